@@ -1,0 +1,77 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Zor::Backend::Service {
+
+class Clock;
+class Database;
+class PresenceService;
+class RequestBody;
+struct ServiceSettings;
+
+// Match rooms and the matchmaking queue.
+//
+// A room is live while its status is "open" and it is younger than the room age limit. A player's current
+// room is the newest live room in which the player is a member who has not yet recorded a result for it.
+// Matchmaking queues players by (mode, region); a queue becomes a room when it holds the minimum number of
+// players (at most the room size) or when its longest-waiting player has waited the fill window. The check runs
+// on every "/matchmaking/join" and "/rooms/current", so a waiting player finds the room on the next poll.
+class RoomService {
+public:
+    RoomService(Database& db, const Clock& clock, const ServiceSettings& settings, const PresenceService& presence);
+
+    // POST "/rooms": a new room hosted by the caller; a squad leader's "squad" room takes in the whole squad.
+    nlohmann::json Create(const std::string& userId, const RequestBody& body);
+    // POST "/rooms/join": joins the live room with the body's `code`.
+    nlohmann::json Join(const std::string& userId, const RequestBody& body);
+    // POST "/rooms/leave": ends the caller's membership of every open room.
+    nlohmann::json Leave(const std::string& userId);
+    // GET "/rooms/current": status "matched" with the room, "waiting" while queued, else "none".
+    nlohmann::json Current(const std::string& userId);
+    // POST "/matchmaking/join": status "matched" with a room, or "waiting".
+    nlohmann::json MatchmakingJoin(const std::string& userId, const RequestBody& body);
+    // POST "/matchmaking/cancel": leaves the queue and any room matchmaking formed for the caller.
+    nlohmann::json MatchmakingCancel(const std::string& userId);
+
+    // The caller's match in this room is over (a result was recorded for it); a room whose members are all
+    // done is closed.
+    void FinishMatch(const std::string& userId, const std::string& roomId);
+    // Removes the user from queue and rooms and hands hosted rooms to another member (or deletes them).
+    void ForgetUser(const std::string& userId);
+
+    // Room sizes are limited to this range.
+    static constexpr int kMinPlayers = 2;
+    static constexpr int kMaxPlayers = 64;
+
+private:
+    struct Shape {
+        std::string mode;
+        std::string region;
+        std::string ruleset;
+        int maxPlayers = 32;
+    };
+    Shape ReadShape(const RequestBody& body, const char* defaultMode, bool matchmaking) const;
+    std::int64_t LiveSince() const;
+    std::optional<std::string> CurrentRoomId(const std::string& userId);
+    std::string SquadOf(const std::string& userId);
+    std::string NewCode();
+    std::string CreateRoomRow(const Shape& shape, const std::string& hostId, const char* origin);
+    void AddMember(const std::string& roomId, const std::string& userId);
+    void LeaveOpenRooms(const std::string& userId, const std::string& exceptRoomId = {});
+    void RemoveMembership(const std::string& roomId, const std::string& userId);
+    void RunQueue(const std::string& mode, const std::string& region);
+    nlohmann::json RoomRecord(const std::string& roomId);
+    nlohmann::json Reply(const char* status, const std::string& roomId);
+
+    Database& db_;
+    const Clock& clock_;
+    const ServiceSettings& settings_;
+    const PresenceService& presence_;
+};
+
+} // namespace Zor::Backend::Service

@@ -1,0 +1,156 @@
+#include "backend/service/Schema.h"
+
+#include "backend/service/Database.h"
+
+#include <array>
+#include <string_view>
+
+namespace Zor::Backend::Service {
+
+namespace {
+
+// Step 1: the first schema. Times are INTEGER milliseconds since the epoch (UTC); ids are TEXT.
+constexpr std::array<std::string_view, 20> kVersion1 = {
+    R"(CREATE TABLE users (
+        id TEXT PRIMARY KEY,
+        username TEXT NOT NULL COLLATE NOCASE UNIQUE,
+        display_name TEXT NOT NULL,
+        character_id TEXT NOT NULL,
+        created_at INTEGER NOT NULL))",
+    R"(CREATE TABLE devices (
+        device_id TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        secret_hash TEXT NOT NULL,
+        created_at INTEGER NOT NULL))",
+    R"(CREATE TABLE tokens (
+        token_hash TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        expires_at INTEGER NOT NULL,
+        created_at INTEGER NOT NULL))",
+    "CREATE INDEX tokens_by_user ON tokens(user_id)",
+    R"(CREATE TABLE presence (
+        user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        state TEXT NOT NULL,
+        updated_at INTEGER NOT NULL))",
+    R"(CREATE TABLE profiles (
+        user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        xp INTEGER NOT NULL DEFAULT 0,
+        rank_points INTEGER NOT NULL DEFAULT 0,
+        matches_played INTEGER NOT NULL DEFAULT 0,
+        wins INTEGER NOT NULL DEFAULT 0,
+        kills INTEGER NOT NULL DEFAULT 0,
+        updated_at INTEGER NOT NULL))",
+    R"(CREATE TABLE match_results (
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        result_key TEXT NOT NULL,
+        room_id TEXT NOT NULL,
+        won INTEGER NOT NULL,
+        kills INTEGER NOT NULL,
+        placement INTEGER NOT NULL,
+        xp_delta INTEGER NOT NULL,
+        rank_delta INTEGER NOT NULL,
+        created_at INTEGER NOT NULL,
+        PRIMARY KEY (user_id, result_key)))",
+    R"(CREATE TABLE loadouts (
+        user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        head_item_id TEXT NOT NULL,
+        face_item_id TEXT NOT NULL,
+        torso_item_id TEXT NOT NULL,
+        legs_item_id TEXT NOT NULL,
+        backpack_item_id TEXT NOT NULL,
+        parachute_item_id TEXT NOT NULL,
+        updated_at INTEGER NOT NULL))",
+    R"(CREATE TABLE owned_items (
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        item_id TEXT NOT NULL,
+        slot TEXT NOT NULL,
+        granted_at INTEGER NOT NULL,
+        PRIMARY KEY (user_id, item_id)))",
+    R"(CREATE TABLE friendships (
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        friend_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        created_at INTEGER NOT NULL,
+        PRIMARY KEY (user_id, friend_id)))",
+    R"(CREATE TABLE friend_requests (
+        id TEXT PRIMARY KEY,
+        sender_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        receiver_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        created_at INTEGER NOT NULL,
+        UNIQUE (sender_id, receiver_id)))",
+    "CREATE INDEX friend_requests_by_receiver ON friend_requests(receiver_id)",
+    R"(CREATE TABLE squads (
+        id TEXT PRIMARY KEY,
+        leader_id TEXT NOT NULL REFERENCES users(id),
+        created_at INTEGER NOT NULL))",
+    R"(CREATE TABLE squad_members (
+        squad_id TEXT NOT NULL REFERENCES squads(id) ON DELETE CASCADE,
+        user_id TEXT NOT NULL UNIQUE REFERENCES users(id) ON DELETE CASCADE,
+        is_ready INTEGER NOT NULL DEFAULT 0,
+        joined_at INTEGER NOT NULL,
+        PRIMARY KEY (squad_id, user_id)))",
+    R"(CREATE TABLE squad_invites (
+        id TEXT PRIMARY KEY,
+        squad_id TEXT NOT NULL REFERENCES squads(id) ON DELETE CASCADE,
+        inviter_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        invitee_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        status TEXT NOT NULL,
+        expires_at INTEGER NOT NULL,
+        created_at INTEGER NOT NULL))",
+    "CREATE INDEX squad_invites_by_invitee ON squad_invites(invitee_id)",
+    R"(CREATE TABLE rooms (
+        id TEXT PRIMARY KEY,
+        code TEXT NOT NULL,
+        mode TEXT NOT NULL,
+        region TEXT NOT NULL,
+        ruleset TEXT NOT NULL,
+        max_players INTEGER NOT NULL,
+        host_user_id TEXT NOT NULL,
+        origin TEXT NOT NULL,
+        status TEXT NOT NULL,
+        created_at INTEGER NOT NULL))",
+    "CREATE INDEX rooms_by_code ON rooms(code)",
+    R"(CREATE TABLE room_members (
+        room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        squad_id TEXT NOT NULL,
+        finished INTEGER NOT NULL DEFAULT 0,
+        joined_at INTEGER NOT NULL,
+        PRIMARY KEY (room_id, user_id)))",
+    R"(CREATE TABLE matchmaking_queue (
+        user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        mode TEXT NOT NULL,
+        region TEXT NOT NULL,
+        max_players INTEGER NOT NULL,
+        queued_at INTEGER NOT NULL,
+        refreshed_at INTEGER NOT NULL))",
+};
+
+// Later steps are appended here; a step never changes once released.
+const std::array<const std::string_view*, 1> kStepBegin = {kVersion1.data()};
+const std::array<std::size_t, 1> kStepSize = {kVersion1.size()};
+
+} // namespace
+
+int Schema::CurrentVersion() { return static_cast<int>(kStepBegin.size()); }
+
+int Schema::StoredVersion(Database& db)
+{
+    db.Execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    const auto rows = db.Query("SELECT MAX(version) FROM schema_version");
+    return rows.empty() ? 0 : static_cast<int>(rows.front().Int(0));
+}
+
+void Schema::Migrate(Database& db)
+{
+    for (int version = StoredVersion(db); version < CurrentVersion(); ++version) {
+        db.Transaction([&] {
+            const auto* step = kStepBegin[static_cast<std::size_t>(version)];
+            for (std::size_t i = 0; i < kStepSize[static_cast<std::size_t>(version)]; ++i) {
+                db.Execute(step[i]);
+            }
+            db.Execute("INSERT INTO schema_version (version) VALUES (?)", {static_cast<std::int64_t>(version + 1)});
+        });
+    }
+}
+
+} // namespace Zor::Backend::Service

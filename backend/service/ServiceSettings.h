@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace Zor::Backend::Service {
+
+// The rules of the service that a deployment may tune; defaults written at the field. Times in milliseconds.
+struct ServiceSettings {
+    // Runtime settings served under "/runtime/config/" + key (e.g. "match_relay_ws_url").
+    std::map<std::string, std::string> runtime;
+    // When the runtime settings were loaded (their `updated_at`).
+    std::int64_t runtimeLoadedAtMs = 0;
+
+    // Lifetime of a sign-in token; every use that is at least `tokenRenewStepMs` after the last renewal
+    // pushes its expiry to now + lifetime.
+    std::int64_t tokenLifetimeMs = 30LL * 24 * 3600 * 1000;
+    std::int64_t tokenRenewStepMs = 3600LL * 1000;
+
+    // A player counts as online while the last presence report ("lobby" or "match") is this recent.
+    std::int64_t presenceTimeoutMs = 75'000;
+
+    // Matchmaking: a queue of (mode, region) becomes a room when it holds this many players (at most the room
+    // size) or when its longest-waiting player has waited `matchFillWindowMs` (0: at once).
+    int matchMinPlayers = 32;
+    std::int64_t matchFillWindowMs = 5'000;
+    // A queued player who has neither joined nor polled for this long is dropped from the queue.
+    std::int64_t matchQueueStaleMs = 20'000;
+    // A room stops being anyone's current room this long after it was created.
+    std::int64_t roomMaxAgeMs = 45LL * 60 * 1000;
+
+    // Squads.
+    int squadMaxMembers = 4;
+    std::int64_t squadInviteLifetimeMs = 10LL * 60 * 1000;
+};
+
+} // namespace Zor::Backend::Service

@@ -1,0 +1,170 @@
+#include "engine/core/GameObject.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/Internal.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+ObjectStore& Store() { return Application::Current()->store(); }
+}  // namespace
+
+GameObject::GameObject(Key, std::string name) : Object(std::move(name)) {}
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(std::string name, Transform* parent) {
+  return Store().CreateGameObject(std::move(name), parent);
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active || freed_) return;
+  activeSelf_ = active;
+  Store().UpdateActivation(this);
+}
+
+void GameObject::SetLayer(int layer) {
+  if (layer < 0 || layer > 31) {
+    Log::Warning(fmt::format("Layer {} is outside 0-31; clamped.", layer), this);
+    layer = layer < 0 ? 0 : 31;
+  }
+  layer_ = layer;
+}
+
+std::string GameObject::GetFullPath() const {
+  std::string path = name();
+  for (Transform* t = transform_->parent(); t; t = t->parent()) path = t->gameObject()->name() + "/" + path;
+  return path;
+}
+
+Component* GameObject::AddComponentInstance(std::unique_ptr<Component> component) {
+  if (!component || IsDestroyed()) return nullptr;
+  return Store().Attach(this, std::move(component));
+}
+
+bool GameObject::RefuseSecond(std::string_view typeName) {
+  Log::Warning(fmt::format("The component {} can't be added because {} already contains one and allows only one.",
+                           typeName, name()),
+               this);
+  return true;
+}
+
+Component* GameObject::GetComponentByTypeName(std::string_view typeName) const {
+  for (auto& c : components_)
+    if (!c->freed_ && c->TypeName() == typeName) return c.get();
+  return nullptr;
+}
+
+std::vector<Component*> GameObject::components() const {
+  std::vector<Component*> out;
+  for (auto& c : components_)
+    if (!c->freed_) out.push_back(c.get());
+  return out;
+}
+
+void GameObject::WalkPreorder(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
+  std::function<bool(const GameObject&)> walk = [&](const GameObject& go) {
+    if (!includeInactive && !go.activeInHierarchy_) return true;
+    if (!visit(go)) return false;
+    for (Transform* ch : go.transform_->children())
+      if (!walk(*ch->gameObject())) return false;
+    return true;
+  };
+  walk(*this);
+}
+
+GameObject* GameObject::Find(std::string_view name) {
+  auto& objs = Store().objects();
+  if (name.find('/') != std::string_view::npos) {
+    bool rooted = name.front() == '/';
+    std::string_view rest = rooted ? name.substr(1) : name;
+    auto slash = rest.find('/');
+    std::string_view first = rest.substr(0, slash);
+    std::string_view tail = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    for (auto& o : objs) {
+      if (!o || o->freed_ || o->IsDestroyed() || o->name() != first) continue;
+      if (rooted && o->transform_->parent()) continue;
+      Transform* t = tail.empty() ? o->transform_ : o->transform_->Find(tail);
+      if (t && t->gameObject()->activeInHierarchy() && !t->gameObject()->IsDestroyed()) return t->gameObject();
+    }
+    return nullptr;
+  }
+  for (auto& o : objs) {
+    if (o && !o->freed_ && !o->IsDestroyed() && o->activeInHierarchy_ && o->name() == name) return o.get();
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> GameObject::FindAll(std::string_view name, bool includeInactive) {
+  std::vector<GameObject*> out;
+  for (auto& o : Store().objects()) {
+    if (!o || o->freed_ || o->IsDestroyed() || o->name() != name) continue;
+    if (!includeInactive && !o->activeInHierarchy_) continue;
+    out.push_back(o.get());
+  }
+  return out;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+  for (auto& o : Store().objects()) {
+    if (o && !o->freed_ && !o->IsDestroyed() && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+  std::vector<GameObject*> out;
+  for (auto& o : Store().objects()) {
+    if (o && !o->freed_ && !o->IsDestroyed() && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
+  }
+  return out;
+}
+
+void Destroy(Object* object, float delay) {
+  if (!object || !Application::Current()) return;
+  Store().MarkDestroy(object, delay);
+}
+
+void DestroyImmediate(Object* object) {
+  if (!object || !Application::Current()) return;
+  Store().DestroyNow(object);
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+  if (!object || object->IsDestroyed()) return;
+  if (object->transform()->parent()) {
+    Log::Warning("DontDestroyOnLoad only works for root objects; " + object->name() + " has a parent.", object);
+    return;
+  }
+  object->persistent_ = true;
+  object->SetSceneHandleRecursive(kPersistentScene);
+}
+
+void GameObject::SetSceneHandleRecursive(int handle) {
+  sceneHandle_ = handle;
+  for (Transform* ch : transform_->children()) ch->gameObject()->SetSceneHandleRecursive(handle);
+}
+
+BuildScope::BuildScope() { Store().BeginBuild(); }
+BuildScope::~BuildScope() { Store().EndBuild(); }
+
+namespace detail {
+const std::vector<Component*>& RegistryFor(std::type_index type, CastFn cast) {
+  return Store().Registry(type, cast);
+}
+bool IsFindable(const Component* c, bool includeInactive) {
+  if (!c || c->IsDestroyed()) return false;
+  GameObject* go = c->gameObject();
+  if (!go || go->IsDestroyed()) return false;
+  return includeInactive || go->activeInHierarchy();
+}
+}  // namespace detail
+
+Component* FindObjectByTypeName(std::string_view typeName, bool includeInactive) {
+  for (Component* c : Store().AllComponents()) {
+    if (c->TypeName() == typeName && detail::IsFindable(c, includeInactive)) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,251 @@
+#pragma once
+// engine::GameObject: a Transform (always present), components in the order added, active state, layer, tag, the
+// scene it belongs to and a persistent flag.
+//
+// Builds: while a BuildScope is open (scene builders, template builders, Instantiate copies), AddComponent only
+// attaches. When the outermost scope closes, Awake then OnEnable run for every new component of the finished tree,
+// ordered by execution order, then hierarchy order. Outside builds, AddComponent on an active object runs Awake (and
+// OnEnable when enabled) at once; on an inactive object they wait for its first activation.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+class Transform;
+
+class GameObject final : public Object {
+  struct Key {};
+
+ public:
+  GameObject(Key, std::string name);
+  ~GameObject() override;
+
+  /// Creates a game object in the active scene (under `parent` when given).
+  static GameObject* Create(std::string name = "New Game Object", Transform* parent = nullptr);
+
+  Transform* transform() const { return transform_; }
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  /// Activates or deactivates the object (and so its subtree in the hierarchy).
+  void SetActive(bool active);
+  int layer() const { return layer_; }
+  /// Sets the layer (0-31; other values are clamped with a warning).
+  void SetLayer(int layer);
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  /// The scene the object belongs to (the persistent set for persistent objects).
+  Scene scene() const { return Scene(sceneHandle_); }
+  /// True when the object (a root) survives scene loads.
+  bool isPersistent() const { return persistent_; }
+  std::string_view TypeName() const override { return "GameObject"; }
+  /// "root/child/name".
+  std::string GetFullPath() const;
+
+  /// Adds a component of type T (its required companions first). Returns an empty Ref on a destroyed object or for a
+  /// second component of a type that allows only one (with a warning).
+  template <class T>
+  Ref<T> AddComponent();
+  /// Adds an already constructed component (used by cloning and templates).
+  Component* AddComponentInstance(std::unique_ptr<Component> component);
+  /// The first component of type T (T may be an interface), or nullptr.
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  bool TryGetComponent(T*& out) const {
+    out = GetComponent<T>();
+    return out != nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  /// Depth-first, pre-order, this object first.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  /// This object first, then its ancestors.
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
+  /// The first component whose TypeName() equals `typeName`.
+  Component* GetComponentByTypeName(std::string_view typeName) const;
+  /// Every component in the order added (the Transform first).
+  std::vector<Component*> components() const;
+
+  /// The first active object with this name; a name with '/' is a path from a root.
+  static GameObject* Find(std::string_view name);
+  /// Every object with this name, in creation order (inactive ones too when asked).
+  static std::vector<GameObject*> FindAll(std::string_view name, bool includeInactive);
+  /// The first active object with the tag.
+  static GameObject* FindWithTag(std::string_view tag);
+  static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+
+ private:
+  friend class ObjectStore;
+  friend class Transform;
+  friend class Component;
+  friend void DontDestroyOnLoad(GameObject* object);
+  void SetSceneHandleRecursive(int handle);
+  template <class T>
+  void AddRequired(TypeList<>) {}
+  template <class T, class R, class... Rest>
+  void AddRequired(TypeList<R, Rest...>) {
+    if (!GetComponent<R>()) AddComponent<R>();
+    AddRequired<T>(TypeList<Rest...>{});
+  }
+  bool RefuseSecond(std::string_view typeName);
+  void WalkPreorder(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+
+  Transform* transform_ = nullptr;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool persistent_ = false;
+  bool freed_ = false;
+  int layer_ = 0;
+  std::string tag_ = "Untagged";
+  int sceneHandle_ = 0;
+  std::size_t storeIndex_ = 0;
+};
+
+/// Destroys an object (game object, component or asset) after `delay` seconds of scaled time. From the call on (or
+/// from the delay's end) it and its subtree read as destroyed; OnDisable and OnDestroy run in the frame's
+/// destruction step.
+void Destroy(Object* object, float delay = 0.0f);
+/// Destroys at once (OnDisable, OnDestroy, freed); safe while the engine iterates any of its lists.
+void DestroyImmediate(Object* object);
+/// Makes a root object survive scene loads; a child is refused with a warning.
+void DontDestroyOnLoad(GameObject* object);
+
+/// Opens a build: AddComponent only attaches until the outermost scope closes, then the new components awaken in
+/// execution order, then hierarchy order.
+class BuildScope {
+ public:
+  BuildScope();
+  ~BuildScope();
+  BuildScope(const BuildScope&) = delete;
+  BuildScope& operator=(const BuildScope&) = delete;
+};
+
+namespace detail {
+using CastFn = bool (*)(Component*);
+/// Components castable to a type (the per-type registry), in creation order; may hold destroyed entries.
+const std::vector<Component*>& RegistryFor(std::type_index type, CastFn cast);
+bool IsFindable(const Component* c, bool includeInactive);
+}  // namespace detail
+
+/// The first live component of type T (T may be an interface) over the loaded scenes and the persistent set.
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+  const auto& reg = detail::RegistryFor(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+  for (Component* c : reg) {
+    if (detail::IsFindable(c, includeInactive)) return dynamic_cast<T*>(c);
+  }
+  return nullptr;
+}
+
+/// Every live component of type T in creation order.
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+  const auto& reg = detail::RegistryFor(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+  std::vector<T*> out;
+  for (Component* c : reg) {
+    if (detail::IsFindable(c, includeInactive)) out.push_back(dynamic_cast<T*>(c));
+  }
+  return out;
+}
+
+/// The first live component with the given type name.
+Component* FindObjectByTypeName(std::string_view typeName, bool includeInactive = false);
+
+// ---- templates ----
+
+template <class T>
+Ref<T> GameObject::AddComponent() {
+  static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a component type");
+  if (IsDestroyed()) return {};
+  if constexpr (requires { typename T::RequiredComponents; }) {
+    AddRequired<T>(typename T::RequiredComponents{});
+  }
+  if constexpr (requires { T::kDisallowMultiple; }) {
+    if (GetComponent<T>() && RefuseSecond(T::kTypeName)) return {};
+  }
+  auto c = std::make_unique<T>();
+  T* raw = c.get();
+  AddComponentInstance(std::move(c));
+  return Ref<T>(raw);
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (auto& c : components_) {
+    if (c->freed_) continue;
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+  std::vector<T*> out;
+  for (auto& c : components_) {
+    if (c->freed_) continue;
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+  return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  T* found = nullptr;
+  WalkPreorder(includeInactive, [&](const GameObject& go) {
+    found = go.GetComponent<T>();
+    return found == nullptr;
+  });
+  return found;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  WalkPreorder(includeInactive, [&](const GameObject& go) {
+    auto v = go.GetComponents<T>();
+    out.insert(out.end(), v.begin(), v.end());
+    return true;
+  });
+  return out;
+}
+
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+template <class T>
+std::vector<T*> Component::GetComponents() const {
+  return gameObject_->GetComponents<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+  return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
+  return gameObject_->GetComponentInParent<T>(includeInactive);
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+  return gameObject_->GetComponentsInChildren<T>(includeInactive);
+}
+
+}  // namespace engine
+
+#include "engine/core/Transform.h"

@@ -1,0 +1,471 @@
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "engine/core/Internal.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+template <class F>
+void Guard(F&& f, Component* c, const char* where) {
+  try {
+    f();
+  } catch (...) {
+    std::string w = fmt::format("{}.{}", c->TypeName(), where);
+    Log::CurrentException(w, c);
+  }
+}
+
+bool OrderLess(const Component* a, const Component* b) {
+  return a->ExecutionOrder() != b->ExecutionOrder() ? a->ExecutionOrder() < b->ExecutionOrder()
+                                                    : a->GetInstanceID() < b->GetInstanceID();
+}
+
+}  // namespace
+
+ObjectStore::ObjectStore() = default;
+ObjectStore::~ObjectStore() = default;
+
+GameObject* ObjectStore::CreateGameObject(std::string name, Transform* parent) {
+  auto go = std::make_unique<GameObject>(GameObject::Key{}, std::move(name));
+  GameObject* raw = go.get();
+  raw->sceneHandle_ = activeScene;
+  raw->storeIndex_ = objects_.size();
+  objects_.push_back(std::move(go));
+  // The transform is attached without a lifecycle of its own.
+  auto t = std::make_unique<Transform>();
+  Transform* tr = t.get();
+  tr->gameObject_ = raw;
+  tr->awoken_ = true;
+  tr->started_ = true;
+  raw->transform_ = tr;
+  raw->components_.push_back(std::move(t));
+  for (auto& [type, reg] : registries_) {
+    if (reg.cast(tr)) reg.items.push_back(tr);
+  }
+  if (parent) tr->SetParent(parent, false);
+  return raw;
+}
+
+Component* ObjectStore::Attach(GameObject* go, std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->gameObject_ = go;
+  raw->order_ = raw->ExecutionOrder();
+  go->components_.push_back(std::move(c));
+  for (auto& [type, reg] : registries_) {
+    if (reg.cast(raw)) reg.items.push_back(raw);
+  }
+  if (inBuild()) {
+    buildList_.push_back(raw);
+  } else if (go->activeInHierarchy_) {
+    AwakenOne(raw);
+  }
+  return raw;
+}
+
+void ObjectStore::AwakenOne(Component* c) {
+  if (c->awoken_ || c->freed_ || c->IsDestroyed()) return;
+  c->awoken_ = true;
+  Guard([&] { c->Awake(); }, c, "Awake");
+  if (!c->freed_ && !c->IsDestroyed() && c->enabled_ && c->gameObject_->activeInHierarchy_ && !c->enableCalled_) {
+    c->enableCalled_ = true;
+    Guard([&] { c->OnEnable(); }, c, "OnEnable");
+  }
+  if (!c->started_ && !c->freed_) pendingStart_.push_back(c);
+}
+
+void ObjectStore::SortForAwake(std::vector<Component*>& comps) const {
+  // Hierarchy order: roots in creation order, then pre-order below each root.
+  std::unordered_map<const GameObject*, std::size_t> index;
+  std::vector<Transform*> roots;
+  for (Component* c : comps) {
+    Transform* r = c->gameObject_->transform_->root();
+    if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
+  }
+  std::sort(roots.begin(), roots.end(),
+            [](Transform* a, Transform* b) { return a->gameObject_->GetInstanceID() < b->gameObject_->GetInstanceID(); });
+  std::size_t next = 0;
+  std::function<void(Transform*)> walk = [&](Transform* t) {
+    index[t->gameObject_] = next++;
+    for (Transform* ch : t->children_) walk(ch);
+  };
+  for (Transform* r : roots) walk(r);
+  std::unordered_map<const Component*, std::size_t> slot;
+  for (Component* c : comps) {
+    auto& v = c->gameObject_->components_;
+    for (std::size_t i = 0; i < v.size(); ++i)
+      if (v[i].get() == c) slot[c] = i;
+  }
+  std::stable_sort(comps.begin(), comps.end(), [&](Component* a, Component* b) {
+    if (a->order_ != b->order_) return a->order_ < b->order_;
+    auto ia = index[a->gameObject_], ib = index[b->gameObject_];
+    if (ia != ib) return ia < ib;
+    return slot[a] < slot[b];
+  });
+}
+
+void ObjectStore::Awaken(const std::vector<Component*>& list) {
+  std::vector<Component*> comps;
+  for (Component* c : list) {
+    if (!c->freed_ && !c->IsDestroyed() && c->gameObject_->activeInHierarchy_ && !c->awoken_) comps.push_back(c);
+  }
+  SortForAwake(comps);
+  for (Component* c : comps) AwakenOne(c);
+}
+
+void ObjectStore::EndBuild() {
+  if (--buildDepth_ > 0) return;
+  auto list = std::move(buildList_);
+  buildList_.clear();
+  Awaken(list);
+}
+
+void ObjectStore::CollectSubtree(GameObject* go, std::vector<GameObject*>& out) {
+  out.push_back(go);
+  for (Transform* ch : go->transform_->children_) CollectSubtree(ch->gameObject_, out);
+}
+
+void ObjectStore::UpdateActivation(GameObject* root) {
+  std::vector<GameObject*> became_active, became_inactive;
+  std::function<void(GameObject*, bool)> walk = [&](GameObject* go, bool parentActive) {
+    bool now = go->activeSelf_ && parentActive;
+    if (now != go->activeInHierarchy_) {
+      go->activeInHierarchy_ = now;
+      (now ? became_active : became_inactive).push_back(go);
+    }
+    for (Transform* ch : go->transform_->children_) walk(ch->gameObject_, now);
+  };
+  Transform* p = root->transform_->parent_;
+  walk(root, p ? p->gameObject_->activeInHierarchy_ : true);
+
+  for (GameObject* go : became_inactive) {
+    std::vector<Component*> comps;
+    for (auto& c : go->components_) comps.push_back(c.get());
+    for (Component* c : comps) {
+      if (c->freed_) continue;
+      if (c->enableCalled_) {
+        c->enableCalled_ = false;
+        Guard([&] { c->OnDisable(); }, c, "OnDisable");
+      }
+      Application::Current()->scheduler().StopAllFor(c, true);
+    }
+  }
+  if (became_active.empty()) return;
+  std::vector<Component*> comps;
+  for (GameObject* go : became_active)
+    for (auto& c : go->components_)
+      if (!c->freed_ && !c->IsDestroyed()) comps.push_back(c.get());
+  if (inBuild()) {
+    // Inside a build the new components wait for the build's end; already awoken ones get OnEnable now.
+    for (Component* c : comps) {
+      if (!c->awoken_) {
+        if (std::find(buildList_.begin(), buildList_.end(), c) == buildList_.end()) buildList_.push_back(c);
+      } else if (c->enabled_ && !c->enableCalled_ && c->gameObject_->activeInHierarchy_) {
+        c->enableCalled_ = true;
+        Guard([&] { c->OnEnable(); }, c, "OnEnable");
+      }
+    }
+    return;
+  }
+  SortForAwake(comps);
+  for (Component* c : comps) {
+    if (c->freed_ || c->IsDestroyed() || !c->gameObject_->activeInHierarchy_) continue;
+    if (!c->awoken_) {
+      AwakenOne(c);
+    } else if (c->enabled_ && !c->enableCalled_) {
+      c->enableCalled_ = true;
+      Guard([&] { c->OnEnable(); }, c, "OnEnable");
+    }
+  }
+}
+
+void ObjectStore::SetComponentEnabled(Component* c, bool enabled) {
+  if (c->enabled_ == enabled) return;
+  c->enabled_ = enabled;
+  if (!c->awoken_ || c->freed_ || c->IsDestroyed()) return;
+  if (enabled) {
+    if (c->gameObject_->activeInHierarchy_ && !c->enableCalled_) {
+      c->enableCalled_ = true;
+      Guard([&] { c->OnEnable(); }, c, "OnEnable");
+    }
+  } else if (c->enableCalled_) {
+    c->enableCalled_ = false;
+    Guard([&] { c->OnDisable(); }, c, "OnDisable");
+  }
+}
+
+void ObjectStore::MarkSubtreeDestroyed(GameObject* go) {
+  go->MarkDestroyed();
+  for (auto& c : go->components_) c->MarkDestroyed();
+  for (Transform* ch : go->transform_->children_) MarkSubtreeDestroyed(ch->gameObject_);
+}
+
+void ObjectStore::MarkDestroy(Object* o, float delay) {
+  if (!o || o->IsDestroyed()) return;
+  if (delay > 0.0f) {
+    delayed_.push_back({Ref<Object>(o), Application::Current()->time().time + delay});
+    return;
+  }
+  if (auto* go = dynamic_cast<GameObject*>(o)) {
+    MarkSubtreeDestroyed(go);
+    destroyQueue_.push_back(go);
+  } else if (dynamic_cast<Transform*>(o)) {
+    Log::Error("Destroying the transform component is not allowed; destroy the game object instead.");
+  } else if (auto* c = dynamic_cast<Component*>(o)) {
+    c->MarkDestroyed();
+    destroyQueue_.push_back(c);
+  } else {
+    o->MarkDestroyed();
+  }
+}
+
+void ObjectStore::DestroyNow(Object* o) {
+  if (!o) return;
+  if (auto* go = dynamic_cast<GameObject*>(o)) {
+    if (go->freed_) return;
+    MarkSubtreeDestroyed(go);
+    Teardown(go);
+  } else if (dynamic_cast<Transform*>(o)) {
+    Log::Error("Destroying the transform component is not allowed; destroy the game object instead.");
+  } else if (auto* c = dynamic_cast<Component*>(o)) {
+    if (c->freed_) return;
+    c->MarkDestroyed();
+    TeardownComponent(c);
+  } else {
+    o->MarkDestroyed();
+  }
+}
+
+void ObjectStore::TeardownComponent(Component* c) {
+  if (c->freed_) return;
+  if (c->enableCalled_) {
+    c->enableCalled_ = false;
+    Guard([&] { c->OnDisable(); }, c, "OnDisable");
+  }
+  if (c->awoken_) Guard([&] { c->OnDestroy(); }, c, "OnDestroy");
+  Application::Current()->scheduler().StopAllFor(c, false);
+  c->freed_ = true;
+  auto& v = c->gameObject_->components_;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (it->get() == c) {
+      zombieComponents_.push_back(std::move(*it));
+      v.erase(it);
+      break;
+    }
+  }
+  dirty_ = true;
+}
+
+void ObjectStore::Unlink(GameObject* go) {
+  go->transform_->DetachFromParent();
+}
+
+void ObjectStore::Teardown(GameObject* root) {
+  std::vector<GameObject*> all;
+  CollectSubtree(root, all);
+  // OnDisable for the whole tree, then OnDestroy children first; GetComponent keeps working meanwhile.
+  for (GameObject* go : all) {
+    std::vector<Component*> comps;
+    for (auto& c : go->components_) comps.push_back(c.get());
+    for (Component* c : comps) {
+      if (!c->freed_ && c->enableCalled_) {
+        c->enableCalled_ = false;
+        Guard([&] { c->OnDisable(); }, c, "OnDisable");
+      }
+    }
+  }
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    std::vector<Component*> comps;
+    for (auto& c : (*it)->components_) comps.push_back(c.get());
+    for (Component* c : comps) {
+      if (!c->freed_ && c->awoken_ && c != (*it)->transform_) Guard([&] { c->OnDestroy(); }, c, "OnDestroy");
+    }
+  }
+  auto& sched = Application::Current()->scheduler();
+  for (GameObject* go : all) {
+    for (auto& c : go->components_) {
+      sched.StopAllFor(c.get(), false);
+      c->freed_ = true;
+    }
+    go->freed_ = true;
+  }
+  Unlink(root);
+  for (GameObject* go : all) {
+    auto& slot = objects_[go->storeIndex_];
+    if (slot.get() == go) zombieObjects_.push_back(std::move(slot));
+  }
+  dirty_ = true;
+}
+
+void ObjectStore::DestructionStep(double scaledTime) {
+  if (!delayed_.empty()) {
+    std::vector<Delayed> due;
+    std::erase_if(delayed_, [&](Delayed& d) {
+      if (!d.object.valid()) return true;
+      if (d.due <= scaledTime) {
+        due.push_back(d);
+        return true;
+      }
+      return false;
+    });
+    for (auto& d : due)
+      if (Object* o = d.object.get()) MarkDestroy(o, 0.0f);
+  }
+  while (!destroyQueue_.empty()) {
+    auto queue = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (Object* o : queue) {
+      if (auto* go = dynamic_cast<GameObject*>(o)) {
+        if (!go->freed_) Teardown(go);
+      } else if (auto* c = dynamic_cast<Component*>(o)) {
+        if (!c->freed_) TeardownComponent(c);
+      }
+    }
+  }
+}
+
+void ObjectStore::DestroyScene(int sceneHandle, bool all) {
+  std::vector<GameObject*> roots;
+  for (auto& o : objects_) {
+    if (!o || o->freed_) continue;
+    if (o->transform_->parent_) continue;
+    if (all || o->sceneHandle_ == sceneHandle) roots.push_back(o.get());
+  }
+  for (GameObject* r : roots) MarkSubtreeDestroyed(r);
+  // Disable every object first, then destroy them.
+  for (GameObject* r : roots) {
+    std::vector<GameObject*> sub;
+    CollectSubtree(r, sub);
+    for (GameObject* go : sub) {
+      for (auto& c : go->components_) {
+        if (!c->freed_ && c->enableCalled_) {
+          c->enableCalled_ = false;
+          Component* raw = c.get();
+          Guard([&] { raw->OnDisable(); }, raw, "OnDisable");
+        }
+      }
+    }
+  }
+  for (GameObject* r : roots)
+    if (!r->freed_) Teardown(r);
+  std::erase_if(destroyQueue_, [](Object* o) {
+    auto* go = dynamic_cast<GameObject*>(o);
+    if (go) return go->freed_;
+    auto* c = dynamic_cast<Component*>(o);
+    return c && c->freed_;
+  });
+}
+
+void ObjectStore::StartPass() {
+  if (pendingStart_.empty()) return;
+  auto batch = std::move(pendingStart_);
+  pendingStart_.clear();
+  std::stable_sort(batch.begin(), batch.end(), OrderLess);
+  std::vector<Component*> started, waiting;
+  for (Component* c : batch) {
+    if (c->freed_ || c->IsDestroyed() || c->started_) continue;
+    if (!c->enabled_ || !c->gameObject_->activeInHierarchy_) {
+      waiting.push_back(c);
+      continue;
+    }
+    c->started_ = true;
+    Guard([&] { c->Start(); }, c, "Start");
+    started.push_back(c);
+  }
+  pendingStart_.insert(pendingStart_.begin(), waiting.begin(), waiting.end());
+  AddToUpdateLists(started);
+}
+
+void ObjectStore::AddToUpdateLists(std::vector<Component*>& started) {
+  if (started.empty()) return;
+  for (auto& list : lists_) {
+    std::erase(list, nullptr);
+    std::size_t mid = list.size();
+    for (Component* c : started)
+      if (!c->freed_) list.push_back(c);
+    std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(mid), list.end(), OrderLess);
+  }
+}
+
+void ObjectStore::RunList(std::vector<Component*>& list, int which) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (!c) continue;
+    if (c->freed_ || c->IsDestroyed()) continue;
+    if (!c->enabled_ || !c->gameObject_->activeInHierarchy_) continue;
+    try {
+      switch (which) {
+        case 0:
+          c->FixedUpdate();
+          break;
+        case 1:
+          c->Update();
+          break;
+        default:
+          c->LateUpdate();
+          break;
+      }
+    } catch (...) {
+      static const char* names[] = {"FixedUpdate", "Update", "LateUpdate"};
+      Log::CurrentException(fmt::format("{}.{}", c->TypeName(), names[which]), c);
+    }
+    bool wants = which == 0 ? c->wantsFixedUpdate_ : which == 1 ? c->wantsUpdate_ : c->wantsLateUpdate_;
+    if (!wants && i < list.size() && list[i] == c) list[i] = nullptr;
+  }
+}
+
+void ObjectStore::RunFixedUpdate() { RunList(lists_[0], 0); }
+void ObjectStore::RunUpdate() { RunList(lists_[1], 1); }
+void ObjectStore::RunLateUpdate() { RunList(lists_[2], 2); }
+
+void ObjectStore::Collect() {
+  if (!dirty_) return;
+  dirty_ = false;
+  auto dead = [](Component* c) { return c == nullptr || c->freed_; };
+  for (auto& list : lists_) std::erase_if(list, dead);
+  std::erase_if(pendingStart_, dead);
+  std::erase_if(buildList_, dead);
+  for (auto& [type, reg] : registries_) std::erase_if(reg.items, dead);
+  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o; });
+  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->storeIndex_ = i;
+  std::erase_if(destroyQueue_, [](Object* o) {
+    auto* go = dynamic_cast<GameObject*>(o);
+    if (go) return go->freed_;
+    auto* c = dynamic_cast<Component*>(o);
+    return c && c->freed_;
+  });
+  zombieComponents_.clear();
+  zombieObjects_.clear();
+}
+
+const std::vector<Component*>& ObjectStore::Registry(std::type_index type, detail::CastFn cast) {
+  auto it = registries_.find(type);
+  if (it != registries_.end()) return it->second.items;
+  TypeRegistry reg{cast, {}};
+  for (auto& o : objects_) {
+    if (!o || o->freed_) continue;
+    for (auto& c : o->components_)
+      if (!c->freed_ && cast(c.get())) reg.items.push_back(c.get());
+  }
+  std::sort(reg.items.begin(), reg.items.end(),
+            [](Component* a, Component* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+  return registries_.emplace(type, std::move(reg)).first->second.items;
+}
+
+void ObjectStore::ForEachLiveComponent(const std::function<void(Component&)>& fn) {
+  for (Component* c : AllComponents())
+    if (!c->freed_ && !c->IsDestroyed()) fn(*c);
+}
+
+std::vector<Component*> ObjectStore::AllComponents() const {
+  std::vector<Component*> out;
+  for (auto& o : objects_) {
+    if (!o || o->freed_) continue;
+    for (auto& c : o->components_)
+      if (!c->freed_) out.push_back(c.get());
+  }
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+// engine::Scene: a value naming one loaded scene (or the persistent set). See SceneManager for loading.
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+
+class Scene {
+ public:
+  Scene() = default;
+  explicit Scene(int handle) : handle_(handle) {}
+  /// The scene's name ("" when invalid).
+  std::string name() const;
+  /// True for a scene that exists (loaded or being loaded).
+  bool isValid() const;
+  /// True once its build has run.
+  bool isLoaded() const;
+  /// Its root objects in creation order (never the persistent ones).
+  std::vector<GameObject*> GetRootGameObjects() const;
+  int handle() const { return handle_; }
+  bool operator==(const Scene& o) const { return handle_ == o.handle_; }
+
+ private:
+  int handle_ = 0;
+};
+
+/// How a scene was loaded; only single-mode loading exists.
+enum class LoadSceneMode { Single = 0, Additive = 1 };
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+#include "engine/core/SceneManager.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/Internal.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+SceneManagerState& S() { return Application::Current()->scenes(); }
+
+void RunHooks(const std::vector<StartupHook>& hooks) {
+  for (auto& h : hooks) {
+    try {
+      if (h.run) h.run();
+    } catch (...) {
+      Log::CurrentException("start-up hook " + h.name);
+    }
+  }
+}
+
+void BuildInto(SceneManagerState& s, int handle, const std::string& name) {
+  auto& store = Application::Current()->store();
+  store.activeScene = handle;
+  auto it = s.builders.find(name);
+  {
+    BuildScope scope;
+    if (it != s.builders.end() && it->second) {
+      try {
+        it->second();
+      } catch (...) {
+        Log::CurrentException("scene builder " + name);
+      }
+    }
+  }
+  for (auto& sd : s.scenes)
+    if (sd.handle == handle) sd.loaded = true;
+  s.loads++;
+  s.sceneLoaded.Raise(Scene(handle), LoadSceneMode::Single);
+}
+
+}  // namespace
+
+std::string Scene::name() const {
+  if (handle_ == kPersistentScene) return "DontDestroyOnLoad";
+  auto* app = Application::Current();
+  if (!app) return {};
+  auto* d = app->scenes().Find(handle_);
+  return d ? d->name : std::string();
+}
+
+bool Scene::isValid() const {
+  if (handle_ == kPersistentScene) return true;
+  auto* app = Application::Current();
+  return app && app->scenes().Find(handle_) != nullptr;
+}
+
+bool Scene::isLoaded() const {
+  if (handle_ == kPersistentScene) return true;
+  auto* app = Application::Current();
+  auto* d = app ? app->scenes().Find(handle_) : nullptr;
+  return d && d->loaded;
+}
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+  std::vector<GameObject*> out;
+  auto* app = Application::Current();
+  if (!app || handle_ == kPersistentScene) return out;
+  for (auto& o : app->store().objects()) {
+    if (!o || o->IsDestroyed() || o->transform()->parent()) continue;
+    if (o->scene().handle() == handle_) out.push_back(o.get());
+  }
+  return out;
+}
+
+void SceneManager::RegisterScene(std::string name, Builder builder) { S().builders[std::move(name)] = std::move(builder); }
+
+bool SceneManager::CanLoad(std::string_view name) { return S().builders.count(std::string(name)) > 0; }
+
+void SceneManager::LoadScene(std::string_view name) {
+  if (!CanLoad(name)) {
+    Log::Error(fmt::format("Scene '{}' couldn't be loaded because it has not been added to the build.", name));
+    return;
+  }
+  auto& s = S();
+  s.pending = std::string(name);
+  s.hasPending = true;
+}
+
+bool SceneManager::IsLoadPending() { return S().hasPending; }
+
+Scene SceneManager::GetActiveScene() { return Scene(Application::Current()->store().activeScene); }
+
+int SceneManager::loadCount() { return S().loads; }
+
+Event<Scene, LoadSceneMode>& SceneManager::sceneLoaded() { return S().sceneLoaded; }
+
+void SceneManager::ProcessPendingLoad() {
+  auto& s = S();
+  if (!s.hasPending) return;
+  std::string name = std::move(s.pending);
+  s.hasPending = false;
+  auto& store = Application::Current()->store();
+  int old = store.activeScene;
+  store.DestroyScene(old, false);
+  std::erase_if(s.scenes, [old](const SceneManagerState::SceneData& d) { return d.handle == old; });
+  int handle = s.nextHandle++;
+  s.scenes.push_back({handle, name, false});
+  BuildInto(s, handle, name);
+}
+
+void SceneManager::Boot(std::string_view firstScene, const std::vector<StartupHook>& before,
+                        const std::vector<StartupHook>& after) {
+  auto& s = S();
+  auto& store = Application::Current()->store();
+  std::string name(firstScene);
+  if (!CanLoad(name)) Log::Error(fmt::format("Scene '{}' is not registered; starting with an empty scene.", name));
+  // The first scene exists (unbuilt) while the early hooks run, so what they create belongs to it: the initial
+  // empty scene takes the first scene's name.
+  int handle = store.activeScene;
+  for (auto& sd : s.scenes) {
+    if (sd.handle == handle) {
+      sd.name = name;
+      sd.loaded = false;
+    }
+  }
+  RunHooks(before);
+  BuildInto(s, handle, name);
+  RunHooks(after);
+}
+
+}  // namespace engine

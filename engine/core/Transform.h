@@ -1,0 +1,132 @@
+#pragma once
+// engine::Transform: position, rotation and scale in a parent/child hierarchy. World values are cached and
+// recomputed after any change to the transform or an ancestor; changeStamp() tells observers (physics) that the
+// world pose may have moved.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
+
+namespace engine {
+
+/// Whether a translation or rotation is in world or local space.
+enum class Space { World = 0, Self = 1 };
+
+class Transform final : public Component {
+ public:
+  std::string_view TypeName() const override { return "Transform"; }
+
+  Transform* parent() const { return parent_; }
+  /// Re-parents; with `worldPositionStays` the world pose is kept, else the local values are.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  Transform* root() const;
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const;
+  /// A descendant by relative path "a/b" (inactive children included), or nullptr.
+  Transform* Find(std::string_view path) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+  /// True when this is `other` or lies below it.
+  bool IsChildOf(const Transform* other) const;
+  const std::vector<Transform*>& children() const { return children_; }
+
+  Vector3 position() const;
+  void SetPosition(const Vector3& p);
+  Vector3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(const Vector3& p);
+  Quaternion rotation() const;
+  void SetRotation(const Quaternion& q);
+  Quaternion localRotation() const { return localRotation_; }
+  void SetLocalRotation(const Quaternion& q);
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  void SetEulerAngles(const Vector3& e) { SetRotation(Quaternion::Euler(e)); }
+  Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
+  Vector3 localScale() const { return localScale_; }
+  void SetLocalScale(const Vector3& s);
+  /// World scale, ignoring any skew.
+  Vector3 lossyScale() const;
+  void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+  void SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q);
+
+  Vector3 forward() const { return rotation() * Vector3::forward(); }
+  Vector3 right() const { return rotation() * Vector3::right(); }
+  Vector3 up() const { return rotation() * Vector3::up(); }
+  /// Rotates so that forward points along `direction`.
+  void SetForward(const Vector3& direction);
+
+  void Translate(const Vector3& translation, Space relativeTo = Space::Self);
+  void Rotate(const Vector3& eulers, Space relativeTo = Space::Self);
+  void Rotate(const Vector3& axis, float angle, Space relativeTo = Space::Self);
+  void LookAt(const Vector3& worldPosition, const Vector3& worldUp = Vector3::up());
+
+  Vector3 TransformPoint(const Vector3& p) const;
+  Vector3 InverseTransformPoint(const Vector3& p) const;
+  /// Rotation only.
+  Vector3 TransformDirection(const Vector3& d) const;
+  Vector3 InverseTransformDirection(const Vector3& d) const;
+  /// Rotation and scale.
+  Vector3 TransformVector(const Vector3& v) const;
+  Vector3 InverseTransformVector(const Vector3& v) const;
+  Matrix4x4 localToWorldMatrix() const;
+  Matrix4x4 worldToLocalMatrix() const;
+
+  /// Set whenever the transform's world pose changes; game code may clear it.
+  bool hasChanged() const { return hasChanged_; }
+  void SetHasChanged(bool v) { hasChanged_ = v; }
+  /// A process-wide counter value taken at the last change of this transform's world pose.
+  std::uint64_t changeStamp() const { return stamp_; }
+
+ private:
+  friend class GameObject;
+  friend class ObjectStore;
+  void Invalidate();
+  void Recompute() const;
+  void DetachFromParent();
+
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vector3 localPosition_ = Vector3::zero();
+  Quaternion localRotation_ = Quaternion::identity();
+  Vector3 localScale_ = Vector3::one();
+
+  mutable bool dirty_ = true;
+  mutable Matrix4x4 world_;
+  mutable Quaternion worldRotation_;
+  bool hasChanged_ = true;
+  std::uint64_t stamp_ = 0;
+};
+
+}  // namespace engine
+
+namespace engine {
+
+template <class T>
+T* GameObject::GetComponentInParent(bool includeInactive) const {
+  for (Transform* t = transform_; t; t = t->parent()) {
+    GameObject* go = t->gameObject();
+    if (!includeInactive && !go->activeInHierarchy()) continue;
+    if (auto* c = go->GetComponent<T>()) return c;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInParent(bool includeInactive) const {
+  std::vector<T*> out;
+  for (Transform* t = transform_; t; t = t->parent()) {
+    GameObject* go = t->gameObject();
+    if (!includeInactive && !go->activeInHierarchy()) continue;
+    auto v = go->GetComponents<T>();
+    out.insert(out.end(), v.begin(), v.end());
+  }
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#include "engine/testing/EngineTest.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/core/PlayerPrefs.h"
+#include "engine/core/Random.h"
+#include "engine/os/Environment.h"
+#include "engine/os/Platform.h"
+
+namespace engine::testing {
+
+void EngineTest::SetUp() {
+  Log::SetConsoleEnabled(std::getenv("ZOR_TEST_LOG") != nullptr);
+  log_ = std::make_unique<LogCapture>();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zor-test-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  char* made = ::mkdtemp(buf.data());
+  dataPath_ = made ? made : tmpl;
+  Platform::Reset();
+  Platform::SetPersistentDataPath(dataPath_);
+  Environment::ClearOverrides();
+  PlayerPrefs::UseMemory();
+  Random::InitState(12345);
+  realClock_ = std::make_shared<ManualClock>(100.0);
+  utcClock_ = std::make_shared<ManualClock>(1.8e9);
+  app_ = std::make_unique<Application>(ApplicationSettings{realClock_, utcClock_});
+}
+
+void EngineTest::RestartApplication() {
+  app_.reset();
+  app_ = std::make_unique<Application>(ApplicationSettings{realClock_, utcClock_});
+}
+
+void EngineTest::TearDown() {
+  app_.reset();
+  PlayerPrefs::UseMemory();
+  Environment::ClearOverrides();
+  log_.reset();
+  std::error_code ec;
+  if (!dataPath_.empty()) std::filesystem::remove_all(dataPath_, ec);
+}
+
+}  // namespace engine::testing
