@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/Instantiate.h"
 #include "engine/testing/EngineTest.h"
 
 namespace engine {
@@ -12,19 +13,109 @@ namespace {
 
 std::vector<std::string> g_calls;
 
+bool Has(const std::string& call) { return std::find(g_calls.begin(), g_calls.end(), call) != g_calls.end(); }
+int IndexOf(const std::string& call) {
+  auto it = std::find(g_calls.begin(), g_calls.end(), call);
+  return it == g_calls.end() ? -1 : static_cast<int>(it - g_calls.begin());
+}
+
 class Recorder : public Behaviour {
   ZOR_COMPONENT(Recorder)
  public:
-  std::string tag = "r";
-  ZOR_FIELDS(tag)
-  void Awake() override { g_calls.push_back(tag + ".Awake"); }
-  void OnEnable() override { g_calls.push_back(tag + ".OnEnable"); }
-  void Start() override { g_calls.push_back(tag + ".Start"); }
-  void FixedUpdate() override { g_calls.push_back(tag + ".FixedUpdate"); }
-  void Update() override { g_calls.push_back(tag + ".Update"); }
-  void LateUpdate() override { g_calls.push_back(tag + ".LateUpdate"); }
-  void OnDisable() override { g_calls.push_back(tag + ".OnDisable"); }
-  void OnDestroy() override { g_calls.push_back(tag + ".OnDestroy"); }
+  std::string id = "r";
+  ZOR_FIELDS(id)
+  void Awake() override { g_calls.push_back(id + ".Awake"); }
+  void OnEnable() override { g_calls.push_back(id + ".OnEnable"); }
+  void Start() override { g_calls.push_back(id + ".Start"); }
+  void FixedUpdate() override { g_calls.push_back(id + ".FixedUpdate"); }
+  void Update() override { g_calls.push_back(id + ".Update"); }
+  void LateUpdate() override { g_calls.push_back(id + ".LateUpdate"); }
+  void OnDisable() override { g_calls.push_back(id + ".OnDisable"); }
+  void OnDestroy() override { g_calls.push_back(id + ".OnDestroy"); }
+};
+
+class Early : public Recorder {
+  ZOR_COMPONENT(Early)
+  ZOR_EXECUTION_ORDER(-100)
+};
+
+class Late : public Recorder {
+  ZOR_COMPONENT(Late)
+  ZOR_EXECUTION_ORDER(5000)
+};
+
+// B is looked up by A's Awake.
+class PartB : public Behaviour {
+  ZOR_COMPONENT(PartB)
+};
+class PartA : public Behaviour {
+  ZOR_COMPONENT(PartA)
+ public:
+  bool sawB = false;
+  void Awake() override { sawB = FindObjectOfType<PartB>() != nullptr; }
+};
+
+class SelfDisabling : public Recorder {
+  ZOR_COMPONENT(SelfDisabling)
+ public:
+  void Awake() override {
+    Recorder::Awake();
+    SetEnabled(false);
+  }
+};
+
+class Thrower : public Behaviour {
+  ZOR_COMPONENT(Thrower)
+ public:
+  void Update() override { throw std::runtime_error("boom in update"); }
+};
+
+class Unique : public Behaviour {
+  ZOR_COMPONENT(Unique)
+  ZOR_DISALLOW_MULTIPLE()
+};
+
+class NeedsUnique : public Behaviour {
+  ZOR_COMPONENT(NeedsUnique)
+  ZOR_REQUIRE(Unique)
+};
+
+class Adder : public Behaviour {
+  ZOR_COMPONENT(Adder)
+ public:
+  bool added = false;
+  void Update() override {
+    if (!added) {
+      added = true;
+      gameObject()->AddComponent<Recorder>();
+    }
+  }
+};
+
+class Killer : public Behaviour {
+  ZOR_COMPONENT(Killer)
+ public:
+  std::vector<Ref<GameObject>> victims;
+  bool armed = false;
+  void Update() override {
+    if (!armed) return;
+    for (auto& v : victims) DestroyImmediate(v.get());
+  }
+};
+
+class Peer : public Behaviour {
+  ZOR_COMPONENT(Peer)
+};
+
+class Unsubscriber : public Behaviour {
+  ZOR_COMPONENT(Unsubscriber)
+ public:
+  bool foundPeer = false;
+  void OnDestroy() override { foundPeer = GetComponent<Peer>() != nullptr; }
+};
+
+class Watch : public Behaviour {
+  ZOR_COMPONENT(Watch)
 };
 
 class LifecycleTest : public testing::EngineTest {
@@ -33,39 +124,197 @@ class LifecycleTest : public testing::EngineTest {
     EngineTest::SetUp();
     g_calls.clear();
   }
-  static bool Has(const std::string& call) {
-    return std::find(g_calls.begin(), g_calls.end(), call) != g_calls.end();
-  }
 };
 
-TEST_F(LifecycleTest, ComponentAddedToActiveObjectAwakesAtOnceAndStartsNextFrame) {
+TEST_F(LifecycleTest, BuildAttachesFirstSoAwakeSeesObjectsAddedAfterIt) {
+  PartA* a = nullptr;
+  {
+    BuildScope build;
+    a = GameObject::Create("first")->AddComponent<PartA>();
+    GameObject::Create("second")->AddComponent<PartB>();
+  }
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->sawB);
+}
+
+TEST_F(LifecycleTest, OutsideBuildsAwakeRunsInsideAddComponent) {
+  auto* a = GameObject::Create("first")->AddComponent<PartA>().get();
+  GameObject::Create("second")->AddComponent<PartB>();
+  EXPECT_FALSE(a->sawB);
+}
+
+TEST_F(LifecycleTest, RunTimeComponentOnActiveObjectAwakesAtOnceAndStartsNextFrame) {
   auto* go = GameObject::Create("a");
-  auto r = go->AddComponent<Recorder>();
+  go->AddComponent<Recorder>();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
   g_calls.clear();
   Step(0.02f);
-  ASSERT_GE(g_calls.size(), 3u);
-  EXPECT_EQ(g_calls[0], "r.Start");
-  EXPECT_EQ(g_calls[1], "r.FixedUpdate");
-  EXPECT_EQ(g_calls[2], "r.Update");
-  EXPECT_EQ(g_calls.back(), "r.LateUpdate");
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Start", "r.FixedUpdate", "r.Update", "r.LateUpdate"}));
 }
 
-TEST_F(LifecycleTest, DestroyNullsRefAtOnceAndCallbacksRunInDestructionStep) {
+TEST_F(LifecycleTest, RunTimeComponentOnInactiveObjectWaitsForActivation) {
+  auto* go = GameObject::Create("a");
+  go->SetActive(false);
+  go->AddComponent<Recorder>();
+  Step(0.02f);
+  EXPECT_TRUE(g_calls.empty());
+  go->SetActive(true);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+  go->SetActive(false);
+  EXPECT_EQ(g_calls.back(), "r.OnDisable");
+  go->SetActive(true);
+  EXPECT_EQ(g_calls.back(), "r.OnEnable");
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.Awake"), 1);
+}
+
+TEST_F(LifecycleTest, NoUpdateReachesAComponentBeforeItsStart) {
   auto* go = GameObject::Create("a");
   auto r = go->AddComponent<Recorder>();
-  Ref<GameObject> ref(go);
+  r->SetEnabled(false);
+  Step(0.02f);
+  EXPECT_FALSE(Has("r.Start"));
+  EXPECT_FALSE(Has("r.Update"));
+  EXPECT_FALSE(Has("r.FixedUpdate"));
+  r->SetEnabled(true);
+  Step(0.02f);
+  EXPECT_LT(IndexOf("r.Start"), IndexOf("r.FixedUpdate"));
+  EXPECT_LT(IndexOf("r.Start"), IndexOf("r.Update"));
+}
+
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsInTheNextFrame) {
+  GameObject::Create("a")->AddComponent<Adder>();
+  Step();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+  Step();
+  ASSERT_GE(g_calls.size(), 3u);
+  EXPECT_EQ(g_calls[2], "r.Start");
+}
+
+TEST_F(LifecycleTest, AwakeThatDisablesItsComponentGetsNoOnEnable) {
+  GameObject::Create("a")->AddComponent<SelfDisabling>();
+  Step();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Awake"}));
+}
+
+TEST_F(LifecycleTest, ExecutionOrderSortsEveryPhaseIncludingAwakeInBuilds) {
+  {
+    BuildScope build;
+    auto* go = GameObject::Create("a");
+    auto late = go->AddComponent<Late>();
+    late->id = "late";
+    auto plain = go->AddComponent<Recorder>();
+    plain->id = "plain";
+    auto early = GameObject::Create("b")->AddComponent<Early>();
+    early->id = "early";
+  }
+  Step(0.02f);
+  for (const char* phase : {"Awake", "Start", "FixedUpdate", "Update", "LateUpdate"}) {
+    SCOPED_TRACE(phase);
+    int e = IndexOf(std::string("early.") + phase), p = IndexOf(std::string("plain.") + phase),
+        l = IndexOf(std::string("late.") + phase);
+    ASSERT_GE(e, 0);
+    EXPECT_LT(e, p);
+    EXPECT_LT(p, l);
+  }
+}
+
+TEST_F(LifecycleTest, DestroyMarksAtOnceAndTearsDownInTheDestructionStep) {
+  auto* go = GameObject::Create("a");
+  auto* child = GameObject::Create("child", go->transform());
+  auto r = go->AddComponent<Recorder>();
+  auto c = child->AddComponent<Recorder>();
+  c->id = "c";
+  Ref<GameObject> ref(go), childRef(child);
   Step();
   g_calls.clear();
+
   Destroy(go);
+  // Read as destroyed from the call on: refs, finds.
   EXPECT_FALSE(ref.valid());
+  EXPECT_FALSE(childRef.valid());
   EXPECT_FALSE(r.valid());
   EXPECT_EQ(GameObject::Find("a"), nullptr);
+  EXPECT_EQ(GameObject::Find("child"), nullptr);
+  EXPECT_TRUE(FindObjectsOfType<Recorder>(true).empty());
   EXPECT_TRUE(g_calls.empty());
+
   Step();
   EXPECT_FALSE(Has("r.Update"));
-  EXPECT_TRUE(Has("r.OnDisable"));
-  EXPECT_TRUE(Has("r.OnDestroy"));
+  EXPECT_FALSE(Has("c.Update"));
+  // OnDisable for the tree, then OnDestroy children first.
+  EXPECT_LT(IndexOf("r.OnDisable"), IndexOf("c.OnDestroy"));
+  EXPECT_LT(IndexOf("c.OnDestroy"), IndexOf("r.OnDestroy"));
+}
+
+TEST_F(LifecycleTest, DelayedDestroyCountsScaledTime) {
+  auto* go = GameObject::Create("a");
+  Ref<GameObject> ref(go);
+  Destroy(go, 1.0f);
+  Time::SetTimeScale(0.5f);
+  RunFor(1.5, 0.1f);  // 0.75 s of scaled time
+  EXPECT_TRUE(ref.valid());
+  RunFor(0.6, 0.1f);
+  EXPECT_FALSE(ref.valid());
+}
+
+TEST_F(LifecycleTest, DestroyImmediateDuringUpdateIterationIsSafe) {
+  auto killer = GameObject::Create("k")->AddComponent<Killer>();
+  for (int i = 0; i < 5; ++i) {
+    auto* v = GameObject::Create("v" + std::to_string(i));
+    auto rec = v->AddComponent<Recorder>();
+    rec->id = "v" + std::to_string(i);
+    killer->victims.push_back(v);
+  }
+  Step();
+  g_calls.clear();
+  killer->armed = true;
+  Step();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(Has("v" + std::to_string(i) + ".Update"));
+    EXPECT_TRUE(Has("v" + std::to_string(i) + ".OnDestroy"));
+  }
+  Step();
+}
+
+TEST_F(LifecycleTest, GetComponentStillWorksFromOwnOnDestroy) {
+  auto* go = GameObject::Create("a");
+  go->AddComponent<Peer>();
+  auto* u = go->AddComponent<Unsubscriber>().get();
+  bool* flag = &u->foundPeer;
+  bool seen = false;
+  DestroyImmediate(go);
+  seen = *flag;  // the component is freed at the end of the frame, not yet
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(LifecycleTest, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
+  GameObject::Create("t")->AddComponent<Thrower>();
+  GameObject::Create("r")->AddComponent<Recorder>();
+  Step();
+  Step();
+  EXPECT_TRUE(log().Contains("boom in update", LogType::Exception));
+  EXPECT_TRUE(Has("r.Update"));
+  EXPECT_TRUE(Has("r.LateUpdate"));
+}
+
+TEST_F(LifecycleTest, DisallowMultipleRefusesASecondAndRequireAddsCompanionFirst) {
+  auto* go = GameObject::Create("a");
+  auto needs = go->AddComponent<NeedsUnique>();
+  EXPECT_TRUE(needs.valid());
+  auto comps = go->components();
+  ASSERT_EQ(comps.size(), 3u);
+  EXPECT_EQ(comps[1]->TypeName(), "Unique");
+  EXPECT_EQ(comps[2]->TypeName(), "NeedsUnique");
+  auto second = go->AddComponent<Unique>();
+  EXPECT_FALSE(second.valid());
+  EXPECT_TRUE(log().Contains("allows only one", LogType::Warning));
+  EXPECT_EQ(go->GetComponents<Unique>().size(), 1u);
+}
+
+TEST_F(LifecycleTest, AddComponentOnDestroyedObjectReturnsEmptyRef) {
+  auto* go = GameObject::Create("a");
+  Destroy(go);
+  EXPECT_FALSE(go->AddComponent<Recorder>().valid());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
 #include "engine/os/Environment.h"
 #include "engine/os/Platform.h"
 
@@ -21,6 +22,7 @@ void EngineTest::SetUp() {
   char* made = ::mkdtemp(buf.data());
   dataPath_ = made ? made : tmpl;
   Platform::Reset();
+  Screen::Reset();
   Platform::SetPersistentDataPath(dataPath_);
   Environment::ClearOverrides();
   PlayerPrefs::UseMemory();

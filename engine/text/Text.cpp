@@ -10,50 +10,50 @@ namespace {
 // Decodes the code point at pos and advances pos past it. An invalid sequence yields U+FFFD and consumes its
 // maximal valid prefix (at least one byte), following the Unicode recommendation for replacement.
 char32_t DecodeNext(std::string_view s, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(pos);
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(pos);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  int length = 0;
+  unsigned char lo = 0x80;  // allowed range of the second byte
+  unsigned char hi = 0xBF;
+  char32_t cp = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;  // no overlong forms
+    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    ++pos;
+    return kReplacementCharacter;
+  }
+  std::size_t i = pos + 1;
+  for (int k = 1; k < length; ++k, ++i) {
+    if (i >= s.size()) {
+      pos = i;
+      return kReplacementCharacter;
     }
-    int length = 0;
-    unsigned char lo = 0x80;  // allowed range of the second byte
-    unsigned char hi = 0xBF;
-    char32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
-        if (b0 == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;  // no overlong forms
-        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-        ++pos;
-        return kReplacementCharacter;
+    const unsigned char b = byte(i);
+    const unsigned char min = k == 1 ? lo : 0x80;
+    const unsigned char max = k == 1 ? hi : 0xBF;
+    if (b < min || b > max) {
+      pos = i;
+      return kReplacementCharacter;
     }
-    std::size_t i = pos + 1;
-    for (int k = 1; k < length; ++k, ++i) {
-        if (i >= s.size()) {
-            pos = i;
-            return kReplacementCharacter;
-        }
-        const unsigned char b = byte(i);
-        const unsigned char min = k == 1 ? lo : 0x80;
-        const unsigned char max = k == 1 ? hi : 0xBF;
-        if (b < min || b > max) {
-            pos = i;
-            return kReplacementCharacter;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    pos = i;
-    return cp;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  pos = i;
+  return cp;
 }
 
 std::size_t Utf16Units(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
@@ -61,8 +61,8 @@ std::size_t Utf16Units(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 struct CaseMap {
-    char32_t from;
-    char32_t to;
+  char32_t from;
+  char32_t to;
 };
 
 // Simple case mappings, sorted by code point.
@@ -276,292 +276,299 @@ constexpr CaseMap kToLower[] = {
 
 template <std::size_t N>
 char32_t Lookup(const CaseMap (&table)[N], char32_t c) {
-    const CaseMap* end = table + N;
-    const CaseMap* it = std::lower_bound(table, end, c, [](const CaseMap& m, char32_t v) { return m.from < v; });
-    return it != end && it->from == c ? it->to : c;
+  const CaseMap* end = table + N;
+  const CaseMap* it = std::lower_bound(table, end, c, [](const CaseMap& m, char32_t v) { return m.from < v; });
+  return it != end && it->from == c ? it->to : c;
 }
 
 std::u32string Folded(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    for (std::size_t pos = 0; pos < s.size();) out.push_back(ToUpperInvariant(DecodeNext(s, pos)));
-    return out;
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) out.push_back(ToUpperInvariant(DecodeNext(s, pos)));
+  return out;
 }
 
 // Order of two code points as their UTF-16 forms compare: supplementary characters (high surrogate first)
 // sort below U+E000-U+FFFF.
 int CompareUtf16Order(char32_t a, char32_t b) {
-    if (a == b) return 0;
-    const bool aWide = a >= 0x10000;
-    const bool bWide = b >= 0x10000;
-    if (aWide == bWide) return a < b ? -1 : 1;
-    if (aWide) return b >= 0xE000 ? -1 : 1;
-    return a >= 0xE000 ? 1 : -1;
+  if (a == b) return 0;
+  const bool aWide = a >= 0x10000;
+  const bool bWide = b >= 0x10000;
+  if (aWide == bWide) return a < b ? -1 : 1;
+  if (aWide) return b >= 0xE000 ? -1 : 1;
+  return a >= 0xE000 ? 1 : -1;
 }
 
 int CompareCodePoints(std::u32string_view a, std::u32string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int c = CompareUtf16Order(a[i], b[i]);
-        if (c != 0) return c;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int c = CompareUtf16Order(a[i], b[i]);
+    if (c != 0) return c;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
 }
 
 std::size_t Utf16LengthOf(std::u32string_view cps) {
-    std::size_t n = 0;
-    for (char32_t c : cps) n += Utf16Units(c);
-    return n;
+  std::size_t n = 0;
+  for (char32_t c : cps) n += Utf16Units(c);
+  return n;
 }
 
 bool IsAsciiOnly(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 template <typename Part>
 std::string JoinParts(std::span<const Part> parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += parts[i];
+  }
+  return out;
 }
 
 }  // namespace
 
 std::u16string ToUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const char32_t cp = DecodeNext(utf8, pos);
-        if (cp >= 0x10000) {
-            const char32_t v = cp - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t cp = DecodeNext(utf8, pos);
+    if (cp >= 0x10000) {
+      const char32_t v = cp - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
     }
-    return out;
+  }
+  return out;
 }
 
 std::string ToUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        const char32_t u = utf16[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            AppendUtf8(out, IsSurrogate(u) ? kReplacementCharacter : u);
-        }
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char32_t u = utf16[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      AppendUtf8(out, IsSurrogate(u) ? kReplacementCharacter : u);
     }
-    return out;
+  }
+  return out;
 }
 
 std::u32string ToUtf32(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) out.push_back(DecodeNext(utf8, pos));
-    return out;
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) out.push_back(DecodeNext(utf8, pos));
+  return out;
 }
 
 std::string ToUtf8(std::u32string_view codePoints) {
-    std::string out;
-    out.reserve(codePoints.size());
-    for (char32_t c : codePoints) AppendUtf8(out, c);
-    return out;
+  std::string out;
+  out.reserve(codePoints.size());
+  for (char32_t c : codePoints) AppendUtf8(out, c);
+  return out;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
-    if (IsSurrogate(c) || c > 0x10FFFF) c = kReplacementCharacter;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+  if (IsSurrogate(c) || c > 0x10FFFF) c = kReplacementCharacter;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
 }
 
 std::size_t Utf16Length(std::string_view utf8) {
-    std::size_t n = 0;
-    for (std::size_t pos = 0; pos < utf8.size();) n += Utf16Units(DecodeNext(utf8, pos));
-    return n;
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) n += Utf16Units(DecodeNext(utf8, pos));
+  return n;
 }
 
 std::string Utf16Left(std::string_view utf8, std::size_t n) { return Utf16Substring(utf8, 0, n); }
 
 std::string Utf16Substring(std::string_view utf8, std::size_t start, std::size_t length) {
-    const std::size_t end = length > SIZE_MAX - start ? SIZE_MAX : start + length;
-    std::string out;
-    std::size_t unit = 0;
-    for (std::size_t pos = 0; pos < utf8.size() && unit < end;) {
-        const char32_t cp = DecodeNext(utf8, pos);
-        const std::size_t units = Utf16Units(cp);
-        if (unit >= start && unit + units <= end) AppendUtf8(out, cp);
-        unit += units;
-    }
-    return out;
+  const std::size_t end = length > SIZE_MAX - start ? SIZE_MAX : start + length;
+  std::string out;
+  std::size_t unit = 0;
+  for (std::size_t pos = 0; pos < utf8.size() && unit < end;) {
+    const char32_t cp = DecodeNext(utf8, pos);
+    const std::size_t units = Utf16Units(cp);
+    if (unit >= start && unit + units <= end) AppendUtf8(out, cp);
+    unit += units;
+  }
+  return out;
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a == b) return true;
-    return Folded(a) == Folded(b);
+  if (a == b) return true;
+  return Folded(a) == Folded(b);
 }
 
 int CompareOrdinal(std::string_view a, std::string_view b) {
-    if (a == b) return 0;
-    if (IsAsciiOnly(a) && IsAsciiOnly(b)) {
-        const int c = a.compare(b);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    return CompareCodePoints(ToUtf32(a), ToUtf32(b));
+  if (a == b) return 0;
+  if (IsAsciiOnly(a) && IsAsciiOnly(b)) {
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  return CompareCodePoints(ToUtf32(a), ToUtf32(b));
 }
 
 int CompareOrdinalIgnoreCase(std::string_view a, std::string_view b) { return CompareCodePoints(Folded(a), Folded(b)); }
 
 bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix) {
-    const std::u32string fs = Folded(s);
-    const std::u32string fp = Folded(prefix);
-    return std::u32string_view(fs).starts_with(fp);
+  const std::u32string fs = Folded(s);
+  const std::u32string fp = Folded(prefix);
+  return std::u32string_view(fs).starts_with(fp);
 }
 
 bool EndsWithIgnoreCase(std::string_view s, std::string_view suffix) {
-    const std::u32string fs = Folded(s);
-    const std::u32string fx = Folded(suffix);
-    return std::u32string_view(fs).ends_with(fx);
+  const std::u32string fs = Folded(s);
+  const std::u32string fx = Folded(suffix);
+  return std::u32string_view(fs).ends_with(fx);
 }
 
 bool ContainsIgnoreCase(std::string_view s, std::string_view value) { return IndexOfIgnoreCase(s, value) >= 0; }
 
 int IndexOf(std::string_view s, std::string_view value) {
-    const std::size_t at = s.find(value);
-    if (at == std::string_view::npos) return -1;
-    return static_cast<int>(Utf16Length(s.substr(0, at)));
+  const std::size_t at = s.find(value);
+  if (at == std::string_view::npos) return -1;
+  return static_cast<int>(Utf16Length(s.substr(0, at)));
 }
 
 int IndexOfIgnoreCase(std::string_view s, std::string_view value) {
-    const std::u32string fs = Folded(s);
-    const std::u32string fv = Folded(value);
-    const std::size_t at = std::u32string_view(fs).find(fv);
-    if (at == std::u32string_view::npos) return -1;
-    return static_cast<int>(Utf16LengthOf(std::u32string_view(fs).substr(0, at)));
+  const std::u32string fs = Folded(s);
+  const std::u32string fv = Folded(value);
+  const std::size_t at = std::u32string_view(fs).find(fv);
+  if (at == std::u32string_view::npos) return -1;
+  return static_cast<int>(Utf16LengthOf(std::u32string_view(fs).substr(0, at)));
 }
 
 char32_t ToUpperInvariant(char32_t c) {
-    if (c < 0x80) return c >= U'a' && c <= U'z' ? c - 0x20 : c;
-    return Lookup(kToUpper, c);
+  if (c < 0x80) return c >= U'a' && c <= U'z' ? c - 0x20 : c;
+  return Lookup(kToUpper, c);
 }
 
 char32_t ToLowerInvariant(char32_t c) {
-    if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + 0x20 : c;
-    return Lookup(kToLower, c);
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + 0x20 : c;
+  return Lookup(kToLower, c);
 }
 
 std::string ToUpperInvariant(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t pos = 0; pos < s.size();) AppendUtf8(out, ToUpperInvariant(DecodeNext(s, pos)));
-    return out;
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) AppendUtf8(out, ToUpperInvariant(DecodeNext(s, pos)));
+  return out;
 }
 
 std::string ToLowerInvariant(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t pos = 0; pos < s.size();) AppendUtf8(out, ToLowerInvariant(DecodeNext(s, pos)));
-    return out;
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) AppendUtf8(out, ToLowerInvariant(DecodeNext(s, pos)));
+  return out;
 }
 
 bool IsWhiteSpace(char32_t c) {
-    if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-    switch (c) {
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  switch (c) {
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
 }
 
 std::string TrimStart(std::string_view s) {
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        std::size_t next = pos;
-        if (!IsWhiteSpace(DecodeNext(s, next))) break;
-        pos = next;
-    }
-    return std::string(s.substr(pos));
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    std::size_t next = pos;
+    if (!IsWhiteSpace(DecodeNext(s, next))) break;
+    pos = next;
+  }
+  return std::string(s.substr(pos));
 }
 
 std::string TrimEnd(std::string_view s) {
-    // Walk forward so that malformed bytes are grouped exactly as the decoder groups them.
-    std::size_t keep = 0;
-    for (std::size_t pos = 0; pos < s.size();) {
-        if (!IsWhiteSpace(DecodeNext(s, pos))) keep = pos;
-    }
-    return std::string(s.substr(0, keep));
+  // Walk forward so that malformed bytes are grouped exactly as the decoder groups them.
+  std::size_t keep = 0;
+  for (std::size_t pos = 0; pos < s.size();) {
+    if (!IsWhiteSpace(DecodeNext(s, pos))) keep = pos;
+  }
+  return std::string(s.substr(0, keep));
 }
 
 std::string Trim(std::string_view s) { return TrimEnd(TrimStart(s)); }
 
 bool IsBlank(std::string_view s) {
-    for (std::size_t pos = 0; pos < s.size();) {
-        if (!IsWhiteSpace(DecodeNext(s, pos))) return false;
-    }
-    return true;
+  for (std::size_t pos = 0; pos < s.size();) {
+    if (!IsWhiteSpace(DecodeNext(s, pos))) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> Split(std::string_view s, std::string_view separator, bool removeEmpty) {
-    std::vector<std::string> parts;
-    const auto add = [&](std::string_view part) {
-        if (!removeEmpty || !part.empty()) parts.emplace_back(part);
-    };
-    if (separator.empty()) {
-        add(s);
-        return parts;
-    }
-    std::size_t from = 0;
-    for (std::size_t at = s.find(separator); at != std::string_view::npos; at = s.find(separator, from)) {
-        add(s.substr(from, at - from));
-        from = at + separator.size();
-    }
-    add(s.substr(from));
+  std::vector<std::string> parts;
+  const auto add = [&](std::string_view part) {
+    if (!removeEmpty || !part.empty()) parts.emplace_back(part);
+  };
+  if (separator.empty()) {
+    add(s);
     return parts;
+  }
+  std::size_t from = 0;
+  for (std::size_t at = s.find(separator); at != std::string_view::npos; at = s.find(separator, from)) {
+    add(s.substr(from, at - from));
+    from = at + separator.size();
+  }
+  add(s.substr(from));
+  return parts;
 }
 
 std::vector<std::string> Split(std::string_view s, char separator, bool removeEmpty) {
-    return Split(s, std::string_view(&separator, 1), removeEmpty);
+  return Split(s, std::string_view(&separator, 1), removeEmpty);
 }
 
 std::string Join(std::span<const std::string> parts, std::string_view separator) { return JoinParts(parts, separator); }
 
 std::string Join(std::span<const std::string_view> parts, std::string_view separator) {
-    return JoinParts(parts, separator);
+  return JoinParts(parts, separator);
 }
 
 std::string Replace(std::string_view s, std::string_view oldValue, std::string_view newValue) {
-    if (oldValue.empty()) return std::string(s);
-    std::string out;
-    out.reserve(s.size());
-    std::size_t from = 0;
-    for (std::size_t at = s.find(oldValue); at != std::string_view::npos; at = s.find(oldValue, from)) {
-        out.append(s.substr(from, at - from));
-        out.append(newValue);
-        from = at + oldValue.size();
-    }
-    out.append(s.substr(from));
-    return out;
+  if (oldValue.empty()) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  std::size_t from = 0;
+  for (std::size_t at = s.find(oldValue); at != std::string_view::npos; at = s.find(oldValue, from)) {
+    out.append(s.substr(from, at - from));
+    out.append(newValue);
+    from = at + oldValue.size();
+  }
+  out.append(s.substr(from));
+  return out;
 }
 
 }  // namespace engine

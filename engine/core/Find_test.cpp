@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/testing/EngineTest.h"
+
+namespace engine {
+namespace {
+
+class IDamageable {
+ public:
+  virtual ~IDamageable() = default;
+  virtual int hp() const = 0;
+};
+
+class Target : public Behaviour, public IDamageable {
+  ZOR_COMPONENT(Target)
+ public:
+  int value = 0;
+  int hp() const override { return value; }
+};
+
+class Other : public Behaviour {
+  ZOR_COMPONENT(Other)
+};
+
+class FindTest : public testing::EngineTest {};
+
+TEST_F(FindTest, SceneWideFindsByTypeAndInterfaceInCreationOrder) {
+  auto* a = GameObject::Create("a");
+  auto* b = GameObject::Create("b");
+  auto tb = b->AddComponent<Target>();
+  tb->value = 2;
+  // Registries are built lazily; the first query sees what exists, later adds keep creation order.
+  EXPECT_EQ(FindObjectOfType<IDamageable>(), static_cast<IDamageable*>(tb.get()));
+  auto ta = a->AddComponent<Target>();
+  ta->value = 1;
+  auto all = FindObjectsOfType<IDamageable>();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]->hp(), 2);  // created first
+  EXPECT_EQ(all[1]->hp(), 1);
+  EXPECT_EQ(FindObjectOfType<Other>(), nullptr);
+}
+
+TEST_F(FindTest, InactiveObjectsOnlyWhenAsked) {
+  auto* a = GameObject::Create("hidden");
+  a->AddComponent<Target>();
+  a->SetActive(false);
+  EXPECT_EQ(FindObjectOfType<Target>(), nullptr);
+  EXPECT_NE(FindObjectOfType<Target>(true), nullptr);
+  EXPECT_EQ(GameObject::Find("hidden"), nullptr);
+  EXPECT_EQ(GameObject::FindAll("hidden", true).size(), 1u);
+  EXPECT_TRUE(GameObject::FindAll("hidden", false).empty());
+}
+
+TEST_F(FindTest, HierarchyLookupsAndPaths) {
+  auto* root = GameObject::Create("Root");
+  auto* mid = GameObject::Create("Mid", root->transform());
+  auto* leaf = GameObject::Create("Leaf", mid->transform());
+  auto t = leaf->AddComponent<Target>();
+  mid->AddComponent<Other>();
+  EXPECT_EQ(root->GetComponentInChildren<Target>(), t.get());
+  EXPECT_EQ(leaf->GetComponentInParent<Other>(), mid->GetComponent<Other>());
+  EXPECT_EQ(root->transform()->Find("Mid/Leaf"), leaf->transform());
+  EXPECT_EQ(GameObject::Find("Root/Mid/Leaf"), leaf);
+  EXPECT_EQ(leaf->GetFullPath(), "Root/Mid/Leaf");
+  EXPECT_EQ(root->GetComponentByTypeName("Transform"), root->transform());
+  EXPECT_EQ(FindObjectByTypeName("Target"), t.get());
+  mid->SetActive(false);
+  EXPECT_EQ(root->GetComponentInChildren<Target>(), nullptr);
+  EXPECT_EQ(root->GetComponentInChildren<Target>(true), t.get());
+  // Inactive children are still found by path.
+  EXPECT_EQ(root->transform()->Find("Mid/Leaf"), leaf->transform());
+}
+
+TEST_F(FindTest, ReparentingKeepsTheWorldPoseAndMovesActivation) {
+  auto* parent = GameObject::Create("p");
+  parent->transform()->SetPosition(Vector3(10, 0, 0));
+  parent->transform()->SetRotation(Quaternion::Euler(0, 90, 0));
+  auto* child = GameObject::Create("c");
+  child->transform()->SetPosition(Vector3(10, 0, 5));
+  child->transform()->SetParent(parent->transform());
+  EXPECT_EQ(child->transform()->position(), Vector3(10, 0, 5));
+  EXPECT_EQ(child->transform()->localPosition(), Vector3(-5, 0, 0));
+  auto stamp = child->transform()->changeStamp();
+  parent->transform()->SetPosition(Vector3(0, 0, 0));
+  EXPECT_NE(child->transform()->changeStamp(), stamp);
+  EXPECT_EQ(child->transform()->position(), Vector3(0, 0, 5));
+  parent->SetActive(false);
+  EXPECT_FALSE(child->activeInHierarchy());
+  child->transform()->SetParent(nullptr);
+  EXPECT_TRUE(child->activeInHierarchy());
+}
+
+}  // namespace
+}  // namespace engine

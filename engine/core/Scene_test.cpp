@@ -1,0 +1,119 @@
+#include "engine/core/SceneManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/testing/EngineTest.h"
+
+namespace engine {
+namespace {
+
+std::vector<std::string> g_log;
+
+class Starter : public Behaviour {
+  ZOR_COMPONENT(Starter)
+ public:
+  void Start() override { g_log.push_back("Start:" + SceneManager::GetActiveScene().name()); }
+  void OnDestroy() override { g_log.push_back("OnDestroy:" + gameObject()->name()); }
+};
+
+class Loader : public Behaviour {
+  ZOR_COMPONENT(Loader)
+ public:
+  void Start() override { StartCoroutine(LoadAndContinue()); }
+  Routine LoadAndContinue() {
+    SceneManager::LoadScene("B");
+    g_log.push_back("after-load-call:" + SceneManager::GetActiveScene().name());
+    co_await NextFrame();
+    g_log.push_back("resumed");  // never: the unload destroys this component
+  }
+};
+
+class SceneTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    g_log.clear();
+    SceneManager::RegisterScene("A", [] { GameObject::Create("a-root")->AddComponent<Starter>(); });
+    SceneManager::RegisterScene("B", [] { GameObject::Create("b-root")->AddComponent<Starter>(); });
+    SceneManager::sceneLoaded().Add([](Scene s, LoadSceneMode mode) {
+      g_log.push_back("loaded:" + s.name() + ":" + (SceneManager::GetActiveScene() == s ? "active" : "inactive") +
+                      (mode == LoadSceneMode::Single ? ":single" : ""));
+    });
+  }
+};
+
+TEST_F(SceneTest, BootNotifiesTheFirstSceneAndRunsHooksAroundIt) {
+  std::vector<StartupHook> before{{"early", [] {
+                                     g_log.push_back("before");
+                                     GameObject::Create("made-early");
+                                   }}};
+  std::vector<StartupHook> after{{"late", [] { g_log.push_back("after"); }}};
+  SceneManager::Boot("A", before, after);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"before", "loaded:A:active:single", "after"}));
+  auto* early = GameObject::Find("made-early");
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(early->scene().name(), "A");
+  Step();
+  EXPECT_EQ(g_log.back(), "Start:A");
+  // Objects of a before-first-scene hook belong to the first scene: the next load removes them.
+  SceneManager::LoadScene("B");
+  Step();
+  EXPECT_EQ(GameObject::Find("made-early"), nullptr);
+}
+
+TEST_F(SceneTest, LoadIsDeferredToTheEndOfTheFrameAndStopsTheCallersRoutine) {
+  SceneManager::Boot("A", {}, {});
+  Step();
+  g_log.clear();
+  GameObject::Find("a-root")->AddComponent<Loader>();
+  // Its Start (next frame) calls LoadScene, keeps running in A, and the switch ends that frame.
+  Step();
+  // Unload of A (its objects destroyed), then B built and notified before any Start.
+  EXPECT_EQ(g_log, (std::vector<std::string>{"after-load-call:A", "OnDestroy:a-root", "loaded:B:active:single"}));
+  Step();
+  EXPECT_EQ(g_log.back(), "Start:B");
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "resumed"), 0);
+}
+
+TEST_F(SceneTest, LastRequestOfAFrameWinsAndUnknownScenesAreRefused) {
+  SceneManager::Boot("A", {}, {});
+  SceneManager::LoadScene("B");
+  SceneManager::LoadScene("A");
+  SceneManager::LoadScene("Nope");
+  EXPECT_TRUE(log().Contains("Nope", LogType::Error));
+  EXPECT_FALSE(SceneManager::CanLoad("Nope"));
+  Step();
+  EXPECT_EQ(SceneManager::GetActiveScene().name(), "A");
+  EXPECT_EQ(SceneManager::loadCount(), 2);
+}
+
+TEST_F(SceneTest, PersistentRootsSurviveLoadsAndChildrenAreRefused) {
+  SceneManager::Boot("A", {}, {});
+  auto* keep = GameObject::Create("keep");
+  auto* child = GameObject::Create("child", keep->transform());
+  auto* other = GameObject::Create("other");
+  auto* otherChild = GameObject::Create("other-child", other->transform());
+  DontDestroyOnLoad(keep);
+  DontDestroyOnLoad(otherChild);
+  EXPECT_TRUE(log().Contains("root objects", LogType::Warning));
+  EXPECT_TRUE(keep->isPersistent());
+  EXPECT_FALSE(otherChild->isPersistent());
+  Ref<GameObject> keepRef(keep), childRef(child), otherRef(other);
+  SceneManager::LoadScene("B");
+  Step();
+  EXPECT_TRUE(keepRef.valid());
+  EXPECT_TRUE(childRef.valid());
+  EXPECT_FALSE(otherRef.valid());
+  EXPECT_EQ(keep->scene().name(), "DontDestroyOnLoad");
+  // Root lists of a scene exclude persistent objects; finds include them.
+  auto roots = SceneManager::GetActiveScene().GetRootGameObjects();
+  EXPECT_EQ(roots.size(), 1u);
+  EXPECT_EQ(GameObject::Find("keep"), keep);
+}
+
+}  // namespace
+}  // namespace engine
