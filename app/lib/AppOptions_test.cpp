@@ -1,0 +1,34 @@
+#include "app/lib/AppOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace Zor::App {
+namespace {
+
+TEST(AppOptionsTest, KnownFlagsAreParsedAndTheRestKeptInOrderWithCase) {
+  auto o = ParseAppOptions({"zor", "--scene", "Match", "-skipDrop", "--fixed-dt", "0.02", "--seconds", "5",
+                            "--data-dir", "/tmp/x", "--platform", "android", "Extra"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.scene, "Match");
+  ASSERT_TRUE(o.fixedDt);
+  EXPECT_FLOAT_EQ(*o.fixedDt, 0.02f);
+  ASSERT_TRUE(o.seconds);
+  EXPECT_DOUBLE_EQ(*o.seconds, 5.0);
+  EXPECT_EQ(o.dataDir, "/tmp/x");
+  EXPECT_EQ(o.platform, "android");
+  EXPECT_EQ(o.gameArgs, (std::vector<std::string>{"-skipDrop", "Extra"}));
+}
+
+TEST(AppOptionsTest, DefaultsAndMalformedValues) {
+  EXPECT_EQ(ParseAppOptions({"zor"}).scene, "Lobby");
+  const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"}, {"--fixed-dt", "0"}, {"--scene", nullptr}};
+  for (auto& b : bad) {
+    std::vector<std::string> args{"zor", b[0]};
+    if (b[1]) args.push_back(b[1]);
+    SCOPED_TRACE(b[0]);
+    EXPECT_FALSE(ParseAppOptions(args).error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace Zor::App

@@ -1,0 +1,73 @@
+#include "app/lib/AppRunner.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/lib/StartupHooks.h"
+#include "engine/core/Engine.h"
+#include "engine/core/PlayerPrefs.h"
+#include "engine/core/Random.h"
+#include "engine/os/Platform.h"
+
+namespace Zor::App {
+
+std::atomic<bool> g_stopRequested{false};
+
+RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
+  RunSummary summary;
+  std::vector<std::string> args{"zor"};
+  args.insert(args.end(), options.gameArgs.begin(), options.gameArgs.end());
+  engine::Platform::SetCommandLine(args);
+  if (!options.dataDir.empty()) engine::Platform::SetPersistentDataPath(options.dataDir);
+  if (!options.platform.empty()) {
+    engine::RuntimePlatform p;
+    if (engine::Platform::ParsePlatform(options.platform, p)) {
+      engine::Platform::SetPlatform(p);
+    } else {
+      engine::Log::Warning("Unknown platform '" + options.platform + "'; running as the Linux desktop.");
+    }
+  }
+  engine::Random::InitFromSystem();
+
+  engine::ApplicationSettings settings;
+  if (!options.fixedDt) {
+    settings.realClock = std::make_shared<engine::SteadyClock>();
+    settings.utcClock = std::make_shared<engine::SystemUtcClock>();
+  }
+  auto wallStart = std::chrono::steady_clock::now();
+  {
+    engine::Application app(settings);
+    engine::PlayerPrefs::UseFile(engine::Platform::persistentDataPath() + "/player_prefs.json");
+    if (registerContent) registerContent();
+    engine::SceneManager::Boot(options.scene, BeforeFirstSceneHooks(), AfterFirstSceneHooks());
+
+    const float fixedDt = options.fixedDt.value_or(0.0f);
+    auto last = std::chrono::steady_clock::now();
+    while (!g_stopRequested.load() && !app.quitRequested()) {
+      if (options.frames && summary.frames >= *options.frames) break;
+      if (options.seconds && engine::Time::unscaledTimeAsDouble() >= *options.seconds - 1e-4) break;
+      float dt;
+      if (fixedDt > 0) {
+        dt = fixedDt;
+      } else {
+        // Real time: pace frames at about 60 per second.
+        auto target = last + std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(target);
+        auto now = std::chrono::steady_clock::now();
+        dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+      }
+      app.Step(dt);
+      ++summary.frames;
+    }
+    summary.scene = engine::SceneManager::GetActiveScene().name();
+    summary.simulatedSeconds = engine::Time::unscaledTimeAsDouble();
+    app.NotifyQuit();
+    engine::PlayerPrefs::Save();
+  }
+  summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  return summary;
+}
+
+}  // namespace Zor::App

@@ -1,0 +1,9 @@
+#include "content/Content.h"
+
+#include "content/Scenes.h"
+
+namespace Zor::Content {
+
+void RegisterAll() { RegisterScenes(); }
+
+}  // namespace Zor::Content
