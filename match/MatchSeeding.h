@@ -1,0 +1,27 @@
+#pragma once
+// The match key and the pure hash helpers every client of a match computes alike.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Zor::BattleRoyale {
+
+class MatchSeeding {
+ public:
+  /// The start values of the string hash by use.
+  static constexpr std::int32_t kLootStart = 23;
+  static constexpr std::int32_t kHotZoneStart = 17;
+  static constexpr std::int32_t kVehicleStart = 29;
+
+  /// The match key for a stored match id: the id exactly as stored when it is not blank, else "offline".
+  static std::string MatchKeyFor(const std::optional<std::string>& matchId);
+  /// h = start; h = h * 31 + c for every UTF-16 code unit c (wrapping at 32 bits).
+  static std::int32_t StableHash(std::string_view value, std::int32_t start);
+  /// The low 24 bits of StableHash(value, 23), divided by 16777215 in single precision.
+  static float Hash01(std::string_view value);
+  /// A remainder that is never negative (0 when modulo <= 0).
+  static std::int32_t PositiveMod(std::int32_t value, std::int32_t modulo);
+};
+
+}  // namespace Zor::BattleRoyale
