@@ -52,7 +52,21 @@ std::string ErrorCodeFor(int status)
 void WriteJson(httplib::Response& response, int status, const nlohmann::json& body)
 {
     response.status = status;
-    response.set_content(body.dump(), "application/json; charset=utf-8");
+    // Texts taken from the request path may hold invalid UTF-8; they are replaced, never a failure.
+    response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                         "application/json; charset=utf-8");
+}
+
+// The path as one log field: blanks and control characters (a decoded %0A, say) become '?'.
+std::string LoggablePath(const std::string& path)
+{
+    std::string shown = path;
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return shown;
 }
 
 } // namespace
@@ -85,9 +99,13 @@ int GameApiServer::Start()
     const auto threads = static_cast<std::size_t>(std::max(options_.threads, 2));
     // The server takes ownership of the queue it is handed.
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server.set_socket_options([](socket_t sock) {
+    // Only SO_REUSEADDR (the library default also sets SO_REUSEPORT, which would let a second server share the
+    // port). The listening socket is remembered so its backlog can be raised once it is bound.
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    server.set_socket_options([listening](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        *listening = sock;
     });
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000);
@@ -120,14 +138,14 @@ int GameApiServer::Start()
         server.Delete(pattern, serve);
         server.Options(pattern, serve);
     }
-    server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty()) {
             return httplib::Server::HandlerResponse::Unhandled;
         }
         WriteJson(response, response.status,
                   {{"ok", false}, {"error", ErrorCodeFor(response.status)}, {"message", "The request was refused."}});
         return httplib::Server::HandlerResponse::Handled;
-    });
+    }));
     server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
         if (!log_) {
             return;
@@ -138,7 +156,7 @@ int GameApiServer::Start()
             took = fmt::format("{:.2f}ms", elapsed.count());
             requestStart = {};
         }
-        log_(fmt::format("{} {} {} {}", request.method, request.path, response.status, took));
+        log_(fmt::format("{} {} {} {}", request.method, LoggablePath(request.path), response.status, took));
     });
 
     const int port = options_.port == 0 ? server.bind_to_any_port(options_.listenAddress)
@@ -147,6 +165,11 @@ int GameApiServer::Start()
     if (port <= 0) {
         server_.reset();
         throw std::runtime_error(fmt::format("cannot listen on {}:{}", options_.listenAddress, options_.port));
+    }
+    // The library listens with a backlog of 5, which drops connections when many clients connect at once (each
+    // dropped one then waits a second for the retry); listen() again on the bound socket raises it.
+    if (*listening != INVALID_SOCKET) {
+        ::listen(*listening, SOMAXCONN);
     }
     port_ = port;
     servingDone_ = false;

@@ -113,16 +113,17 @@ std::string RoomService::CreateRoomRow(const Shape& shape, const std::string& ho
 
 void RoomService::AddMember(const std::string& roomId, const std::string& userId)
 {
-    db_.Execute("INSERT INTO room_members (room_id, user_id, squad_id, finished, joined_at) VALUES (?, ?, ?, 0, ?) "
+    db_.Execute("INSERT INTO room_members (room_id, user_id, squad_id, finished, joined_at, join_order) "
+                "VALUES (?, ?, ?, 0, ?, (SELECT COALESCE(MAX(join_order), 0) + 1 FROM room_members WHERE room_id = ?)) "
                 "ON CONFLICT (room_id, user_id) DO UPDATE SET finished = 0, squad_id = excluded.squad_id",
-                {roomId, userId, SquadOf(userId), clock_.NowMs()});
+                {roomId, userId, SquadOf(userId), clock_.NowMs(), roomId});
 }
 
 void RoomService::RemoveMembership(const std::string& roomId, const std::string& userId)
 {
     db_.Execute("DELETE FROM room_members WHERE room_id = ? AND user_id = ?", {roomId, userId});
     const auto remaining = db_.Query(
-        "SELECT user_id, finished FROM room_members WHERE room_id = ? ORDER BY joined_at, user_id", {roomId});
+        "SELECT user_id, finished FROM room_members WHERE room_id = ? ORDER BY join_order", {roomId});
     if (remaining.empty()) {
         db_.Execute("UPDATE rooms SET status = 'closed' WHERE id = ?", {roomId});
         return;
@@ -158,7 +159,7 @@ nlohmann::json RoomService::RoomRecord(const std::string& roomId)
     const auto rows = db_.Query(
         "SELECT m.user_id, u.username, u.display_name, u.character_id, m.squad_id, p.state, p.updated_at "
         "FROM room_members m JOIN users u ON u.id = m.user_id LEFT JOIN presence p ON p.user_id = m.user_id "
-        "WHERE m.room_id = ? ORDER BY m.joined_at, m.user_id",
+        "WHERE m.room_id = ? ORDER BY m.join_order",
         {roomId});
     for (const auto& row : rows) {
         nlohmann::json member = {{"user_id", row.Text(0)},      {"username", row.Text(1)},
@@ -190,7 +191,7 @@ nlohmann::json RoomService::Create(const std::string& userId, const RequestBody&
         const bool squadRoom = shape.mode == "squad" && !led.empty();
         if (squadRoom) {
             squadmates = db_.Query(
-                "SELECT user_id FROM squad_members WHERE squad_id = ? AND user_id <> ? ORDER BY joined_at, user_id",
+                "SELECT user_id FROM squad_members WHERE squad_id = ? AND user_id <> ? ORDER BY join_order",
                 {squadId, userId});
             shape.maxPlayers = std::max(shape.maxPlayers, static_cast<int>(squadmates.size()) + 1);
         }

@@ -9,7 +9,8 @@ namespace Zor::Backend::Service {
 
 namespace {
 
-// Step 1: the first schema. Times are INTEGER milliseconds since the epoch (UTC); ids are TEXT.
+// Step 1: the first schema. Times are INTEGER milliseconds since the epoch (UTC); ids are TEXT. `join_order`
+// numbers the members of a squad or room in the order they joined (times can tie).
 constexpr std::array<std::string_view, 20> kVersion1 = {
     R"(CREATE TABLE users (
         id TEXT PRIMARY KEY,
@@ -87,6 +88,7 @@ constexpr std::array<std::string_view, 20> kVersion1 = {
         user_id TEXT NOT NULL UNIQUE REFERENCES users(id) ON DELETE CASCADE,
         is_ready INTEGER NOT NULL DEFAULT 0,
         joined_at INTEGER NOT NULL,
+        join_order INTEGER NOT NULL,
         PRIMARY KEY (squad_id, user_id)))",
     R"(CREATE TABLE squad_invites (
         id TEXT PRIMARY KEY,
@@ -115,6 +117,7 @@ constexpr std::array<std::string_view, 20> kVersion1 = {
         squad_id TEXT NOT NULL,
         finished INTEGER NOT NULL DEFAULT 0,
         joined_at INTEGER NOT NULL,
+        join_order INTEGER NOT NULL,
         PRIMARY KEY (room_id, user_id)))",
     R"(CREATE TABLE matchmaking_queue (
         user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,

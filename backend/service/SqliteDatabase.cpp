@@ -22,62 +22,69 @@ bool IsConstraint(int code) { return (code & 0xff) == SQLITE_CONSTRAINT; }
 
 } // namespace
 
-SqliteDatabase::SqliteDatabase(const std::string& path)
+SqliteDatabase::Connection::~Connection()
 {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw DatabaseError(fmt::format("cannot open database {}: {}", path, reason), false);
-    }
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 5000);
-    RunPlain("PRAGMA journal_mode=WAL");
-    RunPlain("PRAGMA synchronous=NORMAL");
-    RunPlain("PRAGMA foreign_keys=ON");
-}
-
-SqliteDatabase::~SqliteDatabase()
-{
-    for (auto& [sql, statement] : statements_) {
+    for (auto& [sql, statement] : statements) {
         sqlite3_finalize(statement);
     }
-    sqlite3_close(db_);
+    sqlite3_close(db);
 }
 
-void SqliteDatabase::RunPlain(const char* sql)
+std::unique_ptr<SqliteDatabase::Connection> SqliteDatabase::Open(bool readOnly) const
+{
+    auto connection = std::make_unique<Connection>();
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path_.c_str(), &connection->db, flags, nullptr) != SQLITE_OK) {
+        const std::string reason = connection->db ? sqlite3_errmsg(connection->db) : "out of memory";
+        throw DatabaseError(fmt::format("cannot open database {}: {}", path_, reason), false);
+    }
+    sqlite3_extended_result_codes(connection->db, 1);
+    sqlite3_busy_timeout(connection->db, 5000);
+    if (!readOnly) {
+        RunPlain(*connection, "PRAGMA journal_mode=WAL");
+        RunPlain(*connection, "PRAGMA synchronous=NORMAL");
+    }
+    RunPlain(*connection, "PRAGMA foreign_keys=ON");
+    return connection;
+}
+
+SqliteDatabase::SqliteDatabase(const std::string& path) : path_(path), writer_(Open(false)) {}
+
+SqliteDatabase::~SqliteDatabase() = default;
+
+void SqliteDatabase::RunPlain(Connection& connection, const char* sql)
 {
     char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(connection.db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string reason = error ? error : "unknown error";
         sqlite3_free(error);
         throw DatabaseError(fmt::format("{} failed: {}", sql, reason), false);
     }
 }
 
-void SqliteDatabase::Fail(const std::string& context)
+void SqliteDatabase::Fail(Connection& connection, const std::string& context)
 {
-    const int code = sqlite3_extended_errcode(db_);
-    throw DatabaseError(fmt::format("{}: {}", context, sqlite3_errmsg(db_)), IsConstraint(code));
+    const int code = sqlite3_extended_errcode(connection.db);
+    throw DatabaseError(fmt::format("{}: {}", context, sqlite3_errmsg(connection.db)), IsConstraint(code));
 }
 
-sqlite3_stmt* SqliteDatabase::Prepare(std::string_view sql)
+sqlite3_stmt* SqliteDatabase::Prepare(Connection& connection, std::string_view sql)
 {
     const std::string key(sql);
-    if (const auto found = statements_.find(key); found != statements_.end()) {
+    if (const auto found = connection.statements.find(key); found != connection.statements.end()) {
         return found->second;
     }
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                           nullptr) != SQLITE_OK) {
-        Fail("prepare failed");
+    if (sqlite3_prepare_v3(connection.db, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement, nullptr) != SQLITE_OK) {
+        Fail(connection, "prepare failed");
     }
-    statements_.emplace(key, statement);
+    connection.statements.emplace(key, statement);
     return statement;
 }
 
-void SqliteDatabase::Bind(sqlite3_stmt* statement, const DbParams& params)
+void SqliteDatabase::Bind(Connection& connection, sqlite3_stmt* statement, const DbParams& params)
 {
     if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(statement)) {
         throw DatabaseError(fmt::format("statement takes {} parameters, {} given",
@@ -97,33 +104,33 @@ void SqliteDatabase::Bind(sqlite3_stmt* statement, const DbParams& params)
             rc = sqlite3_bind_null(statement, index);
         }
         if (rc != SQLITE_OK) {
-            Fail("bind failed");
+            Fail(connection, "bind failed");
         }
     }
 }
 
 std::int64_t SqliteDatabase::Execute(std::string_view sql, const DbParams& params)
 {
-    const std::lock_guard lock(mutex_);
-    sqlite3_stmt* statement = Prepare(sql);
+    const std::lock_guard lock(writerMutex_);
+    Connection& connection = *writer_;
+    sqlite3_stmt* statement = Prepare(connection, sql);
     const StatementReset reset{statement};
-    Bind(statement, params);
+    Bind(connection, statement, params);
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW) {
         rc = sqlite3_step(statement);
     }
     if (rc != SQLITE_DONE) {
-        Fail("statement failed");
+        Fail(connection, "statement failed");
     }
-    return sqlite3_changes64(db_);
+    return sqlite3_changes64(connection.db);
 }
 
-std::vector<DbRow> SqliteDatabase::Query(std::string_view sql, const DbParams& params)
+std::vector<DbRow> SqliteDatabase::QueryOn(Connection& connection, std::string_view sql, const DbParams& params)
 {
-    const std::lock_guard lock(mutex_);
-    sqlite3_stmt* statement = Prepare(sql);
+    sqlite3_stmt* statement = Prepare(connection, sql);
     const StatementReset reset{statement};
-    Bind(statement, params);
+    Bind(connection, statement, params);
     std::vector<DbRow> rows;
     const int columns = sqlite3_column_count(statement);
     for (;;) {
@@ -132,7 +139,7 @@ std::vector<DbRow> SqliteDatabase::Query(std::string_view sql, const DbParams& p
             break;
         }
         if (rc != SQLITE_ROW) {
-            Fail("query failed");
+            Fail(connection, "query failed");
         }
         DbRow row;
         row.values.reserve(static_cast<std::size_t>(columns));
@@ -160,9 +167,40 @@ std::vector<DbRow> SqliteDatabase::Query(std::string_view sql, const DbParams& p
     return rows;
 }
 
+std::vector<DbRow> SqliteDatabase::Query(std::string_view sql, const DbParams& params)
+{
+    // Inside this thread's transaction the query must see its uncommitted changes: use the writer.
+    if (transactionThread_.load() == std::this_thread::get_id()) {
+        const std::lock_guard lock(writerMutex_);
+        return QueryOn(*writer_, sql, params);
+    }
+    std::unique_ptr<Connection> reader;
+    {
+        const std::lock_guard lock(readersMutex_);
+        if (!idleReaders_.empty()) {
+            reader = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+        }
+    }
+    if (!reader) {
+        reader = Open(true);
+    }
+    std::vector<DbRow> rows;
+    try {
+        rows = QueryOn(*reader, sql, params);
+    } catch (...) {
+        const std::lock_guard lock(readersMutex_);
+        idleReaders_.push_back(std::move(reader));
+        throw;
+    }
+    const std::lock_guard lock(readersMutex_);
+    idleReaders_.push_back(std::move(reader));
+    return rows;
+}
+
 void SqliteDatabase::Transaction(const std::function<void()>& work)
 {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(writerMutex_);
     if (transactionDepth_ > 0) {
         ++transactionDepth_;
         try {
@@ -174,15 +212,20 @@ void SqliteDatabase::Transaction(const std::function<void()>& work)
         --transactionDepth_;
         return;
     }
-    RunPlain("BEGIN IMMEDIATE");
+    RunPlain(*writer_, "BEGIN IMMEDIATE");
     transactionDepth_ = 1;
+    transactionThread_ = std::this_thread::get_id();
+    const auto finish = [this] {
+        transactionDepth_ = 0;
+        transactionThread_ = std::thread::id{};
+    };
     try {
         work();
-        transactionDepth_ = 0;
-        RunPlain("COMMIT");
+        finish();
+        RunPlain(*writer_, "COMMIT");
     } catch (...) {
-        transactionDepth_ = 0;
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        finish();
+        sqlite3_exec(writer_->db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }

@@ -36,7 +36,7 @@ nlohmann::json SquadService::SquadRecord(const std::string& squadId)
     const auto rows = db_.Query(
         "SELECT u.id, u.username, u.display_name, u.character_id, m.is_ready, p.state, p.updated_at "
         "FROM squad_members m JOIN users u ON u.id = m.user_id LEFT JOIN presence p ON p.user_id = m.user_id "
-        "WHERE m.squad_id = ? ORDER BY m.joined_at, m.user_id",
+        "WHERE m.squad_id = ? ORDER BY m.join_order",
         {squadId});
     for (const auto& row : rows) {
         nlohmann::json member = {{"user_id", row.Text(0)},      {"username", row.Text(1)},
@@ -64,7 +64,7 @@ void SquadService::RemoveMember(const std::string& userId)
         return;
     }
     db_.Execute("DELETE FROM squad_members WHERE user_id = ?", {userId});
-    const auto next = db_.Query("SELECT user_id FROM squad_members WHERE squad_id = ? ORDER BY joined_at, user_id "
+    const auto next = db_.Query("SELECT user_id FROM squad_members WHERE squad_id = ? ORDER BY join_order "
                                 "LIMIT 1",
                                 {squadId});
     if (next.empty()) {
@@ -81,8 +81,9 @@ nlohmann::json SquadService::Create(const std::string& userId)
         RemoveMember(userId);
         const std::int64_t now = clock_.NowMs();
         db_.Execute("INSERT INTO squads (id, leader_id, created_at) VALUES (?, ?, ?)", {squadId, userId, now});
-        db_.Execute("INSERT INTO squad_members (squad_id, user_id, is_ready, joined_at) VALUES (?, ?, 0, ?)",
-                    {squadId, userId, now});
+        db_.Execute("INSERT INTO squad_members (squad_id, user_id, is_ready, joined_at, join_order) VALUES (?, ?, 0, ?, "
+                    "(SELECT COALESCE(MAX(join_order), 0) + 1 FROM squad_members WHERE squad_id = ?))",
+                    {squadId, userId, now, squadId});
     });
     return {{"squad", SquadRecord(squadId)}, {"message", "Squad created"}};
 }
@@ -186,8 +187,9 @@ nlohmann::json SquadService::Respond(const std::string& userId, const std::strin
                 throw ApiError(409, "squad_full", "The squad is full.");
             }
             RemoveMember(userId);
-            db_.Execute("INSERT INTO squad_members (squad_id, user_id, is_ready, joined_at) VALUES (?, ?, 0, ?)",
-                        {squadId, userId, clock_.NowMs()});
+            db_.Execute("INSERT INTO squad_members (squad_id, user_id, is_ready, joined_at, join_order) VALUES (?, ?, 0, ?, "
+                    "(SELECT COALESCE(MAX(join_order), 0) + 1 FROM squad_members WHERE squad_id = ?))",
+                        {squadId, userId, clock_.NowMs(), squadId});
         }
         db_.Execute("UPDATE squad_invites SET status = 'accepted' WHERE id = ?", {inviteId});
         reply = {{"squad", SquadRecord(squadId)}, {"message", "Invite accepted"}};

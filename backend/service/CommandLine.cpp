@@ -1,0 +1,159 @@
+#include "backend/service/CommandLine.h"
+
+#include "backend/service/Text.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+
+namespace Zor::Backend::Service {
+
+namespace {
+
+bool ParseInt(const std::string& text, long long low, long long high, long long& out)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && out >= low && out <= high;
+}
+
+bool ParseSeconds(const std::string& text, std::int64_t& outMs)
+{
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, seconds);
+    if (ec != std::errc() || ptr != end || !std::isfinite(seconds) || seconds < 0 || seconds > 86400.0 * 365) {
+        return false;
+    }
+    outMs = static_cast<std::int64_t>(std::llround(seconds * 1000.0));
+    return true;
+}
+
+// "KEY=VALUE" with a plain key; the value is kept as written.
+bool SplitSetting(const std::string& text, std::string& key, std::string& value)
+{
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) {
+        return false;
+    }
+    key = Text::Trim(text.substr(0, eq));
+    value = text.substr(eq + 1);
+    return Text::IsPlainId(key, 1, 128);
+}
+
+} // namespace
+
+std::string CommandLine::Usage()
+{
+    return "usage: zor-server [--listen ADDR] [--port N] [--data-dir DIR] [--db FILE] [--threads N]\n"
+           "                  [--setting KEY=VALUE]... [--settings-file FILE] [--tls-cert FILE --tls-key FILE]\n"
+           "                  [--match-min-players N] [--match-fill-window SECONDS] [--room-max-age SECONDS]\n";
+}
+
+CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
+{
+    HostOptions options;
+    std::map<std::string, std::string> flagSettings;
+    std::string settingsFile;
+    const auto refuse = [](std::string why) { return Result{std::nullopt, std::move(why)}; };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i];
+        std::optional<std::string> inlineValue;
+        if (const auto eq = flag.find('='); flag.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = flag.substr(eq + 1);
+            flag = flag.substr(0, eq);
+        }
+        if (flag == "--help" || flag == "-h") {
+            return Result{std::nullopt, {}};
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return refuse(fmt::format("{} needs a value", flag));
+        }
+        long long number = 0;
+        if (flag == "--listen") {
+            options.server.listenAddress = value;
+        } else if (flag == "--port") {
+            if (!ParseInt(value, 0, 65535, number)) {
+                return refuse("--port takes a number from 0 to 65535");
+            }
+            options.server.port = static_cast<int>(number);
+        } else if (flag == "--data-dir") {
+            options.dataDir = value;
+        } else if (flag == "--db") {
+            options.dbPath = value;
+        } else if (flag == "--threads") {
+            if (!ParseInt(value, 2, 4096, number)) {
+                return refuse("--threads takes a number from 2 to 4096");
+            }
+            options.server.threads = static_cast<int>(number);
+        } else if (flag == "--setting") {
+            std::string key;
+            std::string setting;
+            if (!SplitSetting(value, key, setting)) {
+                return refuse("--setting takes KEY=VALUE with a key of letters, digits, '_' or '-'");
+            }
+            flagSettings[key] = setting;
+        } else if (flag == "--settings-file") {
+            settingsFile = value;
+        } else if (flag == "--tls-cert") {
+            options.server.tlsCertPath = value;
+        } else if (flag == "--tls-key") {
+            options.server.tlsKeyPath = value;
+        } else if (flag == "--match-min-players") {
+            if (!ParseInt(value, 1, 64, number)) {
+                return refuse("--match-min-players takes a number from 1 to 64");
+            }
+            options.service.matchMinPlayers = static_cast<int>(number);
+        } else if (flag == "--match-fill-window") {
+            if (!ParseSeconds(value, options.service.matchFillWindowMs)) {
+                return refuse("--match-fill-window takes seconds (0 or more)");
+            }
+        } else if (flag == "--room-max-age") {
+            if (!ParseSeconds(value, options.service.roomMaxAgeMs) || options.service.roomMaxAgeMs == 0) {
+                return refuse("--room-max-age takes seconds (more than 0)");
+            }
+        } else {
+            return refuse(fmt::format("unknown flag {}", flag));
+        }
+    }
+    if (options.server.tlsCertPath.empty() != options.server.tlsKeyPath.empty()) {
+        return refuse("--tls-cert and --tls-key go together");
+    }
+    if (!settingsFile.empty()) {
+        std::ifstream file(settingsFile);
+        if (!file) {
+            return refuse(fmt::format("cannot read settings file {}", settingsFile));
+        }
+        std::string line;
+        for (int number = 1; std::getline(file, line); ++number) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            const std::string trimmed = Text::Trim(line);
+            if (trimmed.empty() || trimmed.front() == '#') {
+                continue;
+            }
+            std::string key;
+            std::string setting;
+            if (!SplitSetting(line, key, setting)) {
+                return refuse(fmt::format("{}:{}: expected KEY=VALUE", settingsFile, number));
+            }
+            options.service.runtime[key] = setting;
+        }
+    }
+    for (auto& [key, setting] : flagSettings) {
+        options.service.runtime[key] = setting;
+    }
+    return Result{std::move(options), {}};
+}
+
+} // namespace Zor::Backend::Service

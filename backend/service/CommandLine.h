@@ -1,0 +1,28 @@
+#pragma once
+
+#include "backend/service/HostOptions.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Zor::Backend::Service {
+
+// The flags of zor-server. Each takes its value as the next argument or after '=':
+//   --listen ADDR  --port N (0: kernel-chosen)  --data-dir DIR  --db FILE  --threads N
+//   --setting KEY=VALUE (repeatable)  --settings-file FILE (KEY=VALUE lines, '#' comments)
+//   --tls-cert FILE  --tls-key FILE  --match-min-players N  --match-fill-window SECONDS
+//   --room-max-age SECONDS  --help
+// Settings given with --setting win over the same key in the settings file.
+class CommandLine {
+public:
+    struct Result {
+        std::optional<HostOptions> options; // none when the arguments were refused or help was asked for
+        std::string error;                  // why they were refused (empty for --help)
+    };
+
+    static Result Parse(const std::vector<std::string>& args);
+    static std::string Usage();
+};
+
+} // namespace Zor::Backend::Service

@@ -1,0 +1,71 @@
+#include "backend/service/CommandLine.h"
+
+#include "backend/service/Crypto.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace Zor::Backend::Service {
+namespace {
+
+TEST(CommandLineTest, DefaultsServeLoopbackOn8080)
+{
+    const auto parsed = CommandLine::Parse({});
+    ASSERT_TRUE(parsed.options);
+    EXPECT_EQ(parsed.options->server.listenAddress, "127.0.0.1");
+    EXPECT_EQ(parsed.options->server.port, 8080);
+    EXPECT_TRUE(parsed.options->server.tlsCertPath.empty());
+    EXPECT_LT(parsed.options->service.matchFillWindowMs, 8000);
+}
+
+TEST(CommandLineTest, FlagsAndSettingsFile)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("zor-settings-" + Crypto::RandomHex(6));
+    {
+        std::ofstream out(file);
+        out << "# relay\nmatch_relay_ws_url = wss://relay/ws\n\nvoice_token_endpoint=https://voice/token\r\n";
+    }
+    const auto parsed = CommandLine::Parse({"--listen", "0.0.0.0", "--port=0", "--data-dir", "/tmp/d", "--db", "x.db",
+                                            "--settings-file", file.string(), "--setting",
+                                            "voice_token_endpoint=https://other/t?a=b", "--tls-cert", "c.pem",
+                                            "--tls-key", "k.pem", "--match-min-players", "4", "--match-fill-window",
+                                            "2.5", "--room-max-age", "600", "--threads", "16"});
+    std::filesystem::remove(file);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const HostOptions& o = *parsed.options;
+    EXPECT_EQ(o.server.listenAddress, "0.0.0.0");
+    EXPECT_EQ(o.server.port, 0);
+    EXPECT_EQ(o.dataDir, "/tmp/d");
+    EXPECT_EQ(o.dbPath, "x.db");
+    EXPECT_EQ(o.server.tlsCertPath, "c.pem");
+    EXPECT_EQ(o.server.tlsKeyPath, "k.pem");
+    EXPECT_EQ(o.server.threads, 16);
+    EXPECT_EQ(o.service.matchMinPlayers, 4);
+    EXPECT_EQ(o.service.matchFillWindowMs, 2500);
+    EXPECT_EQ(o.service.roomMaxAgeMs, 600'000);
+    EXPECT_EQ(o.service.runtime.at("match_relay_ws_url"), " wss://relay/ws");
+    EXPECT_EQ(o.service.runtime.at("voice_token_endpoint"), "https://other/t?a=b");
+}
+
+TEST(CommandLineTest, RefusedArguments)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--port", "70000"},      {"--port", "x"},        {"--port"},
+        {"--bogus", "1"},         {"--setting", "novalue"}, {"--setting", "bad key=1"},
+        {"--tls-cert", "c.pem"},  {"--match-fill-window", "-1"}, {"--settings-file", "/nonexistent/zor"},
+        {"--room-max-age", "0"},  {"--match-min-players", "0"},
+    };
+    for (const auto& args : cases) {
+        const auto parsed = CommandLine::Parse(args);
+        EXPECT_FALSE(parsed.options) << args.front();
+        EXPECT_FALSE(parsed.error.empty()) << args.front();
+    }
+    const auto help = CommandLine::Parse({"--help"});
+    EXPECT_FALSE(help.options);
+    EXPECT_TRUE(help.error.empty());
+}
+
+} // namespace
+} // namespace Zor::Backend::Service

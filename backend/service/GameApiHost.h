@@ -1,0 +1,41 @@
+#pragma once
+
+#include "backend/service/HostOptions.h"
+
+#include <memory>
+#include <string>
+
+namespace Zor::Backend::Service {
+
+class Clock;
+class Database;
+class GameApi;
+class GameApiServer;
+
+// A complete service: opens (and migrates) the database, builds the API and serves it.
+class GameApiHost {
+public:
+    using LogSink = std::function<void(const std::string&)>;
+
+    // Opens the database at once. Throws DatabaseError or std::filesystem::filesystem_error.
+    GameApiHost(HostOptions options, const Clock& clock, LogSink log);
+    ~GameApiHost();
+
+    // Starts serving; returns the bound port. Throws std::runtime_error.
+    int Start();
+    void Stop();
+    int Port() const;
+
+    GameApi& Api() { return *api_; }
+    Database& Db() { return *db_; }
+    const std::string& DatabasePath() const { return dbPath_; }
+
+private:
+    HostOptions options_;
+    std::string dbPath_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<GameApi> api_;
+    std::unique_ptr<GameApiServer> server_;
+};
+
+} // namespace Zor::Backend::Service

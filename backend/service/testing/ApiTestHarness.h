@@ -1,0 +1,211 @@
+#pragma once
+
+// A game API server on 127.0.0.1 (kernel-chosen port) with a fresh database in a temporary folder and a manual
+// clock, plus a small HTTP client for driving it in tests.
+
+#include "backend/service/Crypto.h"
+#include "backend/service/GameApi.h"
+#include "backend/service/GameApiHost.h"
+#include "backend/service/ManualClock.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <sstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Zor::Backend::Service::Testing {
+
+struct HttpReply {
+    int status = 0;
+    nlohmann::json body;
+    std::string raw;
+};
+
+struct TestPlayer {
+    std::string token;
+    std::string userId;
+    std::string username;
+    std::string deviceId;
+    std::string deviceSecret;
+};
+
+class ApiTestHarness {
+public:
+    explicit ApiTestHarness(ServiceSettings settings = {}, ServerOptions server = {})
+        : dir_(std::filesystem::temp_directory_path() / ("zor-api-test-" + Crypto::RandomHex(8)))
+    {
+        options_.service = std::move(settings);
+        options_.server = std::move(server);
+        options_.server.listenAddress = "127.0.0.1";
+        options_.server.port = 0;
+        options_.server.threads = 8;
+        options_.dataDir = dir_.string();
+        try {
+            StartHost();
+        } catch (...) {
+            host_.reset();
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+            throw;
+        }
+    }
+
+    ~ApiTestHarness()
+    {
+        host_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // Stops the server and starts a new one on the same database file.
+    void Restart()
+    {
+        host_.reset();
+        StartHost();
+    }
+
+    HttpReply Get(const std::string& path, const std::string& token = {}) { return Send("GET", path, "", token); }
+    HttpReply Post(const std::string& path, const nlohmann::json& body, const std::string& token = {})
+    {
+        // A braced {} arrives here as null: send it as the empty object the clients send.
+        return Send("POST", path, body.is_null() ? std::string("{}") : body.dump(), token);
+    }
+    HttpReply PostText(const std::string& path, const std::string& body, const std::string& token = {})
+    {
+        return Send("POST", path, body, token);
+    }
+    HttpReply Delete(const std::string& path, const std::string& token = {}) { return Send("DELETE", path, "{}", token); }
+
+    HttpReply Send(const std::string& method, const std::string& path, const std::string& body,
+                   const std::string& token)
+    {
+        httplib::Client client("127.0.0.1", host_->Port());
+        client.set_connection_timeout(5, 0);
+        client.set_read_timeout(10, 0);
+        httplib::Headers headers;
+        if (!token.empty()) {
+            headers.emplace("Authorization", "Bearer " + token);
+        }
+        const std::string url = std::string(GameApi::kBasePath) + path;
+        httplib::Result result = method == "GET"      ? client.Get(url, headers)
+                                 : method == "DELETE" ? client.Delete(url, headers, body, "application/json")
+                                                      : client.Post(url, headers, body, "application/json");
+        HttpReply reply;
+        if (!result) {
+            return reply;
+        }
+        reply.status = result->status;
+        reply.raw = result->body;
+        reply.body = nlohmann::json::parse(result->body, nullptr, false);
+        return reply;
+    }
+
+    // Signs a new device in; `username` defaults to "QAM" + the device id's last 8 digits.
+    TestPlayer NewPlayer(const std::string& username = {}, const std::string& displayName = "Player")
+    {
+        TestPlayer player;
+        player.deviceId = Crypto::RandomHex(16);
+        player.deviceSecret = Crypto::RandomHex(32);
+        const std::string name = username.empty() ? "QAM" + player.deviceId.substr(24) : username;
+        const HttpReply reply = Post("/auth/guest", {{"device_id", player.deviceId},
+                                                     {"device_secret", player.deviceSecret},
+                                                     {"username", name},
+                                                     {"display_name", displayName}});
+        player.token = reply.body.value("token", "");
+        player.userId = reply.body["user"].value("id", "");
+        player.username = reply.body["user"].value("username", "");
+        return player;
+    }
+
+    // Every table's rows as text, in a fixed order: equal dumps mean an unchanged database.
+    std::string DumpDatabase() const
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(host_->DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::string dump;
+        for (const auto& table : Tables(db)) {
+            dump += "[" + table + "]\n";
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, ("SELECT * FROM " + table + " ORDER BY 1, 2").c_str(), -1, &statement, nullptr);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                    const auto* text = sqlite3_column_text(statement, c);
+                    dump += text ? reinterpret_cast<const char*>(text) : "NULL";
+                    dump += "|";
+                }
+                dump += "\n";
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return dump;
+    }
+
+    // The names of the tables that hold a row in which some column contains `needle`.
+    std::vector<std::string> TablesMentioning(const std::string& needle) const
+    {
+        std::vector<std::string> found;
+        std::string current;
+        std::istringstream lines(DumpDatabase());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.size() > 2 && line.front() == '[') {
+                current = line.substr(1, line.size() - 2);
+            } else if (line.find(needle) != std::string::npos &&
+                       (found.empty() || found.back() != current)) {
+                found.push_back(current);
+            }
+        }
+        return found;
+    }
+
+    // The request log so far, once it holds at least `count` lines (lines are written just after each reply).
+    std::vector<std::string> Logs(std::size_t count = 0)
+    {
+        std::unique_lock lock(logMutex_);
+        logged_.wait_for(lock, std::chrono::seconds(10), [&] { return logs_.size() >= count; });
+        return logs_;
+    }
+
+    GameApiHost& Host() { return *host_; }
+    ManualClock clock;
+
+private:
+    static std::vector<std::string> Tables(sqlite3* db)
+    {
+        std::vector<std::string> tables;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &statement,
+                           nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+        return tables;
+    }
+
+    void StartHost()
+    {
+        host_ = std::make_unique<GameApiHost>(options_, clock, [this](const std::string& line) {
+            const std::lock_guard lock(logMutex_);
+            logs_.push_back(line);
+            logged_.notify_all();
+        });
+        host_->Start();
+    }
+
+    std::filesystem::path dir_;
+    HostOptions options_;
+    std::unique_ptr<GameApiHost> host_;
+    std::mutex logMutex_;
+    std::condition_variable logged_;
+    std::vector<std::string> logs_;
+};
+
+} // namespace Zor::Backend::Service::Testing
