@@ -15,6 +15,7 @@ void MainThreadSetCurrentAsMain();
 
 namespace {
 Application* g_current = nullptr;
+std::uint64_t g_nextSerial = 1;
 }
 
 Application::Application(ApplicationSettings settings)
@@ -22,7 +23,8 @@ Application::Application(ApplicationSettings settings)
       utcClock_(settings.utcClock ? settings.utcClock : std::make_shared<ManualClock>(SystemUtcClock().Now())),
       store_(std::make_unique<ObjectStore>()),
       scheduler_(std::make_unique<Scheduler>()),
-      scenes_(std::make_unique<SceneManagerState>()) {
+      scenes_(std::make_unique<SceneManagerState>()),
+      serial_(g_nextSerial++) {
   if (g_current) Log::Warning("A second engine application was created; it replaces the first.");
   g_current = this;
   MainThreadSetCurrentAsMain();
@@ -38,6 +40,7 @@ Application::~Application() {
   store_->Collect();
   scheduler_->DestroyAll();
   store_.reset();
+  serial_ = 0;  // service caches miss from here on
   while (!serviceOrder_.empty()) {
     auto p = std::move(serviceOrder_.back());
     serviceOrder_.pop_back();

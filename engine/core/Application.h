@@ -11,6 +11,7 @@
 //   8. destruction of what was marked;
 //   9. end-of-frame hooks, then routines waiting for the end of frame;
 //  10. a requested scene load (the last request of the frame wins).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,16 +81,24 @@ class Application {
   /// A per-application engine service, created on first use and destroyed with the application (in reverse order).
   template <class T>
   T& Service() {
+    // A per-type cache keyed by this application's serial number keeps the lookup off the hash map.
+    static thread_local std::uint64_t cachedSerial = 0;
+    static thread_local T* cached = nullptr;
+    if (cachedSerial == serial_ && cached) return *cached;
     auto key = std::type_index(typeid(T));
     auto it = services_.find(key);
+    T* p;
     if (it == services_.end()) {
-      auto p = std::make_shared<T>();
-      T& ref = *p;
-      services_.emplace(key, p);
-      serviceOrder_.push_back(p);
-      return ref;
+      auto made = std::make_shared<T>();
+      p = made.get();
+      services_.emplace(key, made);
+      serviceOrder_.push_back(made);
+    } else {
+      p = static_cast<T*>(it->second.get());
     }
-    return *static_cast<T*>(it->second.get());
+    cachedSerial = serial_;
+    cached = p;
+    return *p;
   }
   template <class T>
   T* FindService() {
@@ -144,6 +153,7 @@ class Application {
   bool paused_ = false;
   bool focused_ = true;
   bool inStep_ = false;
+  std::uint64_t serial_;
 };
 
 }  // namespace engine

@@ -127,15 +127,13 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
 }
 
-void Transform::Invalidate() {
-  std::uint64_t s = g_stamp.fetch_add(1);
-  std::function<void(Transform*)> mark = [&](Transform* t) {
-    t->dirty_ = true;
-    t->hasChanged_ = true;
-    t->stamp_ = s;
-    for (Transform* ch : t->children_) mark(ch);
-  };
-  mark(this);
+void Transform::Invalidate() { MarkChanged(g_stamp.fetch_add(1)); }
+
+void Transform::MarkChanged(std::uint64_t stamp) {
+  dirty_ = true;
+  hasChanged_ = true;
+  stamp_ = stamp;
+  for (Transform* ch : children_) ch->MarkChanged(stamp);
 }
 
 void Transform::Recompute() const {

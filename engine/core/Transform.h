@@ -87,6 +87,7 @@ class Transform final : public Component {
   friend class GameObject;
   friend class ObjectStore;
   void Invalidate();
+  void MarkChanged(std::uint64_t stamp);
   void Recompute() const;
   void DetachFromParent();
 

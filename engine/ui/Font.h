@@ -1,0 +1,54 @@
+#pragma once
+// engine::Font: a font asset for user-interface text. Headless, a font is its name and a simple glyph-metrics model
+// that text layout, preferred sizes and best fit use: at font size s, an ordinary character advances
+// characterAdvance() x s, a wide character (CJK ideographs, Hangul, full-width forms, emoji) wideAdvance() x s, a
+// combining mark, zero-width joiner or variation selector 0; a line is lineHeight() x s tall. Style does not change
+// the metrics. A dynamic operating-system font records the names it was asked for; finding the files behind them is
+// the platform's business.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Asset.h"
+
+namespace engine {
+
+class Font final : public Asset {
+ public:
+  /// A font with the given name and the default metrics (0.5 em advance, 1 em wide advance, 1.15 em lines).
+  explicit Font(std::string name);
+  /// A dynamic font standing for the operating-system fonts `osFontNames` (in order of preference) at `size`.
+  Font(std::string name, std::vector<std::string> osFontNames, int size);
+
+  /// The toolkit's built-in font ("LegacyRuntime"), one per application; new texts use it.
+  static std::shared_ptr<Font> BuiltinDefault();
+
+  /// True for a font made from operating-system font names.
+  bool isDynamicOSFont() const { return dynamicOS_; }
+  /// The operating-system font names asked for (empty for other fonts).
+  const std::vector<std::string>& fontNames() const { return osNames_; }
+  /// The size the font was made at (16 unless given).
+  int fontSize() const { return size_; }
+
+  float characterAdvance() const { return advance_; }
+  float wideAdvance() const { return wideAdvance_; }
+  float lineHeight() const { return lineHeight_; }
+  /// Sets the metrics in ems (each at least 0; a line at least 0.01 em).
+  void SetMetrics(float characterAdvance, float wideAdvance, float lineHeight);
+
+  /// The advance of one code point at `size`, in the text's units.
+  float Advance(char32_t c, float size) const;
+
+  std::string_view TypeName() const override { return "Font"; }
+
+ private:
+  bool dynamicOS_ = false;
+  std::vector<std::string> osNames_;
+  int size_ = 16;
+  float advance_ = 0.5f;
+  float wideAdvance_ = 1.0f;
+  float lineHeight_ = 1.15f;
+};
+
+}  // namespace engine
