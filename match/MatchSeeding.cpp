@@ -1,5 +1,6 @@
 #include "match/MatchSeeding.h"
 
+#include "backend/MatchRoomState.h"
 #include "engine/text/Text.h"
 
 namespace Zor::BattleRoyale {
@@ -7,6 +8,11 @@ namespace Zor::BattleRoyale {
 std::string MatchSeeding::MatchKeyFor(const std::optional<std::string>& matchId) {
   if (matchId && !engine::IsBlank(*matchId)) return *matchId;
   return "offline";
+}
+
+std::string MatchSeeding::MatchKey() {
+  if (!Backend::MatchRoomState::HasMatch()) return "offline";
+  return MatchKeyFor(Backend::MatchRoomState::MatchId());
 }
 
 std::int32_t MatchSeeding::StableHash(std::string_view value, std::int32_t start) {

@@ -16,6 +16,8 @@ class MatchSeeding {
 
   /// The match key for a stored match id: the id exactly as stored when it is not blank, else "offline".
   static std::string MatchKeyFor(const std::optional<std::string>& matchId);
+  /// The current match key: the room's match id when MatchRoomState.HasMatch, else "offline".
+  static std::string MatchKey();
   /// h = start; h = h * 31 + c for every UTF-16 code unit c (wrapping at 32 bits).
   static std::int32_t StableHash(std::string_view value, std::int32_t start);
   /// The low 24 bits of StableHash(value, 23), divided by 16777215 in single precision.

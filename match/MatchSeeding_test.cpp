@@ -5,6 +5,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include "backend/MatchRoomState.h"
+#include "engine/testing/EngineTest.h"
 #include "match/SeededRandom.h"
 
 namespace Zor::BattleRoyale {
@@ -100,6 +102,22 @@ TEST(SeededRandomTest, DrawsStayInRangeAndRefuseBadArguments) {
   twin.NextUnit();
   twin.NextUnit();
   EXPECT_EQ(wide.NextUnit(), twin.NextUnit());
+}
+
+class MatchSeedingRoomTest : public engine::testing::EngineTest {};
+
+// The current key follows the persistent room state: no room or a blank id is "offline", a room id is used as stored.
+TEST_F(MatchSeedingRoomTest, MatchKeyFollowsRoomState) {
+  EXPECT_EQ(MatchSeeding::MatchKey(), "offline");
+  auto* room = engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
+                   ->AddComponent<Backend::MatchRoomState>()
+                   .get();
+  room->SetMatch("   ", "solo", "eu", 10, 1);
+  EXPECT_EQ(MatchSeeding::MatchKey(), "offline");
+  room->SetMatch("m-42", "solo", "eu", 10, 1);
+  EXPECT_EQ(MatchSeeding::MatchKey(), "m-42");
+  room->Clear();
+  EXPECT_EQ(MatchSeeding::MatchKey(), "offline");
 }
 
 }  // namespace

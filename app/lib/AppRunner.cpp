@@ -9,6 +9,7 @@
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
 #include "engine/os/Platform.h"
+#include "engine/render/Graphics.h"
 
 namespace Zor::App {
 
@@ -29,6 +30,8 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     }
   }
   engine::Random::InitFromSystem();
+  // Headless: no graphics device.
+  engine::Graphics::SetBatchMode(options.headless);
 
   engine::ApplicationSettings settings;
   if (!options.fixedDt) {

@@ -1,5 +1,8 @@
 #include "app/lib/StartupHooks.h"
 
+#include "backend/QamPresenceHeartbeat.h"
+#include "world/SwimVolume.h"
+
 namespace Zor::App {
 
 std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
@@ -7,7 +10,10 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
 }
 
 std::vector<engine::StartupHook> AfterFirstSceneHooks() {
-  return {};
+  return {
+      {"SwimVolume.InstallAuthoredWater", &Zor::World::SwimVolume::InstallAuthoredWater},
+      {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
+  };
 }
 
 }  // namespace Zor::App

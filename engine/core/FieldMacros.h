@@ -7,7 +7,7 @@
 #define ZOR_PP_CAT_(a, b) a##b
 #define ZOR_PP_CAT(a, b) ZOR_PP_CAT_(a, b)
 #define ZOR_PP_NARG_(_0, _1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, _33, _34, _35, _36, _37, _38, _39, _40, _41, _42, _43, _44, _45, _46, _47, _48, _49, _50, _51, _52, _53, _54, _55, _56, _57, _58, _59, _60, _61, _62, _63, _64, N, ...) N
-#define ZOR_PP_NARG(...) ZOR_PP_NARG_(_0, ##__VA_ARGS__, 64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define ZOR_PP_NARG(...) ZOR_PP_NARG_(_0 __VA_OPT__(, ) __VA_ARGS__, 64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
 #define ZOR_PP_EACH_0(m)
 #define ZOR_PP_EACH_1(m, x) m(x)
 #define ZOR_PP_EACH_2(m, x, ...) m(x) ZOR_PP_EACH_1(m, __VA_ARGS__)
@@ -73,7 +73,7 @@
 #define ZOR_PP_EACH_62(m, x, ...) m(x) ZOR_PP_EACH_61(m, __VA_ARGS__)
 #define ZOR_PP_EACH_63(m, x, ...) m(x) ZOR_PP_EACH_62(m, __VA_ARGS__)
 #define ZOR_PP_EACH_64(m, x, ...) m(x) ZOR_PP_EACH_63(m, __VA_ARGS__)
-#define ZOR_PP_EACH(m, ...) ZOR_PP_CAT(ZOR_PP_EACH_, ZOR_PP_NARG(__VA_ARGS__))(m, ##__VA_ARGS__)
+#define ZOR_PP_EACH(m, ...) ZOR_PP_CAT(ZOR_PP_EACH_, ZOR_PP_NARG(__VA_ARGS__))(m __VA_OPT__(, ) __VA_ARGS__)
 
 
 #define ZOR_VISIT_FIELD_(f) visitor(#f, f);
@@ -83,11 +83,11 @@
 #define ZOR_RECORD(...)                                       \
   template <class ZorVisitor>                                 \
   void VisitFields(ZorVisitor&& visitor) {                    \
-    ZOR_PP_EACH(ZOR_VISIT_FIELD_, ##__VA_ARGS__)              \
+    ZOR_PP_EACH(ZOR_VISIT_FIELD_, __VA_ARGS__)              \
   }                                                           \
   template <class ZorVisitor>                                 \
   void VisitFields(ZorVisitor&& visitor) const {              \
-    ZOR_PP_EACH(ZOR_VISIT_FIELD_, ##__VA_ARGS__)              \
+    ZOR_PP_EACH(ZOR_VISIT_FIELD_, __VA_ARGS__)              \
   }                                                           \
   static constexpr bool kHasFieldTable = true;
 
@@ -102,7 +102,7 @@
     const auto& zorSource = static_cast<const std::remove_cvref_t<decltype(*this)>&>(zorOther);     \
     (void)zorSource;                                                                                 \
     (void)zorMap;                                                                                    \
-    ZOR_PP_EACH(ZOR_COPY_FIELD_, ##__VA_ARGS__)                                                      \
+    ZOR_PP_EACH(ZOR_COPY_FIELD_, __VA_ARGS__)                                                      \
     CopyBaseFields(zorOther, zorMap);                                                                \
   }
 

@@ -158,3 +158,25 @@ TEST_F(InstantiateTest, DataAssetsLoadByPathAsSharedRecords) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+class EmptyTable : public Behaviour {
+  ZOR_COMPONENT(EmptyTable)
+ public:
+  ZOR_FIELDS()
+};
+
+class EmptyTableTest : public testing::EngineTest {};
+
+TEST_F(EmptyTableTest, AnEmptyFieldTableStillClones) {
+  auto* go = GameObject::Create("x");
+  go->AddComponent<EmptyTable>()->SetEnabled(false);
+  GameObject* copy = Instantiate(go);
+  ASSERT_NE(copy->GetComponent<EmptyTable>(), nullptr);
+  EXPECT_FALSE(copy->GetComponent<EmptyTable>()->enabled());
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,188 @@
+#include "backend/QamMatchRoomClient.h"
+
+#include <algorithm>
+
+#include "backend/LobbyState.h"
+#include "backend/MatchRoomState.h"
+#include "backend/PerApplication.h"
+#include "backend/QamGameSession.h"
+#include "backend/QamJson.h"
+#include "engine/text/Text.h"
+
+namespace Zor::Backend {
+namespace {
+
+struct State {
+  std::optional<RoomInfo> lastRoom;
+};
+
+State& S() { return PerApplication<State>(); }
+
+}  // namespace
+
+const std::optional<RoomInfo>& QamMatchRoomClient::LastRoom() { return S().lastRoom; }
+
+int QamMatchRoomClient::ClampRoomSize(int maxPlayers) {
+  return std::max(MinRoomPlayers, std::min(maxPlayers, MaxRoomPlayers));
+}
+
+void QamMatchRoomClient::Store(const RoomInfo& room) {
+  S().lastRoom = room;
+  auto state = MatchRoomState::Instance();
+  if (!state) {
+    auto* go = engine::GameObject::Create(std::string(MatchRoomState::ObjectName));
+    state = go->AddComponent<MatchRoomState>();
+  }
+  if (state) {
+    state->SetMatch(room.id, room.mode, room.region, room.max_players, static_cast<int>(room.members.size()));
+  }
+}
+
+void QamMatchRoomClient::Forget() {
+  S().lastRoom.reset();
+  if (auto state = MatchRoomState::Instance()) state->Clear();
+}
+
+engine::Routine QamMatchRoomClient::CreateRoom(std::string mode, std::string region, int maxPlayers, QamDone done) {
+  return CreateRoom(std::move(mode), std::move(region), maxPlayers, "classic", std::move(done));
+}
+
+engine::Routine QamMatchRoomClient::CreateAuthorityTrial(int maxPlayers, QamDone done) {
+  return CreateRoom("solo", "me", maxPlayers, "combat_v1", std::move(done));
+}
+
+engine::Routine QamMatchRoomClient::CreateRoom(std::string mode, std::string region, int maxPlayers,
+                                               std::string ruleset, QamDone done) {
+  if (!QamGameSession::IsAuthenticated()) {
+    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
+    co_return;
+  }
+  CreateBody body;
+  body.mode = engine::IsBlank(mode) ? "squad" : mode;
+  body.region = engine::IsBlank(region) ? "me" : region;
+  body.ruleset = ruleset;
+  body.max_players = ClampRoomSize(maxPlayers);
+  auto request = QamGameSession::JsonRequest("/rooms", "POST", QamJson::Write(body));
+  request->Send();
+  co_await request->Wait();
+  if (!request->succeeded()) {
+    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
+    co_return;
+  }
+  auto reply = QamJson::Read<RoomResponse>(request->text()).record;
+  if (reply && reply->room && !engine::IsBlank(reply->room->id)) {
+    Store(*reply->room);
+    QamReply::Finish(done, true, "matched");
+  } else {
+    QamReply::Finish(done, false, std::string(ResponseInvalid));
+  }
+}
+
+engine::Routine QamMatchRoomClient::JoinRoom(std::string code, QamDone done) {
+  if (!QamGameSession::IsAuthenticated()) {
+    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
+    co_return;
+  }
+  JoinBody body;
+  body.code = code;
+  auto request = QamGameSession::JsonRequest("/rooms/join", "POST", QamJson::Write(body));
+  request->Send();
+  co_await request->Wait();
+  if (!request->succeeded()) {
+    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
+    co_return;
+  }
+  auto reply = QamJson::Read<RoomResponse>(request->text()).record;
+  if (reply && reply->room) {
+    Store(*reply->room);
+    QamReply::Finish(done, true, "joined");
+  } else {
+    QamReply::Finish(done, false, std::string(ResponseInvalid));
+  }
+}
+
+engine::Routine QamMatchRoomClient::LoadMyRoom(QamDone done) {
+  if (!QamGameSession::IsAuthenticated()) {
+    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
+    co_return;
+  }
+  auto request = QamGameSession::Get("/rooms/current");
+  request->Send();
+  co_await request->Wait();
+  if (!request->succeeded()) {
+    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
+    co_return;
+  }
+  auto reply = QamJson::Read<RoomResponse>(request->text()).record;
+  if (reply && reply->room) {
+    Store(*reply->room);
+    QamReply::Finish(done, true, "matched");
+  } else {
+    Forget();
+    QamReply::Finish(done, true, "none");
+  }
+}
+
+engine::Routine QamMatchRoomClient::TryMatchmake(QamDone done) {
+  if (!QamGameSession::IsAuthenticated()) {
+    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
+    co_return;
+  }
+  auto lobby = Lobby::LobbyState::Instance();
+  CreateBody body;
+  body.mode = lobby && lobby->SelectedMode() == Lobby::MatchMode::Squad ? "squad" : "solo";
+  body.region = "me";
+  body.max_players = MatchmakingPlayers;
+  auto request = QamGameSession::JsonRequest("/matchmaking/join", "POST", QamJson::Write(body));
+  request->Send();
+  co_await request->Wait();
+  if (!request->succeeded()) {
+    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
+    co_return;
+  }
+  auto reply = QamJson::Read<RoomResponse>(request->text()).record;
+  if (!reply) {
+    QamReply::Finish(done, false, std::string(MatchmakingInvalid));
+  } else if (engine::EqualsIgnoreCase(reply->status, "matched") && reply->room && !engine::IsBlank(reply->room->id)) {
+    Store(*reply->room);
+    QamReply::Finish(done, true, "matched");
+  } else if (engine::EqualsIgnoreCase(reply->status, "waiting")) {
+    Forget();
+    QamReply::Finish(done, true, "waiting");
+  } else {
+    QamReply::Finish(done, false, engine::IsBlank(reply->error) ? std::string(MatchmakingFailed) : reply->error);
+  }
+}
+
+engine::Routine QamMatchRoomClient::CancelMatchmaking(QamDone done) {
+  if (!QamGameSession::IsAuthenticated()) {
+    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
+    co_return;
+  }
+  auto request = QamGameSession::JsonRequest("/matchmaking/cancel", "POST", "{}");
+  request->Send();
+  co_await request->Wait();
+  if (!request->succeeded()) {
+    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
+    co_return;
+  }
+  QamReply::Finish(done, true, "cancelled");
+}
+
+engine::Routine QamMatchRoomClient::LeaveRoom(QamDone done) {
+  if (!QamGameSession::IsAuthenticated()) {
+    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
+    co_return;
+  }
+  auto request = QamGameSession::JsonRequest("/rooms/leave", "POST", "{}");
+  request->Send();
+  co_await request->Wait();
+  if (!request->succeeded()) {
+    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
+    co_return;
+  }
+  Forget();
+  QamReply::Finish(done, true, "");
+}
+
+}  // namespace Zor::Backend

@@ -1,0 +1,37 @@
+#pragma once
+// The reply conventions shared by every game-API client: the completion callback, the failure text and the reading
+// of reply records.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/QamRequest.h"
+
+namespace Zor::Backend {
+
+/// Completion of a callback client: ok and a text (the result, or the failure reason).
+using QamDone = std::function<void(bool ok, const std::string& text)>;
+
+class QamReply {
+ public:
+  /// The longest reply body, in UTF-16 code units, that a failure text carries (longer bodies are cut without
+  /// splitting a surrogate pair).
+  static constexpr std::size_t MaxShownBody = 200;
+  /// What callers get when the session is not authenticated.
+  static constexpr std::string_view SessionUnavailable = "QAM session unavailable.";
+
+  /// The failure text of a failed transfer: the reply body when not blank (capped), else the HTTP client's error text
+  /// when not blank, else `fixedText`.
+  static std::string FailureText(const QamRequest& request, std::string_view fixedText);
+  /// The text, capped to MaxShownBody UTF-16 code units.
+  static std::string Capped(std::string_view text);
+  /// Calls done when it is set.
+  static void Finish(const QamDone& done, bool ok, const std::string& text) {
+    if (done) done(ok, text);
+  }
+
+  QamReply() = delete;
+};
+
+}  // namespace Zor::Backend

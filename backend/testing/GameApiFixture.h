@@ -1,0 +1,47 @@
+#pragma once
+// Test fixture: an engine application (manual clocks) whose game-API origin points at a real game API service on
+// 127.0.0.1 (kernel-chosen port) with a fresh database in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/QamGameApiConfig.h"
+#include "backend/service/testing/ApiTestHarness.h"
+#include "engine/core/PlayerPrefs.h"
+#include "engine/testing/EngineTest.h"
+
+namespace Zor::Backend::Testing {
+
+class GameApiFixture : public engine::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    api = std::make_unique<Service::Testing::ApiTestHarness>(ServiceSettings());
+    engine::PlayerPrefs::SetString(QamGameApiConfig::OriginPreferenceKey,
+                                   "http://127.0.0.1:" + std::to_string(api->Host().Port()));
+  }
+  void TearDown() override {
+    // The application first: its HTTP connections close before the service stops waiting for them.
+    EngineTest::TearDown();
+    api.reset();
+  }
+  /// The service's settings for this fixture (override to change matchmaking rules).
+  virtual Service::ServiceSettings ServiceSettings() const { return {}; }
+
+  /// Number of answered requests (once the service has logged at least `total` of all kinds) whose log line starts
+  /// with "METHOD /api/v1PATH ".
+  int Served(const std::string& method, const std::string& path, std::size_t total = 0) {
+    int n = 0;
+    const std::string prefix = method + " /api/v1" + path + " ";
+    for (const auto& line : api->Logs(total)) {
+      if (line.rfind(prefix, 0) == 0) ++n;
+    }
+    return n;
+  }
+
+  std::unique_ptr<Service::Testing::ApiTestHarness> api;
+};
+
+}  // namespace Zor::Backend::Testing

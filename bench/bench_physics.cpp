@@ -1,0 +1,153 @@
+// Physics query and character controller costs on a scene of 2,000 static boxes and 100 moving capsules.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Physics.h"
+
+namespace {
+
+constexpr float kHalfArea = 100.0f;  // a 200 m x 200 m area
+
+struct Scene {
+  std::unique_ptr<engine::Application> app = std::make_unique<engine::Application>();
+  std::vector<engine::Transform*> capsules;
+  std::vector<engine::Vector3> capsuleHome;
+  std::vector<engine::CharacterController*> controllers;
+  std::mt19937 rng{1234};
+
+  float Uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
+
+  explicit Scene(int controllerCount) {
+    engine::Log::SetConsoleEnabled(false);
+    auto* floor = engine::GameObject::Create("floor");
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<engine::BoxCollider>()->SetSize({2 * kHalfArea, 1, 2 * kHalfArea});
+    for (int i = 0; i < 2000; ++i) {
+      auto* go = engine::GameObject::Create("box");
+      const engine::Vector3 size(Uniform(0.5f, 4.0f), Uniform(0.5f, 6.0f), Uniform(0.5f, 4.0f));
+      go->transform()->SetPositionAndRotation({Uniform(-kHalfArea, kHalfArea), size.y * 0.5f,
+                                               Uniform(-kHalfArea, kHalfArea)},
+                                              engine::Quaternion::Euler(0, Uniform(0, 360), 0));
+      go->AddComponent<engine::BoxCollider>()->SetSize(size);
+    }
+    for (int i = 0; i < 100; ++i) {
+      auto* go = engine::GameObject::Create("capsule");
+      const engine::Vector3 p(Uniform(-kHalfArea, kHalfArea), 1.0f, Uniform(-kHalfArea, kHalfArea));
+      go->transform()->SetPosition(p);
+      go->AddComponent<engine::CapsuleCollider>();
+      capsules.push_back(go->transform());
+      capsuleHome.push_back(p);
+    }
+    for (int i = 0; i < controllerCount; ++i) {
+      auto* go = engine::GameObject::Create("walker");
+      go->transform()->SetPosition({Uniform(-kHalfArea, kHalfArea), 3.0f, Uniform(-kHalfArea, kHalfArea)});
+      engine::CharacterController* cc = go->AddComponent<engine::CharacterController>();
+      cc->Move({0, -5, 0});  // settle on whatever is below
+      controllers.push_back(cc);
+    }
+    app->Step(0.02f);
+  }
+
+  void MoveCapsules(int frame) {
+    const float phase = static_cast<float>(frame % 64) * 0.05f;
+    for (std::size_t i = 0; i < capsules.size(); ++i) {
+      capsules[i]->SetPosition(capsuleHome[i] + engine::Vector3(phase, 0, -phase));
+    }
+  }
+};
+
+void BM_Raycast10kStaticAndMoving(benchmark::State& state) {
+  Scene scene(0);
+  struct Query {
+    engine::Ray ray;
+    float distance;
+  };
+  std::vector<Query> queries;
+  for (int i = 0; i < 10000; ++i) {
+    const engine::Vector3 origin(scene.Uniform(-kHalfArea, kHalfArea), scene.Uniform(0.5f, 2.0f),
+                                 scene.Uniform(-kHalfArea, kHalfArea));
+    engine::Vector3 dir(scene.Uniform(-1, 1), scene.Uniform(-0.2f, 0.05f), scene.Uniform(-1, 1));
+    if (dir.sqrMagnitude() < 1e-4f) dir = engine::Vector3::forward();
+    queries.push_back({engine::Ray(origin, dir), 100.0f});
+  }
+  int frame = 0;
+  std::int64_t hits = 0;
+  for (auto _ : state) {
+    scene.MoveCapsules(frame++);
+    for (const Query& q : queries) {
+      engine::RaycastHit hit;
+      hits += engine::Physics::Raycast(q.ray, hit, q.distance) ? 1 : 0;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(queries.size()));
+  state.counters["per_ray"] = benchmark::Counter(static_cast<double>(state.iterations()) * queries.size(),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["hit_ratio"] =
+      static_cast<double>(hits) / (static_cast<double>(state.iterations()) * static_cast<double>(queries.size()));
+}
+BENCHMARK(BM_Raycast10kStaticAndMoving)->Unit(benchmark::kMillisecond);
+
+void BM_RaycastAll10k(benchmark::State& state) {
+  Scene scene(0);
+  std::vector<engine::Ray> rays;
+  for (int i = 0; i < 10000; ++i) {
+    rays.emplace_back(engine::Vector3(scene.Uniform(-kHalfArea, kHalfArea), 1.5f, scene.Uniform(-kHalfArea, kHalfArea)),
+                      engine::Vector3(scene.Uniform(-1, 1), 0.0f, scene.Uniform(-1, 1)));
+  }
+  int frame = 0;
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    scene.MoveCapsules(frame++);
+    for (const auto& r : rays) hits += engine::Physics::RaycastAll(r, 100.0f).size();
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rays.size()));
+}
+BENCHMARK(BM_RaycastAll10k)->Unit(benchmark::kMillisecond);
+
+void BM_SphereCast1k(benchmark::State& state) {
+  Scene scene(0);
+  std::vector<engine::Ray> rays;
+  for (int i = 0; i < 1000; ++i) {
+    rays.emplace_back(engine::Vector3(scene.Uniform(-kHalfArea, kHalfArea), 1.5f, scene.Uniform(-kHalfArea, kHalfArea)),
+                      engine::Vector3(scene.Uniform(-1, 1), 0.0f, scene.Uniform(-1, 1)));
+  }
+  int hits = 0;
+  for (auto _ : state) {
+    for (const auto& r : rays) {
+      engine::RaycastHit hit;
+      hits += engine::Physics::SphereCast(r, 0.3f, hit, 20.0f) ? 1 : 0;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rays.size()));
+}
+BENCHMARK(BM_SphereCast1k)->Unit(benchmark::kMillisecond);
+
+void BM_100ControllersOneFrame(benchmark::State& state) {
+  Scene scene(100);
+  std::vector<engine::Vector3> directions;
+  for (int i = 0; i < 100; ++i) {
+    engine::Vector3 d(scene.Uniform(-1, 1), 0, scene.Uniform(-1, 1));
+    directions.push_back(d.normalized() * 0.1f);  // 6 m/s at 60 frames per second
+  }
+  int frame = 0;
+  for (auto _ : state) {
+    // Walk back and forth so that the scene stays the same over the run.
+    const float sign = (frame++ / 20) % 2 == 0 ? 1.0f : -1.0f;
+    for (std::size_t i = 0; i < scene.controllers.size(); ++i) {
+      scene.controllers[i]->Move(directions[i] * sign + engine::Vector3(0, -0.05f, 0));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_100ControllersOneFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

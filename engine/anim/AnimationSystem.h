@@ -1,0 +1,19 @@
+#pragma once
+// Internal: advances every enabled animator on an active object in the frame's presentation step. Created (with its
+// frame hook) by the first enabled animator of an application.
+
+namespace engine {
+
+class AnimationSystem {
+ public:
+  AnimationSystem();
+  AnimationSystem(const AnimationSystem&) = delete;
+  AnimationSystem& operator=(const AnimationSystem&) = delete;
+
+  /// Makes sure the current application's system (and its hook) exists.
+  static void Ensure();
+  /// One presentation step.
+  void Step();
+};
+
+}  // namespace engine

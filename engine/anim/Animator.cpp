@@ -1,0 +1,475 @@
+#include "engine/anim/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/anim/AnimationSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Mathf.h"
+
+namespace engine {
+namespace {
+using PT = AnimatorControllerParameterType;
+
+std::string StateFullPath(const AnimatorLayerDefinition& layer, const AnimatorStateDefinition& state) {
+  return layer.name + "." + state.name;
+}
+
+int GoalIndex(AvatarIKGoal goal) { return std::clamp(static_cast<int>(goal), 0, 3); }
+}  // namespace
+
+int Animator::StringToHash(std::string_view name) {
+  // FNV-1a, 32 bits.
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return static_cast<int>(h);
+}
+
+bool AnimatorStateInfo::IsName(std::string_view name) const {
+  if (!valid) return false;
+  const int h = Animator::StringToHash(name);
+  return h == fullPathHash || h == shortNameHash;
+}
+
+void Animator::Awake() {
+  if (controller_ != built_) Build();
+}
+
+void Animator::OnEnable() { AnimationSystem::Ensure(); }
+
+void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> controller) {
+  controller_ = std::move(controller);
+  Build();
+}
+
+bool Animator::LoadController(std::string_view path) {
+  auto c = AnimatorController::Load(path);
+  if (!c) return false;
+  SetRuntimeAnimatorController(std::move(c));
+  return true;
+}
+
+void Animator::Rebind() { Build(); }
+
+void Animator::Build() {
+  built_ = controller_;
+  layers_.clear();
+  params_.clear();
+  warned_.clear();
+  if (!controller_) return;
+  for (const auto& def : controller_->layers()) {
+    LayerRuntime l;
+    l.def = &def;
+    l.weight = layers_.empty() ? 1.0f : Mathf::Clamp01(def.defaultWeight);
+    for (const auto& s : def.states) l.states.push_back({StringToHash(StateFullPath(def, s)), StringToHash(s.name)});
+    if (!def.states.empty()) {
+      l.current = 0;
+      if (!def.defaultState.empty()) {
+        for (std::size_t i = 0; i < def.states.size(); ++i)
+          if (def.states[i].name == def.defaultState) l.current = static_cast<int>(i);
+      }
+    }
+    layers_.push_back(std::move(l));
+  }
+  for (const auto& p : controller_->parameters()) {
+    Param q;
+    q.name = p.name;
+    q.hash = StringToHash(p.name);
+    q.type = p.type;
+    q.f = p.defaultFloat;
+    q.i = p.defaultInt;
+    q.b = p.type == PT::Trigger ? false : p.defaultBool;
+    params_.push_back(std::move(q));
+  }
+}
+
+Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
+  if (!isHuman()) return nullptr;
+  const std::string& name = avatar_->BoneName(bone);
+  if (name.empty()) return nullptr;
+  std::function<Transform*(Transform*)> find = [&](Transform* t) -> Transform* {
+    if (t->gameObject()->name() == name) return t;
+    for (Transform* c : t->children())
+      if (Transform* f = find(c)) return f;
+    return nullptr;
+  };
+  return find(transform());
+}
+
+std::string Animator::GetLayerName(int layer) const {
+  if (layer < 0 || layer >= layerCount()) return {};
+  return layers_[layer].def->name;
+}
+
+int Animator::GetLayerIndex(std::string_view name) const {
+  for (int i = 0; i < layerCount(); ++i)
+    if (layers_[i].def->name == name) return i;
+  return -1;
+}
+
+float Animator::GetLayerWeight(int layer) const {
+  if (layer < 0 || layer >= layerCount()) return 0.0f;
+  return layer == 0 ? 1.0f : layers_[layer].weight;
+}
+
+void Animator::SetLayerWeight(int layer, float weight) {
+  if (layer <= 0 || layer >= layerCount()) return;
+  layers_[layer].weight = Mathf::Clamp01(weight);
+}
+
+int Animator::FindState(const LayerRuntime& l, int stateHash) const {
+  for (std::size_t i = 0; i < l.states.size(); ++i)
+    if (l.states[i].fullHash == stateHash || l.states[i].shortHash == stateHash) return static_cast<int>(i);
+  return -1;
+}
+
+bool Animator::HasState(int layer, int stateHash) const {
+  if (layer < 0 || layer >= layerCount()) return false;
+  return FindState(layers_[layer], stateHash) >= 0;
+}
+
+bool Animator::Resolve(int stateHash, int layer, int& outLayer, int& outState, std::string_view nameForLog) const {
+  if (!controller_) {
+    WarnOnce("Animator: '" + gameObject()->name() + "' has no controller to play");
+    return false;
+  }
+  if (layer >= layerCount()) {
+    WarnOnce("Animator: layer " + std::to_string(layer) + " does not exist on '" + gameObject()->name() + "'");
+    return false;
+  }
+  const int from = layer < 0 ? 0 : layer;
+  const int to = layer < 0 ? layerCount() : layer + 1;
+  for (int i = from; i < to; ++i) {
+    const int s = FindState(layers_[i], stateHash);
+    if (s >= 0) {
+      outLayer = i;
+      outState = s;
+      return true;
+    }
+  }
+  Log::Warning("Animator: state '" + (nameForLog.empty() ? std::to_string(stateHash) : std::string(nameForLog)) +
+               "' could not be found on '" + gameObject()->name() + "'");
+  return false;
+}
+
+void Animator::SwitchTo(int layer, int state, float time) {
+  LayerRuntime& l = layers_[layer];
+  l.current = state;
+  l.currentTime = time;
+  l.next = -1;
+  l.nextTime = 0.0f;
+  l.fadeDuration = 0.0f;
+  l.fadeElapsed = 0.0f;
+}
+
+void Animator::StartFade(int layer, int state, float duration, float offset) {
+  LayerRuntime& l = layers_[layer];
+  if (duration <= 0.0f) {
+    SwitchTo(layer, state, offset);
+    return;
+  }
+  if (l.next == state) return;  // already fading there
+  l.next = state;
+  l.nextTime = offset;
+  l.fadeDuration = duration;
+  l.fadeElapsed = 0.0f;
+}
+
+void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
+  int li, si;
+  if (!Resolve(StringToHash(stateName), layer, li, si, stateName)) return;
+  SwitchTo(li, si, normalizedTime * layers_[li].def->states[si].length);
+}
+
+void Animator::Play(int stateHash, int layer, float normalizedTime) {
+  int li, si;
+  if (!Resolve(stateHash, layer, li, si, {})) return;
+  SwitchTo(li, si, normalizedTime * layers_[li].def->states[si].length);
+}
+
+void Animator::CrossFadeInFixedTime(std::string_view stateName, float fixedDuration, int layer, float fixedTimeOffset) {
+  int li, si;
+  if (!Resolve(StringToHash(stateName), layer, li, si, stateName)) return;
+  StartFade(li, si, fixedDuration, fixedTimeOffset);
+}
+
+void Animator::CrossFadeInFixedTime(int stateHash, float fixedDuration, int layer, float fixedTimeOffset) {
+  int li, si;
+  if (!Resolve(stateHash, layer, li, si, {})) return;
+  StartFade(li, si, fixedDuration, fixedTimeOffset);
+}
+
+void Animator::CrossFade(std::string_view stateName, float normalizedDuration, int layer) {
+  int li, si;
+  if (!Resolve(StringToHash(stateName), layer, li, si, stateName)) return;
+  const LayerRuntime& l = layers_[li];
+  const float length = l.current >= 0 ? l.def->states[l.current].length : 0.0f;
+  StartFade(li, si, normalizedDuration * length, 0.0f);
+}
+
+AnimatorStateInfo Animator::Info(const LayerRuntime& l, int state, float time) const {
+  AnimatorStateInfo info;
+  if (state < 0) return info;
+  const AnimatorStateDefinition& s = l.def->states[state];
+  info.valid = true;
+  info.fullPathHash = l.states[state].fullHash;
+  info.shortNameHash = l.states[state].shortHash;
+  info.length = s.length;
+  info.speed = s.speed;
+  info.loop = s.loop;
+  const float nt = s.length > 0.0f ? time / s.length : 1.0f;
+  info.normalizedTime = s.loop ? nt : std::min(nt, 1.0f);
+  return info;
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
+  if (layer < 0 || layer >= layerCount()) return {};
+  const LayerRuntime& l = layers_[layer];
+  return Info(l, l.current, l.currentTime);
+}
+
+AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int layer) const {
+  if (layer < 0 || layer >= layerCount()) return {};
+  const LayerRuntime& l = layers_[layer];
+  return Info(l, l.next, l.nextTime);
+}
+
+bool Animator::IsInTransition(int layer) const {
+  return layer >= 0 && layer < layerCount() && layers_[layer].next >= 0;
+}
+
+// ---- parameters ----
+
+void Animator::WarnOnce(std::string_view what) const {
+  if (std::find(warned_.begin(), warned_.end(), what) != warned_.end()) return;
+  warned_.emplace_back(what);
+  Log::Warning(what);
+}
+
+const Animator::Param* Animator::FindParam(int hash, AnimatorControllerParameterType type) const {
+  for (const Param& p : params_) {
+    if (p.hash != hash) continue;
+    const bool boolish = (type == PT::Bool || type == PT::Trigger) && (p.type == PT::Bool || p.type == PT::Trigger);
+    if (p.type == type || boolish) return &p;
+  }
+  return nullptr;
+}
+
+Animator::Param* Animator::FindParam(int hash, AnimatorControllerParameterType type, std::string_view name) {
+  auto* p = const_cast<Param*>(static_cast<const Animator*>(this)->FindParam(hash, type));
+  if (!p) {
+    const std::string label = name.empty() ? std::to_string(hash) : std::string(name);
+    WarnOnce("Animator: parameter '" + label + "' does not exist on '" + gameObject()->name() + "'");
+  }
+  return p;
+}
+
+float Animator::GetFloat(int id) const {
+  const Param* p = FindParam(id, PT::Float);
+  return p ? p->f : 0.0f;
+}
+
+void Animator::SetFloat(int id, float value, std::string_view name) {
+  if (Param* p = FindParam(id, PT::Float, name)) {
+    p->f = value;
+    p->velocity = 0.0f;
+  }
+}
+
+void Animator::SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
+  Param* p = FindParam(StringToHash(name), PT::Float, name);
+  if (!p) return;
+  if (dampTime <= 0.0f) {
+    p->f = value;
+    p->velocity = 0.0f;
+    return;
+  }
+  p->f = Mathf::SmoothDamp(p->f, value, p->velocity, dampTime, Mathf::Infinity, deltaTime);
+}
+
+bool Animator::GetBool(int id) const {
+  const Param* p = FindParam(id, PT::Bool);
+  return p && p->b;
+}
+
+void Animator::SetBool(int id, bool value, std::string_view name) {
+  if (Param* p = FindParam(id, PT::Bool, name)) p->b = value;
+}
+
+int Animator::GetInteger(int id) const {
+  const Param* p = FindParam(id, PT::Int);
+  return p ? p->i : 0;
+}
+
+void Animator::SetInteger(int id, int value, std::string_view name) {
+  if (Param* p = FindParam(id, PT::Int, name)) p->i = value;
+}
+
+void Animator::SetTriggerValue(int id, bool value, std::string_view name) {
+  if (Param* p = FindParam(id, PT::Trigger, name)) p->b = value;
+}
+
+bool Animator::IsTriggerSet(std::string_view name) const {
+  const Param* p = FindParam(StringToHash(name), PT::Trigger);
+  return p && p->b;
+}
+
+bool Animator::HasParameter(std::string_view name) const {
+  const int h = StringToHash(name);
+  return std::any_of(params_.begin(), params_.end(), [h](const Param& p) { return p.hash == h; });
+}
+
+// ---- IK ----
+
+void Animator::SetIKPosition(AvatarIKGoal goal, const Vector3& position) { ik_[GoalIndex(goal)].position = position; }
+Vector3 Animator::GetIKPosition(AvatarIKGoal goal) const { return ik_[GoalIndex(goal)].position; }
+void Animator::SetIKRotation(AvatarIKGoal goal, const Quaternion& rotation) {
+  ik_[GoalIndex(goal)].rotation = rotation;
+}
+Quaternion Animator::GetIKRotation(AvatarIKGoal goal) const { return ik_[GoalIndex(goal)].rotation; }
+void Animator::SetIKPositionWeight(AvatarIKGoal goal, float weight) {
+  ik_[GoalIndex(goal)].positionWeight = Mathf::Clamp01(weight);
+}
+float Animator::GetIKPositionWeight(AvatarIKGoal goal) const { return ik_[GoalIndex(goal)].positionWeight; }
+void Animator::SetIKRotationWeight(AvatarIKGoal goal, float weight) {
+  ik_[GoalIndex(goal)].rotationWeight = Mathf::Clamp01(weight);
+}
+float Animator::GetIKRotationWeight(AvatarIKGoal goal) const { return ik_[GoalIndex(goal)].rotationWeight; }
+void Animator::SetLookAtWeight(float weight) { lookAtWeight_ = Mathf::Clamp01(weight); }
+
+void Animator::SetBoneLocalRotation(HumanBodyBones bone, const Quaternion& rotation) {
+  for (auto& [b, q] : boneOverrides_) {
+    if (b == bone) {
+      q = rotation;
+      return;
+    }
+  }
+  boneOverrides_.emplace_back(bone, rotation);
+}
+
+// ---- stepping ----
+
+bool Animator::ConditionsHold(const AnimatorTransitionDefinition& t, float sourceNormalizedTime, const LayerRuntime& l,
+                              int sourceState) const {
+  // A transition with neither conditions nor an exit time leaves at the end of the state.
+  const bool exitTime = t.hasExitTime || t.conditions.empty();
+  if (exitTime) {
+    const float at = t.hasExitTime ? t.exitTime : 1.0f;
+    const bool loop = sourceState >= 0 && l.def->states[sourceState].loop;
+    if (sourceNormalizedTime < at) return false;
+    if (loop && at < 1.0f && sourceNormalizedTime >= 1.0f) {
+      const float frac = sourceNormalizedTime - std::floor(sourceNormalizedTime);
+      if (frac < at) return false;
+    }
+  }
+  for (const AnimatorCondition& c : t.conditions) {
+    const int h = StringToHash(c.parameter);
+    const Param* p = nullptr;
+    for (const Param& q : params_)
+      if (q.hash == h) p = &q;
+    if (!p) return false;
+    const float v = p->type == PT::Int ? static_cast<float>(p->i) : p->f;
+    switch (c.mode) {
+      case AnimatorConditionMode::If:
+        if (!p->b) return false;
+        break;
+      case AnimatorConditionMode::IfNot:
+        if (p->b) return false;
+        break;
+      case AnimatorConditionMode::Greater:
+        if (!(v > c.threshold)) return false;
+        break;
+      case AnimatorConditionMode::Less:
+        if (!(v < c.threshold)) return false;
+        break;
+      case AnimatorConditionMode::Equals:
+        if (p->i != static_cast<int>(std::lround(c.threshold))) return false;
+        break;
+      case AnimatorConditionMode::NotEqual:
+        if (p->i == static_cast<int>(std::lround(c.threshold))) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+void Animator::ConsumeTriggers(const AnimatorTransitionDefinition& t) {
+  for (const AnimatorCondition& c : t.conditions) {
+    const int h = StringToHash(c.parameter);
+    for (Param& p : params_)
+      if (p.hash == h && p.type == PT::Trigger) p.b = false;
+  }
+}
+
+void Animator::StepLayer(LayerRuntime& l, float dt) {
+  if (l.current < 0) return;
+  const int layerIndex = static_cast<int>(&l - layers_.data());
+  if (l.next < 0) {
+    const AnimatorStateDefinition& cur = l.def->states[l.current];
+    const float nt = cur.length > 0.0f ? l.currentTime / cur.length : 1.0f;
+    for (const auto& t : l.def->transitions) {
+      if (!t.from.empty() && t.from != cur.name) continue;
+      int target = -1;
+      for (std::size_t i = 0; i < l.def->states.size(); ++i)
+        if (l.def->states[i].name == t.to) target = static_cast<int>(i);
+      if (target < 0) continue;
+      if (t.from.empty() && target == l.current) continue;  // an any-state transition does not re-enter its target
+      if (!ConditionsHold(t, nt, l, l.current)) continue;
+      ConsumeTriggers(t);
+      StartFade(layerIndex, target, t.duration, 0.0f);
+      break;
+    }
+  }
+  const AnimatorStateDefinition& cur = l.def->states[l.current];
+  l.currentTime += dt * cur.speed;
+  if (!cur.loop) l.currentTime = std::min(l.currentTime, cur.length);
+  if (l.next >= 0) {
+    const AnimatorStateDefinition& nxt = l.def->states[l.next];
+    l.nextTime += dt * nxt.speed;
+    if (!nxt.loop) l.nextTime = std::min(l.nextTime, nxt.length);
+    l.fadeElapsed += dt;
+    if (l.fadeElapsed >= l.fadeDuration - 1e-6f) SwitchTo(layerIndex, l.next, l.nextTime);
+  }
+}
+
+void Animator::RunIKPass() {
+  // Callbacks may destroy anything, this animator included: hold references, never pointers.
+  const Ref<Animator> self(this);
+  for (int layer = 0; layer < layerCount(); ++layer) {
+    if (!layers_[layer].def->ikPass) continue;
+    ++ikPassCount_;
+    const auto list = gameObject()->components();
+    const std::vector<Ref<Component>> components(list.begin(), list.end());
+    for (const Ref<Component>& ref : components) {
+      Component* c = ref.get();
+      if (!c) continue;
+      if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->enabled()) continue;
+      try {
+        c->OnAnimatorIK(layer);
+      } catch (...) {
+        Log::CurrentException("OnAnimatorIK", c);
+      }
+      if (!self) return;
+    }
+  }
+  for (const auto& [bone, rotation] : boneOverrides_) {
+    if (Transform* t = GetBoneTransform(bone)) t->SetLocalRotation(rotation);
+  }
+  boneOverrides_.clear();
+}
+
+void Animator::Advance(float deltaTime) {
+  if (controller_ != built_) Build();
+  if (!controller_) return;
+  const float dt = deltaTime * speed_;
+  for (LayerRuntime& l : layers_) StepLayer(l, dt);
+  RunIKPass();
+}
+
+}  // namespace engine

@@ -1,0 +1,300 @@
+#include "engine/anim/Animator.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Resources.h"
+#include "engine/testing/EngineTest.h"
+
+namespace engine {
+namespace {
+
+std::shared_ptr<AnimatorController> MakeController() {
+  AnimatorLayerDefinition base;
+  base.name = "Base Layer";
+  base.states = {{"Idle", 1.0f, 1.0f, true}, {"Run", 2.0f, 2.0f, true}, {"Jump", 0.5f, 1.0f, false}};
+  AnimatorTransitionDefinition toJump;
+  toJump.from = "";  // any state
+  toJump.to = "Jump";
+  toJump.conditions = {{AnimatorConditionMode::If, "Jump", 0.0f}};
+  toJump.duration = 0.1f;
+  AnimatorTransitionDefinition back;
+  back.from = "Jump";
+  back.to = "Idle";
+  back.hasExitTime = true;
+  back.exitTime = 1.0f;
+  back.duration = 0.0f;
+  AnimatorTransitionDefinition toRun;
+  toRun.from = "Idle";
+  toRun.to = "Run";
+  toRun.conditions = {{AnimatorConditionMode::Greater, "Speed", 0.5f}, {AnimatorConditionMode::If, "Grounded", 0.0f}};
+  toRun.duration = 0.2f;
+  base.transitions = {toJump, back, toRun};
+
+  AnimatorLayerDefinition upper;
+  upper.name = "UpperBody";
+  upper.defaultWeight = 0.4f;
+  upper.ikPass = true;
+  upper.defaultState = "Aim";
+  upper.states = {{"Empty", 1.0f, 1.0f, true}, {"Aim", 1.0f, 1.0f, true}};
+  AnimatorLayerDefinition hands;
+  hands.name = "Hands";
+  hands.defaultWeight = 2.0f;
+  hands.ikPass = true;
+  hands.states = {{"Grip", 1.0f, 1.0f, true}};
+
+  return std::make_shared<AnimatorController>(
+      "Character", std::vector<AnimatorLayerDefinition>{base, upper, hands},
+      std::vector<AnimatorControllerParameter>{
+          AnimatorControllerParameter::Float("Speed", 0.0f), AnimatorControllerParameter::Bool("Grounded", true),
+          AnimatorControllerParameter::Int("Weapon", 2), AnimatorControllerParameter::Trigger("Jump")});
+}
+
+class AnimatorTest : public testing::EngineTest {
+ protected:
+  Animator* MakeAnimator(const char* name = "Character") {
+    GameObject* go = GameObject::Create(name);
+    Animator* a = go->AddComponent<Animator>();
+    a->SetRuntimeAnimatorController(MakeController());
+    return a;
+  }
+};
+
+class IkProbe : public Behaviour {
+  ZOR_COMPONENT(IkProbe)
+ public:
+  std::map<int, int> calls;
+  int lastFrame = -1;
+  void OnAnimatorIK(int layer) override {
+    ++calls[layer];
+    lastFrame = Time::frameCount();
+    auto* a = GetComponent<Animator>();
+    a->SetIKPosition(AvatarIKGoal::LeftHand, Vector3(1, 2, static_cast<float>(layer)));
+    a->SetIKPositionWeight(AvatarIKGoal::LeftHand, 1.5f);
+    a->SetIKRotation(AvatarIKGoal::LeftHand, Quaternion::Euler(0, 90, 0));
+    a->SetIKRotationWeight(AvatarIKGoal::LeftHand, 0.25f);
+  }
+};
+
+TEST_F(AnimatorTest, CrossFadeReachesItsTargetAfterTheFixedDuration) {
+  Animator* a = MakeAnimator();
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Base Layer.Idle"));
+  a->CrossFadeInFixedTime("Base Layer.Run", 0.25f, 0);
+  ASSERT_TRUE(a->IsInTransition(0));
+  EXPECT_TRUE(a->GetNextAnimatorStateInfo(0).IsName("Run"));
+
+  for (int i = 0; i < 4; ++i) Step(0.05f);
+  EXPECT_TRUE(a->IsInTransition(0)) << "0.2 s of a 0.25 s fade";
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+
+  Step(0.05f);
+  EXPECT_FALSE(a->IsInTransition(0));
+  const AnimatorStateInfo run = a->GetCurrentAnimatorStateInfo(0);
+  EXPECT_EQ(run.fullPathHash, Animator::StringToHash("Base Layer.Run"));
+  EXPECT_EQ(run.shortNameHash, Animator::StringToHash("Run"));
+  EXPECT_NEAR(run.normalizedTime, 0.25f * 2.0f / 2.0f, 1e-4f) << "the target played during the fade at speed 2";
+
+  RunFor(1.5, 0.05f);
+  EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.75f, 1e-3f) << "a loop keeps counting past 1";
+}
+
+TEST_F(AnimatorTest, FadesAndPlaysBySwitchingStates) {
+  Animator* a = MakeAnimator();
+  a->CrossFadeInFixedTime("Run", 0.5f);
+  Step(0.1f);
+  a->CrossFadeInFixedTime("Run", 0.5f);
+  RunFor(0.4, 0.1f);
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Run")) << "asking again does not restart the fade";
+
+  a->CrossFadeInFixedTime("Base Layer.Idle", 0.0f, 0);
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Idle")) << "zero duration switches at once";
+  a->Play("Aim", -1, 0.5f);
+  EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(1).normalizedTime, 0.5f) << "layer -1 finds the state's layer";
+
+  a->CrossFadeInFixedTime("Base Layer.Missing", 0.2f, 0);
+  EXPECT_FALSE(a->IsInTransition(0));
+  EXPECT_TRUE(log().Contains("state 'Base Layer.Missing' could not be found", LogType::Warning));
+  EXPECT_TRUE(a->HasState(0, Animator::StringToHash("Base Layer.Jump")));
+  EXPECT_TRUE(a->HasState(0, Animator::StringToHash("Jump")));
+  EXPECT_FALSE(a->HasState(1, Animator::StringToHash("Base Layer.Jump")));
+  EXPECT_FALSE(a->HasState(7, Animator::StringToHash("Idle")));
+}
+
+TEST_F(AnimatorTest, DampedFloatConvergesWithoutOvershoot) {
+  Animator* a = MakeAnimator();
+  float previous = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    a->SetFloat("Speed", 1.0f, 0.1f, 1.0f / 60.0f);
+    const float v = a->GetFloat("Speed");
+    EXPECT_GE(v, previous) << "frame " << i;
+    EXPECT_LE(v, 1.0f);
+    previous = v;
+    if (i == 2) {
+      EXPECT_LT(v, 0.5f) << "damped, not set";
+    }
+  }
+  EXPECT_NEAR(a->GetFloat("Speed"), 1.0f, 1e-3f);
+  a->SetFloat("Speed", 0.25f);
+  EXPECT_FLOAT_EQ(a->GetFloat("Speed"), 0.25f) << "a plain set is immediate";
+}
+
+TEST_F(AnimatorTest, ParametersStartAtTheirDefaultsAndUnknownNamesWarnOnce) {
+  Animator* a = MakeAnimator();
+  EXPECT_EQ(a->parameterCount(), 4);
+  EXPECT_TRUE(a->GetBool("Grounded"));
+  EXPECT_EQ(a->GetInteger("Weapon"), 2);
+  EXPECT_EQ(a->GetInteger(Animator::StringToHash("Weapon")), 2) << "hash and name address the same parameter";
+  a->SetBool(Animator::StringToHash("Grounded"), false);
+  EXPECT_FALSE(a->GetBool("Grounded"));
+  a->SetInteger("Weapon", 5);
+  EXPECT_EQ(a->GetInteger("Weapon"), 5);
+
+  a->SetFloat("Nope", 1.0f);
+  a->SetFloat("Nope", 2.0f);
+  a->SetFloat("Weapon", 1.0f);  // wrong type
+  EXPECT_EQ(log().Count(LogType::Warning), 2);
+  EXPECT_FLOAT_EQ(a->GetFloat("Nope"), 0.0f);
+  EXPECT_EQ(a->GetInteger("Weapon"), 5);
+
+  a->Rebind();
+  EXPECT_EQ(a->GetInteger("Weapon"), 2) << "rebinding restores defaults";
+}
+
+TEST_F(AnimatorTest, TriggerIsConsumedOnceByTheTransitionUsingIt) {
+  Animator* a = MakeAnimator();
+  a->SetTrigger("Jump");
+  EXPECT_TRUE(a->IsTriggerSet("Jump"));
+  Step(0.05f);
+  EXPECT_FALSE(a->IsTriggerSet("Jump")) << "consumed by the transition";
+  EXPECT_TRUE(a->GetNextAnimatorStateInfo(0).IsName("Jump"));
+  Step(0.05f);
+  Step(0.05f);
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Jump"));
+
+  int jumpsEntered = 0;
+  bool wasJump = true;
+  for (int i = 0; i < 40; ++i) {
+    Step(0.05f);
+    const bool isJump =
+        a->GetCurrentAnimatorStateInfo(0).IsName("Jump") || a->GetNextAnimatorStateInfo(0).IsName("Jump");
+    if (isJump && !wasJump) ++jumpsEntered;
+    wasJump = isJump;
+  }
+  EXPECT_EQ(jumpsEntered, 0) << "one trigger, one jump";
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Idle")) << "back to idle at the jump's exit time";
+
+  a->SetTrigger("Jump");
+  a->ResetTrigger("Jump");
+  Step(0.05f);
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Idle")) << "a reset trigger fires nothing";
+}
+
+TEST_F(AnimatorTest, ConditionsOnFloatsAndBoolsGateTransitions) {
+  Animator* a = MakeAnimator();
+  a->SetBool("Grounded", false);
+  a->SetFloat("Speed", 1.0f);
+  Step(0.05f);
+  EXPECT_FALSE(a->IsInTransition(0)) << "every condition must hold";
+  a->SetBool("Grounded", true);
+  Step(0.05f);
+  EXPECT_TRUE(a->GetNextAnimatorStateInfo(0).IsName("Run"));
+}
+
+TEST_F(AnimatorTest, IkCallbackRunsOncePerFramePerIkLayerAfterTheUpdate) {
+  Animator* a = MakeAnimator();
+  IkProbe* probe = a->gameObject()->AddComponent<IkProbe>();
+  IkProbe* disabled = a->gameObject()->AddComponent<IkProbe>();
+  disabled->SetEnabled(false);
+  GameObject* other = GameObject::Create("Other");
+  IkProbe* elsewhere = other->AddComponent<IkProbe>();
+
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(probe->calls, (std::map<int, int>{{1, 5}, {2, 5}}));
+  EXPECT_EQ(probe->lastFrame, Time::frameCount());
+  EXPECT_TRUE(disabled->calls.empty());
+  EXPECT_TRUE(elsewhere->calls.empty()) << "only the animator's own object";
+  EXPECT_EQ(a->ikPassCount(), 10);
+
+  EXPECT_EQ(a->GetIKPosition(AvatarIKGoal::LeftHand), Vector3(1, 2, 2)) << "the last layer's values";
+  EXPECT_FLOAT_EQ(a->GetIKPositionWeight(AvatarIKGoal::LeftHand), 1.0f) << "weights are clamped";
+  EXPECT_EQ(a->GetIKRotation(AvatarIKGoal::LeftHand), Quaternion::Euler(0, 90, 0));
+  EXPECT_FLOAT_EQ(a->GetIKRotationWeight(AvatarIKGoal::LeftHand), 0.25f);
+
+  a->SetEnabled(false);
+  Step();
+  EXPECT_EQ(probe->calls[1], 5) << "a disabled animator does not advance";
+}
+
+class BoneBender : public Behaviour {
+  ZOR_COMPONENT(BoneBender)
+ public:
+  bool bend = true;
+  void OnAnimatorIK(int layer) override {
+    if (bend && layer == 1)
+      GetComponent<Animator>()->SetBoneLocalRotation(HumanBodyBones::Chest, Quaternion::Euler(0, 0, 15));
+  }
+};
+
+TEST_F(AnimatorTest, HumanoidBonesResolveToNamedChildrenAndOverridesApplyAfterThePass) {
+  Animator* a = MakeAnimator();
+  Transform* root = a->transform();
+  GameObject* hips = GameObject::Create("Hips", root);
+  GameObject* spine = GameObject::Create("Spine", hips->transform());
+  GameObject* chest = GameObject::Create("Chest", spine->transform());
+  GameObject* hand = GameObject::Create("R_Hand", chest->transform());
+  hand->SetActive(false);
+
+  EXPECT_FALSE(a->isHuman());
+  EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::Hips), nullptr) << "not humanoid: no bones";
+
+  auto avatar = Avatar::CreateHumanoid();
+  avatar->SetBoneName(HumanBodyBones::RightHand, "R_Hand");
+  a->SetAvatar(avatar);
+  ASSERT_TRUE(a->isHuman());
+  EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::Chest), chest->transform());
+  EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::RightHand), hand->transform()) << "inactive bones resolve too";
+  EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::UpperChest), nullptr) << "the rig lacks it";
+  EXPECT_EQ(HumanBoneName(HumanBodyBones::LeftThumbProximal), "LeftThumbProximal");
+
+  BoneBender* bender = a->gameObject()->AddComponent<BoneBender>();
+  Step();
+  EXPECT_EQ(chest->transform()->localRotation(), Quaternion::Euler(0, 0, 15));
+  bender->bend = false;
+  chest->transform()->SetLocalRotation(Quaternion::identity());
+  Step();
+  EXPECT_EQ(chest->transform()->localRotation(), Quaternion::identity()) << "an override lasts one frame";
+}
+
+TEST_F(AnimatorTest, ControllersLoadByPathAndCanBeCleared) {
+  Resources::RegisterAsset("Animation/Character", MakeController());
+  GameObject* go = GameObject::Create("C");
+  Animator* a = go->AddComponent<Animator>();
+  EXPECT_FALSE(a->isInitialized());
+  EXPECT_FALSE(a->GetCurrentAnimatorStateInfo(0).valid);
+  EXPECT_FALSE(a->LoadController("Animation/Missing"));
+  EXPECT_TRUE(log().Contains("no controller at 'Animation/Missing'", LogType::Warning));
+
+  ASSERT_TRUE(a->LoadController("Animation/Character"));
+  EXPECT_EQ(a->layerCount(), 3);
+  EXPECT_EQ(a->GetLayerName(1), "UpperBody");
+  EXPECT_EQ(a->GetLayerIndex("Hands"), 2);
+  EXPECT_FLOAT_EQ(a->GetLayerWeight(0), 1.0f);
+  EXPECT_FLOAT_EQ(a->GetLayerWeight(1), 0.4f);
+  EXPECT_FLOAT_EQ(a->GetLayerWeight(2), 1.0f) << "default weights are clamped";
+  a->SetLayerWeight(0, 0.2f);
+  a->SetLayerWeight(1, 0.9f);
+  EXPECT_FLOAT_EQ(a->GetLayerWeight(0), 1.0f) << "the base layer always weighs 1";
+  EXPECT_FLOAT_EQ(a->GetLayerWeight(1), 0.9f);
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(1).IsName("UpperBody.Aim")) << "the named default state";
+
+  a->SetRuntimeAnimatorController(nullptr);
+  EXPECT_EQ(a->layerCount(), 0);
+  a->CrossFadeInFixedTime("Base Layer.Run", 0.1f, 0);
+  Step();
+  EXPECT_TRUE(log().Contains("has no controller", LogType::Warning));
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,323 @@
+#pragma once
+// JSON for plain records. A record declares its fields once with ZOR_RECORD(a, b, ...) (or ZOR_FIELDS on a
+// component); every field is written as a key, in declaration order, and read back by name.
+//
+// Writing:
+// - bool as true/false; integers and enumerations as JSON integers (an enumeration by its numeric value);
+// - float as the shortest text that reads back as the same float (0.1f is 0.1), double as the shortest text that
+//   reads back as the same double (UTC seconds keep their milliseconds); NaN and infinities as 0;
+// - std::string as a fully escaped string; a none std::optional<std::string> as "" (the text was never set);
+// - Vector2/Vector3 as {"x","y"(,"z")}, Vector4/Quaternion as {"x","y","z","w"};
+// - a nested record as an object, std::vector as an array; a none optional record or array as null.
+// Reading (FromJson, FromJsonOverwrite):
+// - a missing key, a null value and a value of the wrong JSON type all leave the field as it was (its default
+//   for FromJson: an optional text, record or array stays none); unknown keys are ignored;
+// - a number read into an integer or enumeration is truncated toward zero and clamped to the type's range;
+// - an array replaces the whole vector; an element of the wrong type or null reads as a default element;
+// - a nested object overwrites the fields it names inside the existing nested record;
+// - malformed JSON throws JsonError (message with the byte offset) and leaves the target untouched; the top-level
+//   value must be an object (bare arrays go through ArrayFromJson / ArrayToJson).
+// TryFromJson is the non-throwing form for boundaries that prefer an error value.
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/math/Vector4.h"
+#include "engine/net/JsonReader.h"
+#include "engine/net/JsonWriter.h"
+
+namespace engine {
+
+namespace json_detail {
+
+template <class T>
+concept Record = requires {
+  T::kHasFieldTable;
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class>
+inline constexpr bool kAlwaysFalse = false;
+
+template <class T>
+void Write(JsonWriter& w, const T& v);
+
+template <class T>
+bool Read(JsonReader& r, T& v);
+
+template <class T>
+void WriteRecord(JsonWriter& w, const T& record) {
+  w.BeginObject();
+  record.VisitFields([&w](const char* name, const auto& field) {
+    w.Key(name);
+    Write(w, field);
+  });
+  w.EndObject();
+}
+
+/// Reads the members of an object (positioned at '{') into the record's fields.
+template <class T>
+void ReadRecordMembers(JsonReader& r, T& record) {
+  r.BeginObject();
+  std::string_view key;
+  for (bool first = true; r.NextMember(key, first);) {
+    bool matched = false;
+    record.VisitFields([&](const char* name, auto& field) {
+      if (!matched && key == name) {
+        matched = true;
+        Read(r, field);
+      }
+    });
+    if (!matched) r.Skip();
+  }
+}
+
+template <class T>
+void Write(JsonWriter& w, const T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    w.Bool(v);
+  } else if constexpr (std::is_enum_v<T>) {
+    using U = std::underlying_type_t<T>;
+    if constexpr (std::is_signed_v<U>)
+      w.Int(static_cast<long long>(v));
+    else
+      w.UInt(static_cast<unsigned long long>(v));
+  } else if constexpr (std::is_integral_v<T>) {
+    if constexpr (std::is_signed_v<T>)
+      w.Int(v);
+    else
+      w.UInt(v);
+  } else if constexpr (std::is_same_v<T, float>) {
+    w.Float(v);
+  } else if constexpr (std::is_same_v<T, double>) {
+    w.Double(v);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    w.String(v);
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    w.String(v ? std::string_view(*v) : std::string_view());
+  } else if constexpr (IsOptional<T>::value) {
+    if (v)
+      Write(w, *v);
+    else
+      w.Null();
+  } else if constexpr (IsVector<T>::value) {
+    w.BeginArray();
+    for (const auto& element : v) Write(w, element);
+    w.EndArray();
+  } else if constexpr (std::is_same_v<T, Vector2>) {
+    w.BeginObject();
+    w.Key("x"), w.Float(v.x);
+    w.Key("y"), w.Float(v.y);
+    w.EndObject();
+  } else if constexpr (std::is_same_v<T, Vector3>) {
+    w.BeginObject();
+    w.Key("x"), w.Float(v.x);
+    w.Key("y"), w.Float(v.y);
+    w.Key("z"), w.Float(v.z);
+    w.EndObject();
+  } else if constexpr (std::is_same_v<T, Vector4> || std::is_same_v<T, Quaternion>) {
+    w.BeginObject();
+    w.Key("x"), w.Float(v.x);
+    w.Key("y"), w.Float(v.y);
+    w.Key("z"), w.Float(v.z);
+    w.Key("w"), w.Float(v.w);
+    w.EndObject();
+  } else if constexpr (Record<T>) {
+    WriteRecord(w, v);
+  } else {
+    static_assert(kAlwaysFalse<T>, "this type has no JSON form");
+  }
+}
+
+template <class I>
+I ClampInteger(JsonReader& r) {
+  if constexpr (std::is_signed_v<I>) {
+    const long long v = r.ReadInteger();
+    if (v < static_cast<long long>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+    if (v > static_cast<long long>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+    return static_cast<I>(v);
+  } else {
+    const unsigned long long v = r.ReadUnsigned();
+    if (v > static_cast<unsigned long long>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+    return static_cast<I>(v);
+  }
+}
+
+/// Reads x/y/z/w members into the float pointers given (null: ignored key).
+inline void ReadComponents(JsonReader& r, float* x, float* y, float* z, float* w) {
+  r.BeginObject();
+  std::string_view key;
+  for (bool first = true; r.NextMember(key, first);) {
+    float* target = nullptr;
+    if (key.size() == 1) {
+      switch (key[0]) {
+        case 'x':
+          target = x;
+          break;
+        case 'y':
+          target = y;
+          break;
+        case 'z':
+          target = z;
+          break;
+        case 'w':
+          target = w;
+          break;
+        default:
+          break;
+      }
+    }
+    if (target && r.Peek() == JsonKind::Number)
+      *target = r.ReadFloat();
+    else
+      r.Skip();
+  }
+}
+
+/// Reads one value into `v`; false (value skipped, `v` untouched) for null or a value of the wrong JSON type.
+template <class T>
+bool Read(JsonReader& r, T& v) {
+  const JsonKind kind = r.Peek();
+  auto mismatch = [&r] {
+    r.Skip();
+    return false;
+  };
+  if constexpr (std::is_same_v<T, bool>) {
+    if (kind != JsonKind::Bool) return mismatch();
+    v = r.ReadBool();
+  } else if constexpr (std::is_enum_v<T>) {
+    if (kind != JsonKind::Number) return mismatch();
+    v = static_cast<T>(ClampInteger<std::underlying_type_t<T>>(r));
+  } else if constexpr (std::is_integral_v<T>) {
+    if (kind != JsonKind::Number) return mismatch();
+    v = ClampInteger<T>(r);
+  } else if constexpr (std::is_same_v<T, float>) {
+    if (kind != JsonKind::Number) return mismatch();
+    v = r.ReadFloat();
+  } else if constexpr (std::is_same_v<T, double>) {
+    if (kind != JsonKind::Number) return mismatch();
+    v = r.ReadDouble();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (kind != JsonKind::String) return mismatch();
+    r.ReadString(v);
+  } else if constexpr (IsOptional<T>::value) {
+    if (kind == JsonKind::Null) return mismatch();
+    typename T::value_type value{};
+    if (v) value = *v;  // a nested record overwrites in place
+    if (!Read(r, value)) return false;
+    v = std::move(value);
+  } else if constexpr (IsVector<T>::value) {
+    if (kind != JsonKind::Array) return mismatch();
+    T out;
+    r.BeginArray();
+    for (bool first = true; r.NextElement(first);) {
+      out.emplace_back();
+      Read(r, out.back());
+    }
+    v = std::move(out);
+  } else if constexpr (std::is_same_v<T, Vector2>) {
+    if (kind != JsonKind::Object) return mismatch();
+    ReadComponents(r, &v.x, &v.y, nullptr, nullptr);
+  } else if constexpr (std::is_same_v<T, Vector3>) {
+    if (kind != JsonKind::Object) return mismatch();
+    ReadComponents(r, &v.x, &v.y, &v.z, nullptr);
+  } else if constexpr (std::is_same_v<T, Vector4> || std::is_same_v<T, Quaternion>) {
+    if (kind != JsonKind::Object) return mismatch();
+    ReadComponents(r, &v.x, &v.y, &v.z, &v.w);
+  } else if constexpr (Record<T>) {
+    if (kind != JsonKind::Object) return mismatch();
+    ReadRecordMembers(r, v);
+  } else {
+    static_assert(kAlwaysFalse<T>, "this type has no JSON form");
+  }
+  return true;
+}
+
+template <class T>
+void ReadTopLevelRecord(std::string_view text, T& record) {
+  JsonReader r(text);
+  if (r.Peek() != JsonKind::Object) r.Fail("expected a JSON object");
+  ReadRecordMembers(r, record);
+  r.Finish();
+}
+
+}  // namespace json_detail
+
+/// The record as compact JSON text, fields in declaration order.
+template <json_detail::Record T>
+std::string ToJson(const T& record) {
+  std::string out;
+  out.reserve(256);
+  JsonWriter w(out);
+  json_detail::WriteRecord(w, record);
+  return out;
+}
+
+/// Overwrites the fields of `record` that the JSON object names; throws JsonError on malformed text (the record is
+/// then left unchanged).
+template <json_detail::Record T>
+void FromJsonOverwrite(std::string_view text, T& record) {
+  T copy = record;
+  json_detail::ReadTopLevelRecord(text, copy);
+  record = std::move(copy);
+}
+
+/// A default record with the fields the JSON object names; throws JsonError on malformed text.
+template <json_detail::Record T>
+T FromJson(std::string_view text) {
+  T record{};
+  json_detail::ReadTopLevelRecord(text, record);
+  return record;
+}
+
+/// FromJson without exceptions: true and `out` set on success; false, `out` untouched and `error` (when given) set
+/// to the reader's message otherwise.
+template <json_detail::Record T>
+bool TryFromJson(std::string_view text, T& out, std::string* error = nullptr) {
+  try {
+    out = FromJson<T>(text);
+    return true;
+  } catch (const JsonError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+/// A bare JSON array of records or values.
+template <class T>
+std::string ArrayToJson(const std::vector<T>& items) {
+  std::string out;
+  JsonWriter w(out);
+  json_detail::Write(w, items);
+  return out;
+}
+
+/// The elements of a bare JSON array; throws JsonError on malformed text or when the top-level value is not an array.
+template <class T>
+std::vector<T> ArrayFromJson(std::string_view text) {
+  JsonReader r(text);
+  if (r.Peek() != JsonKind::Array) r.Fail("expected a JSON array");
+  std::vector<T> items;
+  json_detail::Read(r, items);
+  r.Finish();
+  return items;
+}
+
+}  // namespace engine

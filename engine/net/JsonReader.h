@@ -1,0 +1,93 @@
+#pragma once
+// engine::JsonReader: a strict pull reader over JSON text (RFC 8259). It validates as it goes and throws JsonError,
+// with the byte offset, at the first malformed token, including in values it skips. Nesting deeper than kMaxDepth
+// is refused. Strings are decoded to UTF-8 (\u escapes with surrogate pairs; an unpaired surrogate reads as U+FFFD;
+// raw bytes are kept as they are).
+//
+//   JsonReader r(text);
+//   r.BeginObject();
+//   std::string_view key;
+//   for (bool first = true; r.NextMember(key, first);) { if (key == "a") n = r.ReadInteger(); else r.Skip(); }
+//   r.Finish();
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+/// Malformed JSON text (or a document of the wrong shape at the top level).
+class JsonError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// The kind of the next value.
+enum class JsonKind {
+  Null = 0,    ///< null
+  Bool = 1,    ///< true or false
+  Number = 2,  ///< a number
+  String = 3,  ///< a string
+  Object = 4,  ///< an object
+  Array = 5    ///< an array
+};
+
+class JsonReader {
+ public:
+  static constexpr int kMaxDepth = 200;
+
+  explicit JsonReader(std::string_view text) : text_(text) {}
+
+  /// The kind of the next value (white space skipped); throws when no value starts here.
+  JsonKind Peek();
+
+  void ReadNull();
+  bool ReadBool();
+  /// A number as a double (out-of-range magnitudes give infinity or zero, as strtod does).
+  double ReadDouble();
+  /// A number read directly as the nearest float.
+  float ReadFloat();
+  /// A number truncated toward zero and clamped to the range of long long.
+  long long ReadInteger();
+  /// A number truncated toward zero and clamped to the range of unsigned long long (negative reads as 0).
+  unsigned long long ReadUnsigned();
+  /// A string, decoded.
+  std::string ReadString();
+  void ReadString(std::string& out);
+
+  /// Consumes '{'.
+  void BeginObject();
+  /// Advances to the next member: true with its key (valid until the next read), or false after consuming '}'.
+  /// `first` must be true for the first call on an object; the reader clears it.
+  bool NextMember(std::string_view& key, bool& first);
+  /// Consumes '['.
+  void BeginArray();
+  /// True when another element follows (positioned at it), false after consuming ']'.
+  bool NextElement(bool& first);
+  /// Reads and discards the next value (validating it).
+  void Skip();
+  /// Checks that only white space remains.
+  void Finish();
+
+  /// Byte offset of the read position.
+  std::size_t offset() const { return pos_; }
+  [[noreturn]] void Fail(std::string_view what) const;
+
+ private:
+  void SkipSpace();
+  char Next();
+  void Expect(char c, std::string_view what);
+  void ExpectLiteral(std::string_view literal);
+  /// Validates a number at the position and returns its text; `integer` tells whether it has no fraction/exponent.
+  std::string_view ScanNumber(bool& integer);
+  /// Reads a string at '"'; returns a view into the text when it has no escapes, else decodes into `scratch`.
+  std::string_view ScanString(std::string& scratch);
+  void Enter();
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+  std::string keyScratch_;
+};
+
+}  // namespace engine

@@ -1,0 +1,153 @@
+#include "engine/net/JsonWriter.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/text/Text.h"
+
+namespace engine {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendU16(std::string& out, std::uint32_t unit) {
+  char buf[6] = {'\\', 'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15], kHex[unit & 15]};
+  out.append(buf, 6);
+}
+
+}  // namespace
+
+void JsonWriter::AppendEscaped(std::string& out, std::string_view value) {
+  std::size_t run = 0;  // start of the current run of characters copied verbatim
+  for (std::size_t i = 0; i < value.size();) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    out.append(value.data() + run, i - run);
+    if (c < 0x80) {
+      switch (c) {
+        case '"':
+          out.append("\\\"");
+          break;
+        case '\\':
+          out.append("\\\\");
+          break;
+        case '\b':
+          out.append("\\b");
+          break;
+        case '\f':
+          out.append("\\f");
+          break;
+        case '\n':
+          out.append("\\n");
+          break;
+        case '\r':
+          out.append("\\r");
+          break;
+        case '\t':
+          out.append("\\t");
+          break;
+        default:
+          AppendU16(out, c);
+          break;
+      }
+      ++i;
+    } else {
+      // A run of non-ASCII bytes: its UTF-16 code units (malformed UTF-8 reads as U+FFFD).
+      std::size_t end = i;
+      while (end < value.size() && static_cast<unsigned char>(value[end]) >= 0x80) ++end;
+      for (char16_t unit : ToUtf16(value.substr(i, end - i))) AppendU16(out, unit);
+      i = end;
+    }
+    run = i;
+  }
+  out.append(value.data() + run, value.size() - run);
+}
+
+void JsonWriter::BeginObject() {
+  Separate();
+  out_.push_back('{');
+  needComma_ = false;
+}
+
+void JsonWriter::EndObject() {
+  out_.push_back('}');
+  needComma_ = true;
+}
+
+void JsonWriter::BeginArray() {
+  Separate();
+  out_.push_back('[');
+  needComma_ = false;
+}
+
+void JsonWriter::EndArray() {
+  out_.push_back(']');
+  needComma_ = true;
+}
+
+void JsonWriter::Key(std::string_view key) {
+  Separate();
+  out_.push_back('"');
+  AppendEscaped(out_, key);
+  out_.append("\":", 2);
+  needComma_ = false;
+}
+
+void JsonWriter::Null() {
+  Separate();
+  out_.append("null");
+}
+
+void JsonWriter::Bool(bool value) {
+  Separate();
+  out_.append(value ? "true" : "false");
+}
+
+void JsonWriter::Int(long long value) {
+  Separate();
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof(buf), value);
+  out_.append(buf, r.ptr);
+}
+
+void JsonWriter::UInt(unsigned long long value) {
+  Separate();
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof(buf), value);
+  out_.append(buf, r.ptr);
+}
+
+void JsonWriter::Float(float value) {
+  Separate();
+  if (!std::isfinite(value)) {
+    out_.push_back('0');
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof(buf), value);
+  out_.append(buf, r.ptr);
+}
+
+void JsonWriter::Double(double value) {
+  Separate();
+  if (!std::isfinite(value)) {
+    out_.push_back('0');
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof(buf), value);
+  out_.append(buf, r.ptr);
+}
+
+void JsonWriter::String(std::string_view value) {
+  Separate();
+  out_.push_back('"');
+  AppendEscaped(out_, value);
+  out_.push_back('"');
+}
+
+}  // namespace engine

@@ -1,0 +1,255 @@
+#include "engine/physics/CharacterController.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/ControllerColliderHit.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RaycastHit.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kSlideIterations = 4;
+constexpr int kDepenetrationIterations = 4;
+constexpr float kTiny = 1e-6f;
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+void CharacterController::SetHeight(float height) {
+  height_ = std::max(0.0f, height);
+  GeometryChanged();
+}
+
+void CharacterController::SetRadius(float radius) {
+  radius_ = std::max(0.0f, radius);
+  GeometryChanged();
+}
+
+void CharacterController::SetCenter(const Vector3& center) {
+  center_ = center;
+  GeometryChanged();
+}
+
+void CharacterController::SetSlopeLimit(float degrees) { slopeLimit_ = std::clamp(degrees, 0.0f, 180.0f); }
+void CharacterController::SetStepOffset(float metres) { stepOffset_ = std::max(0.0f, metres); }
+void CharacterController::SetSkinWidth(float metres) { skinWidth_ = std::max(0.0001f, metres); }
+void CharacterController::SetMinMoveDistance(float metres) { minMoveDistance_ = std::max(0.0f, metres); }
+
+Collider::WorldShape CharacterController::ComputeWorldShape() const {
+  const Transform* t = transform();
+  const Vector3 scale = t->lossyScale();
+  WorldShape s;
+  s.kind = Kind::Capsule;
+  s.position = t->position() + Vector3::Scale(center_, scale);
+  s.rotation = Quaternion::identity();
+  s.direction = 1;
+  s.radius = radius_ * std::max(std::fabs(scale.x), std::fabs(scale.z));
+  const float height = std::max(height_ * std::fabs(scale.y), 2.0f * s.radius);
+  s.halfSegment = std::max(0.0f, height * 0.5f - s.radius);
+  return s;
+}
+
+CollisionFlags CharacterController::Move(const Vector3& motion) {
+  if (IsDestroyed() || !isActiveAndEnabled()) {
+    Log::Warning(fmt::format("CharacterController.Move called on the controller of '{}' while it is not active and "
+                             "enabled; nothing moved.",
+                             gameObject() ? gameObject()->name() : ""),
+                 this);
+    return CollisionFlags::None;
+  }
+  if (!Finite(motion)) {
+    Log::Warning("CharacterController.Move: ignored a motion that is not finite.", this);
+    return CollisionFlags::None;
+  }
+  if (motion.magnitude() < minMoveDistance_) {
+    velocity_ = Vector3::zero();
+    flags_ = CollisionFlags::None;
+    return flags_;
+  }
+
+  PhysicsWorld& world = PhysicsWorld::Get();
+  PhysicsWorld::Filter filter;
+  filter.hitTriggers = false;
+  filter.ignoreTree = transform();
+  filter.collidingWithLayer = gameObject()->layer();
+
+  const WorldShape shape = ComputeWorldShape();
+  const float radius = shape.radius;
+  const float half = shape.halfSegment;
+  const float skin = skinWidth_;
+  const Vector3 up = Vector3::up();
+  const Vector3 centerOffset = shape.position - transform()->position();
+  const Vector3 startCenter = shape.position;
+  const float minGroundY = std::cos(std::min(slopeLimit_, 90.0f) * Mathf::Deg2Rad);
+  Vector3 center = startCenter;
+
+  std::vector<RaycastHit> touched;
+  std::vector<Vector3> touchedDirections;
+  std::vector<float> touchedLengths;
+
+  auto sweep = [&](const Vector3& from, const Vector3& dir, float distance, RaycastHit& hit) {
+    return world.SweepCapsule(from - up * half, from + up * half, radius, dir, distance, filter, hit);
+  };
+  // Moves `center` along unit `dir` by up to `distance`, stopping `skin` short of what it meets.
+  auto moveAlong = [&](const Vector3& dir, float distance, RaycastHit& hit) -> float {
+    if (distance <= kTiny) return 0.0f;
+    if (!sweep(center, dir, distance + skin, hit)) {
+      center += dir * distance;
+      return -distance;  // negative: moved freely
+    }
+    // Keep `skin` between the capsule and the surface, measured along the surface normal.
+    const float facing = std::max(-Vector3::Dot(dir, hit.normal), 0.1f);
+    const float travel = std::clamp(hit.distance - skin / facing, 0.0f, distance);
+    center += dir * travel;
+    touched.push_back(hit);
+    touchedDirections.push_back(dir);
+    touchedLengths.push_back(distance);
+    return travel;
+  };
+
+  // 0. Leave anything the capsule already overlaps.
+  std::vector<PhysicsWorld::Penetration> overlaps;
+  for (int i = 0; i < kDepenetrationIterations; ++i) {
+    world.CapsulePenetrations(center - up * half, center + up * half, radius, filter, overlaps);
+    if (overlaps.empty()) break;
+    const auto deepest = std::max_element(overlaps.begin(), overlaps.end(),
+                                          [](const auto& a, const auto& b) { return a.depth < b.depth; });
+    center += deepest->normal * (deepest->depth + 0.001f);
+  }
+
+  CollisionFlags flags = CollisionFlags::None;
+  const float vertical = motion.y;
+  Vector3 horizontal(motion.x, 0.0f, motion.z);
+  const float horizontalLength = horizontal.magnitude();
+
+  // 1. Up: the upward motion, plus the step when walking on the ground.
+  const float stepUp = (isGrounded_ && horizontalLength > kTiny) ? stepOffset_ : 0.0f;
+  const float upward = std::max(vertical, 0.0f);
+  float stepTaken = 0.0f;
+  if (upward + stepUp > kTiny) {
+    RaycastHit hit;
+    const float moved = moveAlong(up, upward + stepUp, hit);
+    const float travelled = moved < 0.0f ? -moved : moved;
+    if (moved >= 0.0f && upward > kTiny && travelled < upward + stepUp) flags |= CollisionFlags::Above;
+    stepTaken = std::max(0.0f, travelled - upward);
+  }
+
+  // 2. Sideways, sliding along what it meets.
+  const Vector3 beforeSide = center;
+  Vector3 remaining = horizontal;
+  for (int i = 0; i < kSlideIterations; ++i) {
+    const float length = remaining.magnitude();
+    if (length <= 1e-5f) break;
+    const Vector3 dir = remaining / length;
+    RaycastHit hit;
+    const float moved = moveAlong(dir, length, hit);
+    if (moved < 0.0f) break;
+    if (hit.normal.y < minGroundY) flags |= CollisionFlags::Sides;
+    Vector3 leftover = dir * (length - moved);
+    Vector3 wall(hit.normal.x, 0.0f, hit.normal.z);
+    if (wall.sqrMagnitude() < 1e-8f) wall = -dir;
+    wall.Normalize();
+    const float into = Vector3::Dot(leftover, wall);
+    if (into < 0.0f) leftover -= wall * into;
+    leftover.y = 0.0f;
+    // Stop when the slide would turn back against the original motion.
+    if (Vector3::Dot(leftover, horizontal) <= 0.0f) break;
+    remaining = leftover;
+  }
+
+  // 3. Down: the downward motion, plus the step taken on the way up.
+  const float down = std::max(-vertical, 0.0f) + stepTaken;
+  RaycastHit groundHit;
+  auto downPass = [&]() -> bool {
+    if (!sweep(center, -up, down + skin, groundHit)) {
+      center -= up * down;
+      return false;
+    }
+    center -= up * std::clamp(groundHit.distance - skin, 0.0f, down);
+    return true;
+  };
+  // Whether a raised landing must be refused: ground steeper than the slope limit, or the edge of a ledge taller
+  // than the step offset. An edge gives a rounded contact normal, so the face beyond it is looked at too.
+  const float startFootY = startCenter.y - half - radius;
+  auto refuseClimb = [&](const RaycastHit& hit) {
+    if (hit.normal.y >= minGroundY) return false;
+    if (hit.point.y > startFootY + stepOffset_ + 1e-3f) return true;
+    Vector3 outward(hit.point.x - center.x, 0.0f, hit.point.z - center.z);
+    outward = outward.sqrMagnitude() > 1e-10f ? outward.normalized() * 0.01f : Vector3::zero();
+    RaycastHit face;
+    if (!world.RaycastClosest(Ray(hit.point + outward + up * 0.05f, -up), 0.1f, filter, face)) return true;
+    return face.normal.y < minGroundY;
+  };
+  bool onGround = downPass();
+  const bool movedSideways =
+      Vector3(center.x - beforeSide.x, 0.0f, center.z - beforeSide.z).sqrMagnitude() > 1e-10f;
+  if (onGround && center.y > startCenter.y + 1e-4f && movedSideways && refuseClimb(groundHit)) {
+    // Climbed onto ground that is too steep: take the sideways part back.
+    center = beforeSide;
+    flags |= CollisionFlags::Sides;
+    onGround = downPass();
+  }
+  bool grounded = false;
+  if (onGround) {
+    touched.push_back(groundHit);
+    touchedDirections.push_back(-up);
+    touchedLengths.push_back(down);
+    if (groundHit.normal.y > 0.0f) {
+      flags |= CollisionFlags::Below;
+      grounded = true;
+    }
+  }
+
+  const Vector3 startPosition = transform()->position();
+  transform()->SetPosition(center - centerOffset);
+  world.ControllerMoved(*this);
+
+  const float dt = Time::deltaTime();
+  velocity_ = dt > 0.0f ? (transform()->position() - startPosition) / dt : Vector3::zero();
+  isGrounded_ = grounded;
+  flags_ = flags;
+
+  // Tell the components on this object what the move touched.
+  Ref<CharacterController> self(this);
+  for (std::size_t i = 0; i < touched.size(); ++i) {
+    if (!self) break;
+    Collider* other = touched[i].collider;
+    if (!other || other->IsDestroyed()) continue;
+    ControllerColliderHit info;
+    info.controller = this;
+    info.collider = other;
+    info.rigidbody = other->attachedRigidbody();
+    info.gameObject = other->gameObject();
+    info.transform = other->transform();
+    info.point = touched[i].point;
+    info.normal = touched[i].normal;
+    info.moveDirection = touchedDirections[i];
+    info.moveLength = touchedLengths[i];
+    std::vector<Ref<Component>> receivers;
+    for (Component* c : gameObject()->components()) receivers.emplace_back(c);
+    for (auto& ref : receivers) {
+      Component* c = ref.get();
+      if (!c || !info.collider || info.collider->IsDestroyed()) continue;
+      try {
+        c->OnControllerColliderHit(info);
+      } catch (...) {
+        Log::CurrentException("OnControllerColliderHit", c);
+      }
+    }
+  }
+  return flags;
+}
+
+}  // namespace engine

@@ -1,0 +1,246 @@
+#include "engine/physics/CharacterController.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/ControllerColliderHit.h"
+#include "engine/physics/Physics.h"
+#include "engine/testing/EngineTest.h"
+
+namespace engine {
+namespace {
+
+constexpr float kRestY = 1.08f;  // capsule of height 2 resting on y = 0 with the default skin
+
+class CharacterControllerTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Box("floor", {0, -0.5f, 0}, {100, 1, 100});
+  }
+  BoxCollider* Box(const std::string& name, const Vector3& position, const Vector3& size,
+                   const Quaternion& rotation = Quaternion::identity()) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPositionAndRotation(position, rotation);
+    BoxCollider* box = go->AddComponent<BoxCollider>();
+    box->SetSize(size);
+    return box;
+  }
+  // A ramp rising along +x from the ground line x = `startX`, at `degrees`.
+  BoxCollider* Ramp(float degrees, float startX, float length = 20.0f) {
+    const float t = degrees * Mathf::Deg2Rad;
+    const Vector3 n(-std::sin(t), std::cos(t), 0);
+    const Vector3 u(std::cos(t), std::sin(t), 0);
+    const Vector3 center = Vector3(startX, 0, 0) + u * (length * 0.5f) - n * 0.5f;
+    return Box("ramp", center, {length, 1, 6}, Quaternion::FromToRotation(Vector3::up(), n));
+  }
+  CharacterController* Player(const Vector3& position) {
+    GameObject* go = GameObject::Create("player");
+    go->transform()->SetPosition(position);
+    return go->AddComponent<CharacterController>();
+  }
+  // Walks `frames` moves of `step` along +x with a little gravity, one frame each.
+  void Walk(CharacterController* cc, int frames, const Vector3& step = {0.1f, -0.1f, 0}) {
+    for (int i = 0; i < frames; ++i) {
+      cc->Move(step);
+      Step(1.0f / 60.0f);
+    }
+  }
+  Vector3 Pos(CharacterController* cc) { return cc->transform()->position(); }
+};
+
+TEST_F(CharacterControllerTest, DefaultsMatchTheDocumentedValues) {
+  CharacterController* cc = Player({0, kRestY, 0});
+  EXPECT_EQ(cc->height(), 2.0f);
+  EXPECT_EQ(cc->radius(), 0.5f);
+  EXPECT_EQ(cc->center(), Vector3::zero());
+  EXPECT_EQ(cc->slopeLimit(), 45.0f);
+  EXPECT_FLOAT_EQ(cc->stepOffset(), 0.3f);
+  EXPECT_FLOAT_EQ(cc->skinWidth(), 0.08f);
+  EXPECT_FLOAT_EQ(cc->minMoveDistance(), 0.001f);
+  EXPECT_FALSE(cc->isGrounded());
+}
+
+TEST_F(CharacterControllerTest, GroundedOnFlatGroundAndNotInTheAir) {
+  CharacterController* ground = Player({0, 1.5f, 0});
+  const CollisionFlags flags = ground->Move({0, -1, 0});
+  EXPECT_TRUE(HasFlag(flags, CollisionFlags::Below));
+  EXPECT_TRUE(ground->isGrounded());
+  EXPECT_NEAR(Pos(ground).y, kRestY, 0.002f);
+  // Staying on the ground under a little gravity, frame after frame.
+  for (int i = 0; i < 10; ++i) {
+    ground->Move({0.05f, -0.05f, 0});
+    EXPECT_TRUE(ground->isGrounded());
+  }
+  EXPECT_NEAR(Pos(ground).y, kRestY, 0.002f);
+
+  CharacterController* air = Player({20, 10, 0});
+  EXPECT_EQ(air->Move({0, -0.1f, 0}), CollisionFlags::None);
+  EXPECT_FALSE(air->isGrounded());
+  EXPECT_NEAR(Pos(air).y, 9.9f, 1e-4f);
+}
+
+TEST_F(CharacterControllerTest, SlidesAlongAWall) {
+  Box("wall", {2, 2, 0}, {1, 4, 40});  // face at x = 1.5
+  CharacterController* cc = Player({0, kRestY, 0});
+  CollisionFlags last = CollisionFlags::None;
+  for (int i = 0; i < 30; ++i) last = cc->Move({0.2f, -0.05f, 0.2f});
+  EXPECT_TRUE(HasFlag(last, CollisionFlags::Sides));
+  EXPECT_TRUE(HasFlag(last, CollisionFlags::Below));
+  EXPECT_NEAR(Pos(cc).x, 1.5f - 0.5f - 0.08f, 0.01f);
+  EXPECT_GT(Pos(cc).z, 5.5f);  // kept moving along the wall
+  EXPECT_NEAR(Pos(cc).y, kRestY, 0.005f);
+}
+
+TEST_F(CharacterControllerTest, StepsOntoALowLedgeAndIsStoppedByAHighOne) {
+  struct Case {
+    const char* name;
+    float stepHeight;
+    bool climbs;
+  };
+  for (const Case& c : {Case{"0.25 m", 0.25f, true}, Case{"0.6 m", 0.6f, false}}) {
+    SCOPED_TRACE(c.name);
+    const float z = c.climbs ? 20.0f : 40.0f;
+    Box(std::string("step ") + c.name, {6, c.stepHeight * 0.5f, z}, {10, c.stepHeight, 4});  // from x = 1
+    CharacterController* cc = Player({0, kRestY, z});
+    cc->Move({0, -0.1f, 0});
+    Walk(cc, 40);
+    if (c.climbs) {
+      EXPECT_GT(Pos(cc).x, 3.5f);
+      EXPECT_NEAR(Pos(cc).y, c.stepHeight + kRestY, 0.01f);
+      EXPECT_TRUE(cc->isGrounded());
+    } else {
+      EXPECT_NEAR(Pos(cc).x, 1.0f - 0.5f - 0.08f, 0.03f);
+      EXPECT_NEAR(Pos(cc).y, kRestY, 0.01f);
+      EXPECT_TRUE(HasFlag(cc->collisionFlags(), CollisionFlags::Sides));
+    }
+    cc->gameObject()->SetActive(false);
+  }
+}
+
+TEST_F(CharacterControllerTest, WalksAGentleSlopeAndRefusesASteepOne) {
+  struct Case {
+    const char* name;
+    float degrees;
+    bool climbs;
+  };
+  for (const Case& c : {Case{"20 degrees", 20.0f, true}, Case{"60 degrees", 60.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    BoxCollider* ramp = Ramp(c.degrees, 1.0f);
+    CharacterController* cc = Player({0, kRestY, 0});
+    cc->Move({0, -0.1f, 0});
+    Walk(cc, 60);
+    const Vector3 p = Pos(cc);
+    if (c.climbs) {
+      EXPECT_GT(p.x, 4.5f);
+      // On the slope: the capsule's lowest point sits on the surface (skin included, measured along the normal).
+      const float t = c.degrees * Mathf::Deg2Rad;
+      const float surface = (p.x - 1.0f) * std::tan(t);
+      EXPECT_NEAR(p.y - 1.0f + 0.5f - 0.5f / std::cos(t), surface, 0.1f);
+      EXPECT_TRUE(cc->isGrounded());
+    } else {
+      EXPECT_LT(p.y, kRestY + 0.05f);
+      EXPECT_LT(p.x, 1.3f);
+      EXPECT_TRUE(HasFlag(cc->collisionFlags(), CollisionFlags::Sides));
+    }
+    cc->gameObject()->SetActive(false);
+    ramp->gameObject()->SetActive(false);
+  }
+}
+
+TEST_F(CharacterControllerTest, HitsACeilingWhileMovingUp) {
+  Box("ceiling", {0, 3.5f, 0}, {10, 1, 10});  // underside at y = 3
+  CharacterController* cc = Player({0, kRestY, 0});
+  const CollisionFlags flags = cc->Move({0, 2, 0});
+  EXPECT_TRUE(HasFlag(flags, CollisionFlags::Above));
+  EXPECT_NEAR(Pos(cc).y, 3.0f - 1.0f - 0.08f, 0.01f);
+}
+
+TEST_F(CharacterControllerTest, VelocityIsTheLastMoveOverTheFrameTime) {
+  CharacterController* cc = Player({0, kRestY, 0});
+  Step(0.05f);
+  cc->Move({0.5f, 0, 0});
+  EXPECT_NEAR(cc->velocity().x, 10.0f, 1e-3f);
+  EXPECT_NEAR(cc->velocity().y, 0.0f, 1e-3f);
+  EXPECT_EQ(cc->Move({0.0001f, 0, 0}), CollisionFlags::None);  // below the minimum move distance
+  EXPECT_EQ(cc->velocity(), Vector3::zero());
+}
+
+TEST_F(CharacterControllerTest, DisabledControllersDoNotMoveAndWarn) {
+  CharacterController* cc = Player({0, 5, 0});
+  cc->SetEnabled(false);
+  cc->transform()->SetPosition({3, 5, 0});  // teleport while disabled
+  EXPECT_EQ(cc->Move({0, -10, 0}), CollisionFlags::None);
+  EXPECT_EQ(Pos(cc), Vector3(3, 5, 0));
+  EXPECT_TRUE(log().Contains("not active and enabled", LogType::Warning));
+  cc->SetEnabled(true);
+  cc->Move({0, -10, 0});
+  EXPECT_NEAR(Pos(cc).y, kRestY, 0.002f);
+  EXPECT_NEAR(Pos(cc).x, 3.0f, 1e-4f);
+}
+
+TEST_F(CharacterControllerTest, ShapeChangesAtRunTimeAffectTheNextMove) {
+  Box("ceiling", {0, 2.5f, 0}, {10, 1, 10});  // underside at y = 2
+  CharacterController* cc = Player({0, 0.58f, 0});
+  cc->SetHeight(1.0f);  // crouched: fits under the ceiling
+  cc->Move({0, -0.1f, 0});
+  EXPECT_NEAR(Pos(cc).y, 0.58f, 0.005f);
+  cc->SetCenter({0, 0.5f, 0});
+  cc->SetRadius(0.3f);
+  cc->Move({0, -1, 0});
+  EXPECT_NEAR(Pos(cc).y, 0.08f, 0.005f);  // the capsule's bottom is now at the transform's position
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Ray({-5, 0.5f, 0}, {1, 0, 0}), hit));
+  EXPECT_EQ(hit.collider, cc);
+  EXPECT_NEAR(hit.distance, 4.7f, 1e-3f);
+}
+
+TEST_F(CharacterControllerTest, BlocksOnOtherControllersAndIgnoresItsOwnChildren) {
+  CharacterController* other = Player({2, kRestY, 0});
+  CharacterController* cc = Player({0, kRestY, 0});
+  GameObject* hitbox = GameObject::Create("hitbox", cc->transform());
+  hitbox->AddComponent<BoxCollider>()->SetSize({3, 1, 3});
+  for (int i = 0; i < 20; ++i) cc->Move({0.1f, -0.05f, 0});
+  EXPECT_NEAR(Pos(cc).x, 2.0f - 1.0f - 0.08f, 0.01f);
+  (void)other;
+}
+
+class HitRecorder : public Behaviour {
+  ZOR_COMPONENT(HitRecorder)
+
+ public:
+  std::vector<std::string> names;
+  std::vector<Vector3> normals;
+  void OnControllerColliderHit(const ControllerColliderHit& hit) override {
+    names.push_back(hit.collider->gameObject()->name());
+    normals.push_back(hit.normal);
+  }
+};
+
+TEST_F(CharacterControllerTest, ReportsWhatEachMoveTouched) {
+  Box("wall", {2, 2, 0}, {1, 4, 10});
+  CharacterController* cc = Player({0.5f, kRestY, 0});
+  HitRecorder* rec = cc->gameObject()->AddComponent<HitRecorder>();
+  rec->SetEnabled(false);  // delivered whether enabled or not
+  cc->Move({1, -0.05f, 0});
+  EXPECT_THAT(rec->names, ::testing::UnorderedElementsAre("wall", "floor"));
+  for (std::size_t i = 0; i < rec->names.size(); ++i) {
+    if (rec->names[i] == "wall") EXPECT_GT(-rec->normals[i].x, 0.999f);
+    if (rec->names[i] == "floor") EXPECT_GT(rec->normals[i].y, 0.999f);
+  }
+}
+
+TEST_F(CharacterControllerTest, PushesOutOfAColliderThatMovedIntoIt) {
+  CharacterController* cc = Player({0, kRestY, 0});
+  Box("crate", {0.9f, 1, 0}, {1, 1, 1});  // overlaps the capsule by 0.1 m
+  cc->Move({0, -0.05f, 0});
+  EXPECT_LE(Pos(cc).x, 0.4f - 0.5f + 1e-3f);
+}
+
+}  // namespace
+}  // namespace engine

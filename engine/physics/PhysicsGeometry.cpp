@@ -1,0 +1,302 @@
+#include "engine/physics/PhysicsGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+namespace {
+
+// Ray entering a sphere from outside; false when the origin is inside or on it.
+bool RaySphere(const Vector3& center, float radius, const Vector3& origin, const Vector3& dir, float maxDistance,
+               float& t, Vector3& normal) {
+  const Vector3 m = origin - center;
+  const float c = Vector3::Dot(m, m) - radius * radius;
+  if (c <= 0.0f) return false;
+  const float b = Vector3::Dot(m, dir);
+  if (b > 0.0f) return false;
+  const float disc = b * b - c;
+  if (disc < 0.0f) return false;
+  const float hit = -b - std::sqrt(disc);
+  if (hit < 0.0f || hit > maxDistance) return false;
+  t = hit;
+  normal = (origin + dir * hit - center).normalized();
+  return true;
+}
+
+float SqrDistanceToSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
+  return (PhysicsGeometry::ClosestPointOnSegment(a, b, p) - p).sqrMagnitude();
+}
+
+bool RayCapsule(const Vector3& a, const Vector3& b, float radius, const Vector3& origin, const Vector3& dir,
+                float maxDistance, float& t, Vector3& normal) {
+  if (SqrDistanceToSegment(a, b, origin) <= radius * radius) return false;
+  bool found = false;
+  float best = maxDistance;
+  Vector3 bestNormal;
+  float ts;
+  Vector3 ns;
+  if (RaySphere(a, radius, origin, dir, best, ts, ns)) {
+    best = ts;
+    bestNormal = ns;
+    found = true;
+  }
+  if (RaySphere(b, radius, origin, dir, best, ts, ns) && ts <= best) {
+    best = ts;
+    bestNormal = ns;
+    found = true;
+  }
+  // The cylinder between the caps.
+  const Vector3 axisVec = b - a;
+  const float len = axisVec.magnitude();
+  if (len > 1e-6f) {
+    const Vector3 axis = axisVec / len;
+    const Vector3 m = origin - a;
+    const Vector3 dPerp = dir - axis * Vector3::Dot(dir, axis);
+    const Vector3 mPerp = m - axis * Vector3::Dot(m, axis);
+    const float qa = Vector3::Dot(dPerp, dPerp);
+    const float qb = Vector3::Dot(mPerp, dPerp);
+    const float qc = Vector3::Dot(mPerp, mPerp) - radius * radius;
+    if (qa > 1e-12f && qc > 0.0f) {
+      const float disc = qb * qb - qa * qc;
+      if (disc >= 0.0f) {
+        const float tc = (-qb - std::sqrt(disc)) / qa;
+        if (tc >= 0.0f && tc <= best) {
+          const Vector3 p = origin + dir * tc;
+          const float along = Vector3::Dot(p - a, axis);
+          if (along >= 0.0f && along <= len) {
+            best = tc;
+            const Vector3 onAxis = a + axis * along;
+            bestNormal = (p - onAxis).normalized();
+            found = true;
+          }
+        }
+      }
+    }
+  }
+  if (!found) return false;
+  t = best;
+  normal = bestNormal;
+  return true;
+}
+
+bool RayBox(const Collider::WorldShape& s, const Vector3& origin, const Vector3& dir, float maxDistance, float& t,
+            Vector3& normal) {
+  const Quaternion inv = Quaternion::Inverse(s.rotation);
+  const Vector3 o = inv * (origin - s.position);
+  const Vector3 d = inv * dir;
+  const Vector3 h = s.halfExtents;
+  if (std::fabs(o.x) <= h.x && std::fabs(o.y) <= h.y && std::fabs(o.z) <= h.z) return false;
+  float tEnter = -std::numeric_limits<float>::infinity();
+  float tExit = std::numeric_limits<float>::infinity();
+  int enterAxis = -1;
+  float enterSign = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float oi = o[i];
+    const float di = d[i];
+    const float hi = h[i];
+    if (std::fabs(di) < 1e-12f) {
+      if (oi < -hi || oi > hi) return false;
+      continue;
+    }
+    float t1 = (-hi - oi) / di;
+    float t2 = (hi - oi) / di;
+    float sign = -1.0f;  // moving along +axis: entering through the -h face
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      sign = 1.0f;
+    }
+    if (t1 > tEnter) {
+      tEnter = t1;
+      enterAxis = i;
+      enterSign = sign;
+    }
+    tExit = std::min(tExit, t2);
+    if (tEnter > tExit) return false;
+  }
+  if (enterAxis < 0 || tEnter < 0.0f || tEnter > maxDistance) return false;
+  Vector3 n = Vector3::zero();
+  n[enterAxis] = enterSign;
+  t = tEnter;
+  normal = s.rotation * n;
+  return true;
+}
+
+}  // namespace
+
+Vector3 PhysicsGeometry::ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
+  const Vector3 ab = b - a;
+  const float len2 = Vector3::Dot(ab, ab);
+  if (len2 <= 1e-12f) return a;
+  const float t = std::clamp(Vector3::Dot(p - a, ab) / len2, 0.0f, 1.0f);
+  return a + ab * t;
+}
+
+Vector3 PhysicsGeometry::ClosestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b,
+                                                const Vector3& c) {
+  // Voronoi-region walk (Ericson, Real-Time Collision Detection 5.1.5).
+  const Vector3 ab = b - a;
+  const Vector3 ac = c - a;
+  const Vector3 ap = p - a;
+  const float d1 = Vector3::Dot(ab, ap);
+  const float d2 = Vector3::Dot(ac, ap);
+  if (d1 <= 0.0f && d2 <= 0.0f) return a;
+  const Vector3 bp = p - b;
+  const float d3 = Vector3::Dot(ab, bp);
+  const float d4 = Vector3::Dot(ac, bp);
+  if (d3 >= 0.0f && d4 <= d3) return b;
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) return a + ab * (d1 / (d1 - d3));
+  const Vector3 cp = p - c;
+  const float d5 = Vector3::Dot(ab, cp);
+  const float d6 = Vector3::Dot(ac, cp);
+  if (d6 >= 0.0f && d5 <= d6) return c;
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) return a + ac * (d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float denom = 1.0f / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+bool PhysicsGeometry::RayAabb(const Vector3& origin, const Vector3& direction, const Vector3& min, const Vector3& max,
+                              float& tEnter, float& tExit) {
+  float t0 = -std::numeric_limits<float>::infinity();
+  float t1 = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < 3; ++i) {
+    const float o = origin[i];
+    const float d = direction[i];
+    if (std::fabs(d) < 1e-12f) {
+      if (o < min[i] || o > max[i]) return false;
+      continue;
+    }
+    float a = (min[i] - o) / d;
+    float b = (max[i] - o) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
+  }
+  tEnter = t0;
+  tExit = t1;
+  return true;
+}
+
+bool PhysicsGeometry::RaySolid(const Collider::WorldShape& shape, const Vector3& origin, const Vector3& direction,
+                               float maxDistance, float& distance, Vector3& normal) {
+  switch (shape.kind) {
+    case Collider::Kind::Box:
+      return RayBox(shape, origin, direction, maxDistance, distance, normal);
+    case Collider::Kind::Sphere:
+      return RaySphere(shape.position, shape.radius, origin, direction, maxDistance, distance, normal);
+    case Collider::Kind::Capsule:
+      return RayCapsule(shape.SegmentStart(), shape.SegmentEnd(), shape.radius, origin, direction, maxDistance,
+                        distance, normal);
+    case Collider::Kind::Mesh:
+      return false;
+  }
+  return false;
+}
+
+bool PhysicsGeometry::ContainsPoint(const Collider::WorldShape& shape, const Vector3& point) {
+  switch (shape.kind) {
+    case Collider::Kind::Box: {
+      const Vector3 o = Quaternion::Inverse(shape.rotation) * (point - shape.position);
+      const Vector3 h = shape.halfExtents;
+      return std::fabs(o.x) <= h.x && std::fabs(o.y) <= h.y && std::fabs(o.z) <= h.z;
+    }
+    case Collider::Kind::Sphere:
+      return (point - shape.position).sqrMagnitude() <= shape.radius * shape.radius;
+    case Collider::Kind::Capsule:
+      return SqrDistanceToSegment(shape.SegmentStart(), shape.SegmentEnd(), point) <= shape.radius * shape.radius;
+    case Collider::Kind::Mesh:
+      return false;
+  }
+  return false;
+}
+
+Vector3 PhysicsGeometry::ClosestPoint(const Collider::WorldShape& shape, const Vector3& point) {
+  switch (shape.kind) {
+    case Collider::Kind::Box: {
+      const Vector3 o = Quaternion::Inverse(shape.rotation) * (point - shape.position);
+      const Vector3 h = shape.halfExtents;
+      const Vector3 c(std::clamp(o.x, -h.x, h.x), std::clamp(o.y, -h.y, h.y), std::clamp(o.z, -h.z, h.z));
+      return shape.position + shape.rotation * c;
+    }
+    case Collider::Kind::Sphere: {
+      const Vector3 d = point - shape.position;
+      if (d.sqrMagnitude() <= shape.radius * shape.radius) return point;
+      return shape.position + d.normalized() * shape.radius;
+    }
+    case Collider::Kind::Capsule: {
+      const Vector3 onAxis = ClosestPointOnSegment(shape.SegmentStart(), shape.SegmentEnd(), point);
+      const Vector3 d = point - onAxis;
+      if (d.sqrMagnitude() <= shape.radius * shape.radius) return point;
+      return onAxis + d.normalized() * shape.radius;
+    }
+    case Collider::Kind::Mesh: {
+      if (!shape.mesh) return point;
+      const auto& v = shape.mesh->vertices;
+      const auto& idx = shape.mesh->indices;
+      const int vc = static_cast<int>(v.size());
+      auto world = [&](int i) { return shape.position + shape.rotation * Vector3::Scale(v[i], shape.scale); };
+      float best = std::numeric_limits<float>::infinity();
+      Vector3 bestPoint = point;
+      for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+        const int i0 = idx[t], i1 = idx[t + 1], i2 = idx[t + 2];
+        if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= vc || i1 >= vc || i2 >= vc) continue;
+        const Vector3 q = ClosestPointOnTriangle(point, world(i0), world(i1), world(i2));
+        const float d2 = (q - point).sqrMagnitude();
+        if (d2 < best) {
+          best = d2;
+          bestPoint = q;
+        }
+      }
+      return bestPoint;
+    }
+  }
+  return point;
+}
+
+Bounds PhysicsGeometry::ShapeBounds(const Collider::WorldShape& shape) {
+  Bounds b;
+  b.center = shape.position;
+  switch (shape.kind) {
+    case Collider::Kind::Box: {
+      const Vector3 h = shape.halfExtents;
+      const Vector3 ax = shape.rotation * Vector3(h.x, 0, 0);
+      const Vector3 ay = shape.rotation * Vector3(0, h.y, 0);
+      const Vector3 az = shape.rotation * Vector3(0, 0, h.z);
+      b.extents = Vector3(std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
+                          std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                          std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z));
+      return b;
+    }
+    case Collider::Kind::Sphere:
+      b.extents = Vector3(shape.radius, shape.radius, shape.radius);
+      return b;
+    case Collider::Kind::Capsule: {
+      const Vector3 a = shape.SegmentStart();
+      const Vector3 c = shape.SegmentEnd();
+      const Vector3 r(shape.radius, shape.radius, shape.radius);
+      b.SetMinMax(Vector3::Min(a, c) - r, Vector3::Max(a, c) + r);
+      return b;
+    }
+    case Collider::Kind::Mesh: {
+      b.extents = Vector3::zero();
+      if (!shape.mesh || shape.mesh->vertices.empty()) return b;
+      Vector3 mn = Vector3::positiveInfinity();
+      Vector3 mx = Vector3::negativeInfinity();
+      for (const Vector3& v : shape.mesh->vertices) {
+        const Vector3 w = shape.position + shape.rotation * Vector3::Scale(v, shape.scale);
+        mn = Vector3::Min(mn, w);
+        mx = Vector3::Max(mx, w);
+      }
+      b.SetMinMax(mn, mx);
+      return b;
+    }
+  }
+  return b;
+}
+
+}  // namespace engine

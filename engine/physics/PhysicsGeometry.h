@@ -1,0 +1,32 @@
+#pragma once
+// engine::PhysicsGeometry: exact geometry on collider shapes, shared by the colliders and the physics world. Boxes,
+// spheres and capsules are solids (a point inside is contained); meshes are surfaces.
+#include "engine/math/Bounds.h"
+#include "engine/math/Vector3.h"
+#include "engine/physics/Collider.h"
+
+namespace engine {
+
+class PhysicsGeometry {
+ public:
+  /// The first point where the ray (unit `direction`) enters a box, sphere or capsule within `maxDistance`. False
+  /// when it misses, when the origin lies inside or on the surface, or for a mesh.
+  static bool RaySolid(const Collider::WorldShape& shape, const Vector3& origin, const Vector3& direction,
+                       float maxDistance, float& distance, Vector3& normal);
+  /// True when `point` lies inside or on a box, sphere or capsule (always false for a mesh).
+  static bool ContainsPoint(const Collider::WorldShape& shape, const Vector3& point);
+  /// The point of the shape nearest `point` (`point` itself when inside a solid).
+  static Vector3 ClosestPoint(const Collider::WorldShape& shape, const Vector3& point);
+  /// The world-space axis-aligned box around the shape.
+  static Bounds ShapeBounds(const Collider::WorldShape& shape);
+
+  /// The point of segment a-b nearest `p`.
+  static Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p);
+  /// The point of triangle a-b-c nearest `p`.
+  static Vector3 ClosestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c);
+  /// Entry and exit distances of a ray (any direction length) through an axis-aligned box; false when it misses.
+  static bool RayAabb(const Vector3& origin, const Vector3& direction, const Vector3& min, const Vector3& max,
+                      float& tEnter, float& tExit);
+};
+
+}  // namespace engine

@@ -1,0 +1,125 @@
+#pragma once
+// engine::PhysicsWorld: the per-application physics service (Application::Service<PhysicsWorld>()). It holds the
+// colliders and bodies in the world, steps them in FramePhase::Physics (once per fixed step, after FixedUpdate),
+// delivers collision and trigger callbacks after each step, and answers the scene queries behind engine::Physics.
+// Game code uses Physics, the collider components, Rigidbody and CharacterController; the members below are the
+// engine's side of those.
+//
+// Callbacks: after each step, pairs that started, continued or stopped touching get OnCollisionEnter / Stay / Exit
+// (a dynamic body against anything that blocks it) or OnTriggerEnter / Stay / Exit (a trigger against a collider
+// with a rigid body or a character controller, or a collider with a rigid body against a trigger). Each goes to every
+// component on the collider's object and, when its rigid body sits on another object, on that object too, whether
+// the components are enabled or not; destroyed components are skipped. Pairs are delivered in creation order of
+// their colliders. A collider that is destroyed, disabled or deactivated leaves its pairs at once, without an exit
+// callback.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Ray.h"
+#include "engine/math/Vector3.h"
+#include "engine/physics/RaycastHit.h"
+
+namespace engine {
+
+class CharacterController;
+class Collider;
+class Rigidbody;
+class Transform;
+
+class PhysicsWorld {
+ public:
+  /// Which colliders a query sees.
+  struct Filter {
+    /// Layer bits to include.
+    int layerMask = -1;
+    /// Whether triggers are included.
+    bool hitTriggers = true;
+    /// When set, colliders of this object and its children are skipped.
+    const Transform* ignoreTree = nullptr;
+    /// When 0-31, colliders on layers that this layer ignores in the collision matrix are skipped.
+    int collidingWithLayer = -1;
+  };
+
+  /// A collider a capsule overlaps, and how to push the capsule out of it.
+  struct Penetration {
+    Collider* collider = nullptr;
+    /// Unit direction to move the capsule out.
+    Vector3 normal;
+    /// How far to move it (> 0).
+    float depth = 0.0f;
+  };
+
+  PhysicsWorld();
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  /// The current application's world, created on first use. Requires a live application.
+  static PhysicsWorld& Get();
+  /// The current application's world when one exists (none without an application).
+  static PhysicsWorld* Find();
+
+  Vector3 gravity() const;
+  void SetGravity(const Vector3& gravity);
+  bool queriesHitTriggers() const;
+  void SetQueriesHitTriggers(bool value);
+  void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
+  bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+  /// Layer names (see LayerMask).
+  std::string LayerName(int layer) const;
+  void SetLayerName(int layer, std::string name);
+  int NameToLayer(std::string_view name) const;
+
+  /// One simulation step of `dt` seconds followed by its callbacks (what the physics frame hook runs).
+  void Step(float dt);
+  /// Brings every collider and body to its transform's pose.
+  void SyncTransforms();
+
+  // Queries; see Physics.h for their rules. `maxDistance` is clamped to Physics::kMaxQueryDistance.
+  bool RaycastClosest(const Ray& ray, float maxDistance, const Filter& filter, RaycastHit& hit);
+  /// Sorted by distance, then collider creation order.
+  void RaycastAll(const Ray& ray, float maxDistance, const Filter& filter, std::vector<RaycastHit>& out);
+  /// A sphere (point0 == point1) or capsule moved along `direction`; skips colliders it starts inside.
+  bool CastClosest(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
+                   float maxDistance, const Filter& filter, RaycastHit& hit);
+  /// Every collider the moving shape touches; those it starts inside at distance 0, point zero, normal -direction.
+  void CastAll(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction, float maxDistance,
+               const Filter& filter, std::vector<RaycastHit>& out);
+  /// Colliders touching the capsule (a sphere when point0 == point1) in creation order, at most `limit`.
+  void Overlap(const Vector3& point0, const Vector3& point1, float radius, const Filter& filter,
+               std::vector<Collider*>& out, std::size_t limit = static_cast<std::size_t>(-1));
+  /// A ray against one collider in the world.
+  bool RaycastCollider(const Collider& collider, const Ray& ray, float maxDistance, RaycastHit& hit);
+
+  // Character controller support.
+  /// The nearest collider an upright capsule meets moving `distance` along unit `direction`. A collider it already
+  /// overlaps blocks at distance 0 only when the motion goes deeper into it.
+  bool SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
+                    float distance, const Filter& filter, RaycastHit& hit);
+  /// The colliders the capsule overlaps, with the way out of each.
+  void CapsulePenetrations(const Vector3& point0, const Vector3& point1, float radius, const Filter& filter,
+                           std::vector<Penetration>& out);
+  /// Tells the world that a controller has just set its transform, so that its own pose is current without a full
+  /// sync when nothing else moved.
+  void ControllerMoved(CharacterController& controller);
+
+  // Registration, called by the components.
+  void AddCollider(Collider& collider);
+  void RemoveCollider(Collider& collider);
+  void ColliderChanged(Collider& collider);
+  void AddBody(Rigidbody& body);
+  void RemoveBody(Rigidbody& body);
+  void BodyChanged(Rigidbody& body);
+
+  /// Colliders in the world (enabled on active objects), in creation order; destroyed ones excluded.
+  std::vector<Collider*> colliders() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#include "engine/render/ParticleSystemRenderer.h"
+
+#include "engine/core/Transform.h"
+#include "engine/render/DefaultMaterials.h"
+#include "engine/render/ParticleSystem.h"
+
+namespace engine {
+
+void ParticleSystemRenderer::Awake() {
+  if (materials_.empty()) materials_.push_back(DefaultMaterials::particle());
+}
+
+Bounds ParticleSystemRenderer::bounds() const {
+  auto* ps = GetComponent<ParticleSystem>();
+  if (!ps || ps->particleCount() == 0) return Bounds(transform()->position(), Vector3::zero());
+  const bool world = ps->main().simulationSpace == ParticleSystemSimulationSpace::World;
+  bool first = true;
+  Bounds b;
+  for (const Particle& p : ps->particles()) {
+    const Vector3 pos = world ? p.position : transform()->TransformPoint(p.position);
+    Bounds one(pos, Vector3::one() * p.startSize);
+    if (first) {
+      b = one;
+      first = false;
+    } else {
+      b.Encapsulate(one);
+    }
+  }
+  return b;
+}
+
+}  // namespace engine
