@@ -32,9 +32,9 @@ struct Scene {
     for (int i = 0; i < 2000; ++i) {
       auto* go = engine::GameObject::Create("box");
       const engine::Vector3 size(Uniform(0.5f, 4.0f), Uniform(0.5f, 6.0f), Uniform(0.5f, 4.0f));
-      go->transform()->SetPositionAndRotation({Uniform(-kHalfArea, kHalfArea), size.y * 0.5f,
-                                               Uniform(-kHalfArea, kHalfArea)},
-                                              engine::Quaternion::Euler(0, Uniform(0, 360), 0));
+      go->transform()->SetPositionAndRotation(
+          {Uniform(-kHalfArea, kHalfArea), size.y * 0.5f, Uniform(-kHalfArea, kHalfArea)},
+          engine::Quaternion::Euler(0, Uniform(0, 360), 0));
       go->AddComponent<engine::BoxCollider>()->SetSize(size);
     }
     for (int i = 0; i < 100; ++i) {

@@ -43,7 +43,8 @@ void AddBox(const Collider::WorldShape& s, NavMeshBuilder::Geometry& g) {
                         (i & 4) ? s.halfExtents.z : -s.halfExtents.z);
     g.vertices.push_back(s.position + s.rotation * local);
   }
-  static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                       {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
   for (const auto& f : kFaces) {
     AddOutward(g, base + f[0], base + f[1], base + f[2], s.position);
     AddOutward(g, base + f[0], base + f[2], base + f[3], s.position);
@@ -199,8 +200,7 @@ bool BuildTile(rcContext& ctx, const BuildConfig& bc, const TileJob& job, std::v
     return false;
   }
   std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(rcAllocPolyMeshDetail());
-  if (!dmesh ||
-      !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh)) {
+  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh)) {
     error = "could not build the detail mesh";
     return false;
   }
@@ -398,8 +398,7 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const Geometry& geometry, const Nav
     for (std::size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
       if (!BuildTile(ctx, bc, jobs[i], tileData[i], error)) {
         std::lock_guard<std::mutex> lock(errorMutex);
-        if (firstError.empty())
-          firstError = fmt::format("tile ({}, {}): {}", jobs[i].x, jobs[i].z, error);
+        if (firstError.empty()) firstError = fmt::format("tile ({}, {}): {}", jobs[i].x, jobs[i].z, error);
         tileData[i].clear();
       }
     }

@@ -30,13 +30,13 @@ class NavMeshBuilder {
   struct Result {
     bool ok = false;
     std::string error;
-    Vector3 origin;         ///< minimum corner of the tile grid
+    Vector3 origin;  ///< minimum corner of the tile grid
     float tileWorldSize = 0.0f;
     int tilesX = 0;
     int tilesZ = 0;
     int maxPolysPerTile = 0;
     int tileBits = 0;
-    std::vector<Tile> tiles;  ///< only tiles with polygons
+    std::vector<Tile> tiles;        ///< only tiles with polygons
     NavMeshBuildSettings settings;  ///< with the automatic values filled in
   };
 

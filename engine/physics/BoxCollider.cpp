@@ -23,7 +23,8 @@ Collider::WorldShape BoxCollider::ComputeWorldShape() const {
   s.position = t->TransformPoint(center_);
   s.rotation = t->rotation();
   const Vector3 scale = t->lossyScale();
-  s.halfExtents = Vector3(std::fabs(size_.x * scale.x), std::fabs(size_.y * scale.y), std::fabs(size_.z * scale.z)) * 0.5f;
+  s.halfExtents =
+      Vector3(std::fabs(size_.x * scale.x), std::fabs(size_.y * scale.y), std::fabs(size_.z * scale.z)) * 0.5f;
   return s;
 }
 

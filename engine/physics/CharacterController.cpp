@@ -193,8 +193,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     return face.normal.y < minGroundY;
   };
   bool onGround = downPass();
-  const bool movedSideways =
-      Vector3(center.x - beforeSide.x, 0.0f, center.z - beforeSide.z).sqrMagnitude() > 1e-10f;
+  const bool movedSideways = Vector3(center.x - beforeSide.x, 0.0f, center.z - beforeSide.z).sqrMagnitude() > 1e-10f;
   if (onGround && center.y > startCenter.y + 1e-4f && movedSideways && refuseClimb(groundHit)) {
     // Climbed onto ground that is too steep: take the sideways part back.
     center = beforeSide;

@@ -230,8 +230,11 @@ TEST_F(CharacterControllerTest, ReportsWhatEachMoveTouched) {
   cc->Move({1, -0.05f, 0});
   EXPECT_THAT(rec->names, ::testing::UnorderedElementsAre("wall", "floor"));
   for (std::size_t i = 0; i < rec->names.size(); ++i) {
-    if (rec->names[i] == "wall") EXPECT_GT(-rec->normals[i].x, 0.999f);
-    if (rec->names[i] == "floor") EXPECT_GT(rec->normals[i].y, 0.999f);
+    if (rec->names[i] == "wall") {
+      EXPECT_GT(-rec->normals[i].x, 0.999f);
+    } else {
+      EXPECT_GT(rec->normals[i].y, 0.999f);
+    }
   }
 }
 

@@ -81,9 +81,9 @@ TEST_F(ColliderTest, PrimitivesGetTheirColliders) {
     Vector3 size;
   };
   const Case cases[] = {
-      {PrimitiveType::Sphere, "SphereCollider", {1, 1, 1}},   {PrimitiveType::Capsule, "CapsuleCollider", {1, 2, 1}},
+      {PrimitiveType::Sphere, "SphereCollider", {1, 1, 1}},    {PrimitiveType::Capsule, "CapsuleCollider", {1, 2, 1}},
       {PrimitiveType::Cylinder, "CapsuleCollider", {1, 2, 1}}, {PrimitiveType::Cube, "BoxCollider", {1, 1, 1}},
-      {PrimitiveType::Plane, "MeshCollider", {10, 0, 10}},    {PrimitiveType::Quad, "MeshCollider", {1, 1, 0}},
+      {PrimitiveType::Plane, "MeshCollider", {10, 0, 10}},     {PrimitiveType::Quad, "MeshCollider", {1, 1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typeName);
@@ -95,8 +95,8 @@ TEST_F(ColliderTest, PrimitivesGetTheirColliders) {
     go->SetActive(false);
   }
   EXPECT_EQ(PhysicsPrimitives::AddCollider(nullptr, PrimitiveType::Cube), nullptr);
-  auto* cylinder = dynamic_cast<CapsuleCollider*>(PhysicsPrimitives::AddCollider(GameObject::Create("c"),
-                                                                                 PrimitiveType::Cylinder));
+  auto* cylinder =
+      dynamic_cast<CapsuleCollider*>(PhysicsPrimitives::AddCollider(GameObject::Create("c"), PrimitiveType::Cylinder));
   ASSERT_NE(cylinder, nullptr);
   EXPECT_EQ(cylinder->radius(), 0.5f);
   EXPECT_EQ(cylinder->height(), 2.0f);

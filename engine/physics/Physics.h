@@ -47,7 +47,8 @@ class Physics {
   static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Mathf::Infinity,
                       LayerMask layerMask = LayerMask::Everything(),
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool Raycast(const Ray& ray, float maxDistance = Mathf::Infinity, LayerMask layerMask = LayerMask::Everything(),
+  static bool Raycast(const Ray& ray, float maxDistance = Mathf::Infinity,
+                      LayerMask layerMask = LayerMask::Everything(),
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                       float maxDistance = Mathf::Infinity, LayerMask layerMask = LayerMask::Everything(),

@@ -1,19 +1,19 @@
 #include "engine/physics/PhysicsWorld.h"
 
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
-
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
@@ -92,10 +92,10 @@ struct ColliderEntry {
   btTransform pose;  // world pose of the Bullet shape
   Bounds aabb;
   std::uint64_t stamp = ~std::uint64_t{0};
+  std::shared_ptr<MeshShapeData> mesh;  // before btShape: a scaled mesh shape refers to it
   std::unique_ptr<btCollisionShape> btShape;
-  std::shared_ptr<MeshShapeData> mesh;
-  Rigidbody* attached = nullptr;   // attachedRigidbody at the last sync
-  BodyEntry* body = nullptr;       // the body whose compound holds this collider
+  Rigidbody* attached = nullptr;              // attachedRigidbody at the last sync
+  BodyEntry* body = nullptr;                  // the body whose compound holds this collider
   std::unique_ptr<btCollisionObject> object;  // own object when not in a compound
   bool inWorld = false;
   std::size_t index = 0;
@@ -347,26 +347,22 @@ struct PhysicsWorld::Impl {
       case Collider::Kind::Mesh: {
         e.mesh = MeshFor(s.mesh, e.collider);
         if (!e.mesh) return nullptr;
-        if (std::fabs(s.scale.x) < 1e-7f || std::fabs(s.scale.y) < 1e-7f || std::fabs(s.scale.z) < 1e-7f) return nullptr;
+        if (std::fabs(s.scale.x) < 1e-7f || std::fabs(s.scale.y) < 1e-7f || std::fabs(s.scale.z) < 1e-7f)
+          return nullptr;
         return std::make_unique<btScaledBvhTriangleMeshShape>(e.mesh->shape.get(), ToBt(s.scale));
       }
     }
     return nullptr;
   }
 
-  // Recomputes the entry's world geometry from its transform; returns true when the Bullet shape was rebuilt.
-  bool RefreshGeometry(ColliderEntry& e) {
-    Collider::WorldShape s = e.collider->worldShape();
-    const bool rebuild = !e.btShape || !SameSize(s, e.shape) || s.kind != e.shape.kind;
+  // Takes the entry's world geometry; builds the Bullet shape when it has none. The entry must be detached from
+  // Bullet whenever its shape is about to be replaced.
+  void SetGeometry(ColliderEntry& e, Collider::WorldShape s) {
     e.shape = std::move(s);
     e.pose = Pose(e.shape.position, e.shape.rotation);
     e.aabb = PhysicsGeometry::ShapeBounds(e.shape);
     e.stamp = e.collider->transform()->changeStamp();
-    if (rebuild || (e.shape.kind == Collider::Kind::Mesh && !e.btShape)) {
-      e.btShape = BuildShape(e);
-      return true;
-    }
-    return false;
+    if (!e.btShape) e.btShape = BuildShape(e);
   }
 
   // ---- collider objects ----
@@ -422,7 +418,7 @@ struct PhysicsWorld::Impl {
     e.collider = &c;
     e.order = c.GetInstanceID();
     e.isController = dynamic_cast<CharacterController*>(&c) != nullptr;
-    RefreshGeometry(e);
+    SetGeometry(e, c.worldShape());
     e.index = entries.size();
     entries.push_back(&e);
     ownedEntries.push_back(std::move(owned));
@@ -453,7 +449,7 @@ struct PhysicsWorld::Impl {
     if (!e) return;
     DetachObject(*e);
     e->btShape.reset();
-    RefreshGeometry(*e);
+    SetGeometry(*e, c.worldShape());
     AttachObject(*e);
   }
 
@@ -471,8 +467,8 @@ struct PhysicsWorld::Impl {
       for (int i = 0; i < 3; ++i)
         if (!(inertia[i] > 1e-9f)) inertia[i] = rb.mass() * 0.1f;
       body.setMassProps(rb.mass(), inertia);
-      body.setCollisionFlags(body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
-                                                          btCollisionObject::CF_STATIC_OBJECT));
+      body.setCollisionFlags(body.getCollisionFlags() &
+                             ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
     }
     body.updateInertiaTensor();
     body.setDamping(0.0f, 0.0f);
@@ -591,13 +587,17 @@ struct PhysicsWorld::Impl {
 
   // ---- sync ----
   void SyncEntry(ColliderEntry& e) {
-    const bool rebuilt = RefreshGeometry(e);
+    Collider::WorldShape s = e.collider->worldShape();
+    const bool resized = !e.btShape || !SameSize(s, e.shape);
     Rigidbody* rb = e.isController ? nullptr : e.collider->attachedRigidbody();
-    if (rebuilt || rb != e.attached) {
+    if (resized || rb != e.attached) {
       DetachObject(e);
+      if (resized) e.btShape.reset();
+      SetGeometry(e, std::move(s));
       AttachObject(e);
       return;
     }
+    SetGeometry(e, std::move(s));
     if (e.body) {
       e.body->compoundDirty = true;
     } else if (e.object) {
@@ -902,28 +902,22 @@ struct PhysicsWorld::Impl {
     if (!e.btShape) return false;
     const Vector3 pad = q.halfAabb + Vector3(0.02f, 0.02f, 0.02f);
     float t0, t1;
-    const Vector3 safeDir = maxDistance > 0.0f ? dir : Vector3::up();
-    if (!PhysicsGeometry::RayAabb(origin, safeDir, e.aabb.min() - pad, e.aabb.max() + pad, t0, t1)) return false;
+    if (!PhysicsGeometry::RayAabb(origin, dir, e.aabb.min() - pad, e.aabb.max() + pad, t0, t1)) return false;
     if (t1 < 0.0f || t0 > maxDistance) return false;
-    // Bullet's cast already blocks at 0 a shape that starts inside and moves deeper, and passes one moving out.
-    if (t0 <= 0.0f && mode != StartInside::BlockIfDeeper) {
-      const Separation start = SeparationTo(e, q, q.At(origin));
-      if (start.valid && start.distance <= kTouchTolerance) {
-        switch (mode) {
-          case StartInside::Skip:
-            return false;
-          case StartInside::ReportAtZero:
-            out = MakeHit(e, Vector3::zero(), -dir, 0.0f);
-            return true;
-          case StartInside::BlockIfDeeper:
-            break;
+    if (t0 > 0.0f) {
+      // It starts clear of this collider's box: begin the cast just before it, for precision.
+      t0 = std::max(0.0f, t0 - 0.02f);
+    } else {
+      t0 = 0.0f;
+      // Bullet's cast itself blocks at 0 a shape that starts inside and moves deeper, and passes one moving out.
+      if (mode != StartInside::BlockIfDeeper) {
+        const Separation start = SeparationTo(e, q, q.At(origin));
+        if (start.valid && start.distance <= kTouchTolerance) {
+          if (mode == StartInside::Skip) return false;
+          out = MakeHit(e, Vector3::zero(), -dir, 0.0f);
+          return true;
         }
       }
-      t0 = 0.0f;
-    } else if (t0 <= 0.0f) {
-      t0 = 0.0f;
-    } else {
-      t0 = std::max(0.0f, t0 - 0.02f);
     }
     t1 = std::min(t1, maxDistance);
     if (t1 <= t0) return false;
@@ -1050,7 +1044,8 @@ struct PhysicsWorld::Impl {
       });
     };
     broadphase.aabbTest(ToBt(box.min()), ToBt(box.max()), cb);
-    std::sort(found.begin(), found.end(), [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; });
+    std::sort(found.begin(), found.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; });
     found.erase(std::unique(found.begin(), found.end()), found.end());
     for (ColliderEntry* e : found) {
       if (out.size() >= limit) break;
@@ -1138,7 +1133,8 @@ struct PhysicsWorld::Impl {
     if (ColliderEntry* e = AsCollider(o)) return e;
     if (BodyEntry* b = AsBody(o)) {
       if (b->children.empty()) return nullptr;
-      if (index >= 0 && index < static_cast<int>(b->children.size())) return b->children[static_cast<std::size_t>(index)];
+      if (index >= 0 && index < static_cast<int>(b->children.size()))
+        return b->children[static_cast<std::size_t>(index)];
       return b->children.front();
     }
     return nullptr;
@@ -1254,8 +1250,7 @@ struct PhysicsWorld::Impl {
 
   // ---- callbacks ----
   static Collision MakeCollision(Collider* self, Collider* other, const Vector3& selfVelocity,
-                                 const Vector3& otherVelocity, const std::vector<ContactPoint>* contacts,
-                                 bool flip) {
+                                 const Vector3& otherVelocity, const std::vector<ContactPoint>* contacts, bool flip) {
     Collision c;
     c.collider = other;
     c.rigidbody = other->attachedRigidbody();
@@ -1289,17 +1284,20 @@ struct PhysicsWorld::Impl {
       Collider* self = side == 0 ? st.a.get() : st.b.get();
       Collider* other = side == 0 ? st.b.get() : st.a.get();
       if (!self || !other) return;
-      const Collision col = MakeCollision(self, other, side == 0 ? st.velocityA : st.velocityB,
-                                          side == 0 ? st.velocityB : st.velocityA,
-                                          phase == Phase::Exit ? nullptr : &st.contacts, side == 1);
+      const Collision col =
+          MakeCollision(self, other, side == 0 ? st.velocityA : st.velocityB, side == 0 ? st.velocityB : st.velocityA,
+                        phase == Phase::Exit ? nullptr : &st.contacts, side == 1);
       ForEachReceiver(self, [&](GameObject* go) {
-        const char* what = phase == Phase::Enter ? "OnCollisionEnter"
+        const char* what = phase == Phase::Enter  ? "OnCollisionEnter"
                            : phase == Phase::Stay ? "OnCollisionStay"
                                                   : "OnCollisionExit";
         DeliverToObject(go, what, [&](Component& comp) {
-          if (phase == Phase::Enter) comp.OnCollisionEnter(col);
-          else if (phase == Phase::Stay) comp.OnCollisionStay(col);
-          else comp.OnCollisionExit(col);
+          if (phase == Phase::Enter)
+            comp.OnCollisionEnter(col);
+          else if (phase == Phase::Stay)
+            comp.OnCollisionStay(col);
+          else
+            comp.OnCollisionExit(col);
         });
       });
     }
@@ -1311,15 +1309,18 @@ struct PhysicsWorld::Impl {
       Collider* other = side == 0 ? st.b.get() : st.a.get();
       if (!self || !other) return;
       ForEachReceiver(self, [&](GameObject* go) {
-        const char* what = phase == Phase::Enter ? "OnTriggerEnter"
+        const char* what = phase == Phase::Enter  ? "OnTriggerEnter"
                            : phase == Phase::Stay ? "OnTriggerStay"
                                                   : "OnTriggerExit";
         DeliverToObject(go, what, [&](Component& comp) {
           Collider* o = side == 0 ? st.b.get() : st.a.get();
           if (!o) return;
-          if (phase == Phase::Enter) comp.OnTriggerEnter(*o);
-          else if (phase == Phase::Stay) comp.OnTriggerStay(*o);
-          else comp.OnTriggerExit(*o);
+          if (phase == Phase::Enter)
+            comp.OnTriggerEnter(*o);
+          else if (phase == Phase::Stay)
+            comp.OnTriggerStay(*o);
+          else
+            comp.OnTriggerExit(*o);
         });
       });
     }
@@ -1500,14 +1501,5 @@ void PhysicsWorld::ColliderChanged(Collider& collider) { impl_->Changed(collider
 void PhysicsWorld::AddBody(Rigidbody& body) { impl_->AddBody(body); }
 void PhysicsWorld::RemoveBody(Rigidbody& body) { impl_->RemoveBody(body); }
 void PhysicsWorld::BodyChanged(Rigidbody& body) { impl_->BodyChanged(body); }
-
-std::vector<Collider*> PhysicsWorld::colliders() const {
-  std::vector<ColliderEntry*> list = impl_->entries;
-  std::sort(list.begin(), list.end(), [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; });
-  std::vector<Collider*> out;
-  for (ColliderEntry* e : list)
-    if (!e->collider->IsDestroyed()) out.push_back(e->collider);
-  return out;
-}
 
 }  // namespace engine

@@ -114,9 +114,6 @@ class PhysicsWorld {
   void RemoveBody(Rigidbody& body);
   void BodyChanged(Rigidbody& body);
 
-  /// Colliders in the world (enabled on active objects), in creation order; destroyed ones excluded.
-  std::vector<Collider*> colliders() const;
-
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

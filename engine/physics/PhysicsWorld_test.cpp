@@ -34,6 +34,7 @@ class Recorder : public Behaviour {
   };
   std::vector<Entry> entries;
   bool destroyOtherOnEnter = false;
+  bool destroyImmediateOtherOnEnter = false;
   bool throwOnEnter = false;
 
   int Count(const std::string& what) const {
@@ -47,10 +48,15 @@ class Recorder : public Behaviour {
   void OnTriggerEnter(Collider& other) override {
     entries.push_back({"TriggerEnter", Ref<Collider>(&other), {}, {}, 0, {}});
     if (destroyOtherOnEnter) Destroy(other.gameObject());
+    if (destroyImmediateOtherOnEnter) DestroyImmediate(other.gameObject());
     if (throwOnEnter) throw std::runtime_error("boom");
   }
-  void OnTriggerStay(Collider& other) override { entries.push_back({"TriggerStay", Ref<Collider>(&other), {}, {}, 0, {}}); }
-  void OnTriggerExit(Collider& other) override { entries.push_back({"TriggerExit", Ref<Collider>(&other), {}, {}, 0, {}}); }
+  void OnTriggerStay(Collider& other) override {
+    entries.push_back({"TriggerStay", Ref<Collider>(&other), {}, {}, 0, {}});
+  }
+  void OnTriggerExit(Collider& other) override {
+    entries.push_back({"TriggerExit", Ref<Collider>(&other), {}, {}, 0, {}});
+  }
 
  private:
   void Record(const char* what, const Collision& c) {
@@ -236,13 +242,11 @@ TEST_F(PhysicsCallbackTest, DestroyingEitherSideMidContactIsSafe) {
   BoxCollider* floor = Floor();
   Recorder* floorLog = floor->gameObject()->AddComponent<Recorder>();
   floorLog->destroyOtherOnEnter = true;
-  Rigidbody* ball = Ball({20, 1, 0});
-  Recorder* ballLog = ball->gameObject()->AddComponent<Recorder>();
+  Ref<Rigidbody> ball = Ball({20, 1, 0});
   Steps(30);
   EXPECT_EQ(floorLog->Count("CollisionEnter"), 1);
   EXPECT_EQ(floorLog->Count("CollisionExit"), 0);
-  EXPECT_FALSE(Ref<Rigidbody>(ball).valid());
-  (void)ballLog;
+  EXPECT_FALSE(ball.valid());
 
   // And a trigger destroyed while something is inside it.
   BoxCollider* zone2 = TriggerBox({-20, 0, 0}, {4, 4, 4});
@@ -254,6 +258,23 @@ TEST_F(PhysicsCallbackTest, DestroyingEitherSideMidContactIsSafe) {
   DestroyImmediate(zone2->gameObject());
   Steps(2);
   EXPECT_EQ(visitorLog->Count("TriggerExit"), 0);
+}
+
+TEST_F(PhysicsCallbackTest, DestroyingImmediatelyInsideACallbackIsSafe) {
+  BoxCollider* zone = TriggerBox({0, 0, 0}, {4, 4, 4});
+  Recorder* zoneLog = zone->gameObject()->AddComponent<Recorder>();
+  zoneLog->destroyImmediateOtherOnEnter = true;
+  std::vector<Recorder*> visitorLogs;
+  for (int i = 0; i < 3; ++i) {
+    Rigidbody* rb = Ball({static_cast<float>(i) * 0.5f - 0.5f, 0, 0});
+    rb->SetIsKinematic(true);
+    visitorLogs.push_back(rb->gameObject()->AddComponent<Recorder>());
+  }
+  // Each visitor's own enter comes after the zone's, which has already destroyed it.
+  Steps(3);
+  EXPECT_EQ(zoneLog->Count("TriggerEnter"), 3);
+  EXPECT_EQ(zoneLog->Count("TriggerStay"), 0);
+  EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 1.0f).size() == 1u);  // only the zone is left
 }
 
 TEST_F(PhysicsCallbackTest, DisablingAColliderLeavesItsPairsWithoutAnExit) {

@@ -122,7 +122,10 @@ TEST_F(PhysicsQueryTest, LayerMaskAndTriggerOptionsChooseTheColliders) {
       {"nothing", LayerMask::Nothing(), QueryTriggerInteraction::Collide, true, {}},
       {"ignore triggers", LayerMask::Everything(), QueryTriggerInteraction::Ignore, true, {onLayer8, solid}},
       {"global off", LayerMask::Everything(), QueryTriggerInteraction::UseGlobal, false, {onLayer8, solid}},
-      {"collide overrides global", LayerMask::Everything(), QueryTriggerInteraction::Collide, false,
+      {"collide overrides global",
+       LayerMask::Everything(),
+       QueryTriggerInteraction::Collide,
+       false,
        {onLayer8, trigger, solid}},
       {"layer 8 only", LayerMask(1 << 8), QueryTriggerInteraction::UseGlobal, true, {onLayer8}},
       {"all but layer 8", LayerMask(~(1 << 8)), QueryTriggerInteraction::Ignore, true, {solid}},
@@ -136,7 +139,9 @@ TEST_F(PhysicsQueryTest, LayerMaskAndTriggerOptionsChooseTheColliders) {
     RaycastHit hit;
     const bool any = Physics::Raycast(ray, hit, 100.0f, c.mask, c.triggers);
     EXPECT_EQ(any, !c.expected.empty());
-    if (any) EXPECT_EQ(hit.collider, c.expected.front());
+    if (any) {
+      EXPECT_EQ(hit.collider, c.expected.front());
+    }
     std::vector<Collider*> overlapping = Physics::OverlapSphere({0, 0, 6}, 5.0f, c.mask, c.triggers);
     EXPECT_EQ(overlapping.size(), c.expected.size());
   }

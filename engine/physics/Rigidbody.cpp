@@ -37,9 +37,9 @@ void Rigidbody::SettingsChanged() {
 
 void Rigidbody::SetMass(float mass) {
   if (!(mass >= kMinMass)) {
-    Log::Warning(fmt::format("Rigidbody '{}': mass {} raised to {}.", gameObject() ? gameObject()->name() : "",
-                             mass, kMinMass),
-                 this);
+    Log::Warning(
+        fmt::format("Rigidbody '{}': mass {} raised to {}.", gameObject() ? gameObject()->name() : "", mass, kMinMass),
+        this);
     mass = kMinMass;
   }
   mass_ = mass;

@@ -24,10 +24,10 @@ struct BodyEntry;
 
 /// How AddForce interprets its vector.
 enum class ForceMode {
-  Force = 0,          ///< a force in newtons, applied over the step (divided by the mass)
-  Impulse = 1,        ///< an impulse in newton-seconds, applied at once (divided by the mass)
-  VelocityChange = 2, ///< a velocity change in m/s, applied at once (mass-independent)
-  Acceleration = 5    ///< an acceleration in m/s^2, applied over the step (mass-independent)
+  Force = 0,           ///< a force in newtons, applied over the step (divided by the mass)
+  Impulse = 1,         ///< an impulse in newton-seconds, applied at once (divided by the mass)
+  VelocityChange = 2,  ///< a velocity change in m/s, applied at once (mass-independent)
+  Acceleration = 5     ///< an acceleration in m/s^2, applied over the step (mass-independent)
 };
 
 /// Interpolation of the rendered pose between steps (recorded for presentation; the simulation ignores it).
