@@ -1,20 +1,11 @@
 #include "backend/LobbyState.h"
 
-#include "backend/PerApplication.h"
+#include "engine/core/Singleton.h"
 #include "engine/text/Text.h"
 
 namespace Zor::Lobby {
-namespace {
 
-struct State {
-  engine::Ref<LobbyState> instance;
-};
-
-State& S() { return Backend::PerApplication<State>(); }
-
-}  // namespace
-
-engine::Ref<LobbyState> LobbyState::Instance() { return S().instance; }
+engine::Ref<LobbyState> LobbyState::Instance() { return engine::Singleton<LobbyState>::Get(); }
 
 void LobbyState::SetMode(MatchMode mode) {
   selectedMode = mode;
@@ -33,19 +24,8 @@ void LobbyState::SetDisplayName(std::string_view value) {
   Changed.Raise();
 }
 
-void LobbyState::Awake() {
-  auto& s = S();
-  if (s.instance && s.instance.get() != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  s.instance = this;
-  engine::DontDestroyOnLoad(gameObject());
-}
+void LobbyState::Awake() { engine::Singleton<LobbyState>::ClaimPersistent(this); }
 
-void LobbyState::OnDestroy() {
-  auto& s = S();
-  if (s.instance.unsafeRaw() == this) s.instance.reset();
-}
+void LobbyState::OnDestroy() { engine::Singleton<LobbyState>::Release(this); }
 
 }  // namespace Zor::Lobby

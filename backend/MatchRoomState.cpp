@@ -2,40 +2,31 @@
 
 #include <algorithm>
 
-#include "backend/PerApplication.h"
+#include "engine/core/Singleton.h"
 #include "engine/text/Text.h"
 
 namespace Zor::Backend {
-namespace {
 
-struct State {
-  engine::Ref<MatchRoomState> instance;
-};
-
-State& S() { return PerApplication<State>(); }
-
-}  // namespace
-
-engine::Ref<MatchRoomState> MatchRoomState::Instance() { return S().instance; }
+engine::Ref<MatchRoomState> MatchRoomState::Instance() { return engine::Singleton<MatchRoomState>::Get(); }
 
 std::string MatchRoomState::MatchId() {
-  auto* i = S().instance.get();
+  auto* i = engine::Singleton<MatchRoomState>::Get().get();
   return i ? i->matchId_ : std::string();
 }
 std::string MatchRoomState::Mode() {
-  auto* i = S().instance.get();
+  auto* i = engine::Singleton<MatchRoomState>::Get().get();
   return i ? i->mode_ : std::string();
 }
 std::string MatchRoomState::Region() {
-  auto* i = S().instance.get();
+  auto* i = engine::Singleton<MatchRoomState>::Get().get();
   return i ? i->region_ : std::string();
 }
 int MatchRoomState::MaxPlayers() {
-  auto* i = S().instance.get();
+  auto* i = engine::Singleton<MatchRoomState>::Get().get();
   return i ? i->maxPlayers_ : 0;
 }
 int MatchRoomState::MemberCount() {
-  auto* i = S().instance.get();
+  auto* i = engine::Singleton<MatchRoomState>::Get().get();
   return i ? i->memberCount_ : 0;
 }
 bool MatchRoomState::HasMatch() { return !engine::IsBlank(MatchId()); }
@@ -59,19 +50,8 @@ void MatchRoomState::Clear() {
   Changed.Raise();
 }
 
-void MatchRoomState::Awake() {
-  auto& s = S();
-  if (s.instance && s.instance.get() != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  s.instance = this;
-  engine::DontDestroyOnLoad(gameObject());
-}
+void MatchRoomState::Awake() { engine::Singleton<MatchRoomState>::ClaimPersistent(this); }
 
-void MatchRoomState::OnDestroy() {
-  auto& s = S();
-  if (s.instance.unsafeRaw() == this) s.instance.reset();
-}
+void MatchRoomState::OnDestroy() { engine::Singleton<MatchRoomState>::Release(this); }
 
 }  // namespace Zor::Backend

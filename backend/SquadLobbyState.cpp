@@ -2,21 +2,12 @@
 
 #include <algorithm>
 
-#include "backend/PerApplication.h"
+#include "engine/core/Singleton.h"
 #include "engine/text/Text.h"
 
 namespace Zor::Lobby {
-namespace {
 
-struct State {
-  engine::Ref<SquadLobbyState> instance;
-};
-
-State& S() { return Backend::PerApplication<State>(); }
-
-}  // namespace
-
-engine::Ref<SquadLobbyState> SquadLobbyState::Instance() { return S().instance; }
+engine::Ref<SquadLobbyState> SquadLobbyState::Instance() { return engine::Singleton<SquadLobbyState>::Get(); }
 
 bool SquadLobbyState::HasSquad() const { return !engine::IsBlank(squadId); }
 
@@ -43,19 +34,8 @@ void SquadLobbyState::Clear() {
   Changed.Raise();
 }
 
-void SquadLobbyState::Awake() {
-  auto& s = S();
-  if (s.instance && s.instance.get() != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  s.instance = this;
-  engine::DontDestroyOnLoad(gameObject());
-}
+void SquadLobbyState::Awake() { engine::Singleton<SquadLobbyState>::ClaimPersistent(this); }
 
-void SquadLobbyState::OnDestroy() {
-  auto& s = S();
-  if (s.instance.unsafeRaw() == this) s.instance.reset();
-}
+void SquadLobbyState::OnDestroy() { engine::Singleton<SquadLobbyState>::Release(this); }
 
 }  // namespace Zor::Lobby
