@@ -9,6 +9,7 @@
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
 #include "engine/os/Platform.h"
+#include "engine/os/UrlOpener.h"
 #include "engine/render/Graphics.h"
 
 namespace Zor::App {
@@ -32,6 +33,8 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
   engine::Random::InitFromSystem();
   // Headless: no graphics device.
   engine::Graphics::SetBatchMode(options.headless);
+  // The app may hand http/https links to the desktop's browser; tests never do.
+  engine::UrlOpener::SetSystemLaunchEnabled(true);
 
   engine::ApplicationSettings settings;
   if (!options.fixedDt) {

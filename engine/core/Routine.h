@@ -13,6 +13,8 @@
 // WaitUntil/WaitWhile after Update (a wait always lasts at least until the next frame); WaitForEndOfFrame after the
 // end-of-frame callbacks. A timed wait resumes in the first frame where its clock, computed in that clock's type
 // (float scaled time, double real time), reaches its start plus the delay.
+// Compiler note: GCC 12 destroys the captures of a lambda written inside a co_await expression twice. Name a wait
+// that takes a capturing lambda before awaiting it: `engine::WaitUntil ready([p] { return p->done; }); co_await ready;`
 #include <coroutine>
 #include <cstdint>
 #include <exception>

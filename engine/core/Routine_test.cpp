@@ -240,3 +240,29 @@ TEST_F(RoutineTest, CancelledTaskThrowsAtTheAwait) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+Routine HoldsSharedInANamedWait(std::shared_ptr<int> p, int& observed) {
+  WaitUntil ready([p] { return *p > 0; });
+  co_await ready;
+  observed = *p;
+}
+
+class NamedWaitTest : public testing::EngineTest {};
+
+TEST_F(NamedWaitTest, ACapturingPredicateKeepsItsCapturesExactlyOnce) {
+  auto value = std::make_shared<int>(0);
+  int observed = -1;
+  auto host = GameObject::Create("h")->AddComponent<Host>();
+  host->StartCoroutine(HoldsSharedInANamedWait(value, observed));
+  EXPECT_EQ(value.use_count(), 3);  // ours, the parameter, the predicate's capture
+  *value = 4;
+  Step();
+  EXPECT_EQ(observed, 4);
+  EXPECT_EQ(value.use_count(), 1);
+}
+
+}  // namespace
+}  // namespace engine

@@ -52,7 +52,10 @@ bool CancellationTokenSource::IsCancellationRequested() const {
 
 Task<void> Delay(double seconds, CancellationToken token) {
   double end = Time::realtimeSinceStartup() + seconds;
-  co_await WaitUntil([end, token] { return token.IsCancellationRequested() || Time::realtimeSinceStartup() >= end; });
+  // The wait is named before awaiting: GCC 12 destroys the captures of a lambda written inside a co_await
+  // expression twice.
+  WaitUntil due([end, token] { return token.IsCancellationRequested() || Time::realtimeSinceStartup() >= end; });
+  co_await due;
   token.ThrowIfCancellationRequested();
 }
 

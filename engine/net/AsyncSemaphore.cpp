@@ -63,7 +63,9 @@ Task<void> AsyncSemaphore::WaitAsync(CancellationToken token) {
   ticket->state = state_;
   state_->waiters.push_back(ticket);
   Ticket* waiting = ticket.get();  // owned by this frame while the wait lasts
-  co_await WaitUntil([waiting, token] { return waiting->granted || token.IsCancellationRequested(); });
+  // The wait is named: GCC 12 destroys a lambda's captures twice when the lambda is written inside a co_await.
+  WaitUntil wait([waiting, token] { return waiting->granted || token.IsCancellationRequested(); });
+  co_await wait;
   if (!ticket->granted) throw OperationCanceled();
   ticket->consumed = true;
 }

@@ -12,6 +12,7 @@
 // Reading (FromJson, FromJsonOverwrite):
 // - a missing key, a null value and a value of the wrong JSON type all leave the field as it was (its default
 //   for FromJson: an optional text, record or array stays none); unknown keys are ignored;
+// - a JSON "" read into an optional text gives an empty text (only null or a missing key leave it none);
 // - a number read into an integer or enumeration is truncated toward zero and clamped to the type's range;
 // - an array replaces the whole vector; an element of the wrong type or null reads as a default element;
 // - a nested object overwrites the fields it names inside the existing nested record;
@@ -264,7 +265,7 @@ void ReadTopLevelRecord(std::string_view text, T& record) {
 template <json_detail::Record T>
 std::string ToJson(const T& record) {
   std::string out;
-  out.reserve(256);
+  out.reserve(512);
   JsonWriter w(out);
   json_detail::WriteRecord(w, record);
   return out;

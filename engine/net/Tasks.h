@@ -42,9 +42,10 @@ class Tasks {
     const double deadline = Time::realtimeSinceStartup() + seconds;
     task.Start();
     if (!task.IsCompleted()) {
-      co_await WaitUntil([&] {
+      WaitUntil wait([&] {
         return task.IsCompleted() || token.IsCancellationRequested() || Time::realtimeSinceStartup() >= deadline;
       });
+      co_await wait;
     }
     if (!task.IsCompleted()) {
       task = Task<T>();  // destroy the unfinished work now

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the JSON reader fuzz target with clang's libFuzzer, ASan and UBSan. Not part of the normal build or tests.
 #   tools/fuzz/build.sh [output-dir]          (default: build-fuzz)
-#   build-fuzz/json_fuzz -max_total_time=60 tools/fuzz/corpus   (a bounded run; the corpus stays as committed)
+# tools/fuzz/run.sh makes a bounded run that leaves the committed seed corpus unchanged.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$root/build-fuzz}"
