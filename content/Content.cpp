@@ -1,9 +1,15 @@
 #include "content/Content.h"
 
+#include "content/BotContent.h"
+#include "content/LootContent.h"
 #include "content/Scenes.h"
 
 namespace Zor::Content {
 
-void RegisterAll() { RegisterScenes(); }
+void RegisterAll() {
+  RegisterScenes();
+  RegisterBotContent();
+  RegisterLootContent();
+}
 
 }  // namespace Zor::Content

@@ -1,11 +1,116 @@
 #include "content/Scenes.h"
 
+#include "content/BotContent.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/text/Format.h"
+#include "match/DropPlaneController.h"
+#include "match/DropPlanePassenger.h"
+#include "match/MatchSceneAssembler.h"
+#include "match/ParachuteController.h"
+#include "match/SafeZoneController.h"
 
 namespace Zor::Content {
+
+namespace {
+
+using BattleRoyale::SafeZoneController;
+
+std::string StateName(SafeZoneController::PhaseState state) {
+  switch (state) {
+    case SafeZoneController::PhaseState::Waiting:
+      return "Waiting";
+    case SafeZoneController::PhaseState::Shrinking:
+      return "Shrinking";
+    case SafeZoneController::PhaseState::Complete:
+      return "Complete";
+  }
+  return "?";
+}
+
+std::string Metres(float v) { return engine::FormatFixed(v, 1); }
+
+/// Authored stand-in: reports the match's stages (zone plan and phases, plane, boarding, jump, landing) to the log, so
+/// a headless run shows the match coming to life.
+class MatchStageLog : public engine::Behaviour {
+  ZOR_COMPONENT(MatchStageLog)
+ public:
+  void Start() override {
+    if (auto* zone = engine::FindObjectOfType<SafeZoneController>()) {
+      zone_ = zone;
+      if (const auto& plan = zone->Plan()) {
+        for (std::size_t i = 0; i < plan->phases.size(); ++i) {
+          const auto& p = plan->phases[i];
+          Say("zone plan phase " + std::to_string(i) + ": wait " + Metres(p.waitSeconds) + " s, shrink " +
+              Metres(p.shrinkSeconds) + " s to x" + engine::FormatFixed(p.radiusFactor, 2) + " radius, " +
+              Metres(p.damagePerSecond) + " damage/s outside");
+        }
+      }
+      Phase(zone->PhaseIndex(), zone->State(), zone->StateTimeRemaining());
+      zone->PhaseChanged.Add(this, &MatchStageLog::Phase);
+    }
+    if (auto* plane = engine::FindObjectOfType<BattleRoyale::DropPlaneController>()) {
+      plane_ = plane;
+      Say("plane " + std::string(plane->IsFlying() ? "flying" : "idle") + ", route " +
+          Metres(plane->EstimatedRouteDuration()) + " s");
+      plane->RouteFinished.Add(this, &MatchStageLog::RouteFinished);
+    }
+    if (auto* passenger = engine::FindObjectOfType<BattleRoyale::DropPlanePassenger>()) {
+      passenger_ = passenger;
+      Say(passenger->IsAboard() ? "local player aboard the plane" : "local player on the ground");
+    }
+    if (auto* chute = engine::FindObjectOfType<BattleRoyale::ParachuteController>()) {
+      chute->Landed.Add(this, &MatchStageLog::Landed);
+    }
+  }
+  void Update() override {
+    auto* passenger = passenger_.get();
+    if (passenger && passenger->HasJumped() && !jumpReported_) {
+      jumpReported_ = true;
+      Say("local player jumped at height " + Metres(passenger->transform()->position().y) + " m");
+    }
+  }
+  ZOR_FIELDS()
+
+ private:
+  static void Say(const std::string& text) { engine::Log::Info("ZOR Match stage: " + text); }
+  void Phase(int index, SafeZoneController::PhaseState state, float seconds) {
+    auto* zone = zone_.get();
+    std::string text = "zone phase " + std::to_string(index) + " " + StateName(state) + " " + Metres(seconds) + " s";
+    if (zone && state != SafeZoneController::PhaseState::Complete) {
+      text += ", radius " + Metres(zone->CurrentRadius()) + " -> " + Metres(zone->TargetRadius()) + " at (" +
+              Metres(zone->TargetCenter().x) + ", " + Metres(zone->TargetCenter().z) + ")";
+    }
+    Say(text);
+  }
+  void RouteFinished() { Say("plane reached the end of its route"); }
+  void Landed() { Say("local player landed"); }
+
+  engine::Ref<SafeZoneController> zone_;
+  engine::Ref<BattleRoyale::DropPlaneController> plane_;
+  engine::Ref<BattleRoyale::DropPlanePassenger> passenger_;
+  bool jumpReported_ = false;
+};
+
+/// Authored stand-ins of the match scene: a short, low transport route over the safety ground so a ten-second
+/// headless run shows boarding, the jump, the canopy and the landing, and the stage log.
+void AddMatchStandIns() {
+  auto* start = engine::GameObject::Create("DropRouteStart");
+  auto* end = engine::GameObject::Create("DropRouteEnd");
+  start->transform()->SetPosition({-10.0f, 40.0f, 30.0f});
+  end->transform()->SetPosition({10.0f, 40.0f, 30.0f});
+  auto* planeObject = engine::GameObject::Create("CindrelTransportPlane");
+  engine::GameObject::Create("CabinAnchor", planeObject->transform())->transform()->SetLocalPosition({0, 0, -1.5f});
+  auto* plane = planeObject->AddComponent<BattleRoyale::DropPlaneController>().get();
+  plane->routeStart = start->transform();
+  plane->routeEnd = end->transform();
+  plane->speed = 8.0f;
+  engine::GameObject::Create("MatchStageLog")->AddComponent<MatchStageLog>();
+}
+
+}  // namespace
 
 void AddCameraAndLight() {
   auto* camera = engine::GameObject::Create("Main Camera");
@@ -21,7 +126,11 @@ void AddCameraAndLight() {
 
 void RegisterScenes() {
   engine::SceneManager::RegisterScene("Lobby", [] { AddCameraAndLight(); });
-  engine::SceneManager::RegisterScene("Match", [] { AddCameraAndLight(); });
+  engine::SceneManager::RegisterScene("Match", [] {
+    AddCameraAndLight();
+    AddMatchWorld();
+    AddMatchStandIns();
+  });
   engine::SceneManager::RegisterScene("AuthorityTrial", [] { AddCameraAndLight(); });
 }
 

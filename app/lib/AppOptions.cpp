@@ -41,6 +41,8 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
       float dt = 0;
       if (auto v = value(i, a); v && ParseNumber(*v, dt) && dt > 0) o.fixedDt = dt;
       else if (o.error.empty()) o.error = "--fixed-dt needs a positive number of seconds";
+    } else if (a == "--until-finished") {
+      o.untilFinished = true;
     } else if (a == "--data-dir") {
       if (auto v = value(i, a)) o.dataDir = *v;
     } else if (a == "--platform") {

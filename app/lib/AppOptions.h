@@ -12,6 +12,7 @@ struct AppOptions {
   std::optional<double> seconds;        ///< --seconds S: stop after S simulated seconds
   std::optional<long long> frames;      ///< --frames N: stop after N frames
   std::optional<float> fixedDt;         ///< --fixed-dt DT: every clock advances DT per frame, as fast as possible
+  bool untilFinished = false;           ///< --until-finished: stop once the match is Finished, print its account
   std::string dataDir;                  ///< --data-dir PATH
   std::string platform;                 ///< --platform NAME (linux, android, ...)
   std::vector<std::string> gameArgs;    ///< everything else, in order

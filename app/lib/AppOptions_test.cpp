@@ -7,8 +7,9 @@ namespace {
 
 TEST(AppOptionsTest, KnownFlagsAreParsedAndTheRestKeptInOrderWithCase) {
   auto o = ParseAppOptions({"zor", "--scene", "Match", "-skipDrop", "--fixed-dt", "0.02", "--seconds", "5",
-                            "--data-dir", "/tmp/x", "--platform", "android", "Extra"});
+                            "--data-dir", "/tmp/x", "--platform", "android", "--until-finished", "Extra"});
   EXPECT_EQ(o.error, "");
+  EXPECT_TRUE(o.untilFinished);
   EXPECT_EQ(o.scene, "Match");
   ASSERT_TRUE(o.fixedDt);
   EXPECT_FLOAT_EQ(*o.fixedDt, 0.02f);
@@ -21,6 +22,7 @@ TEST(AppOptionsTest, KnownFlagsAreParsedAndTheRestKeptInOrderWithCase) {
 
 TEST(AppOptionsTest, DefaultsAndMalformedValues) {
   EXPECT_EQ(ParseAppOptions({"zor"}).scene, "Lobby");
+  EXPECT_FALSE(ParseAppOptions({"zor"}).untilFinished);
   const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"}, {"--fixed-dt", "0"}, {"--scene", nullptr}};
   for (auto& b : bad) {
     std::vector<std::string> args{"zor", b[0]};

@@ -1,16 +1,36 @@
 #include "app/lib/StartupHooks.h"
 
 #include "backend/QamPresenceHeartbeat.h"
+#include "bots/ProductionBotAgent.h"
+#include "match/MatchSceneAssembler.h"
+#include "match/MatchSceneAutoBootstrap.h"
+#include "match/StarterRuntimeFixups.h"
+#include "match/StarterWorldGameplayInstaller.h"
+#include "player/DynamicWeaponLootRuntime.h"
 #include "world/SwimVolume.h"
 
 namespace Zor::App {
 
 std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
-  return {};
+  return {
+      // Match core: the scene-loaded handler, subscribed before the first scene so it sees that scene's load too.
+      {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
+       &Zor::BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle},
+      // Bots: the release gate starts closed.
+      {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
+  };
 }
 
 std::vector<engine::StartupHook> AfterFirstSceneHooks() {
   return {
+      // Match core: the first scene through the handler, then the hooks that matter when starting in "Match".
+      {"MatchSceneAutoBootstrap.EnsureInitialScene", &Zor::BattleRoyale::MatchSceneAutoBootstrap::EnsureInitialScene},
+      {"MatchSceneAssembler.InstallForMatchScene", &Zor::BattleRoyale::MatchSceneAssembler::InstallForMatchScene},
+      {"StarterRuntimeFixups.Apply", &Zor::Core::StarterRuntimeFixups::Apply},
+      {"StarterWorldGameplayInstaller.Install", &Zor::Core::StarterWorldGameplayInstaller::Install},
+      // Loot: the dropped-weapon runtime of a first "Match" scene.
+      {"DynamicWeaponLootRuntime.InstallForFirstScene",
+       &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},
       {"SwimVolume.InstallAuthoredWater", &Zor::World::SwimVolume::InstallAuthoredWater},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
   };

@@ -1,0 +1,105 @@
+#include "app/lib/StartupHooks.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
+#include "engine/testing/EngineTest.h"
+#include "match/MatchManager.h"
+#include "match/MatchParticipant.h"
+#include "match/MatchSceneAssembler.h"
+#include "match/MatchSceneAutoBootstrap.h"
+#include "match/SafeZoneController.h"
+
+namespace Zor::App {
+namespace {
+
+using BattleRoyale::MatchSceneAssembler;
+
+class StartupHooksTest : public engine::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    for (const char* name : {"Lobby", "Match", "match", "MATCH", "Other"}) {
+      engine::SceneManager::RegisterScene(name, [] {
+        auto* camera = engine::GameObject::Create("Main Camera");
+        camera->SetTag("MainCamera");
+        camera->AddComponent<engine::Camera>();
+      });
+    }
+  }
+  void Boot(const char* scene) { engine::SceneManager::Boot(scene, BeforeFirstSceneHooks(), AfterFirstSceneHooks()); }
+  void Load(const char* scene) {
+    engine::SceneManager::LoadScene(scene);
+    Step();
+  }
+  static int Assemblers() { return static_cast<int>(engine::FindObjectsOfType<MatchSceneAssembler>().size()); }
+  static bool HasLobby() { return engine::GameObject::Find("LobbyRuntime") != nullptr; }
+};
+
+TEST_F(StartupHooksTest, LobbyFirstThenEveryMatchLoadGetsOneAssembler) {
+  Boot("Lobby");
+  EXPECT_TRUE(BattleRoyale::MatchSceneAutoBootstrap::IsSubscribed());
+  EXPECT_TRUE(HasLobby());
+  EXPECT_EQ(Assemblers(), 0);
+  EXPECT_EQ(engine::FindObjectOfType<BattleRoyale::MatchManager>(), nullptr);
+
+  for (const char* name : {"match", "Lobby", "MATCH", "Other", "Match"}) {
+    SCOPED_TRACE(name);
+    Load(name);
+    const bool isMatch = std::string(name) != "Lobby" && std::string(name) != "Other";
+    EXPECT_EQ(Assemblers(), isMatch ? 1 : 0);
+    EXPECT_EQ(HasLobby(), std::string(name) == "Lobby");
+    if (isMatch) {
+      // A fresh match each time; in "match" and "MATCH" the world installer acts through the manager.
+      EXPECT_NE(engine::FindObjectOfType<BattleRoyale::SafeZoneController>(), nullptr);
+      EXPECT_NE(engine::GameObject::Find("Cindrel_SkyBackdrop"), nullptr);
+    }
+  }
+  EXPECT_FALSE(log().Contains("ZOR Match: runtime safety assembler installed."));
+}
+
+TEST_F(StartupHooksTest, StartingInTheMatchSceneAssemblesOnce) {
+  Boot("Match");
+  EXPECT_EQ(Assemblers(), 1);
+  EXPECT_EQ(engine::FindObjectsOfType<BattleRoyale::SafeZoneController>().size(), 1u);
+  EXPECT_EQ(log().CountContaining("ZOR Match: runtime path ready"), 1);
+  // The handler got there first; the hook found the assembler.
+  EXPECT_FALSE(log().Contains("ZOR Match: runtime safety assembler installed."));
+  Load("Lobby");
+  Load("Match");
+  EXPECT_EQ(Assemblers(), 1);
+  EXPECT_EQ(log().CountContaining("ZOR Match: runtime path ready"), 2);
+}
+
+TEST_F(StartupHooksTest, RegisteringTwiceSubscribesOnce) {
+  const auto before = engine::SceneManager::sceneLoaded().count();
+  BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle();
+  BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle();
+  EXPECT_EQ(engine::SceneManager::sceneLoaded().count(), before + 1);
+}
+
+TEST_F(StartupHooksTest, InstallForMatchSceneCreatesTheAssemblerWhenTheHandlerDidNot) {
+  engine::SceneManager::Boot("MATCH", {}, {});
+  EXPECT_EQ(Assemblers(), 0);
+  MatchSceneAssembler::InstallForMatchScene();
+  EXPECT_EQ(Assemblers(), 1);
+  EXPECT_TRUE(log().Contains("ZOR Match: runtime safety assembler installed."));
+  MatchSceneAssembler::InstallForMatchScene();
+  EXPECT_EQ(Assemblers(), 1);
+  EXPECT_EQ(log().CountContaining("runtime safety assembler installed"), 1);
+}
+
+TEST_F(StartupHooksTest, AnAuthoredAssemblerGetsNoSecondOne) {
+  engine::SceneManager::RegisterScene("Match", [] {
+    engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>()->gameObject()->SetTag("MainCamera");
+    engine::GameObject::Create("AuthoredAssembler")->AddComponent<MatchSceneAssembler>();
+  });
+  Boot("Match");
+  EXPECT_EQ(Assemblers(), 1);
+  EXPECT_NE(engine::GameObject::Find("AuthoredAssembler"), nullptr);
+  EXPECT_EQ(log().CountContaining("ZOR Match: runtime path ready"), 1);
+}
+
+}  // namespace
+}  // namespace Zor::App

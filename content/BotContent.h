@@ -1,0 +1,16 @@
+#pragma once
+// Code-built stand-ins for the bots' authored content and the match scene's world: the production bot template and
+// the ground, spawn resolver, camera and light every match scene carries.
+#include <string_view>
+
+namespace Zor::Content {
+
+inline constexpr std::string_view kProductionBotPath = "Bots/BotProduction";
+
+/// Registers the production bot template under kProductionBotPath.
+void RegisterBotContent();
+/// Adds to the scene being built the world an authored match scene carries beside its camera and sun: a flat ground
+/// and one SafeSpawnResolver.
+void AddMatchWorld();
+
+}  // namespace Zor::Content

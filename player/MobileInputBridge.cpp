@@ -1,0 +1,26 @@
+#include "player/MobileInputBridge.h"
+
+namespace Zor::Input {
+
+namespace {
+struct BridgeRegistry {
+  engine::Ref<MobileInputBridge> instance;
+};
+}  // namespace
+
+engine::Ref<MobileInputBridge> MobileInputBridge::Instance() {
+  return engine::Application::Current()->Service<BridgeRegistry>().instance;
+}
+
+void MobileInputBridge::Awake() {
+  auto& registry = engine::Application::Current()->Service<BridgeRegistry>();
+  if (registry.instance && registry.instance.get() != this) {
+    engine::Destroy(gameObject());
+    return;
+  }
+  registry.instance = this;
+  engine::DontDestroyOnLoad(gameObject());
+  ResetAll();
+}
+
+}  // namespace Zor::Input
