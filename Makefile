@@ -15,7 +15,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@$(BUILD_DIR)/app/zor --headless --scene Match --seconds 10 --fixed-dt 0.02
+	@$(BUILD_DIR)/app/zor --headless --scene Match --until-finished --fixed-dt 0.0166667
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure

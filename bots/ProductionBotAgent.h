@@ -17,16 +17,14 @@
 #include "engine/core/Engine.h"
 #include "engine/math/Vector3.h"
 #include "engine/physics/CharacterController.h"
+#include "match/MatchManager.h"
+#include "player/PlayerVitals.h"
 
 namespace Zor::BattleRoyale {
-class MatchManager;
 class MatchParticipant;
-}  // namespace Zor::BattleRoyale
+}
 namespace Zor::Networking {
 class RemotePlayerProxy;
-}
-namespace Zor::Player {
-class PlayerVitals;
 }
 
 namespace Zor::Bots {

@@ -29,8 +29,7 @@ void AddPart(engine::GameObject* root, const char* name, engine::PrimitiveType s
 /// A wooden crate standing on its origin: body and lid.
 engine::GameObject* BuildCrate(const char* name, const engine::Vector3& size, bool withCollider) {
   engine::GameObject* root = engine::GameObject::Create(name);
-  AddPart(root, "Body", engine::PrimitiveType::Cube, {0.0f, size.y * 0.45f, 0.0f},
-          {size.x, size.y * 0.9f, size.z});
+  AddPart(root, "Body", engine::PrimitiveType::Cube, {0.0f, size.y * 0.45f, 0.0f}, {size.x, size.y * 0.9f, size.z});
   AddPart(root, "Lid", engine::PrimitiveType::Cube, {0.0f, size.y * 0.95f, 0.0f},
           {size.x * 1.02f, size.y * 0.1f, size.z * 1.02f});
   if (withCollider) {

@@ -90,8 +90,8 @@ void AirdropController::SpawnAuthoritativeDrop(int k, bool instantLanded) {
 }
 
 void AirdropController::SpawnAtPoint(engine::Transform* point, int k, bool instantLanded, bool authoritative) {
-  engine::GameObject* drop = engine::Instantiate(
-      crateTemplate, point->position() + engine::Vector3::up() * spawnHeight, point->rotation());
+  engine::GameObject* drop =
+      engine::Instantiate(crateTemplate, point->position() + engine::Vector3::up() * spawnHeight, point->rotation());
   if (!drop) return;
   drop->SetActive(true);
   drop->SetName(fmt::format("Airdrop_{:03}", k));

@@ -85,9 +85,9 @@ void AirdropDropRuntime::ResolveLanding() {
   landingResolved = true;
   landingY = groundClearance;
   const engine::Vector3 origin = transform()->position() + engine::Vector3::up() * 2.0f;
-  const auto hits = engine::Physics::RaycastAll(origin, engine::Vector3::down(), 600.0f,
-                                                engine::LayerMask::Everything(),
-                                                engine::QueryTriggerInteraction::Ignore);
+  const auto hits =
+      engine::Physics::RaycastAll(origin, engine::Vector3::down(), 600.0f, engine::LayerMask::Everything(),
+                                  engine::QueryTriggerInteraction::Ignore);
   for (const engine::RaycastHit& hit : hits) {
     if (!hit.collider || hit.normal.y < 0.45f) continue;
     if (IsSelfOrChild(hit.collider->transform(), transform())) continue;
@@ -141,8 +141,7 @@ void AirdropDropRuntime::SpawnRareLoot() {
   weapon->displayName = weapon->weaponConfig ? weapon->weaponConfig->displayName : "Weapon";
   weapon->type = InventoryItemType::Weapon;
   weapon->maxStack = 1;
-  weapon->ammoAmount =
-      weapon->weaponConfig && weapon->weaponConfig->weaponClass == Combat::WeaponClass::LMG ? 120 : 70;
+  weapon->ammoAmount = weapon->weaponConfig && weapon->weaponConfig->weaponClass == Combat::WeaponClass::LMG ? 120 : 70;
 
   auto attachment = std::make_shared<Combat::WeaponAttachmentDefinition>();
   attachment->attachmentId = "airdrop_6x";

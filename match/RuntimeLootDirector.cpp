@@ -136,7 +136,8 @@ void RuntimeLootDirector::EnsureDefinitions() {
   backpack2 = equipment("backpack_l2", "Backpack Lv.2", InventoryItemType::Backpack, 2);
   backpack3 = equipment("backpack_l3", "Backpack Lv.3", InventoryItemType::Backpack, 3);
 
-  weaponAssaultItem = CreateWeaponItem("weapon_assault", "Assault Rifle", MatchSceneAssembler::BuildPrimaryConfig(0), 60);
+  weaponAssaultItem =
+      CreateWeaponItem("weapon_assault", "Assault Rifle", MatchSceneAssembler::BuildPrimaryConfig(0), 60);
   weaponSmgItem = CreateWeaponItem("weapon_smg", "Viper SMG", MatchSceneAssembler::BuildSecondaryConfig(), 72);
   weaponMarksmanItem = CreateWeaponItem("weapon_marksman", "Scout DMR", MatchSceneAssembler::BuildPrimaryConfig(1), 40);
   weaponHeavyItem = CreateWeaponItem("weapon_heavy", "Heavy LMG", MatchSceneAssembler::BuildPrimaryConfig(2), 80);
@@ -158,15 +159,33 @@ void RuntimeLootDirector::EnsureDefinitions() {
 
 std::vector<std::pair<RuntimeLootDirector::Item, double>> RuntimeLootDirector::Catalogue() const {
   return {
-      {ammoMediumItem, 0.15},     {ammoLightItem, 0.27},      {ammoHeavyItem, 0.35},
-      {armorPlateItem, 0.46},     {medkitItem, 0.56},         {helmet1, 0.6},
-      {helmet2, 0.625},           {helmet3, 0.635},           {vest1, 0.675},
-      {vest2, 0.705},             {vest3, 0.715},             {backpack1, 0.75},
-      {backpack2, 0.785},         {backpack3, 0.8},           {weaponAssaultItem, 0.83},
-      {weaponSmgItem, 0.855},     {weaponMarksmanItem, 0.87}, {weaponHeavyItem, 0.88},
-      {opticReflexItem, 0.895},   {optic2xItem, 0.905},       {optic4xItem, 0.914},
-      {optic6xItem, 0.92},        {compensatorItem, 0.93},    {gripItem, 0.94},
-      {extendedMagazineItem, 0.95}, {fragGrenadeItem, 0.97},  {smokeGrenadeItem, 0.987},
+      {ammoMediumItem, 0.15},
+      {ammoLightItem, 0.27},
+      {ammoHeavyItem, 0.35},
+      {armorPlateItem, 0.46},
+      {medkitItem, 0.56},
+      {helmet1, 0.6},
+      {helmet2, 0.625},
+      {helmet3, 0.635},
+      {vest1, 0.675},
+      {vest2, 0.705},
+      {vest3, 0.715},
+      {backpack1, 0.75},
+      {backpack2, 0.785},
+      {backpack3, 0.8},
+      {weaponAssaultItem, 0.83},
+      {weaponSmgItem, 0.855},
+      {weaponMarksmanItem, 0.87},
+      {weaponHeavyItem, 0.88},
+      {opticReflexItem, 0.895},
+      {optic2xItem, 0.905},
+      {optic4xItem, 0.914},
+      {optic6xItem, 0.92},
+      {compensatorItem, 0.93},
+      {gripItem, 0.94},
+      {extendedMagazineItem, 0.95},
+      {fragGrenadeItem, 0.97},
+      {smokeGrenadeItem, 0.987},
       {flashbangItem, 1.0},
   };
 }
@@ -185,15 +204,14 @@ engine::Vector3 RuntimeLootDirector::CandidatePosition(int i, SeededRandom& rng)
   const float r0 = static_cast<float>((i % 4) * 24 + 18);
   const float r1 = std::min(mapRadius, r0 + 48.0f);
   const float radius = r0 + (r1 - r0) * engine::Mathf::Clamp(static_cast<float>(rng.NextUnit()), 0.0f, 1.0f);
-  const float angle =
-      (static_cast<float>(i) * 137.50777f + static_cast<float>(rng.NextUnit()) * 28.0f) * kDegToRad;
+  const float angle = (static_cast<float>(i) * 137.50777f + static_cast<float>(rng.NextUnit()) * 28.0f) * kDegToRad;
   return {radius * std::cos(angle), kCandidateHeight, radius * std::sin(angle)};
 }
 
 bool RuntimeLootDirector::TryGround(const engine::Vector3& candidate, engine::Vector3& grounded) {
-  const auto hits = engine::Physics::RaycastAll(candidate, engine::Vector3::down(), kGroundRayLength,
-                                                engine::LayerMask::Everything(),
-                                                engine::QueryTriggerInteraction::Ignore);
+  const auto hits =
+      engine::Physics::RaycastAll(candidate, engine::Vector3::down(), kGroundRayLength, engine::LayerMask::Everything(),
+                                  engine::QueryTriggerInteraction::Ignore);
   for (const engine::RaycastHit& hit : hits) {
     if (!hit.collider || IsWaterName(hit.collider->gameObject()->name())) continue;
     grounded = hit.point + engine::Vector3::up() * kGroundOffset;
@@ -262,7 +280,8 @@ void RuntimeLootDirector::SpawnAll() {
     const Item item = SelectItem(rng.NextUnit());
     const std::string lootId = fmt::format("runtime:{}:loot:{:03}", key, i);
     const float yaw = static_cast<float>(rng.NextUnit()) * 360.0f * kDegToRad;
-    const engine::Quaternion rotation = engine::Quaternion::AngleAxis(yaw * engine::Mathf::Rad2Deg, engine::Vector3::up());
+    const engine::Quaternion rotation =
+        engine::Quaternion::AngleAxis(yaw * engine::Mathf::Rad2Deg, engine::Vector3::up());
     const bool automatic = item->type != InventoryItemType::Weapon && item->type != InventoryItemType::Attachment;
     if (PlaceCrate(crateTemplate, item, lootId, grounded, rotation, lootRoot.get(),
                    fmt::format("Loot_{}_{:03}", item->itemId, i), automatic))

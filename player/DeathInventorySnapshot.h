@@ -48,9 +48,9 @@ struct DeathInventorySnapshot {
   ZOR_RECORD(primaryWeaponProfile, primaryWeaponMagazineAmmo, primaryWeaponOpticId, primaryWeaponMuzzleId,
              primaryWeaponMagazineId, primaryWeaponGripId, secondaryWeaponProfile, secondaryWeaponMagazineAmmo,
              secondaryWeaponOpticId, secondaryWeaponMuzzleId, secondaryWeaponMagazineId, secondaryWeaponGripId,
-             primaryAmmo, secondaryAmmo, lightAmmo, mediumAmmo, heavyAmmo, shellAmmo, magnumAmmo, medkits,
-             throwables, fragGrenades, smokeGrenades, flashbangs, helmetLevel, helmetDurability, vestLevel,
-             vestDurability, backpackLevel)
+             primaryAmmo, secondaryAmmo, lightAmmo, mediumAmmo, heavyAmmo, shellAmmo, magnumAmmo, medkits, throwables,
+             fragGrenades, smokeGrenades, flashbangs, helmetLevel, helmetDurability, vestLevel, vestDurability,
+             backpackLevel)
 };
 
 }  // namespace Zor::Inventory

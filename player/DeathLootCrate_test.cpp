@@ -53,12 +53,9 @@ class DeathLootCrateTest : public engine::testing::EngineTest {
 };
 
 TEST_F(DeathLootCrateTest, WeaponNamesByProfile) {
-  const std::vector<std::pair<const char*, const char*>> cases = {{"smg", "Viper SMG"},
-                                                                  {"marksman", "Scout DMR"},
-                                                                  {"heavy", "Heavy LMG"},
-                                                                  {"assault", "Assault Rifle"},
-                                                                  {"shotgun", "Weapon"},
-                                                                  {"", "Weapon"}};
+  const std::vector<std::pair<const char*, const char*>> cases = {{"smg", "Viper SMG"},   {"marksman", "Scout DMR"},
+                                                                  {"heavy", "Heavy LMG"}, {"assault", "Assault Rifle"},
+                                                                  {"shotgun", "Weapon"},  {"", "Weapon"}};
   for (const auto& [profile, name] : cases) EXPECT_EQ(DeathLootCrate::ResolveWeaponDisplayName(profile), name);
 }
 
@@ -96,9 +93,7 @@ TEST_F(DeathLootCrateTest, ACrateWithoutWeaponsGoesWhenItsLootIsTaken) {
   EXPECT_EQ(crate->NextWeaponDisplayName(), "Weapon");
   EXPECT_FALSE(crate->TryLoot(nullptr));
   ASSERT_TRUE(crate->TryLoot(looter.inventory));
-  EXPECT_FALSE(crate->TryLoot(looter.inventory)) << "the loot is gone";
-  Step();
-  EXPECT_FALSE(crate.valid());
+  EXPECT_FALSE(crate.valid()) << "nothing is left in it";
   EXPECT_EQ(looter.inventory->HeavyAmmo(), 30);
 }
 
@@ -190,13 +185,15 @@ TEST_F(DeathLootCrateTest, LookUsesTheCrateModelAndTheFirstShaderOfTheChain) {
     SCOPED_TRACE(c.name);
     engine::Resources::Unregister(DeathLootCrate::ShaderResource);
     if (c.resourceShader)
-      engine::Resources::RegisterAsset(std::string(DeathLootCrate::ShaderResource),
-                                       std::make_shared<engine::Shader>("Tests/MobileSafeResource",
-                                                                        std::vector<engine::ShaderProperty>{}));
-    if (c.namedShader) engine::Shader::Register(std::make_shared<engine::Shader>("Zor/MobileSafeLit",
-                                                                                std::vector<engine::ShaderProperty>{}));
+      engine::Resources::RegisterAsset(
+          std::string(DeathLootCrate::ShaderResource),
+          std::make_shared<engine::Shader>("Tests/MobileSafeResource", std::vector<engine::ShaderProperty>{}));
+    if (c.namedShader)
+      engine::Shader::Register(
+          std::make_shared<engine::Shader>("Zor/MobileSafeLit", std::vector<engine::ShaderProperty>{}));
     GameObject* go = GameObject::Create("Crate");
-    engine::MeshRenderer* placeholder = GameObject::Create("Placeholder", go->transform())->AddComponent<engine::MeshRenderer>();
+    engine::MeshRenderer* placeholder =
+        GameObject::Create("Placeholder", go->transform())->AddComponent<engine::MeshRenderer>();
     go->AddComponent<DeathLootCrate>();
     EXPECT_FALSE(placeholder->enabled());
     engine::Transform* look = go->transform()->Find(DeathLootCrate::ModelChildName);

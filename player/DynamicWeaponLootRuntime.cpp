@@ -112,7 +112,8 @@ void DynamicWeaponLootRuntime::OnDestroy() {
 void DynamicWeaponLootRuntime::ResolveAndSubscribe() {
   if (!transport) transport = LootRelay::FindTransport(transportBehaviour.get());
   if (subscribed_ || !transport) return;
-  dropToken_ = transport->AddLootDropReceived([this](const Networking::NetworkLootDropEvent& drop) { HandleDrop(drop); });
+  dropToken_ =
+      transport->AddLootDropReceived([this](const Networking::NetworkLootDropEvent& drop) { HandleDrop(drop); });
   subscribedTo_ = transport;
   subscribed_ = true;
 }

@@ -23,14 +23,11 @@ float LocalFlashEffectRuntime::ComputeIntensity(const engine::Vector3& cameraPos
   const float distance = offset.magnitude();
   if (distance > radius) return 0.0f;
   const engine::Vector3 direction = offset.normalized();  // zero at 0.00001 m or less
-  const float facing =
-      engine::Mathf::Clamp01((engine::Vector3::Dot(cameraForward, direction) + 0.2f) / 0.85f);
+  const float facing = engine::Mathf::Clamp01((engine::Vector3::Dot(cameraForward, direction) + 0.2f) / 0.85f);
   return engine::Mathf::Clamp01((1.0f - distance / radius) * facing);
 }
 
-float LocalFlashEffectRuntime::StartAlpha(float intensity) {
-  return 0.25f + 0.75f * engine::Mathf::Clamp01(intensity);
-}
+float LocalFlashEffectRuntime::StartAlpha(float intensity) { return 0.25f + 0.75f * engine::Mathf::Clamp01(intensity); }
 float LocalFlashEffectRuntime::HoldSeconds(float intensity) {
   return 0.12f + 0.58f * engine::Mathf::Clamp01(intensity);
 }

@@ -26,7 +26,7 @@ std::string LootPickup::DisplayName() const {
   return item->displayName;
 }
 
-void LootPickup::Configure(Item inventoryItem, std::string_view id, bool pickupAutomatically) {
+void LootPickup::Configure(ItemPtr inventoryItem, std::string_view id, bool pickupAutomatically) {
   item = std::move(inventoryItem);
   autoPickup = pickupAutomatically;
   SetLootId(id);
@@ -105,8 +105,8 @@ bool LootPickup::TryGiveTo(engine::Component* target) {
   return true;
 }
 
-bool LootPickup::GiveItem(PlayerInventory& inventory, const Item& item) {
-  Item replacedWeapon;
+bool LootPickup::GiveItem(PlayerInventory& inventory, const ItemPtr& item) {
+  ItemPtr replacedWeapon;
   if (!inventory.TryPickup(item, replacedWeapon)) return false;
   if (replacedWeapon) {
     engine::Transform* taker = inventory.transform();

@@ -22,11 +22,12 @@ class PlayerInventory;
 class LootPickup : public engine::Behaviour {
   ZOR_COMPONENT(LootPickup)
  public:
-  using Item = std::shared_ptr<InventoryItem>;
+  using ItemPtr = std::shared_ptr<InventoryItem>;
 
   /// The claim key: trimmed; the object's name when blank at creation.
   const std::string& LootId() const { return lootId; }
-  const Item& GetItem() const { return item; }
+  /// What the pickup gives (may be none).
+  const ItemPtr& Item() const { return item; }
   /// The item's display name, or "ITEM" without an item or with a blank name.
   std::string DisplayName() const;
   /// True when the pickup is taken only by an explicit interaction.
@@ -36,7 +37,7 @@ class LootPickup : public engine::Behaviour {
 
   /// Sets the item, the automatic flag and the loot id, and makes the object's collider a trigger. Every producer
   /// calls it.
-  void Configure(Item inventoryItem, std::string_view id, bool pickupAutomatically);
+  void Configure(ItemPtr inventoryItem, std::string_view id, bool pickupAutomatically);
   /// Ignored when blank; otherwise stores the trimmed value.
   void SetLootId(std::string_view value);
   /// Gives the item to the PlayerInventory on `target` or its parents. Offline: true when the item was taken (the
@@ -53,7 +54,7 @@ class LootPickup : public engine::Behaviour {
   void OnTriggerEnter(engine::Collider& other) override;
 
   // Authored values.
-  Item item;
+  ItemPtr item;
   bool autoPickup = true;
   std::string lootId;
   /// Editor-set relay transport; used when it implements the transport.
@@ -67,7 +68,7 @@ class LootPickup : public engine::Behaviour {
   void Unsubscribe();
   void HandleClaim(const Networking::NetworkLootClaimEvent& claim);
   /// TryPickup on `inventory`; a swapped-out weapon goes down 0.65 m ahead of it.
-  static bool GiveItem(PlayerInventory& inventory, const Item& item);
+  static bool GiveItem(PlayerInventory& inventory, const ItemPtr& item);
 
   engine::Ref<Networking::INetworkTransport> transport;
   engine::Ref<PlayerInventory> pendingInventory;

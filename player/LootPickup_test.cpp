@@ -88,8 +88,8 @@ TEST_F(LootPickupTest, OfflineWalkingIntoAnAutomaticPickupTakesWhatTheInventoryC
     SCOPED_TRACE(c.name);
     TestPlayer player = TestPlayer::Make(c.name, false, {x, 0.0f, 0.0f}, true);
     PlayerInventoryDeathLoot::SetMedkits(*player.inventory, c.medkitsBefore);
-    engine::Ref<LootPickup> pickup = MakePickup("Loot", MakeItem(InventoryItemType::Medkit), "", c.automatic,
-                                                {x, 1.0f, 0.0f});
+    engine::Ref<LootPickup> pickup =
+        MakePickup("Loot", MakeItem(InventoryItemType::Medkit), "", c.automatic, {x, 1.0f, 0.0f});
     RunFor(0.1);
     EXPECT_EQ(pickup.valid(), !c.taken);
     EXPECT_EQ(player.inventory->Medkits(), c.medkitsBefore + (c.taken ? 1 : 0));
@@ -115,7 +115,7 @@ TEST_F(LootPickupTest, OfflineWeaponSwapPutsTheHeldWeaponDown065MetresAhead) {
   ASSERT_NE(dropped, nullptr);
   EXPECT_EQ(dropped->LootId().size(), std::string("drop:offline:").size() + 12);
   EXPECT_TRUE(dropped->RequiresInteraction());
-  EXPECT_EQ(dropped->GetItem()->weaponConfig->weaponClass, Combat::WeaponClass::Assault);
+  EXPECT_EQ(dropped->Item()->weaponConfig->weaponClass, Combat::WeaponClass::Assault);
   const Vector3 at = dropped->transform()->position();
   EXPECT_NEAR(at.x, 4.65f, 1e-4f);
   EXPECT_NEAR(at.y, 0.16f, 1e-4f);

@@ -5,7 +5,9 @@
 
 namespace Zor::Inventory {
 
-bool LootRelay::IsOnlineMatch() { return Backend::SupabaseSession::IsSignedIn() && Backend::MatchRoomState::HasMatch(); }
+bool LootRelay::IsOnlineMatch() {
+  return Backend::SupabaseSession::IsSignedIn() && Backend::MatchRoomState::HasMatch();
+}
 
 const std::string& LootRelay::LocalUserId() { return Backend::SupabaseSession::UserId(); }
 

@@ -378,6 +378,8 @@ engine::Routine PlayerInventory::HealRoutine() {
 
 // ---- Starter loadout ----
 
+void PlayerInventory::SetMedkitCount(int medkits) { medkits_ = std::clamp(medkits, 0, std::max(0, maxMedkits)); }
+
 void PlayerInventory::ConfigureStarterLoadout(Weapon* primary, Weapon* secondary, int primaryReserve,
                                               int secondaryReserve, int medkits) {
   primaryWeapon = primary;

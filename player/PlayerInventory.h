@@ -109,6 +109,8 @@ class PlayerInventory : public engine::Behaviour {
   /// primary (else the secondary) active. Grenades are kept.
   void ConfigureStarterLoadout(Weapon* primary, Weapon* secondary, int primaryReserve, int secondaryReserve,
                                int medkits);
+  /// Sets the medical kit count (clamped to 0..maxMedkits) without raising an event; the caller raises one.
+  void SetMedkitCount(int medkits);
 
   // Events.
   engine::Event<> InventoryChanged;

@@ -39,26 +39,7 @@ AmmoClass ClassOf(const Weapon* weapon, AmmoClass fallback) {
 }  // namespace
 
 void PlayerInventoryDeathLoot::SetMedkits(PlayerInventory& inventory, int medkits) {
-  // The inventory sets its kit count only through the starter loadout, which also resets the pools and re-activates
-  // a weapon: hand it the weapon in hand first, then put the slots and pools back as they were.
-  Weapon* primary = inventory.PrimaryWeapon();
-  Weapon* secondary = inventory.SecondaryWeapon();
-  Weapon* active = inventory.ActiveWeapon();
-  const int pools[] = {inventory.lightAmmo, inventory.mediumAmmo, inventory.heavyAmmo, inventory.shellAmmo,
-                       inventory.magnumAmmo};
-  Weapon* other = active == primary ? secondary : primary;
-  if (active) {
-    inventory.ConfigureStarterLoadout(active, other, 0, 0, medkits);
-  } else {
-    inventory.ConfigureStarterLoadout(nullptr, nullptr, 0, 0, medkits);
-  }
-  inventory.primaryWeapon = primary;
-  inventory.secondaryWeapon = secondary;
-  inventory.lightAmmo = pools[0];
-  inventory.mediumAmmo = pools[1];
-  inventory.heavyAmmo = pools[2];
-  inventory.shellAmmo = pools[3];
-  inventory.magnumAmmo = pools[4];
+  inventory.SetMedkitCount(medkits);
 }
 
 DeathInventorySnapshot PlayerInventoryDeathLoot::DrainForDeath(PlayerInventory& inventory) {

@@ -31,16 +31,22 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (a == "--seconds") {
       double s = 0;
-      if (auto v = value(i, a); v && ParseNumber(*v, s) && s >= 0) o.seconds = s;
-      else if (o.error.empty()) o.error = "--seconds needs a number of seconds";
+      if (auto v = value(i, a); v && ParseNumber(*v, s) && s >= 0)
+        o.seconds = s;
+      else if (o.error.empty())
+        o.error = "--seconds needs a number of seconds";
     } else if (a == "--frames") {
       long long n = 0;
-      if (auto v = value(i, a); v && ParseNumber(*v, n) && n >= 0) o.frames = n;
-      else if (o.error.empty()) o.error = "--frames needs a whole number";
+      if (auto v = value(i, a); v && ParseNumber(*v, n) && n >= 0)
+        o.frames = n;
+      else if (o.error.empty())
+        o.error = "--frames needs a whole number";
     } else if (a == "--fixed-dt") {
       float dt = 0;
-      if (auto v = value(i, a); v && ParseNumber(*v, dt) && dt > 0) o.fixedDt = dt;
-      else if (o.error.empty()) o.error = "--fixed-dt needs a positive number of seconds";
+      if (auto v = value(i, a); v && ParseNumber(*v, dt) && dt > 0)
+        o.fixedDt = dt;
+      else if (o.error.empty())
+        o.error = "--fixed-dt needs a positive number of seconds";
     } else if (a == "--until-finished") {
       o.untilFinished = true;
     } else if (a == "--data-dir") {

@@ -7,16 +7,16 @@
 namespace Zor::App {
 
 struct AppOptions {
-  std::string scene = "Lobby";          ///< --scene NAME: the first scene
-  bool headless = true;                 ///< --headless (the only mode)
-  std::optional<double> seconds;        ///< --seconds S: stop after S simulated seconds
-  std::optional<long long> frames;      ///< --frames N: stop after N frames
-  std::optional<float> fixedDt;         ///< --fixed-dt DT: every clock advances DT per frame, as fast as possible
-  bool untilFinished = false;           ///< --until-finished: stop once the match is Finished, print its account
-  std::string dataDir;                  ///< --data-dir PATH
-  std::string platform;                 ///< --platform NAME (linux, android, ...)
-  std::vector<std::string> gameArgs;    ///< everything else, in order
-  std::string error;                    ///< set when the arguments are malformed
+  std::string scene = "Lobby";        ///< --scene NAME: the first scene
+  bool headless = true;               ///< --headless (the only mode)
+  std::optional<double> seconds;      ///< --seconds S: stop after S simulated seconds
+  std::optional<long long> frames;    ///< --frames N: stop after N frames
+  std::optional<float> fixedDt;       ///< --fixed-dt DT: every clock advances DT per frame, as fast as possible
+  bool untilFinished = false;         ///< --until-finished: stop once the match is Finished, print its account
+  std::string dataDir;                ///< --data-dir PATH
+  std::string platform;               ///< --platform NAME (linux, android, ...)
+  std::vector<std::string> gameArgs;  ///< everything else, in order
+  std::string error;                  ///< set when the arguments are malformed
 };
 
 /// Parses argv (program name first).

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/lib/MatchReport.h"
 #include "app/lib/StartupHooks.h"
 #include "engine/core/Engine.h"
 #include "engine/core/PlayerPrefs.h"
@@ -48,9 +49,12 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     if (registerContent) registerContent();
     engine::SceneManager::Boot(options.scene, BeforeFirstSceneHooks(), AfterFirstSceneHooks());
 
+    MatchReport report;
+    report.Observe();
     const float fixedDt = options.fixedDt.value_or(0.0f);
     auto last = std::chrono::steady_clock::now();
     while (!g_stopRequested.load() && !app.quitRequested()) {
+      if (options.untilFinished && report.MatchFinished()) break;
       if (options.frames && summary.frames >= *options.frames) break;
       if (options.seconds && engine::Time::unscaledTimeAsDouble() >= *options.seconds - 1e-4) break;
       float dt;
@@ -66,9 +70,15 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
       }
       app.Step(dt);
       ++summary.frames;
+      report.Observe();
     }
     summary.scene = engine::SceneManager::GetActiveScene().name();
     summary.simulatedSeconds = engine::Time::unscaledTimeAsDouble();
+    summary.matchFinished = report.MatchFinished();
+    if (options.untilFinished) {
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+      summary.matchAccount = report.Format(summary.frames, summary.simulatedSeconds, wall);
+    }
     app.NotifyQuit();
     engine::PlayerPrefs::Save();
   }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/os/Platform.h"
@@ -35,6 +36,27 @@ TEST(AppRunnerTest, FixedStepRunLoadsTheSceneRunsTheFramesAndSavesPreferences) {
   EXPECT_NEAR(s.simulatedSeconds, 1.0, 1e-4);
   EXPECT_EQ(g_builds, 1);
   EXPECT_TRUE(std::filesystem::exists(dir / "player_prefs.json"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppRunnerTest, UntilFinishedStopsAtTheEndOfTheOfflineMatchAndWritesItsAccount) {
+  engine::Log::SetConsoleEnabled(false);
+  auto dir = std::filesystem::temp_directory_path() / "zor-app-runner-until-finished";
+  std::filesystem::remove_all(dir);
+  AppOptions o;
+  o.scene = "Match";
+  o.fixedDt = 1.0f / 60.0f;
+  o.untilFinished = true;
+  o.frames = 60 * 60 * 20;  // a bound only: the zone ends every match long before
+  o.dataDir = dir.string();
+  auto s = RunApp(o, &Content::RegisterAll);
+  EXPECT_TRUE(s.matchFinished);
+  EXPECT_LT(s.frames, *o.frames);
+  // Every clock advanced by the fixed step: the simulated time is the frame count times the step.
+  EXPECT_NEAR(s.simulatedSeconds, static_cast<double>(s.frames) / 60.0, 1e-3);
+  EXPECT_NE(s.matchAccount.find("participants (10)"), std::string::npos) << s.matchAccount;
+  EXPECT_NE(s.matchAccount.find("winner: "), std::string::npos) << s.matchAccount;
+  EXPECT_NE(s.matchAccount.find("frames per real second"), std::string::npos) << s.matchAccount;
   std::filesystem::remove_all(dir);
 }
 

@@ -1,0 +1,137 @@
+#include "app/lib/MatchReport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "app/lib/StartupHooks.h"
+#include "bots/ProductionBotAgent.h"
+#include "content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Random.h"
+#include "engine/testing/EngineTest.h"
+#include "match/DropPlanePassenger.h"
+#include "match/MatchManager.h"
+#include "match/MatchParticipant.h"
+#include "match/ParachuteController.h"
+#include "player/DeathLootCrate.h"
+#include "player/PlayerDamageable.h"
+#include "player/PlayerVitals.h"
+
+namespace Zor::App {
+namespace {
+
+using BattleRoyale::MatchManager;
+using BattleRoyale::MatchParticipant;
+
+class MatchReportTest : public engine::testing::EngineTest {};
+
+MatchParticipant* MakeParticipant(const char* name) {
+  auto* go = engine::GameObject::Create(name);
+  go->AddComponent<Player::PlayerVitals>();
+  go->AddComponent<Player::PlayerDamageable>();
+  auto participant = go->AddComponent<MatchParticipant>();
+  participant->ConfigureAsBot(name);
+  return participant.get();
+}
+
+TEST_F(MatchReportTest, TheAccountListsParticipantsEliminationsKillersPlacementsAndTheWinner) {
+  auto manager = engine::GameObject::Create("MatchManager")->AddComponent<MatchManager>();
+  manager->autoStart = false;
+  MatchReport report;
+  report.Observe();
+  MatchParticipant* a = MakeParticipant("Alpha");
+  MatchParticipant* b = MakeParticipant("Bravo");
+  MatchParticipant* c = MakeParticipant("Charlie");
+  manager->StartMatch();
+  RunFor(2.0);
+  b->GetComponent<Player::PlayerDamageable>()->ApplyDamage(500.0f, {}, {}, a->gameObject());
+  RunFor(1.5);
+  c->GetComponent<Player::PlayerVitals>()->ForceKill();
+  ASSERT_TRUE(report.MatchFinished());
+
+  ASSERT_EQ(report.Participants().size(), 3u);
+  EXPECT_EQ(report.Participants()[0].name, "Alpha");
+  ASSERT_EQ(report.Eliminations().size(), 2u);
+  EXPECT_EQ(report.Eliminations()[0].name, "Bravo");
+  EXPECT_EQ(report.Eliminations()[0].killer, "Alpha");
+  EXPECT_EQ(report.Eliminations()[0].placement, 3);
+  EXPECT_NEAR(report.Eliminations()[0].matchSeconds, 2.0, 0.02);
+  EXPECT_EQ(report.Eliminations()[1].killer, "");
+  EXPECT_EQ(report.Eliminations()[1].placement, 2);
+  EXPECT_EQ(report.Winner(), "Alpha");
+
+  const std::string text = report.Format(210, 3.5, 0.5);
+  EXPECT_NE(text.find("participants (3): Alpha, Bravo, Charlie"), std::string::npos) << text;
+  EXPECT_NE(text.find("2.0 s  Bravo eliminated by Alpha, placement 3"), std::string::npos) << text;
+  EXPECT_NE(text.find("Charlie eliminated by nobody credited, placement 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("winner: Alpha"), std::string::npos) << text;
+  EXPECT_NE(text.find("simulated 3.5 s, real 0.50 s (7.0x real time), 210 frames, 420 frames per real second"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(MatchReportTest, ASeededOfflineMatchPlaysToFinishedWithinBoundedFrames) {
+  engine::Random::InitState(20240611);
+  Content::RegisterAll();
+  engine::SceneManager::Boot("Match", BeforeFirstSceneHooks(), AfterFirstSceneHooks());
+  MatchReport report;
+  report.Observe();
+
+  // 20 simulated minutes at 60 frames a second bound the match.
+  constexpr int kMaxFrames = 72000;
+  int frames = 0;
+  bool releasedSeen = false;
+  std::set<std::int64_t> crates;
+  while (!report.MatchFinished() && frames < kMaxFrames) {
+    Step(1.0f / 60.0f);
+    ++frames;
+    report.Observe();
+    for (auto* crate : engine::FindObjectsOfType<Inventory::DeathLootCrate>()) crates.insert(crate->GetInstanceID());
+    if (!releasedSeen && Bots::ProductionBotAgent::LocalDropReleased()) {
+      releasedSeen = true;
+      // The gate opened in an Active match with the local player down from the plane and the parachute.
+      auto manager = MatchManager::Instance();
+      ASSERT_TRUE(manager);
+      EXPECT_EQ(manager->Phase(), MatchManager::MatchPhase::Active);
+      MatchParticipant* local = nullptr;
+      for (auto* p : engine::FindObjectsOfType<MatchParticipant>()) {
+        if (p->IsLocalPlayer()) local = p;
+      }
+      ASSERT_NE(local, nullptr);
+      EXPECT_FALSE(local->GetComponent<BattleRoyale::DropPlanePassenger>()->IsAboard());
+      EXPECT_FALSE(local->GetComponent<BattleRoyale::ParachuteController>()->IsActive());
+      EXPECT_TRUE(report.Eliminations().empty());
+    }
+  }
+  ASSERT_TRUE(report.MatchFinished()) << frames << " frames";
+  EXPECT_FALSE(crates.empty());  // eliminated participants leave crates (later looted by whoever walks through)
+  EXPECT_TRUE(releasedSeen);
+  EXPECT_EQ(MatchManager::Instance()->Phase(), MatchManager::MatchPhase::Finished);
+
+  // The local player and nine bots; everyone but the winner is placed once, from the bottom up.
+  const auto& participants = report.Participants();
+  ASSERT_EQ(participants.size(), 10u);
+  EXPECT_EQ(std::count_if(participants.begin(), participants.end(), [](const auto& p) { return p.isBot; }), 9);
+  EXPECT_EQ(std::count_if(participants.begin(), participants.end(), [](const auto& p) { return p.isLocalPlayer; }), 1);
+  std::set<std::string> names;
+  for (const auto& p : participants) names.insert(p.name);
+  const auto& eliminations = report.Eliminations();
+  const std::size_t expected = report.Winner().empty() ? participants.size() : participants.size() - 1;
+  ASSERT_EQ(eliminations.size(), expected);
+  for (std::size_t i = 0; i < eliminations.size(); ++i) {
+    EXPECT_EQ(eliminations[i].placement, static_cast<int>(participants.size() - i)) << i;
+    EXPECT_TRUE(names.count(eliminations[i].name)) << eliminations[i].name;
+    EXPECT_TRUE(eliminations[i].killer.empty() || names.count(eliminations[i].killer)) << eliminations[i].killer;
+    EXPECT_NE(eliminations[i].name, report.Winner());
+    if (i > 0) EXPECT_GE(eliminations[i].matchSeconds, eliminations[i - 1].matchSeconds);
+  }
+  if (!report.Winner().empty()) EXPECT_TRUE(names.count(report.Winner()));
+  EXPECT_NE(report.Format(frames, 0, 1).find("winner: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Zor::App
