@@ -94,20 +94,10 @@ void DeathLootCrate::EnsureLook() {
 
 void DeathLootCrate::ResolveAndSubscribe() {
   if (!transport) transport = LootRelay::FindTransport(transportBehaviour.get());
-  if (subscribed_ || !transport) return;
-  claimToken_ =
-      transport->AddLootClaimReceived([this](const Networking::NetworkLootClaimEvent& claim) { HandleClaim(claim); });
-  subscribedTo_ = transport;
-  subscribed_ = true;
+  claims_.Subscribe(transport.get(), [this](const Networking::NetworkLootClaimEvent& claim) { HandleClaim(claim); });
 }
 
-void DeathLootCrate::Unsubscribe() {
-  if (!subscribed_) return;
-  if (Networking::INetworkTransport* t = subscribedTo_.get()) t->RemoveLootClaimReceived(claimToken_);
-  subscribedTo_.reset();
-  claimToken_ = 0;
-  subscribed_ = false;
-}
+void DeathLootCrate::Unsubscribe() { claims_.Unsubscribe(); }
 
 bool DeathLootCrate::TryLoot(engine::Component* target) {
   if (!target || claimPending || nonWeaponLooted || contents.IsEmpty()) return false;

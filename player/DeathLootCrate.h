@@ -13,6 +13,7 @@
 #include "networking/INetworkTransport.h"
 #include "player/DeathInventorySnapshot.h"
 #include "player/InventoryItem.h"
+#include "player/LootClaimSubscription.h"
 
 namespace Zor::Networking {
 struct NetworkLootClaimEvent;
@@ -84,9 +85,7 @@ class DeathLootCrate : public engine::Behaviour {
   bool claimPending = false;
   bool nonWeaponLooted = false;
   std::deque<Item> swappedWeapons;
-  bool subscribed_ = false;
-  engine::Ref<Networking::INetworkTransport> subscribedTo_;
-  engine::EventToken claimToken_ = 0;
+  LootClaimSubscription claims_;
 };
 
 }  // namespace Zor::Inventory

@@ -49,7 +49,7 @@ void LootPickup::OnEnable() { TrySubscribe(); }
 
 void LootPickup::Update() {
   // Until a transport is found the pickup keeps looking, once per frame.
-  if (!subscribed) TrySubscribe();
+  if (!claims_.subscribed()) TrySubscribe();
 }
 
 void LootPickup::OnDisable() { Unsubscribe(); }
@@ -63,22 +63,12 @@ void LootPickup::ResolveTransport() {
 }
 
 void LootPickup::TrySubscribe() {
-  if (subscribed) return;
+  if (claims_.subscribed()) return;
   ResolveTransport();
-  Networking::INetworkTransport* t = transport.get();
-  if (!t) return;
-  claimToken_ = t->AddLootClaimReceived([this](const Networking::NetworkLootClaimEvent& claim) { HandleClaim(claim); });
-  subscribedTo_ = transport;
-  subscribed = true;
+  claims_.Subscribe(transport.get(), [this](const Networking::NetworkLootClaimEvent& claim) { HandleClaim(claim); });
 }
 
-void LootPickup::Unsubscribe() {
-  if (!subscribed) return;
-  if (Networking::INetworkTransport* t = subscribedTo_.get()) t->RemoveLootClaimReceived(claimToken_);
-  subscribedTo_.reset();
-  claimToken_ = 0;
-  subscribed = false;
-}
+void LootPickup::Unsubscribe() { claims_.Unsubscribe(); }
 
 bool LootPickup::TryGiveTo(engine::Component* target) {
   if (!target || !item || claimPending) return false;

@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "networking/INetworkTransport.h"
 #include "player/InventoryItem.h"
+#include "player/LootClaimSubscription.h"
 
 namespace Zor::Networking {
 struct NetworkLootClaimEvent;
@@ -73,9 +74,7 @@ class LootPickup : public engine::Behaviour {
   engine::Ref<Networking::INetworkTransport> transport;
   engine::Ref<PlayerInventory> pendingInventory;
   bool claimPending = false;
-  bool subscribed = false;
-  engine::Ref<Networking::INetworkTransport> subscribedTo_;
-  engine::EventToken claimToken_ = 0;
+  LootClaimSubscription claims_;
 };
 
 }  // namespace Zor::Inventory

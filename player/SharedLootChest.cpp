@@ -31,7 +31,7 @@ void SharedLootChest::Awake() {
 void SharedLootChest::OnEnable() { TrySubscribe(); }
 
 void SharedLootChest::Update() {
-  if (!subscribed) TrySubscribe();
+  if (!claims_.subscribed()) TrySubscribe();
 }
 
 void SharedLootChest::OnDisable() { Unsubscribe(); }
@@ -45,22 +45,12 @@ void SharedLootChest::ResolveTransport() {
 }
 
 void SharedLootChest::TrySubscribe() {
-  if (subscribed) return;
+  if (claims_.subscribed()) return;
   ResolveTransport();
-  Networking::INetworkTransport* t = transport.get();
-  if (!t) return;
-  claimToken_ = t->AddLootClaimReceived([this](const Networking::NetworkLootClaimEvent& claim) { HandleClaim(claim); });
-  subscribedTo_ = transport;
-  subscribed = true;
+  claims_.Subscribe(transport.get(), [this](const Networking::NetworkLootClaimEvent& claim) { HandleClaim(claim); });
 }
 
-void SharedLootChest::Unsubscribe() {
-  if (!subscribed) return;
-  if (Networking::INetworkTransport* t = subscribedTo_.get()) t->RemoveLootClaimReceived(claimToken_);
-  subscribedTo_.reset();
-  claimToken_ = 0;
-  subscribed = false;
-}
+void SharedLootChest::Unsubscribe() { claims_.Unsubscribe(); }
 
 void SharedLootChest::TryOpen() {
   if (opened || claimPending) return;

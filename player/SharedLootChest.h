@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Instantiate.h"
 #include "networking/INetworkTransport.h"
+#include "player/LootClaimSubscription.h"
 
 namespace Zor::Networking {
 struct NetworkLootClaimEvent;
@@ -61,9 +62,7 @@ class SharedLootChest : public engine::Behaviour {
   engine::Ref<Networking::INetworkTransport> transport;
   bool opened = false;
   bool claimPending = false;
-  bool subscribed = false;
-  engine::Ref<Networking::INetworkTransport> subscribedTo_;
-  engine::EventToken claimToken_ = 0;
+  LootClaimSubscription claims_;
 };
 
 }  // namespace Zor::Inventory
