@@ -93,3 +93,34 @@ TEST_F(FindTest, ReparentingKeepsTheWorldPoseAndMovesActivation) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+class ChangeLogTest : public testing::EngineTest {};
+
+TEST_F(ChangeLogTest, MovedTransformsAreLoggedOnceWithTheirChildrenAndFreedOnesLeave) {
+  std::vector<Transform*> changed;
+  Transform::TakeChangedTransforms(changed);
+  changed.clear();
+  auto* parent = GameObject::Create("p");
+  auto* child = GameObject::Create("c", parent->transform());
+  auto* other = GameObject::Create("o");
+  Transform::TakeChangedTransforms(changed);
+  changed.clear();
+  parent->transform()->SetPosition(Vector3(1, 0, 0));
+  parent->transform()->SetPosition(Vector3(2, 0, 0));
+  other->transform()->SetPosition(Vector3(3, 0, 0));
+  DestroyImmediate(other);
+  Step();  // frees the destroyed object
+  Transform::TakeChangedTransforms(changed);
+  ASSERT_EQ(changed.size(), 2u);
+  EXPECT_NE(std::find(changed.begin(), changed.end(), parent->transform()), changed.end());
+  EXPECT_NE(std::find(changed.begin(), changed.end(), child->transform()), changed.end());
+  changed.clear();
+  Transform::TakeChangedTransforms(changed);
+  EXPECT_TRUE(changed.empty());
+}
+
+}  // namespace
+}  // namespace engine

@@ -9,6 +9,27 @@
 namespace engine {
 namespace {
 std::atomic<std::uint64_t> g_stamp{1};
+// Transforms changed since the last TakeChangedTransforms (main thread only).
+std::vector<Transform*>& ChangeLog() {
+  static std::vector<Transform*> log;
+  return log;
+}
+}  // namespace
+
+Transform::~Transform() {
+  if (logIndex_ < 0) return;
+  auto& log = ChangeLog();
+  Transform* last = log.back();
+  log[static_cast<std::size_t>(logIndex_)] = last;
+  last->logIndex_ = logIndex_;
+  log.pop_back();
+}
+
+void Transform::TakeChangedTransforms(std::vector<Transform*>& out) {
+  auto& log = ChangeLog();
+  for (Transform* t : log) t->logIndex_ = -1;
+  out.insert(out.end(), log.begin(), log.end());
+  log.clear();
 }
 
 Transform* Transform::root() const {
@@ -133,6 +154,11 @@ void Transform::MarkChanged(std::uint64_t stamp) {
   dirty_ = true;
   hasChanged_ = true;
   stamp_ = stamp;
+  if (logIndex_ < 0) {
+    auto& log = ChangeLog();
+    logIndex_ = static_cast<std::int64_t>(log.size());
+    log.push_back(this);
+  }
   for (Transform* ch : children_) ch->MarkChanged(stamp);
 }
 

@@ -82,6 +82,10 @@ class Transform final : public Component {
   void SetHasChanged(bool v) { hasChanged_ = v; }
   /// A process-wide counter value taken at the last change of this transform's world pose.
   std::uint64_t changeStamp() const { return stamp_; }
+  /// Appends every live transform whose world pose changed since the last call (each once) and starts a new log.
+  /// The physics world reads it to re-sync only the colliders that moved; it has one reader.
+  static void TakeChangedTransforms(std::vector<Transform*>& out);
+  ~Transform() override;
 
  private:
   friend class GameObject;
@@ -102,6 +106,7 @@ class Transform final : public Component {
   mutable Quaternion worldRotation_;
   bool hasChanged_ = true;
   std::uint64_t stamp_ = 0;
+  std::int64_t logIndex_ = -1;  // place in the change log, or -1
 };
 
 }  // namespace engine

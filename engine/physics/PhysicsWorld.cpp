@@ -155,6 +155,10 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const PhysicsMeshData*, std::weak_ptr<MeshShapeData>> meshCache;
   bool attachmentDirty = false;
   std::unique_ptr<Transform> probe = std::make_unique<Transform>();
+  // Colliders and bodies by the transform that carries them, for syncing only what moved.
+  std::unordered_map<const Transform*, std::vector<ColliderEntry*>> entriesByTransform;
+  std::unordered_map<const Transform*, BodyEntry*> bodyByTransform;
+  std::vector<Transform*> changedScratch;
   std::uint64_t lastProbe = 0;
   bool everSynced = false;
   // Proxies added since the broadphase trees were last rebuilt top-down.
@@ -421,6 +425,7 @@ struct PhysicsWorld::Impl {
     SetGeometry(e, c.worldShape());
     e.index = entries.size();
     entries.push_back(&e);
+    entriesByTransform[c.transform()].push_back(&e);
     ownedEntries.push_back(std::move(owned));
     c.entry_ = &e;
     AttachObject(e);
@@ -436,6 +441,10 @@ struct PhysicsWorld::Impl {
     if (!e) return;
     DetachObject(*e);
     DropPairs(e->order);
+    if (auto it = entriesByTransform.find(c.transform()); it != entriesByTransform.end()) {
+      std::erase(it->second, e);
+      if (it->second.empty()) entriesByTransform.erase(it);
+    }
     const std::size_t i = e->index;
     entries[i] = entries.back();
     entries[i]->index = i;
@@ -540,6 +549,7 @@ struct PhysicsWorld::Impl {
     rb.entry_ = &b;
     bodyList.push_back(&b);
     bodies.emplace(&rb, std::move(owned));
+    bodyByTransform[rb.transform()] = &b;
     ApplyMass(b);
     AddBodyToWorld(b);
     // Colliders below the body now move with it.
@@ -557,6 +567,7 @@ struct PhysicsWorld::Impl {
     rb.entry_ = nullptr;
     bodyList.erase(std::remove(bodyList.begin(), bodyList.end(), b), bodyList.end());
     bodies.erase(&rb);
+    bodyByTransform.erase(rb.transform());
     ReattachBelow(rb.transform());
     // The component may still be found until it is freed; look again at the next sync.
     attachmentDirty = true;
@@ -634,30 +645,44 @@ struct PhysicsWorld::Impl {
     broadphase.optimize();
   }
 
+  void SyncBody(BodyEntry& b) {
+    const std::uint64_t s = b.rb->transform()->changeStamp();
+    if (s == b.stamp) return;
+    b.stamp = s;
+    const btTransform pose = BodyPose(b);
+    b.body->setWorldTransform(pose);
+    if (!b.rb->isKinematic()) b.body->setInterpolationWorldTransform(pose);
+    b.compoundDirty = b.compoundDirty || !b.children.empty();
+    if (b.inWorld) world.updateSingleAabb(b.body.get());
+  }
+
   void Sync(bool force) {
     MaybeOptimize();
-    if (!force && everSynced && !attachmentDirty) {
-      const std::uint64_t p = Probe();
-      const bool clean = p == lastProbe + 1;
-      lastProbe = p;
-      if (clean) return;
-    }
-    const bool checkAll = attachmentDirty;
+    // The transform change log names what moved since the last sync; a full pass is needed only when attachments
+    // changed (or on the first sync and the step's forced sync).
+    changedScratch.clear();
+    Transform::TakeChangedTransforms(changedScratch);
+    const bool reattach = attachmentDirty;
+    const bool checkAll = force || reattach || !everSynced;
     attachmentDirty = false;
-    for (BodyEntry* b : bodyList) {
-      const std::uint64_t s = b->rb->transform()->changeStamp();
-      if (s == b->stamp) continue;
-      b->stamp = s;
-      const btTransform pose = BodyPose(*b);
-      b->body->setWorldTransform(pose);
-      if (!b->rb->isKinematic()) b->body->setInterpolationWorldTransform(pose);
-      b->compoundDirty = b->compoundDirty || !b->children.empty();
-      if (b->inWorld) world.updateSingleAabb(b->body.get());
-    }
-    // Entries may be re-attached while syncing, which never adds or removes entries.
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      ColliderEntry& e = *entries[i];
-      if (checkAll || e.collider->transform()->changeStamp() != e.stamp) SyncEntry(e);
+    if (checkAll) {
+      for (BodyEntry* b : bodyList) SyncBody(*b);
+      // Entries may be re-attached while syncing, which never adds or removes entries.
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        ColliderEntry& e = *entries[i];
+        if (reattach || e.collider->transform()->changeStamp() != e.stamp) SyncEntry(e);
+      }
+    } else {
+      if (changedScratch.empty()) return;
+      for (Transform* t : changedScratch) {
+        if (auto it = bodyByTransform.find(t); it != bodyByTransform.end()) SyncBody(*it->second);
+      }
+      for (Transform* t : changedScratch) {
+        auto it = entriesByTransform.find(t);
+        if (it == entriesByTransform.end()) continue;
+        for (ColliderEntry* e : it->second)
+          if (e->collider->transform()->changeStamp() != e->stamp) SyncEntry(*e);
+      }
     }
     for (BodyEntry* b : bodyList) {
       if (!b->compoundDirty) continue;
