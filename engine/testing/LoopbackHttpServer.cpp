@@ -1,10 +1,6 @@
 #include "engine/testing/LoopbackHttpServer.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -13,8 +9,8 @@
 #include <boost/beast/ssl.hpp>
 #include <map>
 #include <optional>
-#include <thread>
 
+#include "engine/testing/LoopbackListener.h"
 #include "engine/testing/LoopbackTls.h"
 #include "engine/text/Text.h"
 
@@ -37,18 +33,12 @@ bool HttpServerRequest::HasHeader(std::string_view name) const {
   return false;
 }
 
-struct LoopbackHttpServer::Impl : std::enable_shared_from_this<Impl> {
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
-  asio::steady_timer lifetime{io};
+struct LoopbackHttpServer::Impl {
+  LoopbackListener listener;  // first: its io context, and the sessions in it, go last
   std::optional<asio::ssl::context> tls;
-  std::thread thread;
-  int port = 0;
   mutable std::mutex mutex;
   std::map<std::pair<std::string, std::string>, Handler> routes;
   std::vector<HttpServerRequest> received;
-  std::vector<std::weak_ptr<tcp::socket>> sockets;
-  std::once_flag stopped;
 
   std::optional<HttpServerResponse> Handle(const HttpServerRequest& request) {
     Handler handler;
@@ -124,47 +114,6 @@ struct LoopbackHttpServer::Impl : std::enable_shared_from_this<Impl> {
     socket->shutdown(tcp::socket::shutdown_both, ec);
     socket->close(ec);
   }
-
-  asio::awaitable<void> Accept() {
-    while (acceptor.is_open()) {
-      auto socket = std::make_shared<tcp::socket>(io);
-      beast::error_code ec;
-      co_await acceptor.async_accept(*socket, asio::redirect_error(asio::use_awaitable, ec));
-      if (ec) co_return;
-      {
-        std::lock_guard lock(mutex);
-        std::erase_if(sockets, [](auto& w) { return w.expired(); });
-        sockets.push_back(socket);
-      }
-      asio::co_spawn(io, Session(socket), asio::detached);
-    }
-  }
-
-  void CloseAll() {
-    beast::error_code ec;
-    acceptor.close(ec);
-    lifetime.cancel();
-    std::vector<std::weak_ptr<tcp::socket>> open;
-    {
-      std::lock_guard lock(mutex);
-      open.swap(sockets);
-    }
-    for (auto& w : open)
-      if (auto s = w.lock()) s->close(ec);
-    io.stop();
-  }
-
-  void Stop() {
-    std::call_once(stopped, [this] {
-      asio::post(io, [self = shared_from_this()] { self->CloseAll(); });
-      if (thread.joinable()) {
-        if (thread.get_id() == std::this_thread::get_id())
-          thread.detach();
-        else
-          thread.join();
-      }
-    });
-  }
 };
 
 LoopbackHttpServer::LoopbackHttpServer() : LoopbackHttpServer(Options{}) {}
@@ -172,19 +121,9 @@ LoopbackHttpServer::LoopbackHttpServer() : LoopbackHttpServer(Options{}) {}
 LoopbackHttpServer::LoopbackHttpServer(Options options) : impl_(std::make_shared<Impl>()) {
   auto& impl = *impl_;
   if (options.certificates) impl.tls.emplace(MakeServerTlsContext(*options.certificates));
-  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
-  impl.acceptor.open(endpoint.protocol());
-  impl.acceptor.bind(endpoint);
-  impl.acceptor.listen();
-  impl.port = impl.acceptor.local_endpoint().port();
-  impl.lifetime.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(options.lifetimeSeconds)));
-  impl.lifetime.async_wait([weak = std::weak_ptr<Impl>(impl_)](beast::error_code ec) {
-    if (ec) return;
-    if (auto self = weak.lock()) self->CloseAll();
-  });
-  asio::co_spawn(impl.io, impl.Accept(), asio::detached);
-  impl.thread = std::thread([&io = impl.io] { io.run(); });
+  impl.listener.Start(
+      options.lifetimeSeconds, [&impl](std::shared_ptr<tcp::socket> socket) { return impl.Session(std::move(socket)); },
+      impl_);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() { Stop(); }
@@ -194,10 +133,10 @@ void LoopbackHttpServer::Route(std::string method, std::string path, Handler han
   impl_->routes[{std::move(method), std::move(path)}] = std::move(handler);
 }
 
-int LoopbackHttpServer::port() const { return impl_->port; }
+int LoopbackHttpServer::port() const { return impl_->listener.port(); }
 
 std::string LoopbackHttpServer::baseUrl() const {
-  return std::string(impl_->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
+  return std::string(impl_->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->listener.port());
 }
 
 std::vector<HttpServerRequest> LoopbackHttpServer::requests() const {
@@ -210,6 +149,6 @@ std::size_t LoopbackHttpServer::requestCount() const {
   return impl_->received.size();
 }
 
-void LoopbackHttpServer::Stop() { impl_->Stop(); }
+void LoopbackHttpServer::Stop() { impl_->listener.Stop(); }
 
 }  // namespace engine::testing

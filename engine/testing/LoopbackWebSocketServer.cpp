@@ -1,8 +1,5 @@
 #include "engine/testing/LoopbackWebSocketServer.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
@@ -16,8 +13,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+#include "engine/testing/LoopbackListener.h"
 #include "engine/testing/LoopbackTls.h"
 
 namespace engine::testing {
@@ -109,20 +106,14 @@ class ConnectionImpl final : public LoopbackWebSocketConnection,
 
 }  // namespace
 
-struct LoopbackWebSocketServer::Impl : std::enable_shared_from_this<Impl> {
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
-  asio::steady_timer lifetime{io};
+struct LoopbackWebSocketServer::Impl {
+  LoopbackListener listener;  // first: its io context, and the sessions in it, go last
   std::optional<asio::ssl::context> tls;
-  std::thread thread;
-  int port = 0;
   Handlers handlers;
   mutable std::mutex mutex;
   std::vector<std::shared_ptr<Connection>> all;
   std::vector<HttpServerRequest> upgrades;
-  std::vector<std::weak_ptr<tcp::socket>> sockets;
   int nextId = 1;
-  std::once_flag stopped;
 
   template <class Stream>
   asio::awaitable<void> Serve(std::shared_ptr<tcp::socket> socket, std::shared_ptr<void> keepAlive,
@@ -206,47 +197,6 @@ struct LoopbackWebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     beast::error_code ec;
     socket->close(ec);
   }
-
-  asio::awaitable<void> Accept() {
-    while (acceptor.is_open()) {
-      auto socket = std::make_shared<tcp::socket>(io);
-      beast::error_code ec;
-      co_await acceptor.async_accept(*socket, asio::redirect_error(asio::use_awaitable, ec));
-      if (ec) co_return;
-      {
-        std::lock_guard lock(mutex);
-        std::erase_if(sockets, [](auto& w) { return w.expired(); });
-        sockets.push_back(socket);
-      }
-      asio::co_spawn(io, Session(socket), asio::detached);
-    }
-  }
-
-  void CloseAll() {
-    beast::error_code ec;
-    acceptor.close(ec);
-    lifetime.cancel();
-    std::vector<std::weak_ptr<tcp::socket>> open;
-    {
-      std::lock_guard lock(mutex);
-      open.swap(sockets);
-    }
-    for (auto& w : open)
-      if (auto s = w.lock()) s->close(ec);
-    io.stop();
-  }
-
-  void Stop() {
-    std::call_once(stopped, [this] {
-      asio::post(io, [self = shared_from_this()] { self->CloseAll(); });
-      if (thread.joinable()) {
-        if (thread.get_id() == std::this_thread::get_id())
-          thread.detach();
-        else
-          thread.join();
-      }
-    });
-  }
 };
 
 LoopbackWebSocketServer::LoopbackWebSocketServer(Handlers handlers)
@@ -256,27 +206,17 @@ LoopbackWebSocketServer::LoopbackWebSocketServer(Options options, Handlers handl
   auto& impl = *impl_;
   impl.handlers = std::move(handlers);
   if (options.certificates) impl.tls.emplace(MakeServerTlsContext(*options.certificates));
-  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
-  impl.acceptor.open(endpoint.protocol());
-  impl.acceptor.bind(endpoint);
-  impl.acceptor.listen();
-  impl.port = impl.acceptor.local_endpoint().port();
-  impl.lifetime.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(options.lifetimeSeconds)));
-  impl.lifetime.async_wait([weak = std::weak_ptr<Impl>(impl_)](beast::error_code ec) {
-    if (ec) return;
-    if (auto self = weak.lock()) self->CloseAll();
-  });
-  asio::co_spawn(impl.io, impl.Accept(), asio::detached);
-  impl.thread = std::thread([&io = impl.io] { io.run(); });
+  impl.listener.Start(
+      options.lifetimeSeconds, [&impl](std::shared_ptr<tcp::socket> socket) { return impl.Session(std::move(socket)); },
+      impl_);
 }
 
 LoopbackWebSocketServer::~LoopbackWebSocketServer() { Stop(); }
 
-int LoopbackWebSocketServer::port() const { return impl_->port; }
+int LoopbackWebSocketServer::port() const { return impl_->listener.port(); }
 
 std::string LoopbackWebSocketServer::url(std::string_view pathAndQuery) const {
-  return std::string(impl_->tls ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(impl_->port) +
+  return std::string(impl_->tls ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(impl_->listener.port()) +
          std::string(pathAndQuery);
 }
 
@@ -290,6 +230,6 @@ std::vector<HttpServerRequest> LoopbackWebSocketServer::upgradeRequests() const 
   return impl_->upgrades;
 }
 
-void LoopbackWebSocketServer::Stop() { impl_->Stop(); }
+void LoopbackWebSocketServer::Stop() { impl_->listener.Stop(); }
 
 }  // namespace engine::testing
