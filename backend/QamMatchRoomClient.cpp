@@ -18,6 +18,24 @@ struct State {
 
 State& S() { return PerApplication<State>(); }
 
+// Sends a game-API request (GET when `method` is empty) and waits for it. Without a session, or when the request
+// fails, finishes `done` with the reason and returns null.
+engine::Task<std::unique_ptr<QamRequest>> Exchange(std::string_view path, std::string_view method, std::string body,
+                                                   const QamDone& done, std::string_view failureText) {
+  if (!QamGameSession::IsAuthenticated()) {
+    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
+    co_return nullptr;
+  }
+  auto request = method.empty() ? QamGameSession::Get(path) : QamGameSession::JsonRequest(path, method, body);
+  request->Send();
+  co_await request->Wait();
+  if (!request->succeeded()) {
+    QamReply::Finish(done, false, QamReply::FailureText(*request, failureText));
+    co_return nullptr;
+  }
+  co_return std::move(request);
+}
+
 }  // namespace
 
 const std::optional<RoomInfo>& QamMatchRoomClient::LastRoom() { return S().lastRoom; }
@@ -53,22 +71,13 @@ engine::Routine QamMatchRoomClient::CreateAuthorityTrial(int maxPlayers, QamDone
 
 engine::Routine QamMatchRoomClient::CreateRoom(std::string mode, std::string region, int maxPlayers,
                                                std::string ruleset, QamDone done) {
-  if (!QamGameSession::IsAuthenticated()) {
-    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
-    co_return;
-  }
   CreateBody body;
   body.mode = engine::IsBlank(mode) ? "squad" : mode;
   body.region = engine::IsBlank(region) ? "me" : region;
   body.ruleset = ruleset;
   body.max_players = ClampRoomSize(maxPlayers);
-  auto request = QamGameSession::JsonRequest("/rooms", "POST", QamJson::Write(body));
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
-    co_return;
-  }
+  auto request = co_await Exchange("/rooms", "POST", QamJson::Write(body), done, RequestFailed);
+  if (!request) co_return;
   auto reply = QamJson::Read<RoomResponse>(request->text()).record;
   if (reply && reply->room && !engine::IsBlank(reply->room->id)) {
     Store(*reply->room);
@@ -79,19 +88,10 @@ engine::Routine QamMatchRoomClient::CreateRoom(std::string mode, std::string reg
 }
 
 engine::Routine QamMatchRoomClient::JoinRoom(std::string code, QamDone done) {
-  if (!QamGameSession::IsAuthenticated()) {
-    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
-    co_return;
-  }
   JoinBody body;
   body.code = code;
-  auto request = QamGameSession::JsonRequest("/rooms/join", "POST", QamJson::Write(body));
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
-    co_return;
-  }
+  auto request = co_await Exchange("/rooms/join", "POST", QamJson::Write(body), done, RequestFailed);
+  if (!request) co_return;
   auto reply = QamJson::Read<RoomResponse>(request->text()).record;
   if (reply && reply->room) {
     Store(*reply->room);
@@ -102,17 +102,8 @@ engine::Routine QamMatchRoomClient::JoinRoom(std::string code, QamDone done) {
 }
 
 engine::Routine QamMatchRoomClient::LoadMyRoom(QamDone done) {
-  if (!QamGameSession::IsAuthenticated()) {
-    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
-    co_return;
-  }
-  auto request = QamGameSession::Get("/rooms/current");
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
-    co_return;
-  }
+  auto request = co_await Exchange("/rooms/current", "", "", done, RequestFailed);
+  if (!request) co_return;
   auto reply = QamJson::Read<RoomResponse>(request->text()).record;
   if (reply && reply->room) {
     Store(*reply->room);
@@ -124,22 +115,13 @@ engine::Routine QamMatchRoomClient::LoadMyRoom(QamDone done) {
 }
 
 engine::Routine QamMatchRoomClient::TryMatchmake(QamDone done) {
-  if (!QamGameSession::IsAuthenticated()) {
-    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
-    co_return;
-  }
   auto lobby = Lobby::LobbyState::Instance();
   CreateBody body;
   body.mode = lobby && lobby->SelectedMode() == Lobby::MatchMode::Squad ? "squad" : "solo";
   body.region = "me";
   body.max_players = MatchmakingPlayers;
-  auto request = QamGameSession::JsonRequest("/matchmaking/join", "POST", QamJson::Write(body));
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
-    co_return;
-  }
+  auto request = co_await Exchange("/matchmaking/join", "POST", QamJson::Write(body), done, RequestFailed);
+  if (!request) co_return;
   auto reply = QamJson::Read<RoomResponse>(request->text()).record;
   if (!reply) {
     QamReply::Finish(done, false, std::string(MatchmakingInvalid));
@@ -155,32 +137,14 @@ engine::Routine QamMatchRoomClient::TryMatchmake(QamDone done) {
 }
 
 engine::Routine QamMatchRoomClient::CancelMatchmaking(QamDone done) {
-  if (!QamGameSession::IsAuthenticated()) {
-    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
-    co_return;
-  }
-  auto request = QamGameSession::JsonRequest("/matchmaking/cancel", "POST", "{}");
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
-    co_return;
-  }
+  auto request = co_await Exchange("/matchmaking/cancel", "POST", "{}", done, RequestFailed);
+  if (!request) co_return;
   QamReply::Finish(done, true, "cancelled");
 }
 
 engine::Routine QamMatchRoomClient::LeaveRoom(QamDone done) {
-  if (!QamGameSession::IsAuthenticated()) {
-    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
-    co_return;
-  }
-  auto request = QamGameSession::JsonRequest("/rooms/leave", "POST", "{}");
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*request, RequestFailed));
-    co_return;
-  }
+  auto request = co_await Exchange("/rooms/leave", "POST", "{}", done, RequestFailed);
+  if (!request) co_return;
   Forget();
   QamReply::Finish(done, true, "");
 }
