@@ -64,8 +64,9 @@ TEST_F(LineRendererTest, TrailsFollowTheObjectAndForgetOldPoints) {
 
   trail->SetEmitting(false);
   trail->SetAutodestruct(true);
+  Ref<GameObject> object(go);
   RunFor(0.5, 0.05f);
-  EXPECT_TRUE(go->IsDestroyed()) << "an empty autodestructing trail takes its object";
+  EXPECT_FALSE(object.valid()) << "an empty autodestructing trail takes its object";
 }
 
 TEST_F(LineRendererTest, SpriteTextAndLodGroupsHoldTheirData) {
