@@ -5,21 +5,9 @@
 #include "engine/core/Component.h"
 #include "engine/math/Color.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/TextAnchor.h"
 
 namespace engine {
-
-/// Where the text sits relative to the object's origin.
-enum class TextAnchor {
-  UpperLeft = 0,
-  UpperCenter = 1,
-  UpperRight = 2,
-  MiddleLeft = 3,
-  MiddleCenter = 4,
-  MiddleRight = 5,
-  LowerLeft = 6,
-  LowerCenter = 7,
-  LowerRight = 8
-};
 
 /// How lines of text align with each other.
 enum class TextAlignment { Left = 0, Center = 1, Right = 2 };

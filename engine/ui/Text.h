@@ -8,23 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/TextAnchor.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
-
-/// Where text sits in its rectangle.
-enum class TextAnchor {
-  UpperLeft = 0,
-  UpperCenter = 1,
-  UpperRight = 2,
-  MiddleLeft = 3,
-  MiddleCenter = 4,
-  MiddleRight = 5,
-  LowerLeft = 6,
-  LowerCenter = 7,
-  LowerRight = 8
-};
 
 /// A font style.
 enum class FontStyle { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
