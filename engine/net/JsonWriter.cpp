@@ -9,6 +9,19 @@
 namespace engine {
 namespace {
 
+// The shortest text that reads back as the same value; NaN and infinity are written as 0.
+template <class T>
+void AppendShortest(std::string& out, T value) {
+  if (!std::isfinite(value)) {
+    out.push_back('0');
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof(buf), value);
+  out.append(buf, r.ptr);
+}
+
+
 constexpr char kHex[] = "0123456789abcdef";
 
 void AppendU16(std::string& out, std::uint32_t unit) {
@@ -123,24 +136,12 @@ void JsonWriter::UInt(unsigned long long value) {
 
 void JsonWriter::Float(float value) {
   Separate();
-  if (!std::isfinite(value)) {
-    out_.push_back('0');
-    return;
-  }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof(buf), value);
-  out_.append(buf, r.ptr);
+  AppendShortest(out_, value);
 }
 
 void JsonWriter::Double(double value) {
   Separate();
-  if (!std::isfinite(value)) {
-    out_.push_back('0');
-    return;
-  }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof(buf), value);
-  out_.append(buf, r.ptr);
+  AppendShortest(out_, value);
 }
 
 void JsonWriter::String(std::string_view value) {

@@ -593,41 +593,46 @@ struct CancelScope {
 
 std::exception_ptr AsError(const std::string& text) { return std::make_exception_ptr(WebSocketError(text)); }
 
-}  // namespace
-
-Task<void> WebSocketClient::Connect(std::string url, CancellationToken token) {
-  token.ThrowIfCancellationRequested();
-  CompletionSource<void> done;
-  ConnectAsync(std::move(url), token, [done](std::optional<std::string> e) mutable {
+// The callback that finishes `done` with the operation's error, if any.
+auto Finisher(CompletionSource<void> done) {
+  return [done](std::optional<std::string> e) mutable {
     if (e)
       done.SetException(AsError(*e));
     else
       done.SetResult();
-  });
+  };
+}
+
+// Awaits one operation; a socket error after the token was cancelled reads as a cancellation.
+template <class T>
+Task<T> AwaitOperation(CompletionSource<T> done, CancellationToken token) {
   try {
-    co_await done;
+    if constexpr (std::is_void_v<T>) {
+      co_await done;
+    } else {
+      co_return co_await done;
+    }
   } catch (const WebSocketError&) {
     if (token.IsCancellationRequested()) throw OperationCanceled();
     throw;
   }
 }
 
+}  // namespace
+
+Task<void> WebSocketClient::Connect(std::string url, CancellationToken token) {
+  token.ThrowIfCancellationRequested();
+  CompletionSource<void> done;
+  ConnectAsync(std::move(url), token, Finisher(done));
+  co_await AwaitOperation(done, token);
+}
+
 Task<void> WebSocketClient::SendText(std::string text, CancellationToken token) {
   token.ThrowIfCancellationRequested();
   CancelScope scope(impl_, token);
   CompletionSource<void> done;
-  SendTextAsync(std::move(text), [done](std::optional<std::string> e) mutable {
-    if (e)
-      done.SetException(AsError(*e));
-    else
-      done.SetResult();
-  });
-  try {
-    co_await done;
-  } catch (const WebSocketError&) {
-    if (token.IsCancellationRequested()) throw OperationCanceled();
-    throw;
-  }
+  SendTextAsync(std::move(text), Finisher(done));
+  co_await AwaitOperation(done, token);
 }
 
 Task<WebSocketMessage> WebSocketClient::Receive(std::size_t maxBytes, CancellationToken token) {
@@ -640,32 +645,15 @@ Task<WebSocketMessage> WebSocketClient::Receive(std::size_t maxBytes, Cancellati
     else
       done.SetException(AsError(e.value_or(kAborted)));
   });
-  std::optional<WebSocketMessage> message;
-  try {
-    message = co_await done;
-  } catch (const WebSocketError&) {
-    if (token.IsCancellationRequested()) throw OperationCanceled();
-    throw;
-  }
-  co_return std::move(*message);
+  co_return co_await AwaitOperation(done, token);
 }
 
 Task<void> WebSocketClient::Close(int status, std::string description, CancellationToken token) {
   token.ThrowIfCancellationRequested();
   CancelScope scope(impl_, token);
   CompletionSource<void> done;
-  CloseAsync(status, std::move(description), [done](std::optional<std::string> e) mutable {
-    if (e)
-      done.SetException(AsError(*e));
-    else
-      done.SetResult();
-  });
-  try {
-    co_await done;
-  } catch (const WebSocketError&) {
-    if (token.IsCancellationRequested()) throw OperationCanceled();
-    throw;
-  }
+  CloseAsync(status, std::move(description), Finisher(done));
+  co_await AwaitOperation(done, token);
 }
 
 }  // namespace engine
