@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "bots/BotSpawner.h"
@@ -80,19 +81,19 @@ TEST_F(ScenesTest, TheMatchLoadsTheAuthoredSafeZonePlanWithTheDefaultValues) {
   ASSERT_NE(plan, nullptr);
   EXPECT_EQ(engine::FindObjectOfType<BattleRoyale::SafeZoneController>()->Plan(), plan);
   EXPECT_EQ(plan->initialRadius, 190.0f);
-  ASSERT_EQ(plan->phases.size(), 6u);
-  const auto& first = plan->phases.front();
-  EXPECT_EQ(first.waitSeconds, 90.0f);
-  EXPECT_EQ(first.shrinkSeconds, 70.0f);
-  EXPECT_FLOAT_EQ(first.radiusFactor, 0.72f);
-  EXPECT_FLOAT_EQ(first.centerShiftFactor, 0.35f);
-  EXPECT_EQ(first.damagePerSecond, 1.0f);
-  const auto& last = plan->phases.back();
-  EXPECT_EQ(last.waitSeconds, 15.0f);
-  EXPECT_EQ(last.shrinkSeconds, 22.0f);
-  EXPECT_FLOAT_EQ(last.radiusFactor, 0.08f);
-  EXPECT_FLOAT_EQ(last.centerShiftFactor, 0.85f);
-  EXPECT_EQ(last.damagePerSecond, 16.0f);
+  // wait, shrink, radius factor, centre shift factor, damage per second
+  const float expected[][5] = {{90, 70, 0.72f, 0.35f, 1}, {65, 55, 0.55f, 0.45f, 2},  {50, 45, 0.42f, 0.55f, 4},
+                               {35, 35, 0.30f, 0.65f, 7}, {25, 28, 0.18f, 0.75f, 11}, {15, 22, 0.08f, 0.85f, 16}};
+  ASSERT_EQ(plan->phases.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const auto& phase = plan->phases[i];
+    EXPECT_FLOAT_EQ(phase.waitSeconds, expected[i][0]);
+    EXPECT_FLOAT_EQ(phase.shrinkSeconds, expected[i][1]);
+    EXPECT_FLOAT_EQ(phase.radiusFactor, expected[i][2]);
+    EXPECT_FLOAT_EQ(phase.centerShiftFactor, expected[i][3]);
+    EXPECT_FLOAT_EQ(phase.damagePerSecond, expected[i][4]);
+  }
 }
 
 }  // namespace
