@@ -233,26 +233,10 @@ TEST(AccountServiceTest, DisplayNamesAreTrimmedAndCutNeverRefused)
     }
 }
 
-// The UTF-8 form of one code point.
-std::string Cp(char32_t cp)
+// The text of a JSON string literal's contents, so that cases can spell code points as \uXXXX.
+std::string Unescaped(const std::string& escaped)
 {
-    std::string out;
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-    return out;
+    return nlohmann::json::parse("\"" + escaped + "\"").get<std::string>();
 }
 
 TEST(AccountServiceTest, DisplayNamesLoseReorderingControlsAndInvisibleNamesArePlayer)
@@ -260,33 +244,36 @@ TEST(AccountServiceTest, DisplayNamesLoseReorderingControlsAndInvisibleNamesAreP
     ApiTestHarness api;
     std::string overrides;
     for (int i = 0; i < 20; ++i) {
-        overrides += Cp(0x202E);
+        overrides += R"(\u202E)";
     }
     const struct {
         std::string sent;
         std::string stored;
     } cases[] = {
-        {Cp(0x200B), "Player"},                                          // zero-width space
-        {Cp(0xFEFF), "Player"},                                          // zero-width no-break space
-        {Cp(0x200B) + " " + Cp(0xFEFF) + Cp(0x2060) + Cp(0xAD), "Player"}, // format characters and a space
-        {Cp(0x200D) + Cp(0x200C), "Player"},                             // joiners alone
-        {Cp(0xE0041) + Cp(0x202E), "Player"},                            // a tag character and an override
-        {Cp(0x202E) + "kcaH", "kcaH"},                                   // right-to-left override
-        {"Ace" + Cp(0x202A) + Cp(0x202B) + Cp(0x202C) + Cp(0x202D) + "x", "Acex"},
-        {Cp(0x2066) + "Iso" + Cp(0x2067) + Cp(0x2068) + "late" + Cp(0x2069), "Isolate"},
-        {overrides + "Ace", "Ace"},                                      // removed before the cut
-        {"Ro" + Cp(0x200C) + "se", "Ro" + Cp(0x200C) + "se"},            // a joiner inside a real name stays
-        {Cp(0x200B) + "Ace", Cp(0x200B) + "Ace"},
+        {R"(\u200B)", "Player"}, // zero-width space
+        {R"(\uFEFF)", "Player"}, // zero-width no-break space
+        {R"(\u200B \uFEFF\u2060\u00AD)", "Player"}, // format characters and a space
+        {R"(\u200D\u200C)", "Player"}, // joiners alone
+        {R"(\uDB40\uDC41\u202E)", "Player"}, // a tag character (U+E0041) and an override
+        {R"(\u202EkcaH)", "kcaH"}, // right-to-left override
+        {R"(Ace\u202A\u202B\u202C\u202Dx)", "Acex"}, // embeddings, pop and left-to-right override
+        {R"(\u2066Iso\u2067\u2068late\u2069)", "Isolate"}, // isolates
+        {overrides + "Ace", "Ace"}, // removed before the cut
+        {R"(Ro\u200Cse)", R"(Ro\u200Cse)"}, // a joiner inside a real name stays
+        {R"(\u200BAce)", R"(\u200BAce)"},
     };
     const TestPlayer player = api.NewPlayer();
     for (const auto& c : cases) {
-        const auto signedIn = api.Post("/auth/guest", GuestBody(Crypto::RandomHex(16), Crypto::RandomHex(32), "", c.sent));
+        const std::string sent = Unescaped(c.sent);
+        const std::string stored = Unescaped(c.stored);
+        const auto signedIn =
+            api.Post("/auth/guest", GuestBody(Crypto::RandomHex(16), Crypto::RandomHex(32), "", sent));
         ASSERT_EQ(signedIn.status, 200) << c.sent;
-        EXPECT_EQ(signedIn.body["user"]["display_name"], c.stored) << c.sent;
+        EXPECT_EQ(signedIn.body["user"]["display_name"], stored) << c.sent;
         for (const char* route : {"/me/profile", "/profile/appearance"}) {
             ASSERT_EQ(api.Post(route, {{"display_name", "Someone"}}, player.token).status, 200) << route;
-            ASSERT_EQ(api.Post(route, {{"display_name", c.sent}}, player.token).status, 200) << route;
-            EXPECT_EQ(api.Get("/me", player.token).body["user"]["display_name"], c.stored) << route << " " << c.sent;
+            ASSERT_EQ(api.Post(route, {{"display_name", sent}}, player.token).status, 200) << route;
+            EXPECT_EQ(api.Get("/me", player.token).body["user"]["display_name"], stored) << route << " " << c.sent;
         }
     }
 }

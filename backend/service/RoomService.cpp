@@ -120,8 +120,22 @@ void RoomService::AddMember(const std::string& roomId, const std::string& userId
 {
     db_.Execute("INSERT INTO room_members (room_id, user_id, squad_id, finished, joined_at, join_order) "
                 "VALUES (?, ?, ?, 0, ?, (SELECT COALESCE(MAX(join_order), 0) + 1 FROM room_members WHERE room_id = ?)) "
-                "ON CONFLICT (room_id, user_id) DO UPDATE SET finished = 0, picked_up = 0, squad_id = excluded.squad_id",
+                "ON CONFLICT (room_id, user_id) DO UPDATE SET finished = 0, picked_up = 0, "
+                "squad_id = excluded.squad_id",
                 {roomId, userId, SquadOf(userId), clock_.NowMs(), roomId});
+}
+
+void RoomService::Enter(const std::string& roomId, std::int64_t maxPlayers, const std::string& userId,
+                        const char* fullMessage)
+{
+    const auto membership = db_.Query("SELECT 1 FROM room_members WHERE room_id = ? AND user_id = ?", {roomId, userId});
+    const auto count = db_.Query("SELECT COUNT(*) FROM room_members WHERE room_id = ?", {roomId});
+    if (membership.empty() && count.front().Int(0) >= maxPlayers) {
+        throw ApiError(409, "room_full", fullMessage);
+    }
+    db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
+    LeaveOpenRooms(userId, roomId);
+    AddMember(roomId, userId);
 }
 
 void RoomService::RemoveMembership(const std::string& roomId, const std::string& userId)
@@ -244,17 +258,10 @@ nlohmann::json RoomService::Join(const std::string& userId, const RequestBody& b
                 throw ApiError(404, "room_not_found", "No open room has this code.");
             }
             const std::string roomId = rooms.front().Text(0);
-            const auto membership =
-                db_.Query("SELECT finished FROM room_members WHERE room_id = ? AND user_id = ?", {roomId, userId});
-            const bool playing = !membership.empty() && membership.front().Int(0) == 0;
-            if (!playing) {
-                const auto count = db_.Query("SELECT COUNT(*) FROM room_members WHERE room_id = ?", {roomId});
-                if (membership.empty() && count.front().Int(0) >= rooms.front().Int(1)) {
-                    throw ApiError(409, "room_full", "The room is full.");
-                }
-                db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
-                LeaveOpenRooms(userId, roomId);
-                AddMember(roomId, userId);
+            const auto playing = db_.Query(
+                "SELECT 1 FROM room_members WHERE room_id = ? AND user_id = ? AND finished = 0", {roomId, userId});
+            if (playing.empty()) {
+                Enter(roomId, rooms.front().Int(1), userId, "The room is full.");
             }
             reply = Reply("joined", roomId, userId);
         });
@@ -313,15 +320,7 @@ nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const Req
                 throw ApiError(409, "squad_room_missing", "The squad leader has not opened a squad room yet.");
             }
             const std::string roomId = leaderRoom.front().Text(0);
-            const auto membership =
-                db_.Query("SELECT 1 FROM room_members WHERE room_id = ? AND user_id = ?", {roomId, userId});
-            const auto count = db_.Query("SELECT COUNT(*) FROM room_members WHERE room_id = ?", {roomId});
-            if (membership.empty() && count.front().Int(0) >= leaderRoom.front().Int(1)) {
-                throw ApiError(409, "room_full", "The squad room is full.");
-            }
-            db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
-            LeaveOpenRooms(userId, roomId);
-            AddMember(roomId, userId);
+            Enter(roomId, leaderRoom.front().Int(1), userId, "The squad room is full.");
             reply = Reply("matched", roomId, userId);
             return;
         }

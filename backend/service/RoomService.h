@@ -66,6 +66,9 @@ private:
     std::string NewCode();
     std::string CreateRoomRow(const Shape& shape, const std::string& hostId, const char* origin);
     void AddMember(const std::string& roomId, const std::string& userId);
+    // Makes the user a playing member of the room, out of the queue and every other open room; a newcomer to a
+    // room holding `maxPlayers` is refused with 409 "room_full" and `fullMessage`.
+    void Enter(const std::string& roomId, std::int64_t maxPlayers, const std::string& userId, const char* fullMessage);
     void LeaveOpenRooms(const std::string& userId, const std::string& exceptRoomId = {});
     void RemoveMembership(const std::string& roomId, const std::string& userId);
     void RunQueue(const std::string& mode, const std::string& region);
