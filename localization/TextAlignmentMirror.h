@@ -1,0 +1,18 @@
+#pragma once
+// TextAlignmentMirror: turns a text's alignment to the reading direction. Only the left and right anchors of the
+// three rows change; centred anchors stay.
+#include "engine/render/TextAnchor.h"
+
+namespace Zor::Localization {
+
+class TextAlignmentMirror {
+ public:
+  /// Upper, middle and lower left become the same row's right; any other alignment is unchanged.
+  static engine::TextAnchor LeftToRight(engine::TextAnchor alignment);
+  /// Upper, middle and lower right become the same row's left; any other alignment is unchanged.
+  static engine::TextAnchor RightToLeft(engine::TextAnchor alignment);
+
+  TextAlignmentMirror() = delete;
+};
+
+}  // namespace Zor::Localization
