@@ -45,7 +45,9 @@ ZorArabicTextRuntime::Forms::Forms(char16_t isolated, char16_t final, char16_t i
 std::map<char16_t, ZorArabicTextRuntime::Forms> ZorArabicTextRuntime::BuildMap() {
   std::map<char16_t, Forms> m;
   // Joins the previous letter only: isolated and final forms.
-  const auto right = [&m](char16_t c, char16_t isolated) { m.emplace(c, Forms(isolated, isolated + 1, 0, 0, true, false)); };
+  const auto right = [&m](char16_t c, char16_t isolated) {
+    m.emplace(c, Forms(isolated, isolated + 1, 0, 0, true, false));
+  };
   // Joins on both sides: isolated, final, initial and medial forms in a row.
   const auto dual = [&m](char16_t c, char16_t isolated) {
     m.emplace(c, Forms(isolated, isolated + 1, isolated + 2, isolated + 3, true, true));

@@ -92,8 +92,7 @@ TEST(ZorArabicShapingTest, ShapesLinesToTheirDisplayCodeUnits) {
        u"\uFEB0\uFEEB\uFE8E\uFE9F WebRTC \uFE95\uFEEE\uFEBB"},
       {"the trailing dots come first", u"\u062C\u0627\u0631\u064D...", u"...\u064D\uFEAD\uFE8E\uFE9F"},
       {"a zero-width non-joiner splits the run", u"\u0628\u200C\u0628", u"\uFE8F\u200C\uFE8F"},
-      {"alef maksura takes its final form and does not join on", u"\u0628\u0649\u0628",
-       u"\uFE8F\uFEF0\uFE91"},
+      {"alef maksura takes its final form and does not join on", u"\u0628\u0649\u0628", u"\uFE8F\uFEF0\uFE91"},
       {"tatweel is another character", u"\u0628\u0640\u0628", u"\uFE8F\u0640\uFE8F"},
       {"digits alone are left", u"12 34", u"12 34"},
       {"empty", u"", u""},
@@ -105,8 +104,9 @@ TEST(ZorArabicShapingTest, ShapesLinesToTheirDisplayCodeUnits) {
 
   // "المستوى 1  •  مبتدئ": the words change places around the middle run, which keeps its order; yeh with hamza
   // after dal is isolated.
-  const std::u16string level = Arabic::ShapeLine(u"\u0627\u0644\u0645\u0633\u062A\u0648\u0649 1  \u2022  "
-                                                 u"\u0645\u0628\u062A\u062F\u0626");
+  const std::u16string level = Arabic::ShapeLine(
+      u"\u0627\u0644\u0645\u0633\u062A\u0648\u0649 1  \u2022  "
+      u"\u0645\u0628\u062A\u062F\u0626");
   EXPECT_EQ(U8(level), U8(u"\uFE89\uFEAA\uFE98\uFE92\uFEE3 1  \u2022  \uFEEF\uFEEE\uFE98\uFEB4\uFEE4\uFEDF\uFE8D"));
 }
 
@@ -117,7 +117,7 @@ TEST(ZorArabicShapingTest, MultilineTextsKeepTheirLinesAndEndInLineFeeds) {
   // Malformed UTF-8 reads as U+FFFD and never throws.
   EXPECT_EQ(Arabic::ShapeMultiline("\xD8\xA8\xFF\xD8"), U8(u"\uFFFD\uFFFD\uFE8F"));
   EXPECT_FALSE(Arabic::ContainsBaseArabic(std::string_view("\xD8")));
-  EXPECT_FALSE(Arabic::ContainsBaseArabic(std::string_view("\xD9\x8E")));  // a mark alone
+  EXPECT_FALSE(Arabic::ContainsBaseArabic(std::string_view("\xD9\x8E")));          // a mark alone
   EXPECT_TRUE(Arabic::ContainsBaseArabic(std::string_view("x\xD9\x8E\xDA\xAF")));  // gaf
 }
 

@@ -30,9 +30,8 @@ State& S() { return engine::PerApplication<State>(); }
 constexpr int kLastLanguage = static_cast<int>(kLanguageCount) - 1;
 
 /// Words that open a statistic line ("ALIVE 12"): the word is translated and the value kept.
-constexpr std::array<std::string_view, 11> kValuePrefixes = {"ALIVE ",   "KILLS ", "AMMO ", "MEDKITS ",
-                                                             "RANK ",    "XP ",    "MATCHES ", "WINS ",
-                                                             "HP ",      "ARMOR ", "STARTING "};
+constexpr std::array<std::string_view, 11> kValuePrefixes = {
+    "ALIVE ", "KILLS ", "AMMO ", "MEDKITS ", "RANK ", "XP ", "MATCHES ", "WINS ", "HP ", "ARMOR ", "STARTING "};
 constexpr std::string_view kSendingInvite = "Sending invite to ";
 constexpr std::string_view kWebRtc = "WebRTC: ";
 constexpr std::string_view kInvalidSignaling = "Invalid voice signaling response: ";

@@ -22,8 +22,8 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
           "CONTINUAR COM GOOGLE", "LANJUTKAN DENGAN GOOGLE"));
   t.Add(A("Opening Google sign in...", "جارٍ فتح تسجيل الدخول عبر Google...", "Google साइन इन खोला जा रहा है...",
           "Google girişi açılıyor...", "Abrindo login do Google...", "Membuka masuk Google..."));
-  t.Add(A("Google sign in failed", "فشل تسجيل الدخول عبر Google", "Google साइन इन विफल रहा",
-          "Google girişi başarısız", "Falha no login do Google", "Masuk Google gagal"));
+  t.Add(A("Google sign in failed", "فشل تسجيل الدخول عبر Google", "Google साइन इन विफल रहा", "Google girişi başarısız",
+          "Falha no login do Google", "Masuk Google gagal"));
   t.Add(A("Signing out...", "جارٍ تسجيل الخروج...", "साइन आउट हो रहा है...", "Çıkış yapılıyor...", "Saindo...",
           "Sedang keluar..."));
   t.Add(A("EQUIP & SAVE", "تجهيز وحفظ", "पहनें और सहेजें", "KUŞAN & KAYDET", "EQUIPAR E SALVAR", "PAKAI & SIMPAN"));
@@ -34,8 +34,8 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
   t.Add(A("Saved locally; account sync pending", "تم الحفظ محليًا؛ مزامنة الحساب قيد الانتظار",
           "स्थानीय रूप से सहेजा गया; खाता सिंक बाकी है", "Yerel olarak kaydedildi; hesap eşitlemesi bekliyor",
           "Salvo localmente; sincronização da conta pendente", "Tersimpan lokal; sinkronisasi akun tertunda"));
-  t.Add(A("Offline selection loaded", "تم تحميل الاختيار دون اتصال", "ऑफ़लाइन चयन लोड हुआ",
-          "Çevrimdışı seçim yüklendi", "Seleção offline carregada", "Pilihan offline dimuat"));
+  t.Add(A("Offline selection loaded", "تم تحميل الاختيار دون اتصال", "ऑफ़लाइन चयन लोड हुआ", "Çevrimdışı seçim yüklendi",
+          "Seleção offline carregada", "Pilihan offline dimuat"));
 
   // Cosmetic slots.
   t.Add(A("HEAD", "الرأس", "सिर", "KAFA", "CABEÇA", "KEPALA"));
@@ -53,12 +53,10 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
   t.Add(A("AMBER VISOR", "قناع كهرماني", "एम्बर वाइज़र", "KEHRİBAR VİZÖR", "VISEIRA ÂMBAR", "VISOR AMBER"));
   t.Add(A("ICE VISOR", "قناع جليدي", "आइस वाइज़र", "BUZ VİZÖR", "VISEIRA GELO", "VISOR ES"));
   t.Add(A("FOREST UNIFORM", "زي الغابة", "जंगल वर्दी", "ORMAN ÜNİFORMASI", "UNIFORME FLORESTA", "SERAGAM HUTAN"));
-  t.Add(A("DESERT UNIFORM", "زي الصحراء", "रेगिस्तानी वर्दी", "ÇÖL ÜNİFORMASI", "UNIFORME DESERTO",
-          "SERAGAM GURUN"));
+  t.Add(A("DESERT UNIFORM", "زي الصحراء", "रेगिस्तानी वर्दी", "ÇÖL ÜNİFORMASI", "UNIFORME DESERTO", "SERAGAM GURUN"));
   t.Add(A("NIGHT UNIFORM", "زي ليلي", "रात्रि वर्दी", "GECE ÜNİFORMASI", "UNIFORME NOTURNO", "SERAGAM MALAM"));
   t.Add(A("FOREST TROUSERS", "سروال الغابة", "जंगल पतलून", "ORMAN PANTOLONU", "CALÇA FLORESTA", "CELANA HUTAN"));
-  t.Add(A("DESERT TROUSERS", "سروال الصحراء", "रेगिस्तानी पतलून", "ÇÖL PANTOLONU", "CALÇA DESERTO",
-          "CELANA GURUN"));
+  t.Add(A("DESERT TROUSERS", "سروال الصحراء", "रेगिस्तानी पतलून", "ÇÖL PANTOLONU", "CALÇA DESERTO", "CELANA GURUN"));
   t.Add(A("NIGHT TROUSERS", "سروال ليلي", "रात्रि पतलून", "GECE PANTOLONU", "CALÇA NOTURNA", "CELANA MALAM"));
   t.Add(A("FIELD PACK", "حقيبة الميدان", "फ़ील्ड पैक", "SAHA ÇANTASI", "MOCHILA DE CAMPO", "TAS LAPANGAN"));
   t.Add(A("SAND PACK", "حقيبة رملية", "रेतीला पैक", "KUM ÇANTASI", "MOCHILA AREIA", "TAS PASIR"));
@@ -83,26 +81,24 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
   t.Add(A("SCOUT", "استطلاع", "स्काउट", "KEŞİF", "BATEDOR", "PENGINTAI"));
   t.Add(A("HEAVY", "ثقيل", "भारी", "AĞIR", "PESADO", "BERAT"));
   t.Add(A("PLAY MATCHES", "العب المباريات", "मैच खेलें", "MAÇ OYNA", "JOGUE PARTIDAS", "MAINKAN PERTANDINGAN"));
-  t.Add(A("ELIMINATE ENEMIES", "اقضِ على الأعداء", "दुश्मनों को खत्म करें", "DÜŞMANLARI ETKİSİZ BIRAK",
-          "ELIMINE INIMIGOS", "KALAHKAN MUSUH"));
-  t.Add(A("FINISH TOP 10", "أنهِ ضمن أفضل 10", "टॉप 10 में आएँ", "İLK 10'DA BİTİR", "TERMINE NO TOP 10",
-          "MASUK 10 BESAR"));
+  t.Add(A("ELIMINATE ENEMIES", "اقضِ على الأعداء", "दुश्मनों को खत्म करें", "DÜŞMANLARI ETKİSİZ BIRAK", "ELIMINE INIMIGOS",
+          "KALAHKAN MUSUH"));
+  t.Add(A("FINISH TOP 10", "أنهِ ضمن أفضل 10", "टॉप 10 में आएँ", "İLK 10'DA BİTİR", "TERMINE NO TOP 10", "MASUK 10 BESAR"));
 
   // Squad.
   t.Add(A("CREATE / INVITE", "إنشاء / دعوة", "बनाएँ / आमंत्रित करें", "OLUŞTUR / DAVET ET", "CRIAR / CONVIDAR",
           "BUAT / UNDANG"));
-  t.Add(A("CHECK INVITES", "تحقق من الدعوات", "आमंत्रण देखें", "DAVETLERİ KONTROL ET", "VER CONVITES",
-          "CEK UNDANGAN"));
+  t.Add(A("CHECK INVITES", "تحقق من الدعوات", "आमंत्रण देखें", "DAVETLERİ KONTROL ET", "VER CONVITES", "CEK UNDANGAN"));
   t.Add(A("No pending invites", "لا توجد دعوات معلّقة", "कोई लंबित आमंत्रण नहीं", "Bekleyen davet yok",
           "Nenhum convite pendente", "Tidak ada undangan tertunda"));
   t.Add(A("Invite accepted", "تم قبول الدعوة", "आमंत्रण स्वीकार किया गया", "Davet kabul edildi", "Convite aceito",
           "Undangan diterima"));
-  t.Add(A("Invite sent", "تم إرسال الدعوة", "आमंत्रण भेजा गया", "Davet gönderildi", "Convite enviado",
-          "Undangan terkirim"));
+  t.Add(
+      A("Invite sent", "تم إرسال الدعوة", "आमंत्रण भेजा गया", "Davet gönderildi", "Convite enviado", "Undangan terkirim"));
   t.Add(A("Squad created", "تم إنشاء الفريق", "स्क्वाड बनाया गया", "Takım oluşturuldu", "Esquadrão criado",
           "Skuad dibuat"));
-  t.Add(A("Squad service unavailable", "خدمة الفرق غير متاحة", "स्क्वाड सेवा उपलब्ध नहीं है",
-          "Takım hizmeti kullanılamıyor", "Serviço de esquadrão indisponível", "Layanan skuad tidak tersedia"));
+  t.Add(A("Squad service unavailable", "خدمة الفرق غير متاحة", "स्क्वाड सेवा उपलब्ध नहीं है", "Takım hizmeti kullanılamıyor",
+          "Serviço de esquadrão indisponível", "Layanan skuad tidak tersedia"));
   t.Add(A("Only the squad leader can invite players", "يمكن لقائد الفريق فقط دعوة اللاعبين",
           "केवल स्क्वाड लीडर ही खिलाड़ियों को आमंत्रित कर सकता है", "Yalnızca takım lideri oyuncu davet edebilir",
           "Apenas o líder do esquadrão pode convidar jogadores", "Hanya pemimpin skuad yang dapat mengundang pemain"));
@@ -149,10 +145,8 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
   t.Add(A("SOLDIER 01", "الجندي 01", "सैनिक 01", "ASKER 01", "SOLDADO 01", "PRAJURIT 01"));
   t.Add(A("SOLDIER 02", "الجندي 02", "सैनिक 02", "ASKER 02", "SOLDADO 02", "PRAJURIT 02"));
   t.Add(A("SOLDIER 03", "الجندي 03", "सैनिक 03", "ASKER 03", "SOLDADO 03", "PRAJURIT 03"));
-  t.Add(A("ACCOUNT CONNECTED", "الحساب متصل", "खाता जुड़ा हुआ है", "HESAP BAĞLI", "CONTA CONECTADA",
-          "AKUN TERHUBUNG"));
-  t.Add(A("ACCOUNT OFFLINE", "الحساب غير متصل", "खाता ऑफ़लाइन", "HESAP ÇEVRİMDIŞI", "CONTA OFFLINE",
-          "AKUN OFFLINE"));
+  t.Add(A("ACCOUNT CONNECTED", "الحساب متصل", "खाता जुड़ा हुआ है", "HESAP BAĞLI", "CONTA CONECTADA", "AKUN TERHUBUNG"));
+  t.Add(A("ACCOUNT OFFLINE", "الحساب غير متصل", "खाता ऑफ़लाइन", "HESAP ÇEVRİMDIŞI", "CONTA OFFLINE", "AKUN OFFLINE"));
   t.Add(A("GUEST • OFFLINE MATCH", "ضيف • مباراة دون اتصال", "अतिथि • ऑफ़लाइन मैच", "MİSAFİR • ÇEVRİMDIŞI MAÇ",
           "CONVIDADO • PARTIDA OFFLINE", "TAMU • PERTANDINGAN OFFLINE"));
   t.Add(A("LV. 1  •  ROOKIE", "المستوى 1  •  مبتدئ", "स्तर 1  •  नौसिखिया", "SV. 1  •  ACEMİ", "NV. 1  •  NOVATO",
@@ -186,36 +180,38 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
   t.Add(A("NO ACCOUNT", "لا يوجد حساب", "कोई खाता नहीं", "HESAP YOK", "SEM CONTA", "TIDAK ADA AKUN"));
   t.Add(A("ACCOUNT DELETED", "تم حذف الحساب", "खाता हटा दिया गया", "HESAP SİLİNDİ", "CONTA EXCLUÍDA", "AKUN DIHAPUS"));
   t.Add(A("DELETE FAILED", "فشل الحذف", "हटाना विफल रहा", "SİLME BAŞARISIZ", "FALHA AO EXCLUIR", "GAGAL MENGHAPUS"));
-  t.Add(A("ZOR stores your profile, match progress and squad data when you sign in. Voice chat uses the microphone "
-          "only after permission. You can play offline without an account.",
-          "يحفظ ZOR ملفك الشخصي وتقدّمك في المباريات وبيانات فريقك عند تسجيل الدخول. تستخدم الدردشة الصوتية "
-          "الميكروفون فقط بعد الإذن. يمكنك اللعب دون اتصال بلا حساب.",
-          "साइन इन करने पर ZOR आपकी प्रोफ़ाइल, मैच प्रगति और स्क्वाड डेटा सहेजता है। वॉइस चैट अनुमति के बाद ही "
-          "माइक्रोफ़ोन का उपयोग करती है। आप बिना खाते के ऑफ़लाइन खेल सकते हैं।",
-          "ZOR, giriş yaptığında profilini, maç ilerlemeni ve takım verilerini saklar. Sesli sohbet mikrofonu "
-          "yalnızca izin verildikten sonra kullanır. Hesap olmadan çevrimdışı oynayabilirsin.",
-          "O ZOR guarda seu perfil, progresso de partidas e dados do esquadrão quando você entra. O chat de voz usa "
-          "o microfone somente após a permissão. Você pode jogar offline sem uma conta.",
-          "ZOR menyimpan profil, progres pertandingan, dan data skuadmu saat kamu masuk. Obrolan suara hanya "
-          "memakai mikrofon setelah diizinkan. Kamu bisa bermain offline tanpa akun."));
-  t.Add(A("ZOR stores your profile, match progress and squad data when you sign in. Voice chat uses the microphone "
-          "only after permission. You can play offline without an account. Account deletion permanently removes "
-          "your account and associated game data.",
-          "يحفظ ZOR ملفك الشخصي وتقدّمك في المباريات وبيانات فريقك عند تسجيل الدخول. تستخدم الدردشة الصوتية "
-          "الميكروفون فقط بعد الإذن. يمكنك اللعب دون اتصال بلا حساب. يؤدي حذف الحساب إلى إزالة حسابك وبيانات "
-          "اللعب المرتبطة به نهائيًا.",
-          "साइन इन करने पर ZOR आपकी प्रोफ़ाइल, मैच प्रगति और स्क्वाड डेटा सहेजता है। वॉइस चैट अनुमति के बाद ही "
-          "माइक्रोफ़ोन का उपयोग करती है। आप बिना खाते के ऑफ़लाइन खेल सकते हैं। खाता हटाने से आपका खाता और उससे "
-          "जुड़ा गेम डेटा स्थायी रूप से हट जाता है।",
-          "ZOR, giriş yaptığında profilini, maç ilerlemeni ve takım verilerini saklar. Sesli sohbet mikrofonu "
-          "yalnızca izin verildikten sonra kullanır. Hesap olmadan çevrimdışı oynayabilirsin. Hesap silme, "
-          "hesabını ve ilişkili oyun verilerini kalıcı olarak kaldırır.",
-          "O ZOR guarda seu perfil, progresso de partidas e dados do esquadrão quando você entra. O chat de voz usa "
-          "o microfone somente após a permissão. Você pode jogar offline sem uma conta. A exclusão da conta remove "
-          "permanentemente sua conta e os dados de jogo associados.",
-          "ZOR menyimpan profil, progres pertandingan, dan data skuadmu saat kamu masuk. Obrolan suara hanya "
-          "memakai mikrofon setelah diizinkan. Kamu bisa bermain offline tanpa akun. Penghapusan akun menghapus "
-          "akun dan data game terkait secara permanen."));
+  t.Add(
+      A("ZOR stores your profile, match progress and squad data when you sign in. Voice chat uses the microphone "
+        "only after permission. You can play offline without an account.",
+        "يحفظ ZOR ملفك الشخصي وتقدّمك في المباريات وبيانات فريقك عند تسجيل الدخول. تستخدم الدردشة الصوتية "
+        "الميكروفون فقط بعد الإذن. يمكنك اللعب دون اتصال بلا حساب.",
+        "साइन इन करने पर ZOR आपकी प्रोफ़ाइल, मैच प्रगति और स्क्वाड डेटा सहेजता है। वॉइस चैट अनुमति के बाद ही "
+        "माइक्रोफ़ोन का उपयोग करती है। आप बिना खाते के ऑफ़लाइन खेल सकते हैं।",
+        "ZOR, giriş yaptığında profilini, maç ilerlemeni ve takım verilerini saklar. Sesli sohbet mikrofonu "
+        "yalnızca izin verildikten sonra kullanır. Hesap olmadan çevrimdışı oynayabilirsin.",
+        "O ZOR guarda seu perfil, progresso de partidas e dados do esquadrão quando você entra. O chat de voz usa "
+        "o microfone somente após a permissão. Você pode jogar offline sem uma conta.",
+        "ZOR menyimpan profil, progres pertandingan, dan data skuadmu saat kamu masuk. Obrolan suara hanya "
+        "memakai mikrofon setelah diizinkan. Kamu bisa bermain offline tanpa akun."));
+  t.Add(
+      A("ZOR stores your profile, match progress and squad data when you sign in. Voice chat uses the microphone "
+        "only after permission. You can play offline without an account. Account deletion permanently removes "
+        "your account and associated game data.",
+        "يحفظ ZOR ملفك الشخصي وتقدّمك في المباريات وبيانات فريقك عند تسجيل الدخول. تستخدم الدردشة الصوتية "
+        "الميكروفون فقط بعد الإذن. يمكنك اللعب دون اتصال بلا حساب. يؤدي حذف الحساب إلى إزالة حسابك وبيانات "
+        "اللعب المرتبطة به نهائيًا.",
+        "साइन इन करने पर ZOR आपकी प्रोफ़ाइल, मैच प्रगति और स्क्वाड डेटा सहेजता है। वॉइस चैट अनुमति के बाद ही "
+        "माइक्रोफ़ोन का उपयोग करती है। आप बिना खाते के ऑफ़लाइन खेल सकते हैं। खाता हटाने से आपका खाता और उससे "
+        "जुड़ा गेम डेटा स्थायी रूप से हट जाता है।",
+        "ZOR, giriş yaptığında profilini, maç ilerlemeni ve takım verilerini saklar. Sesli sohbet mikrofonu "
+        "yalnızca izin verildikten sonra kullanır. Hesap olmadan çevrimdışı oynayabilirsin. Hesap silme, "
+        "hesabını ve ilişkili oyun verilerini kalıcı olarak kaldırır.",
+        "O ZOR guarda seu perfil, progresso de partidas e dados do esquadrão quando você entra. O chat de voz usa "
+        "o microfone somente após a permissão. Você pode jogar offline sem uma conta. A exclusão da conta remove "
+        "permanentemente sua conta e os dados de jogo associados.",
+        "ZOR menyimpan profil, progres pertandingan, dan data skuadmu saat kamu masuk. Obrolan suara hanya "
+        "memakai mikrofon setelah diizinkan. Kamu bisa bermain offline tanpa akun. Penghapusan akun menghapus "
+        "akun dan data game terkait secara permanen."));
 
   // Section panel.
   t.Add(A("SECTION", "القسم", "अनुभाग", "BÖLÜM", "SEÇÃO", "BAGIAN"));
@@ -256,13 +252,12 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
           "VOZ DO ESQUADRÃO • PRONTO", "SUARA SKUAD • SIAP"));
   t.Add(A("SQUAD VOICE • TALKING", "صوت الفريق • يتحدث", "स्क्वाड वॉइस • बोल रहे हैं", "TAKIM SESİ • KONUŞUYOR",
           "VOZ DO ESQUADRÃO • FALANDO", "SUARA SKUAD • BERBICARA"));
-  t.Add(A("HOLD TO TALK", "اضغط مطولاً للتحدث", "बोलने के लिए दबाए रखें", "KONUŞMAK İÇİN BASILI TUT",
-          "SEGURE PARA FALAR", "TAHAN UNTUK BICARA"));
+  t.Add(A("HOLD TO TALK", "اضغط مطولاً للتحدث", "बोलने के लिए दबाए रखें", "KONUŞMAK İÇİN BASILI TUT", "SEGURE PARA FALAR",
+          "TAHAN UNTUK BICARA"));
   t.Add(A("TALKING...", "يتحدث...", "बोल रहे हैं...", "KONUŞUYOR...", "FALANDO...", "BERBICARA..."));
   t.Add(A("Voice runtime not connected", "نظام الصوت غير متصل", "वॉइस रनटाइम कनेक्ट नहीं है",
           "Ses çalışma zamanı bağlı değil", "Runtime de voz não conectado", "Runtime suara tidak terhubung"));
-  t.Add(A("Voice connected", "تم اتصال الصوت", "वॉइस कनेक्ट हो गया", "Ses bağlandı", "Voz conectada",
-          "Suara terhubung"));
+  t.Add(A("Voice connected", "تم اتصال الصوت", "वॉइस कनेक्ट हो गया", "Ses bağlandı", "Voz conectada", "Suara terhubung"));
   t.Add(A("Voice connection failed", "فشل اتصال الصوت", "वॉइस कनेक्शन विफल रहा", "Ses bağlantısı başarısız",
           "Falha na conexão de voz", "Koneksi suara gagal"));
   t.Add(A("Voice disconnected", "انقطع اتصال الصوت", "वॉइस डिस्कनेक्ट हो गया", "Ses bağlantısı kesildi",
@@ -275,8 +270,7 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
           "O endpoint do serviço de voz não está configurado.", "Endpoint layanan suara belum dikonfigurasi."));
   t.Add(A("Voice signaling endpoint is not configured.", "لم يتم إعداد عنوان إشارات الصوت.",
           "वॉइस सिग्नलिंग एंडपॉइंट कॉन्फ़िगर नहीं है।", "Ses sinyalleşme uç noktası yapılandırılmamış.",
-          "O endpoint de sinalização de voz não está configurado.",
-          "Endpoint pensinyalan suara belum dikonfigurasi."));
+          "O endpoint de sinalização de voz não está configurado.", "Endpoint pensinyalan suara belum dikonfigurasi."));
   t.Add(A("Microphone permission denied.", "تم رفض إذن الميكروفون.", "माइक्रोफ़ोन की अनुमति नहीं मिली।",
           "Mikrofon izni reddedildi.", "Permissão do microfone negada.", "Izin mikrofon ditolak."));
   t.Add(A("Could not start microphone.", "تعذّر تشغيل الميكروفون.", "माइक्रोफ़ोन शुरू नहीं हो सका।",
@@ -304,12 +298,12 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
           "Ses yeniden anlaşması yeniden deneniyor", "Tentando renegociar a voz novamente",
           "Mencoba ulang negosiasi ulang suara"));
   t.Add(A("Voice stopped", "توقف الصوت", "वॉइस बंद हो गया", "Ses durduruldu", "Voz interrompida", "Suara dihentikan"));
-  t.Add(A("WebRTC audio ready", "صوت WebRTC جاهز", "WebRTC ऑडियो तैयार है", "WebRTC sesi hazır",
-          "Áudio WebRTC pronto", "Audio WebRTC siap"));
+  t.Add(A("WebRTC audio ready", "صوت WebRTC جاهز", "WebRTC ऑडियो तैयार है", "WebRTC sesi hazır", "Áudio WebRTC pronto",
+          "Audio WebRTC siap"));
   t.Add(A("Microphone muted", "الميكروفون مكتوم", "माइक्रोफ़ोन म्यूट है", "Mikrofon sessizde", "Microfone mudo",
           "Mikrofon dibisukan"));
-  t.Add(A("Microphone live", "الميكروفون مفعّل", "माइक्रोफ़ोन चालू है", "Mikrofon açık", "Microfone ativo",
-          "Mikrofon aktif"));
+  t.Add(
+      A("Microphone live", "الميكروفون مفعّل", "माइक्रोफ़ोन चालू है", "Mikrofon açık", "Microfone ativo", "Mikrofon aktif"));
   t.Add(A("Not signed in.", "لم يتم تسجيل الدخول.", "साइन इन नहीं है।", "Giriş yapılmadı.", "Sessão não iniciada.",
           "Belum masuk."));
   t.Add(A("New", "جديد", "न्यू", "Yeni", "Nova", "Baru"));
@@ -320,10 +314,9 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
   t.Add(A("Closed", "مغلق", "बंद", "Kapalı", "Fechada", "Ditutup"));
 
   // Match, results and HUD.
-  t.Add(A("RETURN TO LOBBY", "العودة إلى الردهة", "लॉबी में लौटें", "LOBİYE DÖN", "VOLTAR AO LOBBY",
-          "KEMBALI KE LOBI"));
-  t.Add(A("MATCH COMPLETE", "انتهت المباراة", "मैच समाप्त", "MAÇ TAMAMLANDI", "PARTIDA CONCLUÍDA",
-          "PERTANDINGAN SELESAI"));
+  t.Add(A("RETURN TO LOBBY", "العودة إلى الردهة", "लॉबी में लौटें", "LOBİYE DÖN", "VOLTAR AO LOBBY", "KEMBALI KE LOBI"));
+  t.Add(
+      A("MATCH COMPLETE", "انتهت المباراة", "मैच समाप्त", "MAÇ TAMAMLANDI", "PARTIDA CONCLUÍDA", "PERTANDINGAN SELESAI"));
   t.Add(A("VICTORY", "انتصار", "विजय", "ZAFER", "VITÓRIA", "MENANG"));
   t.Add(A("DEFEAT", "هزيمة", "हार", "YENİLGİ", "DERROTA", "KALAH"));
   t.Add(A("YOU WIN!", "لقد فزت!", "आप जीत गए!", "KAZANDIN!", "VOCÊ VENCEU!", "KAMU MENANG!"));
@@ -346,22 +339,23 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
   // Sign-in panel.
   t.Add(A("Signing in...", "جارٍ تسجيل الدخول...", "साइन इन हो रहा है...", "Giriş yapılıyor...", "Entrando...",
           "Sedang masuk..."));
-  t.Add(A("Sign in failed", "فشل تسجيل الدخول", "साइन इन विफल रहा", "Giriş başarısız", "Falha ao entrar",
-          "Gagal masuk"));
+  t.Add(
+      A("Sign in failed", "فشل تسجيل الدخول", "साइन इन विफल रहा", "Giriş başarısız", "Falha ao entrar", "Gagal masuk"));
   t.Add(A("Creating account...", "جارٍ إنشاء الحساب...", "खाता बनाया जा रहा है...", "Hesap oluşturuluyor...",
           "Criando conta...", "Membuat akun..."));
   t.Add(A("Could not create account", "تعذّر إنشاء الحساب", "खाता नहीं बन सका", "Hesap oluşturulamadı",
           "Não foi possível criar a conta", "Tidak dapat membuat akun"));
   t.Add(A("Account created. Verify your email, then sign in.", "تم إنشاء الحساب. أكّد بريدك الإلكتروني ثم سجّل الدخول.",
-          "खाता बन गया। अपना ईमेल सत्यापित करें, फिर साइन इन करें।", "Hesap oluşturuldu. E-postanı doğrula, ardından giriş yap.",
+          "खाता बन गया। अपना ईमेल सत्यापित करें, फिर साइन इन करें।",
+          "Hesap oluşturuldu. E-postanı doğrula, ardından giriş yap.",
           "Conta criada. Confirme seu e-mail e depois entre.", "Akun dibuat. Verifikasi emailmu, lalu masuk."));
   t.Add(A("Signed in", "تم تسجيل الدخول", "साइन इन हो गया", "Giriş yapıldı", "Conectado", "Berhasil masuk"));
   t.Add(A("Signed in, but profile could not be loaded", "تم تسجيل الدخول، لكن تعذّر تحميل الملف الشخصي",
           "साइन इन हो गया, लेकिन प्रोफ़ाइल लोड नहीं हो सकी", "Giriş yapıldı ancak profil yüklenemedi",
           "Conectado, mas não foi possível carregar o perfil", "Berhasil masuk, tetapi profil tidak dapat dimuat"));
   t.Add(A("Enter a valid email and a password of at least 6 characters",
-          "أدخل بريدًا إلكترونيًا صالحًا وكلمة مرور من 6 أحرف على الأقل",
-          "मान्य ईमेल और कम से कम 6 अक्षरों का पासवर्ड दर्ज करें", "Geçerli bir e-posta ve en az 6 karakterli bir şifre gir",
+          "أدخل بريدًا إلكترونيًا صالحًا وكلمة مرور من 6 أحرف على الأقل", "मान्य ईमेल और कम से कम 6 अक्षरों का पासवर्ड दर्ज करें",
+          "Geçerli bir e-posta ve en az 6 karakterli bir şifre gir",
           "Digite um e-mail válido e uma senha de pelo menos 6 caracteres",
           "Masukkan email yang valid dan kata sandi minimal 6 karakter"));
 
@@ -376,12 +370,11 @@ TranslationTable ZorLocalizationRuntime::BuildTable() {
   t.Add(A("WINS", "الانتصارات", "जीत", "GALİBİYET", "VITÓRIAS", "MENANG"));
 
   // Invite dialog and zone warning.
-  t.Add(A("INVITE PLAYER", "دعوة لاعب", "खिलाड़ी आमंत्रित करें", "OYUNCU DAVET ET", "CONVIDAR JOGADOR",
-          "UNDANG PEMAIN"));
+  t.Add(A("INVITE PLAYER", "دعوة لاعب", "खिलाड़ी आमंत्रित करें", "OYUNCU DAVET ET", "CONVIDAR JOGADOR", "UNDANG PEMAIN"));
   t.Add(A("SEND", "إرسال", "भेजें", "GÖNDER", "ENVIAR", "KIRIM"));
   t.Add(A("CLOSE", "إغلاق", "बंद करें", "KAPAT", "FECHAR", "TUTUP"));
-  t.Add(A("Enter a player name first.", "أدخل اسم اللاعب أولاً.", "पहले खिलाड़ी का नाम दर्ज करें।",
-          "Önce oyuncu adını gir.", "Digite o nome do jogador primeiro.", "Masukkan nama pemain terlebih dahulu."));
+  t.Add(A("Enter a player name first.", "أدخل اسم اللاعب أولاً.", "पहले खिलाड़ी का नाम दर्ज करें।", "Önce oyuncu adını gir.",
+          "Digite o nome do jogador primeiro.", "Masukkan nama pemain terlebih dahulu."));
   t.Add(A("Sign in first to create a squad and invite players.", "سجّل الدخول أولاً لإنشاء فريق ودعوة اللاعبين.",
           "स्क्वाड बनाने और खिलाड़ियों को आमंत्रित करने के लिए पहले साइन इन करें।",
           "Takım oluşturmak ve oyuncu davet etmek için önce giriş yap.",

@@ -79,10 +79,10 @@ TEST_F(ZorLocalizationRuntimeTest, SharedStringsMapBackToTheEarliestRow) {
     std::string shown;
     std::string key;
   } cases[] = {
-      {"جاهز", "Ready"},         {"तैयार", "Ready"},     {"MULAI", "START"},       {"İLK YARDIM", "MED KIT"},
-      {"MEDKIT", "MED KIT"},     {"MENANG", "VICTORY"},  {"TAKIM", "SQUAD"},       {"SAIR", "LEAVE"},
-      {"KELUAR", "LEAVE"},       {"बंद", "OFF"},          {"बदलें", "TOGGLE"},       {"DEĞİŞTİR", "TOGGLE"},
-      {"HAZIR", "READY"},        {"Hazır", "Ready"},     {"hazır", "hazır"},       {"", ""},
+      {"جاهز", "Ready"},     {"तैयार", "Ready"},     {"MULAI", "START"}, {"İLK YARDIM", "MED KIT"},
+      {"MEDKIT", "MED KIT"}, {"MENANG", "VICTORY"}, {"TAKIM", "SQUAD"}, {"SAIR", "LEAVE"},
+      {"KELUAR", "LEAVE"},   {"बंद", "OFF"},         {"बदलें", "TOGGLE"},  {"DEĞİŞTİR", "TOGGLE"},
+      {"HAZIR", "READY"},    {"Hazır", "Ready"},    {"hazır", "hazır"}, {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(R::RecoverEnglishKey(c.shown), c.key) << c.shown;
 
@@ -253,9 +253,8 @@ TEST_F(ZorLocalizationRuntimeTest, SetLanguageStoresRaisesAndCycles) {
 }
 
 TEST_F(ZorLocalizationRuntimeTest, ASceneLoadTranslatesTheNewSceneAtOnce) {
-  engine::SceneManager::RegisterScene("Match", [] {
-    engine::GameObject::Create("Title")->AddComponent<engine::Text>()->SetText("VICTORY");
-  });
+  engine::SceneManager::RegisterScene(
+      "Match", [] { engine::GameObject::Create("Title")->AddComponent<engine::Text>()->SetText("VICTORY"); });
   engine::PlayerPrefs::SetInt(R::PrefKey, 3);
   StartService();
   engine::SceneManager::LoadScene("Match");
