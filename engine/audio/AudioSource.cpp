@@ -14,6 +14,58 @@
 namespace engine {
 namespace {
 constexpr std::size_t kKeptOneShots = 64;
+
+/// A clip position kept in float seconds lands a hair off whole frames; within 0.05 of one it is that frame.
+double SnapToFrame(double frame) {
+  const double whole = std::round(frame);
+  return std::fabs(frame - whole) < 0.05 ? whole : frame;
+}
+
+/// Adds output frames [first, frames) of `clip` read from clip frame `pos`, `step` clip frames per output frame
+/// (linear interpolation; a step of exactly 1 from a whole frame copies), at left and right gains.
+void AddClip(const AudioClip& clip, double pos, double step, bool loop, float gl, float gr, float* out,
+             std::size_t first, std::size_t frames) {
+  const int n = clip.samples();
+  const int ch = clip.channels();
+  if (n <= 0 || ch <= 0 || step == 0.0) return;
+  const float* d = clip.data().data();
+  const int right = ch > 1 ? 1 : 0;
+  std::size_t i = first;
+  if (step == 1.0 && pos == std::floor(pos)) {
+    auto at = static_cast<long long>(pos);
+    while (i < frames) {
+      if (at < 0 || at >= n) {
+        if (!loop) return;
+        at = ((at % n) + n) % n;
+      }
+      const std::size_t count = std::min(frames - i, static_cast<std::size_t>(n - at));
+      const float* src = d + at * ch;
+      float* dst = out + i * 2;
+      for (std::size_t k = 0; k < count; ++k) {
+        dst[2 * k] += src[k * ch] * gl;
+        dst[2 * k + 1] += src[k * ch + right] * gr;
+      }
+      i += count;
+      at += static_cast<long long>(count);
+    }
+    return;
+  }
+  const double length = static_cast<double>(n);
+  for (; i < frames; ++i, pos += step) {
+    if (pos < 0.0 || pos >= length) {
+      if (!loop) return;
+      pos -= std::floor(pos / length) * length;
+    }
+    const int i0 = std::min(static_cast<int>(pos), n - 1);
+    const int i1 = i0 + 1 < n ? i0 + 1 : (loop ? 0 : i0);
+    const auto f = static_cast<float>(pos - i0);
+    const float l0 = d[i0 * ch], l1 = d[i1 * ch];
+    const float r0 = d[i0 * ch + right], r1 = d[i1 * ch + right];
+    out[2 * i] += (l0 + (l1 - l0) * f) * gl;
+    out[2 * i + 1] += (r0 + (r1 - r0) * f) * gr;
+  }
+}
+
 }  // namespace
 
 AudioSource* AudioSource::PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position, float volume) {
@@ -172,6 +224,43 @@ void AudioSource::Record(const std::shared_ptr<AudioClip>& clip, float volume, b
   r.spatialBlend = spatialBlend_;
   r.audibleVolume = AudibleVolume(volume);
   AudioMonitor::Record(std::move(r));
+}
+
+void AudioSource::MixInto(std::span<float> stereo, int sampleRate) const {
+  if (paused_ || sampleRate <= 0) return;
+  if (AudioListener::pause() && !ignoreListenerPause_) return;
+  const float heard = AudibleVolume(1.0f);  // listener, roll-off and mute; linear in the volume
+  if (heard <= 0.0f) return;
+  float pan = panStereo_ * (1.0f - spatialBlend_);
+  if (spatialBlend_ > 0.0f) {
+    if (AudioListener* listener = AudioListener::Find()) {
+      const Vector3 toSource = transform()->position() - listener->transform()->position();
+      const float distance = toSource.magnitude();
+      if (distance > 1e-4f) {
+        pan += spatialBlend_ * Vector3::Dot(toSource / distance, listener->transform()->right());
+      }
+    }
+  }
+  pan = Mathf::Clamp(pan, -1.0f, 1.0f);
+  const float left = pan > 0.0f ? 1.0f - pan : 1.0f;
+  const float right = pan < 0.0f ? 1.0f + pan : 1.0f;
+  const std::size_t frames = stereo.size() / 2;
+  const double rate = static_cast<double>(sampleRate);
+  if (playing_ && clip_) {
+    const float gain = volume_ * heard;
+    const auto first = std::min(frames, static_cast<std::size_t>(static_cast<double>(delay_) * rate));
+    const double freq = static_cast<double>(clip_->frequency());
+    AddClip(*clip_, SnapToFrame(static_cast<double>(time_) * freq), static_cast<double>(pitch_) * freq / rate, loop_,
+            gain * left, gain * right, stereo.data(), first, frames);
+  }
+  for (const AudioOneShot& shot : oneShots_) {
+    if (shot.remaining <= 0.0f || !shot.clip) continue;
+    const float gain = volume_ * shot.volumeScale * heard;
+    const double freq = static_cast<double>(shot.clip->frequency());
+    const double at = static_cast<double>(shot.clip->length() - shot.remaining) * freq;
+    AddClip(*shot.clip, SnapToFrame(at), std::fabs(pitch_) * freq / rate, false, gain * left, gain * right,
+            stereo.data(), 0, frames);
+  }
 }
 
 void AudioSource::Advance(float dt) {

@@ -4,6 +4,7 @@
 // One-shots play alongside the main clip, each for its clip's length. Every Play and one-shot is recorded with its
 // time (see AudioMonitor). A source with play-on-awake plays its clip whenever it is enabled; disabling stops it.
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,10 @@ class AudioSource final : public Behaviour {
   /// spatial blend, the listener volume and pause, and mute applied.
   float AudibleVolume(float baseVolume) const;
 
+  /// Adds what the source sounds like from its present state into `stereo` (interleaved left/right frames at
+  /// `sampleRate`): the clip while playing (after its delay, wrapping when looping) and the sounding one-shots, at
+  /// the pitch, each as loud as AudibleVolume says, panned. Changes nothing (called by the mixer before Advance).
+  void MixInto(std::span<float> stereo, int sampleRate) const;
   /// One presentation step of `dt` unscaled seconds (called by the engine).
   void Advance(float dt);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Microphone.h"
 #include "engine/core/Application.h"
@@ -20,6 +21,7 @@ void AudioSystem::Ensure() {
 
 void AudioSystem::Step() {
   const float dt = Time::unscaledDeltaTime();
+  AudioMixer::Step(dt);  // what this step sounds like, from the sources' state before they advance
   const auto found = FindObjectsOfType<AudioSource>(false);
   for (const Ref<AudioSource>& ref : std::vector<Ref<AudioSource>>(found.begin(), found.end())) {
     AudioSource* s = ref.get();

@@ -1,0 +1,120 @@
+#include "engine/audio/AudioMixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+
+namespace engine {
+namespace {
+
+constexpr std::size_t kRingSamples =
+    static_cast<std::size_t>(AudioMixer::kSampleRate) * AudioMixer::kRingSeconds * AudioMixer::kChannels;
+
+struct MixerState {
+  bool enabled = false;
+  double pendingFrames = 0.0;  // fraction of a frame carried to the next step
+  std::int64_t rendered = 0;
+  std::vector<float> ring;     // kRingSamples once enabled
+  std::size_t ringWrite = 0;   // next sample index
+  std::vector<float> scratch;  // one step's mix
+  int nextTapId = 1;
+  std::vector<std::pair<int, AudioMixer::Tap>> taps;
+};
+
+MixerState* S() {
+  Application* app = Application::Current();
+  return app ? &app->Service<MixerState>() : nullptr;
+}
+
+}  // namespace
+
+void AudioMixer::Enable() {
+  MixerState* s = S();
+  if (!s) return;
+  if (s->ring.empty()) s->ring.assign(kRingSamples, 0.0f);
+  s->enabled = true;
+  AudioSystem::Ensure();  // render silence too, so the mix keeps time
+}
+
+void AudioMixer::Disable() {
+  if (MixerState* s = S()) s->enabled = false;
+}
+
+bool AudioMixer::enabled() {
+  const MixerState* s = S();
+  return s && s->enabled;
+}
+
+int AudioMixer::AddTap(Tap tap) {
+  MixerState* s = S();
+  if (!s || !tap) return 0;
+  const int id = s->nextTapId++;
+  s->taps.emplace_back(id, std::move(tap));
+  return id;
+}
+
+void AudioMixer::RemoveTap(int id) {
+  if (MixerState* s = S()) std::erase_if(s->taps, [id](const auto& t) { return t.first == id; });
+}
+
+std::vector<float> AudioMixer::Recent(float seconds) {
+  const MixerState* s = S();
+  if (!s || s->ring.empty()) return {};
+  const auto wanted = static_cast<std::int64_t>(std::max(0.0f, seconds) * kSampleRate);
+  const std::int64_t frames = std::min({wanted, s->rendered, static_cast<std::int64_t>(kRingSamples / kChannels)});
+  std::vector<float> out(static_cast<std::size_t>(frames) * kChannels);
+  std::size_t from = (s->ringWrite + kRingSamples - out.size()) % kRingSamples;
+  for (float& v : out) {
+    v = s->ring[from];
+    from = (from + 1) % kRingSamples;
+  }
+  return out;
+}
+
+std::int64_t AudioMixer::framesRendered() {
+  const MixerState* s = S();
+  return s ? s->rendered : 0;
+}
+
+float AudioMixer::Peak(std::span<const float> samples) {
+  float peak = 0.0f;
+  for (float v : samples) peak = std::max(peak, std::fabs(v));
+  return peak;
+}
+
+float AudioMixer::Rms(std::span<const float> samples) {
+  if (samples.empty()) return 0.0f;
+  double sum = 0.0;
+  for (float v : samples) sum += static_cast<double>(v) * v;
+  return static_cast<float>(std::sqrt(sum / static_cast<double>(samples.size())));
+}
+
+void AudioMixer::Step(float dt) {
+  MixerState* s = S();
+  if (!s || !s->enabled || dt <= 0.0f) return;
+  s->pendingFrames += static_cast<double>(dt) * kSampleRate;
+  const auto frames = static_cast<std::size_t>(s->pendingFrames);
+  s->pendingFrames -= static_cast<double>(frames);
+  if (frames == 0) return;
+  s->scratch.assign(frames * kChannels, 0.0f);
+  for (AudioSource* source : FindObjectsOfType<AudioSource>(false)) {
+    if (source->enabled()) source->MixInto(s->scratch, kSampleRate);
+  }
+  for (float& v : s->scratch) v = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+  for (std::size_t done = 0; done < s->scratch.size();) {
+    const std::size_t count = std::min(s->scratch.size() - done, kRingSamples - s->ringWrite);
+    std::copy_n(s->scratch.begin() + static_cast<std::ptrdiff_t>(done), count,
+                s->ring.begin() + static_cast<std::ptrdiff_t>(s->ringWrite));
+    done += count;
+    s->ringWrite = (s->ringWrite + count) % kRingSamples;
+  }
+  s->rendered += static_cast<std::int64_t>(frames);
+  const std::span<const float> mix(s->scratch);
+  for (const auto& [id, tap] : std::vector(s->taps)) tap(mix);
+}
+
+}  // namespace engine
