@@ -1,6 +1,8 @@
 #include "content/Content.h"
 
+#include "content/AudioContent.h"
 #include "content/BotContent.h"
+#include "content/LanguageContent.h"
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
@@ -12,6 +14,8 @@ void RegisterAll() {
   RegisterBotContent();
   RegisterLootContent();
   RegisterMatchContent();
+  RegisterAudioContent();
+  RegisterLanguageContent();
 }
 
 }  // namespace Zor::Content
