@@ -2,6 +2,10 @@
 
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
+#include "localization/ZorArabicTextRuntime.h"
+#include "localization/ZorLanguageSelectorLayoutRuntime.h"
+#include "localization/ZorLocalizationCoverageRuntime.h"
+#include "localization/ZorLocalizationRuntime.h"
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/StarterRuntimeFixups.h"
@@ -16,6 +20,10 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       // Match core: the scene-loaded handler, subscribed before the first scene so it sees that scene's load too.
       {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
        &Zor::BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle},
+      // Localization: the stored language and the translation passes, then the Arabic shaping.
+      {"ZorLocalizationRuntime.Bootstrap", &Zor::Localization::ZorLocalizationRuntime::Bootstrap},
+      {"ZorLocalizationCoverageRuntime.Bootstrap", &Zor::Localization::ZorLocalizationCoverageRuntime::Bootstrap},
+      {"ZorArabicTextRuntime.Bootstrap", &Zor::Localization::ZorArabicTextRuntime::Bootstrap},
       // Bots: the release gate starts closed.
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
   };
@@ -33,6 +41,8 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},
       {"SwimVolume.InstallAuthoredWater", &Zor::World::SwimVolume::InstallAuthoredWater},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
+      // Localization: the language button moves into the lobby's safe root when starting in the lobby.
+      {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
   };
 }
 
