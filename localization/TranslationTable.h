@@ -28,6 +28,8 @@ class TranslationTable {
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
   /// The language's string of `english`'s row: `english` itself without a row or when that string is empty.
   std::string Translate(std::string_view english, ZorLanguage language) const;
+  /// The language's string of `row`, or `given` when that string is empty.
+  static std::string Pick(const Row& row, std::string_view given, ZorLanguage language);
   /// The key of the earliest row holding `shown` exactly in any language, else `shown`.
   std::string RecoverKey(std::string_view shown) const;
   /// Index of the earliest row holding `shown` exactly, or -1.
@@ -41,12 +43,22 @@ class TranslationTable {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+  /// Hashes and compares the upper-cased code points, without building the upper-cased text.
+  struct FoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
   using Index = std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>>;
+  using FoldedIndex = std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual>;
 
   std::vector<Row> rows_;
-  Index exact_;   // key -> row
-  Index folded_;  // upper-cased key -> the last row with it
-  Index shown_;   // any row string -> the earliest row with it
+  Index exact_;         // key -> row
+  FoldedIndex folded_;  // key ignoring case -> the last row with it
+  Index shown_;         // any row string -> the earliest row with it
 };
 
 }  // namespace Zor::Localization

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Singleton.h"
@@ -18,41 +19,23 @@ constexpr char16_t kLastLetter = 0x06AF;
 constexpr char16_t kFirstMark = 0x064B;
 constexpr char16_t kLastMark = 0x065F;
 
-/// Letters by code unit from kFirstLetter, for the per-letter lookups of shaping.
-struct LetterIndex {
-  std::array<const ZorArabicTextRuntime::Forms*, kLastLetter - kFirstLetter + 1> forms{};
-  LetterIndex() {
-    for (const auto& [c, f] : ZorArabicTextRuntime::Map()) forms[c - kFirstLetter] = &f;
-  }
-};
+using Forms = ZorArabicTextRuntime::Forms;
+using LetterTable = std::array<std::optional<Forms>, kLastLetter - kFirstLetter + 1>;
 
-const LetterIndex& Letters() {
-  static const LetterIndex index;
-  return index;
-}
-
-}  // namespace
-
-ZorArabicTextRuntime::Forms::Forms(char16_t isolated, char16_t final, char16_t initial, char16_t medial,
-                                   bool joinPrevious, bool joinNext)
-    : Isolated(isolated),
-      Final(final),
-      Initial(initial != 0 ? initial : isolated),
-      Medial(medial != 0 ? medial : final),
-      JoinPrevious(joinPrevious),
-      JoinNext(joinNext) {}
-
-std::map<char16_t, ZorArabicTextRuntime::Forms> ZorArabicTextRuntime::BuildMap() {
-  std::map<char16_t, Forms> m;
+/// The 41 letters by code unit from kFirstLetter, built at compile time.
+constexpr LetterTable BuildLetters() {
+  LetterTable t{};
+  const auto put = [&t](char16_t c, const Forms& f) { t[c - kFirstLetter] = f; };
   // Joins the previous letter only: isolated and final forms.
-  const auto right = [&m](char16_t c, char16_t isolated) {
-    m.emplace(c, Forms(isolated, isolated + 1, 0, 0, true, false));
+  const auto right = [&put](char16_t c, char16_t isolated) {
+    put(c, Forms(isolated, static_cast<char16_t>(isolated + 1), 0, 0, true, false));
   };
   // Joins on both sides: isolated, final, initial and medial forms in a row.
-  const auto dual = [&m](char16_t c, char16_t isolated) {
-    m.emplace(c, Forms(isolated, isolated + 1, isolated + 2, isolated + 3, true, true));
+  const auto dual = [&put](char16_t c, char16_t isolated) {
+    put(c, Forms(isolated, static_cast<char16_t>(isolated + 1), static_cast<char16_t>(isolated + 2),
+                 static_cast<char16_t>(isolated + 3), true, true));
   };
-  m.emplace(0x0621, Forms(0xFE80, 0xFE80, 0xFE80, 0xFE80, false, false));  // hamza
+  put(0x0621, Forms(0xFE80, 0xFE80, 0xFE80, 0xFE80, false, false));  // hamza
   right(0x0622, 0xFE81);
   right(0x0623, 0xFE83);
   right(0x0624, 0xFE85);
@@ -69,13 +52,25 @@ std::map<char16_t, ZorArabicTextRuntime::Forms> ZorArabicTextRuntime::BuildMap()
   for (char16_t c = 0x0633; c <= 0x063A; ++c) dual(c, static_cast<char16_t>(0xFEB1 + (c - 0x0633) * 4));
   for (char16_t c = 0x0641; c <= 0x0647; ++c) dual(c, static_cast<char16_t>(0xFED1 + (c - 0x0641) * 4));
   right(0x0648, 0xFEED);
-  right(0x0649, 0xFEEF);
+  right(0x0649, 0xFEEF);  // alef maksura joins the previous letter only
   dual(0x064A, 0xFEF1);
   dual(0x067E, 0xFB56);
   dual(0x0686, 0xFB7A);
   right(0x0698, 0xFB8A);
   dual(0x06A9, 0xFB8E);
   dual(0x06AF, 0xFB92);
+  return t;
+}
+
+constexpr LetterTable kLetters = BuildLetters();
+
+}  // namespace
+
+std::map<char16_t, ZorArabicTextRuntime::Forms> ZorArabicTextRuntime::BuildMap() {
+  std::map<char16_t, Forms> m;
+  for (std::size_t i = 0; i < kLetters.size(); ++i) {
+    if (kLetters[i]) m.emplace(static_cast<char16_t>(kFirstLetter + i), *kLetters[i]);
+  }
   return m;
 }
 
@@ -86,7 +81,8 @@ const std::map<char16_t, ZorArabicTextRuntime::Forms>& ZorArabicTextRuntime::Map
 
 const ZorArabicTextRuntime::Forms* ZorArabicTextRuntime::Find(char16_t c) {
   if (c < kFirstLetter || c > kLastLetter) return nullptr;
-  return Letters().forms[c - kFirstLetter];
+  const auto& forms = kLetters[c - kFirstLetter];
+  return forms ? &*forms : nullptr;
 }
 
 bool ZorArabicTextRuntime::IsArabicMark(char16_t c) { return c >= kFirstMark && c <= kLastMark; }
@@ -132,60 +128,76 @@ bool ZorArabicTextRuntime::ContainsBaseArabic(std::string_view value) {
   return false;
 }
 
-std::u16string ZorArabicTextRuntime::ShapeArabicRun(std::u16string_view run) {
-  std::u16string out(run);
+void ZorArabicTextRuntime::AppendShapedRun(std::u16string_view run, std::u16string& out) {
   const int n = static_cast<int>(run.size());
-  for (int i = 0; i < n; ++i) {
+  // Written from the run's end backwards: the shaped run comes out reversed, marks included.
+  for (int i = n - 1; i >= 0; --i) {
     const char16_t c = run[static_cast<std::size_t>(i)];
     const Forms* forms = Find(c);
-    if (!forms) continue;  // a mark stays as it is
+    if (!forms) {
+      out += c;  // a mark stays as it is
+      continue;
+    }
     const int p = FindPreviousLetter(run, i - 1);
     const int nx = FindNextLetter(run, i + 1);
     const bool joinsPrevious = p >= 0 && CanJoin(run[static_cast<std::size_t>(p)], c);
     const bool joinsNext = nx >= 0 && CanJoin(c, run[static_cast<std::size_t>(nx)]);
-    out[static_cast<std::size_t>(i)] = joinsPrevious && joinsNext ? forms->Medial
-                                       : joinsPrevious            ? forms->Final
-                                       : joinsNext                ? forms->Initial
-                                                                  : forms->Isolated;
+    out += joinsPrevious && joinsNext ? forms->Medial
+           : joinsPrevious            ? forms->Final
+           : joinsNext                ? forms->Initial
+                                      : forms->Isolated;
   }
-  std::reverse(out.begin(), out.end());
+}
+
+void ZorArabicTextRuntime::AppendShapedLine(std::u16string_view line, std::u16string& out) {
+  if (line.empty() || !ContainsBaseArabic(line)) {
+    out += line;
+    return;
+  }
+  // The runs from the last to the first: each Arabic run shaped and reversed, each other run as it is.
+  std::size_t end = line.size();
+  while (end > 0) {
+    const bool arabic = IsArabicOrMark(line[end - 1]);
+    std::size_t begin = end - 1;
+    while (begin > 0 && IsArabicOrMark(line[begin - 1]) == arabic) --begin;
+    const std::u16string_view run = line.substr(begin, end - begin);
+    if (arabic) {
+      AppendShapedRun(run, out);
+    } else {
+      out += run;
+    }
+    end = begin;
+  }
+}
+
+std::u16string ZorArabicTextRuntime::ShapeArabicRun(std::u16string_view run) {
+  std::u16string out;
+  out.reserve(run.size());
+  AppendShapedRun(run, out);
   return out;
 }
 
 std::u16string ZorArabicTextRuntime::ShapeLine(std::u16string_view line) {
-  if (line.empty() || !ContainsBaseArabic(line)) return std::u16string(line);
-  std::vector<std::u16string> runs;
-  std::size_t start = 0;
-  while (start < line.size()) {
-    const bool arabic = IsArabicOrMark(line[start]);
-    std::size_t end = start + 1;
-    while (end < line.size() && IsArabicOrMark(line[end]) == arabic) ++end;
-    const std::u16string_view run = line.substr(start, end - start);
-    runs.push_back(arabic ? ShapeArabicRun(run) : std::u16string(run));
-    start = end;
-  }
   std::u16string out;
   out.reserve(line.size());
-  for (auto it = runs.rbegin(); it != runs.rend(); ++it) out += *it;
+  AppendShapedLine(line, out);
   return out;
 }
 
 std::string ZorArabicTextRuntime::ShapeMultiline(std::string_view value) {
   const std::u16string text = engine::ToUtf16(value);
+  const std::u16string_view view(text);
   std::u16string out;
   out.reserve(text.size());
-  std::u16string line;
+  std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == u'\n' || (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) {
-      out += ShapeLine(line);
-      line.clear();
-      if (i < text.size()) {
-        if (text[i] == u'\r') ++i;  // CR LF ends the line like LF
-        out += u'\n';
-      }
-      continue;
-    }
-    line += text[i];
+    const bool crlf = i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n';
+    if (i < text.size() && text[i] != u'\n' && !crlf) continue;
+    AppendShapedLine(view.substr(start, i - start), out);
+    if (i == text.size()) break;
+    out += u'\n';  // CR LF ends a line like LF
+    if (crlf) ++i;
+    start = i + 1;
   }
   return engine::ToUtf8(out);
 }
@@ -196,22 +208,29 @@ engine::TextAnchor ZorArabicTextRuntime::MirrorLeftToRight(engine::TextAnchor al
 
 void ZorArabicTextRuntime::Apply() {
   if (ZorLocalizationRuntime::Current() != ZorLanguage::Arabic) return;
-  for (engine::Text* text : engine::FindObjectsOfType<engine::Text>(true)) {
+  const auto shape = [](engine::Text& text, const std::string& logical) {
+    text.SetText(ShapeMultiline(logical));
+    text.SetAlignment(MirrorLeftToRight(text.alignment()));
+  };
+  // Texts with a companion: a text holding an Arabic letter becomes the new logical text, any other shows the last
+  // one. A shaped text holds presentation forms only, no letter of the 41.
+  for (LogicalArabicText* companion : engine::FindObjectsOfType<LogicalArabicText>(true)) {
+    engine::Text* text = companion->GetComponent<engine::Text>();
     if (!text || text->text().empty()) continue;
-    LogicalArabicText* companion = text->GetComponent<LogicalArabicText>();
-    std::string source;
     if (ContainsBaseArabic(text->text())) {
-      if (!companion) companion = text->gameObject()->AddComponent<LogicalArabicText>().get();
-      if (!companion) continue;
       companion->Logical = text->text();
-      source = text->text();
-    } else if (companion && !companion->Logical.empty()) {
-      source = companion->Logical;
-    } else {
+    } else if (companion->Logical.empty()) {
       continue;
     }
-    text->SetText(ShapeMultiline(source));
-    text->SetAlignment(MirrorLeftToRight(text->alignment()));
+    shape(*text, companion->Logical);
+  }
+  // Texts that still hold an Arabic letter have no companion yet: they get one.
+  for (engine::Text* text : engine::FindObjectsOfType<engine::Text>(true)) {
+    if (!text || !ContainsBaseArabic(text->text())) continue;
+    auto companion = text->gameObject()->AddComponent<LogicalArabicText>();
+    if (!companion) continue;
+    companion->Logical = text->text();
+    shape(*text, companion->Logical);
   }
 }
 

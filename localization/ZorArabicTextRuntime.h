@@ -28,7 +28,14 @@ class ZorArabicTextRuntime : public engine::Behaviour {
   /// The display forms of one letter and how it joins.
   struct Forms {
     /// An initial form of 0 becomes the isolated form, a medial form of 0 the final form.
-    Forms(char16_t isolated, char16_t final, char16_t initial, char16_t medial, bool joinPrevious, bool joinNext);
+    constexpr Forms(char16_t isolated, char16_t final, char16_t initial, char16_t medial, bool joinPrevious,
+                    bool joinNext)
+        : Isolated(isolated),
+          Final(final),
+          Initial(initial != 0 ? initial : isolated),
+          Medial(medial != 0 ? medial : final),
+          JoinPrevious(joinPrevious),
+          JoinNext(joinNext) {}
     char16_t Isolated;
     char16_t Final;
     char16_t Initial;
@@ -88,6 +95,8 @@ class ZorArabicTextRuntime : public engine::Behaviour {
  private:
   /// The letter's forms, or null for any other code unit.
   static const Forms* Find(char16_t c);
+  static void AppendShapedRun(std::u16string_view run, std::u16string& out);
+  static void AppendShapedLine(std::u16string_view line, std::u16string& out);
   void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
   void OnLanguageChanged(ZorLanguage language);
 

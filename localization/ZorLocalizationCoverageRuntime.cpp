@@ -1,10 +1,13 @@
 #include "localization/ZorLocalizationCoverageRuntime.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Singleton.h"
 #include "engine/text/Text.h"
 #include "engine/ui/Text.h"
+#include "localization/PrefixMatcher.h"
 #include "localization/ZorLocalizationRuntime.h"
 
 namespace Zor::Localization {
@@ -30,6 +33,61 @@ std::string_view WithoutTrailingSpaces(std::string_view s) {
 
 std::string From(std::string_view s, std::string_view head) {
   return engine::Utf16Substring(s, engine::Utf16Length(head));
+}
+
+/// Every text a line may begin with to stand for one of `words`: each word, then its row's strings in language
+/// order, words in the order given; the first that a line begins with is what RecoverDynamicPrefix finds.
+class WordPrefixes {
+ public:
+  explicit WordPrefixes(std::vector<std::string_view> words) : matcher_(Candidates(words)) {}
+
+  /// The index of the word a line begins with and the line with that word in English, or none.
+  std::optional<std::pair<std::size_t, std::string>> Match(std::string_view line) const {
+    const int found = matcher_.FirstMatch(line);
+    if (found < 0) return std::nullopt;
+    const Candidate& c = candidates_[static_cast<std::size_t>(found)];
+    std::string english = c.isWord ? std::string(line) : std::string(words_[c.word]) + From(line, c.shown);
+    return std::make_pair(c.word, std::move(english));
+  }
+
+ private:
+  struct Candidate {
+    std::size_t word;
+    std::string shown;
+    bool isWord;
+  };
+  std::vector<std::string> Candidates(const std::vector<std::string_view>& words) {
+    words_ = words;
+    std::vector<std::string> texts;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      candidates_.push_back({w, std::string(words[w]), true});
+      if (const auto* row = ZorLocalizationCoverageRuntime::Table().Find(words[w])) {
+        for (const std::string& shown : *row) {
+          if (!shown.empty()) candidates_.push_back({w, shown, false});
+        }
+      }
+    }
+    for (const Candidate& c : candidates_) texts.push_back(c.shown);
+    return texts;
+  }
+
+  std::vector<std::string_view> words_;
+  std::vector<Candidate> candidates_;
+  PrefixMatcher matcher_;
+};
+
+const WordPrefixes& ValueWords() {
+  static const WordPrefixes prefixes = [] {
+    std::vector<std::string_view> words;
+    for (std::string_view prefix : kValuePrefixes) words.push_back(WithoutTrailingSpaces(prefix));
+    return WordPrefixes(words);
+  }();
+  return prefixes;
+}
+
+const WordPrefixes& InviteWords() {
+  static const WordPrefixes prefixes({kSendingInvite});
+  return prefixes;
 }
 
 }  // namespace
@@ -136,20 +194,23 @@ std::optional<std::string> ZorLocalizationCoverageRuntime::RecoverDynamicPrefix(
 std::string ZorLocalizationCoverageRuntime::TranslateLine(std::string_view source) {
   if (source.empty()) return std::string(source);
   if (const std::string key = RecoverKey(source); Table().Contains(key)) return T(key);
-  for (std::string_view prefix : kValuePrefixes) {
-    const std::string_view word = WithoutTrailingSpaces(prefix);
-    const auto english = RecoverDynamicPrefix(source, word);
-    if (!english) continue;
+  return TranslateValueLine(source);
+}
+
+std::string ZorLocalizationCoverageRuntime::TranslateValueLine(std::string_view source) {
+  if (const auto found = ValueWords().Match(source)) {
+    const std::string_view word = WithoutTrailingSpaces(kValuePrefixes[found->first]);
+    const std::string& english = found->second;
     const std::string label = T(word);
-    if (word == kPlace) return label + From(*english, word);
+    if (word == kPlace) return label + From(english, word);
     const std::string value =
-        engine::Utf16Length(*english) > engine::Utf16Length(word) ? engine::TrimStart(From(*english, word)) : "";
+        engine::Utf16Length(english) > engine::Utf16Length(word) ? engine::TrimStart(From(english, word)) : "";
     return value.empty() ? label : label + " " + value;
   }
   if (source.ends_with(kEllipsis)) {
     const std::string_view head = source.substr(0, source.size() - kEllipsis.size());
-    if (const auto english = RecoverDynamicPrefix(head, kSendingInvite)) {
-      return T(kSendingInvite) + " " + engine::TrimStart(From(*english, kSendingInvite)) + std::string(kEllipsis);
+    if (const auto found = InviteWords().Match(head)) {
+      return T(kSendingInvite) + " " + engine::TrimStart(From(found->second, kSendingInvite)) + std::string(kEllipsis);
     }
   }
   return std::string(source);
@@ -157,8 +218,9 @@ std::string ZorLocalizationCoverageRuntime::TranslateLine(std::string_view sourc
 
 std::string ZorLocalizationCoverageRuntime::TranslateBlock(std::string_view source) {
   if (const std::string key = RecoverKey(source); Table().Contains(key)) return T(key);
+  // A single line without a key: its key was looked for just now.
+  if (source.find('\n') == std::string_view::npos) return source.empty() ? "" : TranslateValueLine(source);
   const std::string text = engine::Replace(source, "\r\n", "\n");
-  if (text.find('\n') == std::string::npos) return TranslateLine(text);
   std::vector<std::string> lines = engine::Split(text, '\n');
   for (std::string& line : lines) line = TranslateLine(line);
   return engine::Join(lines, "\n");

@@ -49,6 +49,8 @@ class ZorLocalizationCoverageRuntime : public engine::Behaviour {
 
  private:
   static TranslationTable BuildTable();
+  /// TranslateLine past its key lookup: the key-worded and invitation lines.
+  static std::string TranslateValueLine(std::string_view source);
   void HandleSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
   void HandleLanguageChanged(ZorLanguage language);
 

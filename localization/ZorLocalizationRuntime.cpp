@@ -15,6 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "localization/PrefixMatcher.h"
 #include "localization/TextAlignmentMirror.h"
 
 namespace Zor::Localization {
@@ -35,6 +36,16 @@ constexpr std::array<std::string_view, 11> kValuePrefixes = {
 constexpr std::string_view kSendingInvite = "Sending invite to ";
 constexpr std::string_view kWebRtc = "WebRTC: ";
 constexpr std::string_view kInvalidSignaling = "Invalid voice signaling response: ";
+
+/// The value prefixes, then the three message prefixes, in the order they are tried.
+const PrefixMatcher& DynamicPrefixes() {
+  static const PrefixMatcher matcher = [] {
+    std::vector<std::string> all(kValuePrefixes.begin(), kValuePrefixes.end());
+    for (std::string_view message : {kSendingInvite, kWebRtc, kInvalidSignaling}) all.emplace_back(message);
+    return PrefixMatcher(all);
+  }();
+  return matcher;
+}
 
 /// `source` from UTF-16 position `units` on (the prefixes matched are counted in code units).
 std::string Rest(std::string_view source, std::string_view prefix) {
@@ -140,22 +151,23 @@ ZorLanguage ZorLocalizationRuntime::LoadLanguage() {
 std::string ZorLocalizationRuntime::RecoverEnglishKey(std::string_view shown) { return Table().RecoverKey(shown); }
 
 std::string ZorLocalizationRuntime::TranslateDynamic(std::string_view source) {
-  if (Table().Contains(source)) return T(source);
-  for (std::string_view prefix : kValuePrefixes) {
-    if (engine::StartsWithIgnoreCase(source, prefix)) {
-      return T(prefix.substr(0, prefix.size() - 1)) + " " + Rest(source, prefix);
-    }
+  if (const TranslationTable::Row* row = Table().Find(source)) {
+    return TranslationTable::Pick(*row, source, Current());
   }
-  if (engine::StartsWithIgnoreCase(source, kSendingInvite)) {
-    return T("Sending invite to") + " " + Rest(source, kSendingInvite);
+  const int match = DynamicPrefixes().FirstMatch(source);
+  if (match < 0) return std::string(source);
+  if (match < static_cast<int>(kValuePrefixes.size())) {
+    const std::string_view prefix = kValuePrefixes[static_cast<std::size_t>(match)];
+    return T(prefix.substr(0, prefix.size() - 1)) + " " + Rest(source, prefix);
   }
-  if (engine::StartsWithIgnoreCase(source, kWebRtc)) {
-    return T("VOICE CONNECTION") + ": " + T(Rest(source, kWebRtc));
+  switch (match - static_cast<int>(kValuePrefixes.size())) {
+    case 0:
+      return T("Sending invite to") + " " + Rest(source, kSendingInvite);
+    case 1:
+      return T("VOICE CONNECTION") + ": " + T(Rest(source, kWebRtc));
+    default:
+      return T("Invalid voice signaling response") + ": " + Rest(source, kInvalidSignaling);
   }
-  if (engine::StartsWithIgnoreCase(source, kInvalidSignaling)) {
-    return T("Invalid voice signaling response") + ": " + Rest(source, kInvalidSignaling);
-  }
-  return std::string(source);
 }
 
 void ZorLocalizationRuntime::ApplyText(engine::Text& text) {
