@@ -23,6 +23,8 @@ struct SafeMeshCache {
   std::shared_ptr<engine::Mesh> cube;
 };
 
+// Each face's triangles wind clockwise seen from outside (the engine's front faces), so that they agree with the
+// face's normal.
 struct Face {
   std::array<Vector3, 4> corners;  // signs of (x, y, z), each meaning -0.5 or +0.5
   Vector3 normal;
@@ -33,8 +35,8 @@ std::shared_ptr<engine::Mesh> BuildCube() {
   const std::array<Face, 6> faces = {{
       {{{{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}}}, {0, 0, -1}, {0, 2, 1, 0, 3, 2}},  // back
       {{{{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}}}, {0, 0, 1}, {0, 1, 2, 0, 2, 3}},      // front
-      {{{{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}}}, {-1, 0, 0}, {0, 1, 2, 0, 2, 3}},  // left
-      {{{{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}}}, {1, 0, 0}, {0, 2, 1, 0, 3, 2}},      // right
+      {{{{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}}}, {-1, 0, 0}, {0, 2, 1, 0, 3, 2}},  // left
+      {{{{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}}}, {1, 0, 0}, {0, 1, 2, 0, 2, 3}},      // right
       {{{{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}}, {0, 1, 0}, {0, 2, 1, 0, 3, 2}},      // top
       {{{{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}}, {0, -1, 0}, {0, 1, 2, 0, 2, 3}},  // bottom
   }};
