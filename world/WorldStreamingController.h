@@ -14,6 +14,10 @@
 
 namespace Zor::World {
 
+namespace Testing {
+struct WorldStreamingAccess;
+}
+
 class WorldStreamingController : public engine::Behaviour {
   ZOR_COMPONENT(WorldStreamingController)
  public:
@@ -32,6 +36,8 @@ class WorldStreamingController : public engine::Behaviour {
   ZOR_FIELDS(grid, target, cells, refreshSeconds)
 
  private:
+  friend struct Testing::WorldStreamingAccess;
+
   void Refresh();
 
   float nextRefresh = 0.0f;

@@ -7,7 +7,9 @@
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
-#include "engine/render/Primitive.h"
+#include "engine/physics/PhysicsPrimitives.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderPrimitives.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
@@ -40,29 +42,34 @@ GameObject* LegacyBuild::Empty(engine::Transform* parent, std::string name, cons
 GameObject* LegacyBuild::Piece(engine::PrimitiveType type, engine::Transform* parent, std::string name,
                                const Vector3& position, const Vector3& scale, const Vector3& euler,
                                std::shared_ptr<engine::Material> material, bool collider) {
-  GameObject* go = engine::Primitive::Create(type);
-  go->SetName(std::move(name));
+  GameObject* go = GameObject::Create(std::move(name));
   engine::Transform* t = go->transform();
   if (parent) t->SetParent(parent, false);
   t->SetLocalPositionAndRotation(position, engine::Quaternion::Euler(euler));
   t->SetLocalScale(scale);
-  if (material) {
-    if (auto* renderer = go->GetComponent<engine::Renderer>()) renderer->SetSharedMaterial(std::move(material));
-  }
-  if (!collider) {
-    if (auto* c = go->GetComponent<engine::Collider>()) engine::DestroyImmediate(c);
-  }
+  Shape(go, type, std::move(material), collider);
   return go;
 }
 
 GameObject* LegacyBuild::WorldCube(engine::Transform* parent, std::string name, const Vector3& position,
                                    const engine::Quaternion& rotation, const Vector3& scale,
                                    std::shared_ptr<engine::Material> material) {
-  GameObject* cube = Piece(engine::PrimitiveType::Cube, parent, std::move(name), Vector3::zero(), Vector3::one(),
-                           Vector3::zero(), std::move(material), true);
-  cube->transform()->SetPositionAndRotation(position, rotation);
-  cube->transform()->SetLocalScale(scale);
-  return cube;
+  GameObject* go = GameObject::Create(std::move(name));
+  engine::Transform* t = go->transform();
+  if (parent) t->SetParent(parent, false);
+  t->SetPositionAndRotation(position, rotation);
+  t->SetLocalScale(scale);
+  Shape(go, engine::PrimitiveType::Cube, std::move(material), true);
+  return go;
+}
+
+void LegacyBuild::Shape(GameObject* go, engine::PrimitiveType type, std::shared_ptr<engine::Material> material,
+                        bool collider) {
+  // The engine's primitive, put together on an object already in place: its collider enters the physics world
+  // where it belongs, and pieces without one never get one.
+  engine::MeshRenderer* renderer = engine::RenderPrimitives::AddRenderer(go, type);
+  if (renderer && material) renderer->SetSharedMaterial(std::move(material));
+  if (collider) engine::PhysicsPrimitives::AddCollider(go, type);
 }
 
 void LegacyBuild::ApplyMaterial(GameObject* root, const std::shared_ptr<engine::Material>& material) {

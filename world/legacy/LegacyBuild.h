@@ -45,8 +45,8 @@ class LegacyBuild {
   static engine::GameObject* Empty(engine::Transform* parent, std::string name, const engine::Vector3& position,
                                    float yaw = 0.0f);
   /// A new primitive `name` under `parent` with local position, rotation (Euler degrees) and scale; `material`, when
-  /// given, becomes its shared material (without one the primitive keeps the engine's default); its collider is
-  /// destroyed unless `collider`.
+  /// given, becomes its shared material (without one the primitive keeps the engine's default); it has the primitive's
+  /// collider only when `collider`.
   static engine::GameObject* Piece(engine::PrimitiveType type, engine::Transform* parent, std::string name,
                                    const engine::Vector3& position, const engine::Vector3& scale,
                                    const engine::Vector3& euler, std::shared_ptr<engine::Material> material,
@@ -55,6 +55,10 @@ class LegacyBuild {
   static engine::GameObject* WorldCube(engine::Transform* parent, std::string name, const engine::Vector3& position,
                                        const engine::Quaternion& rotation, const engine::Vector3& scale,
                                        std::shared_ptr<engine::Material> material);
+  /// Gives `go` the primitive's mesh renderer (with `material` when given, else the engine's default) and, when
+  /// `collider`, its collider.
+  static void Shape(engine::GameObject* go, engine::PrimitiveType type, std::shared_ptr<engine::Material> material,
+                    bool collider);
   /// Gives every renderer under `root` (inactive ones included) `material` as its shared material; nothing without one.
   static void ApplyMaterial(engine::GameObject* root, const std::shared_ptr<engine::Material>& material);
 
