@@ -61,7 +61,8 @@ Census Count(const LegacyIslandFixture& island) {
       const engine::Mesh* mesh = filter ? filter->sharedMesh().get() : nullptr;
       if (!mesh) continue;
       meshes.insert(mesh);
-      if (dynamic_cast<engine::MeshRenderer*>(renderer) && renderer->enabled()) census.drawnVertices += mesh->vertexCount();
+      if (dynamic_cast<engine::MeshRenderer*>(renderer) && renderer->enabled())
+        census.drawnVertices += mesh->vertexCount();
     }
   }
   materials.erase(nullptr);

@@ -21,12 +21,12 @@ class PoiBlueprint final : public engine::Asset {
   std::shared_ptr<PoiArchitectureProfile> architecture;
 
   // Layout.
-  int buildingCount = 18;        ///< editor: at least 1
-  int landmarkCount = 1;         ///< editor: at least 0
-  int coverClusters = 14;        ///< editor: at least 0
-  int lootLaneCount = 4;         ///< editor: at least 0
-  int vehicleLaneCount = 2;      ///< editor: at least 0
-  float footprintRadius = 180;   ///< metres; editor: at least 10
+  int buildingCount = 18;       ///< editor: at least 1
+  int landmarkCount = 1;        ///< editor: at least 0
+  int coverClusters = 14;       ///< editor: at least 0
+  int lootLaneCount = 4;        ///< editor: at least 0
+  int vehicleLaneCount = 2;     ///< editor: at least 0
+  float footprintRadius = 180;  ///< metres; editor: at least 10
 
   // Combat shape, each 0 to 1.
   float verticality = 0.35f;

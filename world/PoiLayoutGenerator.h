@@ -47,10 +47,12 @@ class PoiLayoutGenerator : public engine::Behaviour {
   // Authored values.
   std::shared_ptr<PoiBlueprint> blueprint;
   std::optional<SpawnSet> templates;
-  engine::Ref<engine::Transform> generatedRoot;              ///< parent of everything generated
-  engine::LayerMask groundMask = engine::LayerMask::Everything();  ///< layers the ground ray may hit
-  float buildingSpacing = 18.0f;                             ///< least distance between two buildings, metres
-  float coverSpacing = 7.0f;                                 ///< least distance between two cover clusters, metres
+  /// Parent of everything generated.
+  engine::Ref<engine::Transform> generatedRoot;
+  /// Layers the ground ray may hit.
+  engine::LayerMask groundMask = engine::LayerMask::Everything();
+  float buildingSpacing = 18.0f;  ///< least distance between two buildings, metres
+  float coverSpacing = 7.0f;      ///< least distance between two cover clusters, metres
 
   /// Everything this generator created, in creation order.
   std::vector<engine::Ref<engine::GameObject>> spawned;

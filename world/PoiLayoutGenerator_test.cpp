@@ -131,7 +131,9 @@ TEST_F(PoiLayoutGeneratorTest, StartUsesTheRoomsMatchId) {
   Step();
   EXPECT_EQ(Positions(*startsAlone), noRoom);
   startsAlone->Clear();
-  GameObject::Create("MatchRoomState")->AddComponent<Backend::MatchRoomState>()->SetMatch("room-5", "solo", "eu", 32, 1);
+  GameObject::Create("MatchRoomState")
+      ->AddComponent<Backend::MatchRoomState>()
+      ->SetMatch("room-5", "solo", "eu", 32, 1);
   PoiLayoutGenerator* inMatch = MakeGenerator(1, 6, 4, 80.0f, "poi", true);
   Step();
   EXPECT_EQ(Positions(*inMatch), inRoom);

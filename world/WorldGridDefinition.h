@@ -2,8 +2,8 @@
 // WorldGridDefinition: the square streaming grid over the map: cell (i, j) covers x from i x cellSize to
 // (i + 1) x cellSize and z likewise with j, from the world origin, negative indices included; with the radii (in
 // king's-move steps from the target's cell) within which cells are active or at least preloaded.
-#include <compare>
 #include <cmath>
+#include <compare>
 #include <cstdint>
 
 #include "engine/core/Asset.h"
@@ -30,11 +30,11 @@ class WorldGridDefinition final : public engine::Asset {
   /// False when cellSize is 0 or less or not finite: such a grid cannot place anything.
   bool HasUsableCellSize() const { return std::isfinite(cellSize) && cellSize > 0.0f; }
 
-  float cellSize = 256.0f;    ///< metres; editor: at least 64
-  int cellsX = 10;            ///< descriptive; editor: at least 1
-  int cellsZ = 10;            ///< descriptive; editor: at least 1
-  int activeRadiusCells = 2;  ///< cells up to this many steps away are active; editor: at least 1
-  int preloadRadiusCells = 3; ///< cells up to this many steps away are at least preloaded; editor: at least 1
+  float cellSize = 256.0f;     ///< metres; editor: at least 64
+  int cellsX = 10;             ///< descriptive; editor: at least 1
+  int cellsZ = 10;             ///< descriptive; editor: at least 1
+  int activeRadiusCells = 2;   ///< cells up to this many steps away are active; editor: at least 1
+  int preloadRadiusCells = 3;  ///< cells up to this many steps away are at least preloaded; editor: at least 1
 };
 
 }  // namespace Zor::World

@@ -23,9 +23,10 @@ void WorldStreamingController::Update() {
   if (!grid || !target) return;
   if (!grid->HasUsableCellSize()) {
     if (!warnedUnusableGrid) {
-      engine::Log::Warning("ZOR World: the streaming grid's cell size is not a positive number; streaming is "
-                           "suspended.",
-                           this);
+      engine::Log::Warning(
+          "ZOR World: the streaming grid's cell size is not a positive number; streaming is "
+          "suspended.",
+          this);
       warnedUnusableGrid = true;
     }
     return;
@@ -41,8 +42,8 @@ void WorldStreamingController::Refresh() {
   for (const auto& [coordinates, cell] : lookup) {
     if (!cell) continue;
     // In 64 bits: two saturated indices can lie the whole int range apart.
-    const std::int64_t d = std::max(std::llabs(std::int64_t{coordinates.i} - c.i),
-                                    std::llabs(std::int64_t{coordinates.j} - c.j));
+    const std::int64_t d =
+        std::max(std::llabs(std::int64_t{coordinates.i} - c.i), std::llabs(std::int64_t{coordinates.j} - c.j));
     cell->SetState(d <= grid->activeRadiusCells, d <= grid->preloadRadiusCells);
   }
 }

@@ -54,8 +54,8 @@ TEST_F(CindrelIslandPolishTest, BaseSeaRidgesNatureAndSigns) {
   GameObject* root = FirstNamed(polish->gameObject(), "GeneratedIslandPolish");
   ASSERT_NE(root, nullptr);
   const std::vector<std::pair<const char*, int>> counts = {
-      {"IslandBase", 1}, {"OceanNorth", 1}, {"OceanSouth", 1}, {"OceanEast", 1}, {"OceanWest", 1},
-      {"TerrainRidge", 32}, {"TreeTrunk", 29}, {"TreeCrown", 29}, {"WorldRock", 56}, {"PostL", 7}, {"PostR", 7},
+      {"IslandBase", 1}, {"OceanNorth", 1}, {"OceanSouth", 1}, {"OceanEast", 1}, {"OceanWest", 1}, {"TerrainRidge", 32},
+      {"TreeTrunk", 29}, {"TreeCrown", 29}, {"WorldRock", 56}, {"PostL", 7},     {"PostR", 7},
   };
   for (const auto& [name, count] : counts) EXPECT_EQ(CountNamed(root, name), count) << name;
   for (GameObject* ocean : FindNamed(root, "OceanEast")) EXPECT_EQ(ocean->GetComponent<engine::Collider>(), nullptr);

@@ -42,8 +42,7 @@ void CindrelMissingPoiRuntime::BuildCopperPort(engine::GameObject* owner) {
   WarnWithoutShader(rootObject, ground);
 
   Box(root, "PortGround", {0.0f, -0.15f, 0.0f}, {96.0f, 0.3f, 72.0f}, ground, true);
-  Box(root, "HarbourWater", {0.0f, -0.45f, -47.0f}, {112.0f, 0.25f, 28.0f}, harbour, false)
-      ->AddComponent<SwimVolume>();
+  Box(root, "HarbourWater", {0.0f, -0.45f, -47.0f}, {112.0f, 0.25f, 28.0f}, harbour, false)->AddComponent<SwimVolume>();
   for (int i = -2; i <= 2; ++i) {
     engine::Transform* house = Group(root, "Warehouse", {17.0f * F(i), 0.0f, 13.0f})->transform();
     Box(house, "WarehouseBody", {0.0f, 3.2f, 0.0f}, {14.0f, 6.4f, 11.0f}, wall, true);
@@ -118,8 +117,8 @@ void CindrelMissingPoiRuntime::BuildLanternCoast(engine::GameObject* owner) {
   Box(lighthouse, "LanternRoom", {0.0f, 13.6f, 0.0f}, {5.8f, 1.2f, 5.8f}, lamp, false);
   Box(lighthouse, "LighthouseRoof", {0.0f, 14.5f, 0.0f}, {6.6f, 0.45f, 6.6f}, dark, true);
   for (int i = 0; i < 6; ++i) {
-    engine::Transform* hut = Group(root, "CoastHut", {15.0f * F(i % 3) - 10.0f, 0.0f, 18.0f * F(i / 3) - 25.0f})
-                                 ->transform();
+    engine::Transform* hut =
+        Group(root, "CoastHut", {15.0f * F(i % 3) - 10.0f, 0.0f, 18.0f * F(i / 3) - 25.0f})->transform();
     Box(hut, "HutBody", {0.0f, 2.2f, 0.0f}, {9.0f, 4.4f, 7.0f}, i % 2 == 1 ? rock : wall, true);
     Box(hut, "HutRoof", {0.0f, 4.65f, 0.0f}, {9.7f, 0.5f, 7.7f}, dark, true);
   }

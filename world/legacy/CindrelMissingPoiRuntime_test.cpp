@@ -56,16 +56,41 @@ TEST_F(CindrelMissingPoiRuntimeTest, EachPointOfInterestHasItsPiecesByName) {
   const std::vector<Case> cases = {
       {"GeneratedCopperPort",
        {62.0f, 0.0f, -45.0f},
-       {{"PortGround", 1}, {"HarbourWater", 1}, {"Warehouse", 5}, {"WarehouseBody", 5}, {"WarehouseRoof", 5},
-        {"CargoDoor", 5}, {"CargoContainer", 22}, {"Pier", 5}, {"CranePost", 5}, {"CraneArm", 5}}},
+       {{"PortGround", 1},
+        {"HarbourWater", 1},
+        {"Warehouse", 5},
+        {"WarehouseBody", 5},
+        {"WarehouseRoof", 5},
+        {"CargoDoor", 5},
+        {"CargoContainer", 22},
+        {"Pier", 5},
+        {"CranePost", 5},
+        {"CraneArm", 5}}},
       {"GeneratedDryfield",
        {82.0f, 0.0f, 78.0f},
-       {{"FarmGround", 1}, {"FarmRoad", 1}, {"CropRow", 40}, {"Barn", 1}, {"BarnBody", 1}, {"BarnRoof", 1},
-        {"BarnDoor", 1}, {"WaterTower", 1}, {"TowerLeg", 4}, {"WaterTank", 1}, {"TankCap", 1}}},
+       {{"FarmGround", 1},
+        {"FarmRoad", 1},
+        {"CropRow", 40},
+        {"Barn", 1},
+        {"BarnBody", 1},
+        {"BarnRoof", 1},
+        {"BarnDoor", 1},
+        {"WaterTower", 1},
+        {"TowerLeg", 4},
+        {"WaterTank", 1},
+        {"TankCap", 1}}},
       {"GeneratedLanternCoast",
        {-132.0f, 0.0f, 86.0f},
-       {{"CoastGround", 1}, {"CoastWater", 1}, {"FishingPier", 5}, {"Lighthouse", 1}, {"LighthouseBase", 1},
-        {"LighthouseUpper", 1}, {"LanternRoom", 1}, {"LighthouseRoof", 1}, {"CoastHut", 6}, {"HutBody", 6},
+       {{"CoastGround", 1},
+        {"CoastWater", 1},
+        {"FishingPier", 5},
+        {"Lighthouse", 1},
+        {"LighthouseBase", 1},
+        {"LighthouseUpper", 1},
+        {"LanternRoom", 1},
+        {"LighthouseRoof", 1},
+        {"CoastHut", 6},
+        {"HutBody", 6},
         {"HutRoof", 6}}},
   };
   for (const Case& c : cases) {
@@ -139,9 +164,8 @@ TEST_F(CindrelMissingPoiRuntimeTest, CopperPortContainersAndASecondStartBuildNot
 }
 
 TEST_F(CindrelMissingPoiRuntimeTest, LanternCoastBuildsInMatchWithItsSwimVolume) {
-  engine::SceneManager::RegisterScene("Match", [] {
-    GameObject::Create("LanternCoast_Prototype")->AddComponent<LanternCoastPrototype>();
-  });
+  engine::SceneManager::RegisterScene(
+      "Match", [] { GameObject::Create("LanternCoast_Prototype")->AddComponent<LanternCoastPrototype>(); });
   engine::SceneManager::LoadScene("Match");
   Step();
   Step();

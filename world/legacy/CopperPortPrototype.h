@@ -1,6 +1,6 @@
 #pragma once
-// CopperPortPrototype: places the legacy Copper Port harbour under its host: it builds when it starts and on every BuildIfNeeded; the root
-// "GeneratedCopperPort" makes every call after the first a no-op for the host.
+// CopperPortPrototype: places the legacy Copper Port harbour under its host: it builds when it starts and on every
+// BuildIfNeeded; the root "GeneratedCopperPort" makes every call after the first a no-op for the host.
 #include "engine/core/Engine.h"
 
 namespace Zor::World {

@@ -1,6 +1,6 @@
 #pragma once
-// DryfieldPrototype: places the legacy Dryfield farm under its host: it builds when it starts and on every BuildIfNeeded; the root
-// "GeneratedDryfield" makes every call after the first a no-op for the host.
+// DryfieldPrototype: places the legacy Dryfield farm under its host: it builds when it starts and on every
+// BuildIfNeeded; the root "GeneratedDryfield" makes every call after the first a no-op for the host.
 #include "engine/core/Engine.h"
 
 namespace Zor::World {

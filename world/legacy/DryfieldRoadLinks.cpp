@@ -12,8 +12,8 @@ constexpr std::string_view kRootName = "GeneratedDryfieldRoads";
 void DryfieldRoadLinks::Build() {
   engine::GameObject* host = gameObject();
   if (LegacyBuild::Child(host, kRootName)) return;
-  engine::Transform* root = LegacyBuild::Empty(host->transform(), std::string(kRootName), engine::Vector3::zero())
-                                ->transform();
+  engine::Transform* root =
+      LegacyBuild::Empty(host->transform(), std::string(kRootName), engine::Vector3::zero())->transform();
   road = Mat({0.23f, 0.22f, 0.20f});
   BuildRoad(root, {-60.0f, 0.04f, 35.0f}, {105.0f, 0.04f, 92.0f}, 7.0f, 13);
   BuildRoad(root, {72.0f, 0.04f, -48.0f}, {105.0f, 0.04f, 92.0f}, 6.5f, 10);

@@ -1,6 +1,6 @@
 #pragma once
-// LanternCoastPrototype: places the legacy Lantern Coast fishing shore under its host: it builds when it starts and on every BuildIfNeeded; the root
-// "GeneratedLanternCoast" makes every call after the first a no-op for the host.
+// LanternCoastPrototype: places the legacy Lantern Coast fishing shore under its host: it builds when it starts and on
+// every BuildIfNeeded; the root "GeneratedLanternCoast" makes every call after the first a no-op for the host.
 #include "engine/core/Engine.h"
 
 namespace Zor::World {

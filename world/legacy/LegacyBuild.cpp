@@ -6,8 +6,8 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/Material.h"
 #include "engine/physics/PhysicsPrimitives.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPrimitives.h"
 #include "engine/render/Renderer.h"
@@ -81,9 +81,8 @@ void LegacyBuild::ApplyMaterial(GameObject* root, const std::shared_ptr<engine::
 
 std::shared_ptr<engine::Shader> LegacyBuild::FirstShader(std::initializer_list<ShaderSource> sources) {
   for (const ShaderSource& source : sources) {
-    std::shared_ptr<engine::Shader> shader = source.kind == ShaderSource::Kind::Resource
-                                                 ? engine::Shader::Load(source.id)
-                                                 : engine::Shader::Find(source.id);
+    std::shared_ptr<engine::Shader> shader =
+        source.kind == ShaderSource::Kind::Resource ? engine::Shader::Load(source.id) : engine::Shader::Find(source.id);
     if (shader && shader->isSupported()) return shader;
   }
   return nullptr;
@@ -106,7 +105,8 @@ std::shared_ptr<engine::Material> LegacyBuild::PlainMaterial(const engine::Color
 std::shared_ptr<engine::Material> LegacyBuild::MobileSafeMaterial(const engine::Color& color) {
   return NewMaterial(
       FirstShader({ShaderSource::Resource(kMobileSafeShaderPath), ShaderSource::Named(kMobileSafeShaderName),
-                   ShaderSource::Named(engine::Shader::kStandardLit), ShaderSource::Named(engine::Shader::kSpriteDefault)}),
+                   ShaderSource::Named(engine::Shader::kStandardLit),
+                   ShaderSource::Named(engine::Shader::kSpriteDefault)}),
       color);
 }
 

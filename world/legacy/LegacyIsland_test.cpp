@@ -53,11 +53,11 @@ TEST_F(LegacyIslandTest, EveryHostBuildsUnderItsLegacyRootNameOnce) {
 
   island.BuildAll();
   const std::pair<const char*, const char*> roots[] = {
-      {"OldCrown_Interiors", "GeneratedInteriors"},       {"CopperPort_Prototype", "GeneratedCopperPort"},
-      {"Dryfield_Prototype", "GeneratedDryfield"},        {"WhiteQuarry_Prototype", "GeneratedWhiteQuarry"},
-      {"RedlineAirstrip_Prototype", "GeneratedRedline"},  {"Saltworks_Prototype", "GeneratedSaltworks"},
+      {"OldCrown_Interiors", "GeneratedInteriors"},        {"CopperPort_Prototype", "GeneratedCopperPort"},
+      {"Dryfield_Prototype", "GeneratedDryfield"},         {"WhiteQuarry_Prototype", "GeneratedWhiteQuarry"},
+      {"RedlineAirstrip_Prototype", "GeneratedRedline"},   {"Saltworks_Prototype", "GeneratedSaltworks"},
       {"LanternCoast_Prototype", "GeneratedLanternCoast"}, {"OldCrown_CopperPort_Road", "GeneratedRoad"},
-      {"Dryfield_Road_Links", "GeneratedDryfieldRoads"},  {"CindrelIsland_Polish", "GeneratedIslandPolish"},
+      {"Dryfield_Road_Links", "GeneratedDryfieldRoads"},   {"CindrelIsland_Polish", "GeneratedIslandPolish"},
       {"CindrelRuntimeWorld", "GeneratedOldCrown"},
   };
   for (const auto& [host, root] : roots) EXPECT_EQ(CountNamed(island.Host(host), root), 1) << host;

@@ -51,7 +51,8 @@ TEST_F(OldCrownDoorInstallerTest, OneDoorPerHouseAFrameAfterStartAndNeverTwice) 
     EXPECT_NE(door->GetComponent<engine::BoxCollider>(), nullptr);
     EXPECT_EQ(door->GetComponent<engine::Renderer>()->sharedMaterial()->color(), engine::Color(0.29f, 0.18f, 0.10f));
     // The 1.3 m door fits the ground floor's 1.35 m opening, hinged at its left edge.
-    EXPECT_LT(door->transform()->localScale().x, FirstNamed(house->gameObject(), "FrontLintel")->transform()->localScale().x);
+    EXPECT_LT(door->transform()->localScale().x,
+              FirstNamed(house->gameObject(), "FrontLintel")->transform()->localScale().x);
   }
 
   installer->InstallDoors();

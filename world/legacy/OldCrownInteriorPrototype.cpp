@@ -34,9 +34,12 @@ float F(int v) { return static_cast<float>(v); }
 
 InventoryItemType FloorLootType(int floor) {
   switch (floor % 3) {
-    case 0: return InventoryItemType::Ammo;
-    case 1: return InventoryItemType::Medkit;
-    default: return InventoryItemType::Armor;
+    case 0:
+      return InventoryItemType::Ammo;
+    case 1:
+      return InventoryItemType::Medkit;
+    default:
+      return InventoryItemType::Armor;
   }
 }
 
@@ -71,8 +74,7 @@ void OldCrownInteriorPrototype::BuildHouse(engine::Transform* parent, int index,
       LegacyBuild::Empty(parent, "OldCrownHouse_" + engine::FormatInt(index, 2), position, yaw)->transform();
   for (int f = 0; f < floors; ++f) {
     const float y = kStorey * F(f);
-    CreateBlock(house, "Floor_" + std::to_string(f), {0.0f, y + 0.08f, 0.0f}, {kWidth, 0.16f, kDepth}, darkStone,
-                true);
+    CreateBlock(house, "Floor_" + std::to_string(f), {0.0f, y + 0.08f, 0.0f}, {kWidth, 0.16f, kDepth}, darkStone, true);
     CreateWallWithDoor(house, y, kWidth, kDepth, kWall, f == 0);
     CreateSideWalls(house, y, kWidth, kDepth, kWall);
     AddInteriorCover(house, y, f);
@@ -138,8 +140,7 @@ void OldCrownInteriorPrototype::AddRoofParapets(engine::Transform* house, float 
   CreateBlock(house, "RoofWallW", {-width / 2.0f, y, 0.0f}, {0.22f, 1.0f, depth}, stone, true);
 }
 
-void OldCrownInteriorPrototype::AddExteriorRoofAccess(engine::Transform* house, float roofY, float width,
-                                                      float depth) {
+void OldCrownInteriorPrototype::AddExteriorRoofAccess(engine::Transform* house, float roofY, float width, float depth) {
   for (int k = 0; k < 12; ++k) {
     const float u = F(k) / 11.0f;
     CreateBlock(house, "RoofAccess",
@@ -167,11 +168,11 @@ engine::GameObject* OldCrownInteriorPrototype::CreateBlock(engine::Transform* pa
 std::shared_ptr<engine::Material> OldCrownInteriorPrototype::MakeMaterial(const engine::Color& color,
                                                                           std::string_view texturePath,
                                                                           const engine::Vector2& scale) {
-  auto material = LegacyBuild::NewMaterial(
-      LegacyBuild::FirstShader({Source::Resource(LegacyBuild::kMobileSafeShaderPath),
-                                Source::Named(LegacyBuild::kMobileSafeShaderName),
-                                Source::Named(engine::Shader::kSpriteDefault)}),
-      color);
+  auto material =
+      LegacyBuild::NewMaterial(LegacyBuild::FirstShader({Source::Resource(LegacyBuild::kMobileSafeShaderPath),
+                                                         Source::Named(LegacyBuild::kMobileSafeShaderName),
+                                                         Source::Named(engine::Shader::kSpriteDefault)}),
+                               color);
   if (!material) return nullptr;
   if (auto texture = LegacyBuild::LoadTexture(texturePath)) {
     texture->SetWrapMode(engine::TextureWrapMode::Repeat);

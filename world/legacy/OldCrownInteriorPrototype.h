@@ -32,9 +32,9 @@ class OldCrownInteriorPrototype : public engine::Behaviour {
   void BuildIfNeeded();
 
   // Authored values.
-  int buildingCount = 10;            ///< houses to build (at least 1 is built)
+  int buildingCount = 10;              ///< houses to build (at least 1 is built)
   engine::Vector2 area{92.0f, 76.0f};  ///< size (x, z) of the rectangle centred on the host holding the house centres
-  std::int32_t seed = 7311;          ///< seed of the layout generator
+  std::int32_t seed = 7311;            ///< seed of the layout generator
 
   /// The materials the build made (none before it).
   std::shared_ptr<engine::Material> stone, darkStone, wood, bronze;

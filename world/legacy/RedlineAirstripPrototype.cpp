@@ -49,8 +49,8 @@ void AddGroupCollider(engine::GameObject* group, const Vector3& center, const Ve
 void RedlineAirstripPrototype::Build() {
   engine::GameObject* host = gameObject();
   if (LegacyBuild::Child(host, kRootName)) return;
-  engine::Transform* r = LegacyBuild::Empty(host->transform(), std::string(kRootName), {155.0f, 0.0f, -120.0f})
-                             ->transform();
+  engine::Transform* r =
+      LegacyBuild::Empty(host->transform(), std::string(kRootName), {155.0f, 0.0f, -120.0f})->transform();
 
   asphalt = Mat({0.18f, 0.19f, 0.19f});
   sand = Mat({0.48f, 0.39f, 0.27f});
@@ -157,8 +157,9 @@ void RedlineAirstripPrototype::SpawnLoot(engine::Transform* r) {
         if (!loot->GetComponent<engine::Collider>()) loot->AddComponent<engine::BoxCollider>();
       }
     }
-    if (!loot) loot = LegacyBuild::Piece(PrimitiveType::Cube, r, name, p, Vector3(0.4f, 0.4f, 0.4f), Vector3::zero(),
-                                         nullptr, true);
+    if (!loot)
+      loot = LegacyBuild::Piece(PrimitiveType::Cube, r, name, p, Vector3(0.4f, 0.4f, 0.4f), Vector3::zero(), nullptr,
+                                true);
     LegacyBuild::MakeLoot(loot, LegacyBuild::CycleType(i, 6), kLootAmmo, kLootArmor);
   }
 }

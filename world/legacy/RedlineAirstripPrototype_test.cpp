@@ -58,10 +58,10 @@ TEST_F(RedlineAirstripPrototypeTest, PrimitiveBuildHasEveryPieceByName) {
   EXPECT_EQ(root->transform()->parent(), airstrip->transform());
   EXPECT_EQ(root->transform()->localPosition(), Vector3(155.0f, 0.0f, -120.0f));
   const std::vector<std::pair<const char*, int>> counts = {
-      {"AirfieldGround", 1}, {"Runway", 1},   {"RunwayMark", 15}, {"Hangar", 3},  {"Floor", 3},
-      {"Back", 3},           {"Left", 3},     {"Right", 3},       {"Roof", 4},    {"Crate", 18},
-      {"ControlTower", 1},   {"Base", 1},     {"Cab", 1},         {"Guardhouse", 2}, {"GuardhouseFallback", 2},
-      {"AircraftWreck", 5},  {"Body", 5},     {"Wing", 5},        {"Barrier", 26}, {"QAM_Hangar_Authored", 0},
+      {"AirfieldGround", 1}, {"Runway", 1}, {"RunwayMark", 15}, {"Hangar", 3},     {"Floor", 3},
+      {"Back", 3},           {"Left", 3},   {"Right", 3},       {"Roof", 4},       {"Crate", 18},
+      {"ControlTower", 1},   {"Base", 1},   {"Cab", 1},         {"Guardhouse", 2}, {"GuardhouseFallback", 2},
+      {"AircraftWreck", 5},  {"Body", 5},   {"Wing", 5},        {"Barrier", 26},   {"QAM_Hangar_Authored", 0},
   };
   for (const auto& [name, count] : counts) EXPECT_EQ(CountNamed(root, name), count) << name;
   for (int i = 0; i < 16; ++i) EXPECT_EQ(CountNamed(root, "airstrip_loot_" + std::to_string(i)), 1) << i;

@@ -21,8 +21,8 @@ float F(int v) { return static_cast<float>(v); }
 void SaltworksPrototype::Build() {
   engine::GameObject* host = gameObject();
   if (LegacyBuild::Child(host, kRootName)) return;
-  engine::Transform* r = LegacyBuild::Empty(host->transform(), std::string(kRootName), {-15.0f, 0.0f, 165.0f})
-                             ->transform();
+  engine::Transform* r =
+      LegacyBuild::Empty(host->transform(), std::string(kRootName), {-15.0f, 0.0f, 165.0f})->transform();
 
   salt = Mat({0.82f, 0.79f, 0.69f});
   water = Mat({0.36f, 0.55f, 0.58f});
@@ -70,8 +70,8 @@ void SaltworksPrototype::BuildPumpHouse(engine::Transform* r) {
 void SaltworksPrototype::BuildPipeRuns(engine::Transform* r) {
   for (int row = 0; row < 4; ++row) {
     for (int x = -49; x <= 49; x += 14) {
-      LegacyBuild::Piece(PrimitiveType::Cylinder, r, "Pipe", {F(x), 1.1f, 26.0f * F(row) - 40.0f},
-                         {0.55f, 6.5f, 0.55f}, {0.0f, 0.0f, 90.0f}, pipe, true);
+      LegacyBuild::Piece(PrimitiveType::Cylinder, r, "Pipe", {F(x), 1.1f, 26.0f * F(row) - 40.0f}, {0.55f, 6.5f, 0.55f},
+                         {0.0f, 0.0f, 90.0f}, pipe, true);
     }
   }
   for (int x = -55; x <= 55; x += 10) {

@@ -38,9 +38,9 @@ TEST_F(SaltworksPrototypeTest, PiecesByNameAndSecondBuildChangesNothing) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->transform()->localPosition(), Vector3(-15.0f, 0.0f, 165.0f));
   const std::vector<std::pair<const char*, int>> counts = {
-      {"SaltGround", 1}, {"BrinePan", 8}, {"PanWall", 32}, {"PumpHouse", 1}, {"Floor", 1},    {"Back", 1},
-      {"Left", 1},       {"Right", 1},    {"Roof", 1},     {"Pump", 4},      {"Pipe", 32},    {"PipeSupport", 12},
-      {"Walkway", 7},    {"Step", 9},     {"SaltPile", 18},
+      {"SaltGround", 1}, {"BrinePan", 8},     {"PanWall", 32}, {"PumpHouse", 1}, {"Floor", 1},
+      {"Back", 1},       {"Left", 1},         {"Right", 1},    {"Roof", 1},      {"Pump", 4},
+      {"Pipe", 32},      {"PipeSupport", 12}, {"Walkway", 7},  {"Step", 9},      {"SaltPile", 18},
   };
   for (const auto& [name, count] : counts) EXPECT_EQ(CountNamed(root, name), count) << name;
   for (int i = 0; i < 15; ++i) EXPECT_EQ(CountNamed(root, "saltworks_loot_" + std::to_string(i)), 1) << i;

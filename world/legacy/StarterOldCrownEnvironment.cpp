@@ -55,20 +55,18 @@ void StarterOldCrownEnvironment::Build() {
   }
 
   Part(root, PrimitiveType::Cube, "Road_NS", {0.0f, 0.02f, 0.0f}, {9.0f, 0.04f, 130.0f}, Vector3::zero(), dark, false);
-  Part(root, PrimitiveType::Cube, "Road_EW", {0.0f, 0.021f, 0.0f}, {130.0f, 0.04f, 9.0f}, Vector3::zero(), dark,
-       false);
+  Part(root, PrimitiveType::Cube, "Road_EW", {0.0f, 0.021f, 0.0f}, {130.0f, 0.04f, 9.0f}, Vector3::zero(), dark, false);
 }
 
-void StarterOldCrownEnvironment::BuildHouse(engine::Transform* root, std::string name, const Vector3& pos,
-                                            float width, float depth, int floors,
-                                            const std::shared_ptr<engine::Material>& wall,
+void StarterOldCrownEnvironment::BuildHouse(engine::Transform* root, std::string name, const Vector3& pos, float width,
+                                            float depth, int floors, const std::shared_ptr<engine::Material>& wall,
                                             const std::shared_ptr<engine::Material>& accent,
                                             const std::shared_ptr<engine::Material>& roof) {
   engine::Transform* house = LegacyBuild::Empty(root, std::move(name), pos)->transform();
   const float h = 3.2f * static_cast<float>(floors);
   Part(house, PrimitiveType::Cube, "Body", {0.0f, h / 2.0f, 0.0f}, {width, h, depth}, Vector3::zero(), wall, true);
-  Part(house, PrimitiveType::Cube, "Roof", {0.0f, h + 0.35f, 0.0f}, {width + 0.4f, 0.7f, depth + 0.4f},
-       Vector3::zero(), roof, true);
+  Part(house, PrimitiveType::Cube, "Roof", {0.0f, h + 0.35f, 0.0f}, {width + 0.4f, 0.7f, depth + 0.4f}, Vector3::zero(),
+       roof, true);
   Part(house, PrimitiveType::Cube, "Door", {0.0f, 1.15f, depth / 2.0f + 0.04f}, {1.4f, 2.3f, 0.12f}, Vector3::zero(),
        accent, false);
   if (floors >= 2) {

@@ -36,8 +36,8 @@ TEST_F(StarterOldCrownEnvironmentTest, SeededHousesTowerCoverAndRoads) {
   GameObject* root = FirstNamed(town->gameObject(), "GeneratedOldCrown");
   ASSERT_NE(root, nullptr);
   const std::vector<std::pair<const char*, int>> counts = {
-      {"Ground", 1}, {"CrownTower", 1}, {"CrownTop", 1}, {"Road_NS", 1}, {"Road_EW", 1},
-      {"Body", 18},  {"Roof", 18},      {"Door", 18},
+      {"Ground", 1},  {"CrownTower", 1}, {"CrownTop", 1}, {"Road_NS", 1},
+      {"Road_EW", 1}, {"Body", 18},      {"Roof", 18},    {"Door", 18},
   };
   for (const auto& [name, count] : counts) EXPECT_EQ(CountNamed(root, name), count) << name;
   for (int j = 0; j < 18; ++j) EXPECT_EQ(CountNamed(root, "House_" + std::to_string(j)), 1) << j;

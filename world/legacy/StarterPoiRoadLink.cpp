@@ -47,11 +47,12 @@ void StarterPoiRoadLink::BuildSegment(engine::Transform* root, const Vector3& a,
                                           ? engine::Quaternion::LookRotation(d / length, Vector3::up())
                                           : engine::Quaternion::identity();
   const Vector3 middle = (a + b) / 2.0f;
-  LegacyBuild::WorldCube(root, "Road_" + engine::FormatInt(index, 2), middle, rotation, {roadWidth, 0.08f, length + 0.6f}, road);
+  LegacyBuild::WorldCube(root, "Road_" + engine::FormatInt(index, 2), middle, rotation,
+                         {roadWidth, 0.08f, length + 0.6f}, road);
   const Vector3 right = rotation * Vector3::right();
   for (int s = -1; s <= 1; s += 2) {
-    LegacyBuild::WorldCube(root, "Shoulder", middle + right * static_cast<float>(s) * (roadWidth / 2.0f + 0.6f), rotation,
-              {1.0f, 0.05f, length + 0.6f}, edge);
+    LegacyBuild::WorldCube(root, "Shoulder", middle + right * static_cast<float>(s) * (roadWidth / 2.0f + 0.6f),
+                           rotation, {1.0f, 0.05f, length + 0.6f}, edge);
   }
 }
 

@@ -21,8 +21,8 @@ float F(int v) { return static_cast<float>(v); }
 void WhiteQuarryPrototype::BuildIfNeeded() {
   engine::GameObject* host = gameObject();
   if (LegacyBuild::Child(host, kRootName)) return;
-  engine::Transform* r = LegacyBuild::Empty(host->transform(), std::string(kRootName), {-125.0f, 0.0f, -82.0f})
-                             ->transform();
+  engine::Transform* r =
+      LegacyBuild::Empty(host->transform(), std::string(kRootName), {-125.0f, 0.0f, -82.0f})->transform();
 
   chalk = Mat({0.73f, 0.70f, 0.62f});
   rock = Mat({0.42f, 0.40f, 0.36f});
@@ -53,8 +53,9 @@ void WhiteQuarryPrototype::BuildTerraces(engine::Transform* r) {
 void WhiteQuarryPrototype::BuildRamps(engine::Transform* r) {
   for (int k = 0; k < 3; ++k) {
     const float yaw = k % 2 == 0 ? 25.0f : -25.0f;
-    LegacyBuild::Piece(PrimitiveType::Cube, r, "HaulRamp", {28.0f - 12.0f * F(k), 3.2f * F(k) + 1.6f, 30.0f - 12.0f * F(k)},
-                       {22.0f, 0.45f, 7.0f}, {0.0f, yaw, -8.2f}, road, true);
+    LegacyBuild::Piece(PrimitiveType::Cube, r, "HaulRamp",
+                       {28.0f - 12.0f * F(k), 3.2f * F(k) + 1.6f, 30.0f - 12.0f * F(k)}, {22.0f, 0.45f, 7.0f},
+                       {0.0f, yaw, -8.2f}, road, true);
   }
 }
 
@@ -77,9 +78,10 @@ void WhiteQuarryPrototype::BuildCrusher(engine::Transform* r) {
 void WhiteQuarryPrototype::BuildRockCover(engine::Transform* r) {
   for (int k = 0; k < 34; ++k) {
     const float c = 0.38f * F(k % 5) + 1.1f;
-    LegacyBuild::Piece(k % 3 == 0 ? PrimitiveType::Sphere : PrimitiveType::Cube, r, "QuarryRock",
-                       {LegacyBuild::Spread(23, k, 101, 50), 0.22f * F(k % 4) + 0.8f, LegacyBuild::Spread(31, k, 81, 40)},
-                       {1.5f * c, c, c}, {11.0f * F(k), 29.0f * F(k), 7.0f * F(k)}, rock, true);
+    LegacyBuild::Piece(
+        k % 3 == 0 ? PrimitiveType::Sphere : PrimitiveType::Cube, r, "QuarryRock",
+        {LegacyBuild::Spread(23, k, 101, 50), 0.22f * F(k % 4) + 0.8f, LegacyBuild::Spread(31, k, 81, 40)},
+        {1.5f * c, c, c}, {11.0f * F(k), 29.0f * F(k), 7.0f * F(k)}, rock, true);
   }
 }
 

@@ -29,10 +29,9 @@ TEST_F(WhiteQuarryPrototypeTest, TerracesCliffsRampsAndRocks) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->transform()->localPosition(), Vector3(-125.0f, 0.0f, -82.0f));
   const std::vector<std::pair<const char*, int>> counts = {
-      {"QuarryBase", 1}, {"Terrace_0", 1},  {"Terrace_3", 1}, {"CliffN", 3},     {"CliffS", 3},
-      {"HaulRamp", 3},   {"CrusherPlant", 1}, {"Deck", 1},    {"Support", 4},    {"Crusher", 1},
-      {"Conveyor", 1},   {"AccessStep", 10}, {"QuarryRock", 34}, {"QuarryOffice", 1}, {"Office", 1},
-      {"Roof", 1},       {"Balcony", 1},
+      {"QuarryBase", 1},   {"Terrace_0", 1},    {"Terrace_3", 1}, {"CliffN", 3},  {"CliffS", 3},   {"HaulRamp", 3},
+      {"CrusherPlant", 1}, {"Deck", 1},         {"Support", 4},   {"Crusher", 1}, {"Conveyor", 1}, {"AccessStep", 10},
+      {"QuarryRock", 34},  {"QuarryOffice", 1}, {"Office", 1},    {"Roof", 1},    {"Balcony", 1},
   };
   for (const auto& [name, count] : counts) EXPECT_EQ(CountNamed(root, name), count) << name;
   for (int i = 0; i < 14; ++i) EXPECT_EQ(CountNamed(root, "quarry_loot_" + std::to_string(i)), 1) << i;
@@ -75,8 +74,8 @@ TEST_F(WhiteQuarryPrototypeTest, LootOneIsArmorOfThirtyFiveOnTheSecondLevel) {
   EXPECT_EQ(item->type, Inventory::InventoryItemType::Armor);
   EXPECT_EQ(item->armorAmount, 35.0f);
   EXPECT_EQ(item->ammoAmount, 0);
-  EXPECT_EQ(FirstNamed(quarry->gameObject(), "quarry_loot_2")->GetComponent<Inventory::LootPickup>()->Item()->ammoAmount,
-            50);
+  EXPECT_EQ(
+      FirstNamed(quarry->gameObject(), "quarry_loot_2")->GetComponent<Inventory::LootPickup>()->Item()->ammoAmount, 50);
 }
 
 }  // namespace

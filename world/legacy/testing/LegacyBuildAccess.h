@@ -29,16 +29,16 @@ struct LegacyBuildAccess {
   static void Build(CindrelIslandPolish& c) { c.Build(); }
   static void Build(DryfieldRoadLinks& c) { c.Build(); }
   static void Build(StarterOldCrownEnvironment& c) { c.Build(); }
-  static void Road(AirstripRoadLink& c, const engine::Vector3& a, const engine::Vector3& b, float w) { c.Road(a, b, w); }
+  static void Road(AirstripRoadLink& c, const engine::Vector3& a, const engine::Vector3& b, float w) {
+    c.Road(a, b, w);
+  }
   static void Road(LanternCoastRoadLink& c, const engine::Vector3& a, const engine::Vector3& b, float w) {
     c.Road(a, b, w);
   }
   static void Road(SaltworksRoadLink& c, const engine::Vector3& a, const engine::Vector3& b, float w) {
     c.Road(a, b, w);
   }
-  static void Road(QuarryRoadLink& c, const engine::Vector3& a, const engine::Vector3& b, float w) {
-    c.Build(a, b, w);
-  }
+  static void Road(QuarryRoadLink& c, const engine::Vector3& a, const engine::Vector3& b, float w) { c.Build(a, b, w); }
   static void BuildRoad(DryfieldRoadLinks& c, engine::Transform* root, const engine::Vector3& a,
                         const engine::Vector3& b, float width, int segments) {
     c.BuildRoad(root, a, b, width, segments);

@@ -13,9 +13,9 @@ namespace Zor::World::Testing {
 /// A plain colour-and-texture shader named `name`.
 inline std::shared_ptr<engine::Shader> MakeShader(std::string name) {
   return std::make_shared<engine::Shader>(
-      std::move(name), std::vector<engine::ShaderProperty>{
-                           {"_Color", engine::ShaderPropertyType::Color, engine::Vector4(1, 1, 1, 1)},
-                           {"_MainTex", engine::ShaderPropertyType::Texture, engine::Vector4()}});
+      std::move(name),
+      std::vector<engine::ShaderProperty>{{"_Color", engine::ShaderPropertyType::Color, engine::Vector4(1, 1, 1, 1)},
+                                          {"_MainTex", engine::ShaderPropertyType::Texture, engine::Vector4()}});
 }
 
 /// Registers a shader findable by the name "Zor/MobileSafeLit" and returns it.
@@ -34,8 +34,8 @@ inline std::shared_ptr<engine::Shader> RegisterMobileSafeResource() {
 
 /// Marks the built-in lit, pipeline lit and sprite shaders as (un)supported by the device.
 inline void SetBuiltInShadersSupported(bool supported) {
-  for (std::string_view name : {engine::Shader::kStandardLit, engine::Shader::kPipelineLit,
-                                engine::Shader::kSpriteDefault}) {
+  for (std::string_view name :
+       {engine::Shader::kStandardLit, engine::Shader::kPipelineLit, engine::Shader::kSpriteDefault}) {
     engine::Shader::Find(name)->SetSupported(supported);
   }
 }
