@@ -2,20 +2,10 @@
 // AirstripRoadLink: a legacy road link of 13 segments "AirstripRoad" that bulges 8 m towards +z.
 // It does nothing when it starts and nothing in the game calls its build; every call adds another chain directly
 // under the host.
-#include <memory>
 
-#include "engine/core/Engine.h"
-#include "engine/math/Color.h"
-
-namespace engine {
-class Material;
-}
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class AirstripRoadLink : public engine::Behaviour {
   ZOR_COMPONENT(AirstripRoadLink)

@@ -4,23 +4,12 @@
 // at each of the seven points of interest. It does nothing when it starts and nothing in the game calls its build; a
 // second build finds the root and returns. Without any usable shader its materials are absent (one warning each) and
 // the pieces keep the engine's default material.
-#include <memory>
-#include <string>
 #include <string_view>
 
-#include "engine/core/Engine.h"
-#include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
-
-namespace engine {
-class Material;
-}
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class CindrelIslandPolish : public engine::Behaviour {
   ZOR_COMPONENT(CindrelIslandPolish)

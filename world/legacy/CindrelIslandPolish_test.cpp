@@ -14,9 +14,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
-#include "engine/testing/EngineTest.h"
 #include "world/legacy/testing/HierarchyQuery.h"
 #include "world/legacy/testing/LegacyBuildAccess.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 #include "world/legacy/testing/TestShaders.h"
 
 namespace Zor::World {
@@ -29,13 +29,8 @@ using Testing::FindNamed;
 using Testing::FirstNamed;
 using Testing::LegacyBuildAccess;
 
-class CindrelIslandPolishTest : public engine::testing::EngineTest {
+class CindrelIslandPolishTest : public Testing::LegacyBuilderTest {
  protected:
-  void TearDown() override {
-    engine::Resources::Clear();
-    Testing::SetBuiltInShadersSupported(true);
-    EngineTest::TearDown();
-  }
   CindrelIslandPolish* Build() {
     auto* polish = GameObject::Create("CindrelIsland_Polish")->AddComponent<CindrelIslandPolish>().get();
     LegacyBuildAccess::Build(*polish);

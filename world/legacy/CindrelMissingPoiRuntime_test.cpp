@@ -14,13 +14,13 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
-#include "engine/testing/EngineTest.h"
 #include "world/SwimVolume.h"
 #include "world/legacy/CopperPortPrototype.h"
 #include "world/legacy/DryfieldPrototype.h"
 #include "world/legacy/LanternCoastPrototype.h"
 #include "world/legacy/testing/HierarchyQuery.h"
 #include "world/legacy/testing/LegacyBuildAccess.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 #include "world/legacy/testing/TestShaders.h"
 
 namespace Zor::World {
@@ -33,12 +33,8 @@ using Testing::CountNamed;
 using Testing::FindNamed;
 using Testing::FirstNamed;
 
-class CindrelMissingPoiRuntimeTest : public engine::testing::EngineTest {
+class CindrelMissingPoiRuntimeTest : public Testing::LegacyBuilderTest {
  protected:
-  void TearDown() override {
-    engine::Resources::Clear();
-    EngineTest::TearDown();
-  }
   static engine::Renderer* RendererOf(GameObject* go) { return go->GetComponent<engine::Renderer>(); }
 };
 

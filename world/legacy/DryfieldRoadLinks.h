@@ -2,20 +2,10 @@
 // DryfieldRoadLinks: a legacy road link that lays the two Dryfield roads, which meet at (105, 0.04, 92), as chains of
 // "RoadSegment" under "GeneratedDryfieldRoads". It does nothing when it starts and nothing in the game calls its
 // build; a second build finds the root and returns.
-#include <memory>
 
-#include "engine/core/Engine.h"
-#include "engine/math/Color.h"
-
-namespace engine {
-class Material;
-}
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class DryfieldRoadLinks : public engine::Behaviour {
   ZOR_COMPONENT(DryfieldRoadLinks)

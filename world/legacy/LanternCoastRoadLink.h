@@ -2,13 +2,9 @@
 // LanternCoastRoadLink: a legacy road link of 11 segments "CoastRoad" that bulges 7 m towards +z.
 // It does nothing when it starts and nothing in the game calls its build; every call adds another chain directly
 // under the host.
-#include "engine/core/Engine.h"
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class LanternCoastRoadLink : public engine::Behaviour {
   ZOR_COMPONENT(LanternCoastRoadLink)

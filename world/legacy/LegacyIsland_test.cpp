@@ -10,9 +10,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
-#include "engine/testing/EngineTest.h"
 #include "world/legacy/OldCrownInteriorPrototype.h"
 #include "world/legacy/testing/HierarchyQuery.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 #include "world/legacy/testing/LegacyIslandFixture.h"
 
 namespace Zor::World {
@@ -23,12 +23,8 @@ using Testing::CountNamed;
 using Testing::FirstNamed;
 using Testing::LegacyIslandFixture;
 
-class LegacyIslandTest : public engine::testing::EngineTest {
+class LegacyIslandTest : public Testing::LegacyBuilderTest {
  protected:
-  void TearDown() override {
-    engine::Resources::Clear();
-    EngineTest::TearDown();
-  }
   static int CountObjects(const LegacyIslandFixture& island) {
     int count = 0;
     for (GameObject* host : island.hosts()) {

@@ -9,7 +9,6 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
-#include "engine/testing/EngineTest.h"
 #include "world/legacy/AirstripRoadLink.h"
 #include "world/legacy/DryfieldRoadLinks.h"
 #include "world/legacy/LanternCoastRoadLink.h"
@@ -17,6 +16,7 @@
 #include "world/legacy/SaltworksRoadLink.h"
 #include "world/legacy/testing/HierarchyQuery.h"
 #include "world/legacy/testing/LegacyBuildAccess.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 
 namespace Zor::World {
 namespace {
@@ -37,7 +37,7 @@ std::vector<Vector3> ChainPoints(const std::vector<GameObject*>& segments, Vecto
   return points;
 }
 
-class LegacyRoadChainTest : public engine::testing::EngineTest {};
+class LegacyRoadChainTest : public Testing::LegacyBuilderTest {};
 
 TEST_F(LegacyRoadChainTest, AirstripChainStartsBulgesAndEndsOnTheLine) {
   auto* link = GameObject::Create("RedlineAirstrip_Road_Links")->AddComponent<AirstripRoadLink>().get();

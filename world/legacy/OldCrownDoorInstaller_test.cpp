@@ -5,10 +5,10 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
-#include "engine/testing/EngineTest.h"
 #include "world/LightweightDoor.h"
 #include "world/legacy/OldCrownInteriorPrototype.h"
 #include "world/legacy/testing/HierarchyQuery.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 
 namespace Zor::World {
 namespace {
@@ -18,7 +18,7 @@ using engine::Vector3;
 using Testing::CountNamed;
 using Testing::FirstNamed;
 
-class OldCrownDoorInstallerTest : public engine::testing::EngineTest {
+class OldCrownDoorInstallerTest : public Testing::LegacyBuilderTest {
  protected:
   OldCrownInteriorPrototype* MakeInteriors(int count) {
     auto* interiors = GameObject::Create("OldCrown_Interiors")->AddComponent<OldCrownInteriorPrototype>().get();

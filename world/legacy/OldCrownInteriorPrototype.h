@@ -4,23 +4,12 @@
 // parapet roof reached by an outside stair, and one loot pickup per storey. It does nothing when it starts;
 // BuildIfNeeded is public but nothing in the game calls it; a second build finds the root and returns.
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <string_view>
 
-#include "engine/core/Engine.h"
-#include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
-
-namespace engine {
-class Material;
-}
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class OldCrownInteriorPrototype : public engine::Behaviour {
   ZOR_COMPONENT(OldCrownInteriorPrototype)

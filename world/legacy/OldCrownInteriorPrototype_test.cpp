@@ -11,10 +11,10 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
-#include "engine/testing/EngineTest.h"
 #include "player/LootPickup.h"
 #include "world/legacy/testing/HierarchyQuery.h"
 #include "world/legacy/testing/LegacyBuildAccess.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 #include "world/legacy/testing/TestShaders.h"
 
 namespace Zor::World {
@@ -27,12 +27,8 @@ using Testing::CountNamed;
 using Testing::FindNamed;
 using Testing::FirstNamed;
 
-class OldCrownInteriorPrototypeTest : public engine::testing::EngineTest {
+class OldCrownInteriorPrototypeTest : public Testing::LegacyBuilderTest {
  protected:
-  void TearDown() override {
-    engine::Resources::Clear();
-    EngineTest::TearDown();
-  }
   OldCrownInteriorPrototype* Make(int count = 10) {
     auto* interiors = GameObject::Create("OldCrown_Interiors")->AddComponent<OldCrownInteriorPrototype>().get();
     interiors->buildingCount = count;

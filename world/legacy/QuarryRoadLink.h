@@ -2,20 +2,10 @@
 // QuarryRoadLink: a legacy road link of 12 segments "QuarryRoad" that bulges 10 m towards +x.
 // It does nothing when it starts and nothing in the game calls its build; every call adds another chain directly
 // under the host.
-#include <memory>
 
-#include "engine/core/Engine.h"
-#include "engine/math/Color.h"
-
-namespace engine {
-class Material;
-}
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class QuarryRoadLink : public engine::Behaviour {
   ZOR_COMPONENT(QuarryRoadLink)

@@ -44,6 +44,16 @@ void AddGroupCollider(engine::GameObject* group, const Vector3& center, const Ve
   box->SetSize(size);
 }
 
+/// The authored model at `path`, when it loads, as `name` in `group` in `material`, and the group's box collider.
+bool PlaceAuthored(std::string_view path, engine::GameObject* group, std::string name, float scale,
+                   const std::shared_ptr<engine::Material>& material, const Vector3& center, const Vector3& size) {
+  const engine::TemplateRef model = engine::Resources::LoadTemplate(path);
+  if (!model) return false;
+  LegacyBuild::ApplyMaterial(PlaceModel(model, group->transform(), std::move(name), scale), material);
+  AddGroupCollider(group, center, size);
+  return true;
+}
+
 }  // namespace
 
 void RedlineAirstripPrototype::Build() {
@@ -103,10 +113,8 @@ void RedlineAirstripPrototype::BuildHangar(engine::Transform* r, const Vector3& 
 
 void RedlineAirstripPrototype::BuildTower(engine::Transform* r) {
   engine::GameObject* group = LegacyBuild::Empty(r, "ControlTower", {70.0f, 0.0f, -30.0f});
-  const engine::TemplateRef model = engine::Resources::LoadTemplate(kTowerModel);
-  if (model) {
-    ApplyMaterial(PlaceModel(model, group->transform(), "QAM_Watchtower_Authored", 2.65f), metal);
-    AddGroupCollider(group, {0.0f, 5.3f, 0.0f}, {5.2f, 10.6f, 5.2f});
+  if (PlaceAuthored(kTowerModel, group, "QAM_Watchtower_Authored", 2.65f, metal, {0.0f, 5.3f, 0.0f},
+                    {5.2f, 10.6f, 5.2f})) {
     return;
   }
   Block(group->transform(), "Base", {0.0f, 4.0f, 0.0f}, {7.0f, 8.0f, 7.0f}, metal, true);
@@ -116,10 +124,8 @@ void RedlineAirstripPrototype::BuildTower(engine::Transform* r) {
 
 void RedlineAirstripPrototype::BuildGuardhouse(engine::Transform* r, const Vector3& p, float yaw) {
   engine::GameObject* group = LegacyBuild::Empty(r, "Guardhouse", p, yaw);
-  const engine::TemplateRef model = engine::Resources::LoadTemplate(kGuardhouseModel);
-  if (model) {
-    ApplyMaterial(PlaceModel(model, group->transform(), "QAM_Guardhouse_Authored", 1.0f), metal);
-    AddGroupCollider(group, {0.0f, 1.6f, 0.0f}, {4.8f, 3.2f, 3.6f});
+  if (PlaceAuthored(kGuardhouseModel, group, "QAM_Guardhouse_Authored", 1.0f, metal, {0.0f, 1.6f, 0.0f},
+                    {4.8f, 3.2f, 3.6f})) {
     return;
   }
   Block(group->transform(), "GuardhouseFallback", {0.0f, 1.6f, 0.0f}, {4.8f, 3.2f, 3.6f}, metal, true);

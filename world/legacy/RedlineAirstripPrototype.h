@@ -3,21 +3,10 @@
 // marks, three hangars, a control tower, two guardhouses, aircraft wrecks, barriers and 16 loot pickups under
 // "GeneratedRedline". The hangar, tower, guardhouse and loot crate use authored models when they load. It does
 // nothing when it starts and nothing in the game calls its build; a second build finds the root and returns.
-#include <memory>
-#include <string>
 
-#include "engine/core/Engine.h"
-#include "engine/math/Color.h"
-
-namespace engine {
-class Material;
-}
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class RedlineAirstripPrototype : public engine::Behaviour {
   ZOR_COMPONENT(RedlineAirstripPrototype)

@@ -13,11 +13,11 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
-#include "engine/testing/EngineTest.h"
 #include "player/LootPickup.h"
 #include "player/testing/LootTestScene.h"
 #include "world/legacy/testing/HierarchyQuery.h"
 #include "world/legacy/testing/LegacyBuildAccess.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 #include "world/legacy/testing/LegacyIslandFixture.h"
 #include "world/legacy/testing/TestShaders.h"
 
@@ -33,14 +33,8 @@ using Testing::FindNamed;
 using Testing::FirstNamed;
 using Testing::LegacyBuildAccess;
 
-class RedlineAirstripPrototypeTest : public engine::testing::EngineTest {
+class RedlineAirstripPrototypeTest : public Testing::LegacyBuilderTest {
  protected:
-  void TearDown() override {
-    engine::Resources::Clear();
-    Testing::SetBuiltInShadersSupported(true);
-    EngineTest::TearDown();
-  }
-
   RedlineAirstripPrototype* Build() {
     auto* airstrip = GameObject::Create("RedlineAirstrip_Prototype")->AddComponent<RedlineAirstripPrototype>().get();
     LegacyBuildAccess::Build(*airstrip);

@@ -2,21 +2,10 @@
 // SaltworksPrototype: a legacy builder of the Saltworks out of primitives: salt ground, eight walled brine pans, a
 // pump house, pipe runs on supports, walkways and steps, salt piles and 15 loot pickups under "GeneratedSaltworks".
 // It does nothing when it starts and nothing in the game calls its build; a second build finds the root and returns.
-#include <memory>
-#include <string>
 
-#include "engine/core/Engine.h"
-#include "engine/math/Color.h"
-
-namespace engine {
-class Material;
-}
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class SaltworksPrototype : public engine::Behaviour {
   ZOR_COMPONENT(SaltworksPrototype)

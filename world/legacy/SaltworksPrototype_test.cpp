@@ -8,10 +8,10 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Renderer.h"
-#include "engine/testing/EngineTest.h"
 #include "player/LootPickup.h"
 #include "world/legacy/testing/HierarchyQuery.h"
 #include "world/legacy/testing/LegacyBuildAccess.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 
 namespace Zor::World {
 namespace {
@@ -23,7 +23,7 @@ using Testing::CountNamed;
 using Testing::FindNamed;
 using Testing::FirstNamed;
 
-class SaltworksPrototypeTest : public engine::testing::EngineTest {
+class SaltworksPrototypeTest : public Testing::LegacyBuilderTest {
  protected:
   SaltworksPrototype* Build() {
     auto* saltworks = GameObject::Create("Saltworks_Prototype")->AddComponent<SaltworksPrototype>().get();

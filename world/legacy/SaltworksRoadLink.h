@@ -2,13 +2,9 @@
 // SaltworksRoadLink: a legacy road link of 11 segments "SaltworksRoad" that bulges 7 m towards +x.
 // It does nothing when it starts and nothing in the game calls its build; every call adds another chain directly
 // under the host.
-#include "engine/core/Engine.h"
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class SaltworksRoadLink : public engine::Behaviour {
   ZOR_COMPONENT(SaltworksRoadLink)

@@ -2,23 +2,12 @@
 // StarterOldCrownEnvironment: a legacy builder of the seeded town of Old Crown under "GeneratedOldCrown": a ground
 // slab, box houses in a ring around a crowned tower, cover blocks and two crossing roads. It does nothing at creation
 // or when it starts and nothing in the game calls its build; every build adds another town.
-#include <memory>
-#include <string>
 
-#include "engine/core/Engine.h"
-#include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/physics/PrimitiveType.h"
-
-namespace engine {
-class Material;
-}
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class StarterOldCrownEnvironment : public engine::Behaviour {
   ZOR_COMPONENT(StarterOldCrownEnvironment)

@@ -7,9 +7,9 @@
 
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
-#include "engine/testing/EngineTest.h"
 #include "world/legacy/testing/HierarchyQuery.h"
 #include "world/legacy/testing/LegacyBuildAccess.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 
 namespace Zor::World {
 namespace {
@@ -21,7 +21,7 @@ using Testing::FindNamed;
 using Testing::FirstNamed;
 using Testing::LegacyBuildAccess;
 
-class StarterOldCrownEnvironmentTest : public engine::testing::EngineTest {
+class StarterOldCrownEnvironmentTest : public Testing::LegacyBuilderTest {
  protected:
   StarterOldCrownEnvironment* Make() {
     return GameObject::Create("CindrelRuntimeWorld")->AddComponent<StarterOldCrownEnvironment>().get();

@@ -3,20 +3,10 @@
 // `end` in world space, bent 14 m to the right of travel in the middle, as "Road_00", "Road_01", ... and "Shoulder"
 // pieces under "GeneratedRoad". It does nothing when it starts; BuildIfNeeded is public but nothing in the game
 // calls it; a second build finds the root and returns.
-#include <memory>
 
-#include "engine/core/Engine.h"
-#include "engine/math/Color.h"
-
-namespace engine {
-class Material;
-}
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class StarterPoiRoadLink : public engine::Behaviour {
   ZOR_COMPONENT(StarterPoiRoadLink)

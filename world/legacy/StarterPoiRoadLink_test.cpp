@@ -10,9 +10,9 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
-#include "engine/testing/EngineTest.h"
 #include "engine/text/Format.h"
 #include "world/legacy/testing/HierarchyQuery.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 
 namespace Zor::World {
 namespace {
@@ -24,7 +24,7 @@ using Testing::CountNamed;
 using Testing::FindNamed;
 using Testing::FirstNamed;
 
-class StarterPoiRoadLinkTest : public engine::testing::EngineTest {
+class StarterPoiRoadLinkTest : public Testing::LegacyBuilderTest {
  protected:
   StarterPoiRoadLink* MakeLink() {
     return GameObject::Create("OldCrown_CopperPort_Road")->AddComponent<StarterPoiRoadLink>().get();

@@ -2,21 +2,10 @@
 // WhiteQuarryPrototype: a legacy builder of the White Quarry out of primitives: a chalk base with four terraces and
 // their cliffs, haul ramps, a raised crusher plant, rock cover, an office and 14 loot pickups under
 // "GeneratedWhiteQuarry". It does nothing when it starts; BuildIfNeeded is public but nothing in the game calls it.
-#include <memory>
-#include <string>
 
-#include "engine/core/Engine.h"
-#include "engine/math/Color.h"
-
-namespace engine {
-class Material;
-}
+#include "world/legacy/LegacyBuilderDeclarations.h"
 
 namespace Zor::World {
-
-namespace Testing {
-struct LegacyBuildAccess;
-}
 
 class WhiteQuarryPrototype : public engine::Behaviour {
   ZOR_COMPONENT(WhiteQuarryPrototype)

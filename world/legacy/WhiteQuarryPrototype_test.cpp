@@ -7,9 +7,9 @@
 
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
-#include "engine/testing/EngineTest.h"
 #include "player/LootPickup.h"
 #include "world/legacy/testing/HierarchyQuery.h"
+#include "world/legacy/testing/LegacyBuilderTest.h"
 
 namespace Zor::World {
 namespace {
@@ -20,7 +20,7 @@ using Testing::CountNamed;
 using Testing::FindNamed;
 using Testing::FirstNamed;
 
-class WhiteQuarryPrototypeTest : public engine::testing::EngineTest {};
+class WhiteQuarryPrototypeTest : public Testing::LegacyBuilderTest {};
 
 TEST_F(WhiteQuarryPrototypeTest, TerracesCliffsRampsAndRocks) {
   auto* quarry = GameObject::Create("WhiteQuarry_Prototype")->AddComponent<WhiteQuarryPrototype>().get();
