@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Application.h"
@@ -101,8 +102,9 @@ void AudioMixer::Step(float dt) {
   s->pendingFrames -= static_cast<double>(frames);
   if (frames == 0) return;
   s->scratch.assign(frames * kChannels, 0.0f);
+  const AudioListener* listener = AudioListener::Find();
   for (AudioSource* source : FindObjectsOfType<AudioSource>(false)) {
-    if (source->enabled()) source->MixInto(s->scratch, kSampleRate);
+    if (source->enabled()) source->MixInto(s->scratch, kSampleRate, listener);
   }
   for (float& v : s->scratch) v = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
   for (std::size_t done = 0; done < s->scratch.size();) {

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMonitor.h"
@@ -31,8 +32,10 @@ void AddClip(const AudioClip& clip, double pos, double step, bool loop, float gl
   const float* d = clip.data().data();
   const int right = ch > 1 ? 1 : 0;
   std::size_t i = first;
-  if (step == 1.0 && pos == std::floor(pos)) {
-    auto at = static_cast<long long>(pos);
+  if (step == 1.0) {
+    // Same rate, pitch 1: no resampling. A position off a whole frame is float drift of the play time; the nearest
+    // frame is the one meant.
+    auto at = static_cast<long long>(std::llround(pos));
     while (i < frames) {
       if (at < 0 || at >= n) {
         if (!loop) return;
@@ -51,11 +54,50 @@ void AddClip(const AudioClip& clip, double pos, double step, bool loop, float gl
     return;
   }
   const double length = static_cast<double>(n);
-  for (; i < frames; ++i, pos += step) {
+  while (i < frames) {
     if (pos < 0.0 || pos >= length) {
       if (!loop) return;
       pos -= std::floor(pos / length) * length;
     }
+    // Frames whose both neighbours lie inside the clip go in one run without further checks; the frame that needs
+    // the clip's first frame (a loop's seam) or the last one goes alone below.
+    const double room = step > 0.0 ? (length - 1.0 - pos) / step : pos / -step;
+    std::size_t run = room < 1.0 ? 0 : std::min(frames - i, static_cast<std::size_t>(room));
+    if (run > 0 && step > 0.0 && ch == 1) {
+      // Forward through a mono clip (the usual case): the position in 32.32 fixed point, so the inner loop is a few
+      // integer steps and one multiply-add.
+      constexpr double kOne = 4294967296.0;
+      auto at = static_cast<std::uint64_t>(pos * kOne);
+      const auto inc = static_cast<std::uint64_t>(step * kOne);
+      float* dst = out + i * 2;
+      for (std::size_t k = 0; k < run; ++k, at += inc) {
+        const auto i0 = static_cast<std::size_t>(at >> 32);
+        const float f = static_cast<float>(static_cast<std::uint32_t>(at)) * (1.0f / 4294967296.0f);
+        const float a = d[i0];
+        const float v = a + (d[i0 + 1] - a) * f;
+        dst[2 * k] += v * gl;
+        dst[2 * k + 1] += v * gr;
+      }
+      i += run;
+      pos = static_cast<double>(at) / kOne;
+      continue;
+    }
+    if (run > 0) {
+      float* dst = out + i * 2;
+      for (std::size_t k = 0; k < run; ++k) {
+        const double p = pos + step * static_cast<double>(k);
+        const auto i0 = static_cast<std::size_t>(p);
+        const std::size_t i1 = std::min(i0 + 1, static_cast<std::size_t>(n - 1));
+        const auto f = static_cast<float>(p - static_cast<double>(i0));
+        const float l0 = d[i0 * ch], r0 = d[i0 * ch + right];
+        dst[2 * k] += (l0 + (d[i1 * ch] - l0) * f) * gl;
+        dst[2 * k + 1] += (r0 + (d[i1 * ch + right] - r0) * f) * gr;
+      }
+      i += run;
+      pos += step * static_cast<double>(run);
+      continue;
+    }
+    // One frame at the seam: the next frame of a loop is its first.
     const int i0 = std::min(static_cast<int>(pos), n - 1);
     const int i1 = i0 + 1 < n ? i0 + 1 : (loop ? 0 : i0);
     const auto f = static_cast<float>(pos - i0);
@@ -63,6 +105,8 @@ void AddClip(const AudioClip& clip, double pos, double step, bool loop, float gl
     const float r0 = d[i0 * ch + right], r1 = d[i1 * ch + right];
     out[2 * i] += (l0 + (l1 - l0) * f) * gl;
     out[2 * i + 1] += (r0 + (r1 - r0) * f) * gr;
+    ++i;
+    pos += step;
   }
 }
 
@@ -187,10 +231,11 @@ int AudioSource::timeSamples() const {
   return std::min(clip_->samples() - 1, static_cast<int>(time_ * static_cast<float>(clip_->frequency())));
 }
 
-float AudioSource::AudibleVolume(float baseVolume) const {
+float AudioSource::AudibleVolume(float baseVolume) const { return HeardBy(AudioListener::Find(), baseVolume); }
+
+float AudioSource::HeardBy(const AudioListener* listener, float baseVolume) const {
   if (mute_) return 0.0f;
   if (AudioListener::pause() && !ignoreListenerPause_) return 0.0f;
-  AudioListener* listener = AudioListener::Find();
   if (!listener) return 0.0f;  // nobody listens
   float gain = baseVolume;
   if (!ignoreListenerVolume_) gain *= AudioListener::volume();
@@ -226,14 +271,14 @@ void AudioSource::Record(const std::shared_ptr<AudioClip>& clip, float volume, b
   AudioMonitor::Record(std::move(r));
 }
 
-void AudioSource::MixInto(std::span<float> stereo, int sampleRate) const {
+void AudioSource::MixInto(std::span<float> stereo, int sampleRate, const AudioListener* listener) const {
   if (paused_ || sampleRate <= 0) return;
   if (AudioListener::pause() && !ignoreListenerPause_) return;
-  const float heard = AudibleVolume(1.0f);  // listener, roll-off and mute; linear in the volume
+  const float heard = HeardBy(listener, 1.0f);  // listener, roll-off and mute; linear in the volume
   if (heard <= 0.0f) return;
   float pan = panStereo_ * (1.0f - spatialBlend_);
   if (spatialBlend_ > 0.0f) {
-    if (AudioListener* listener = AudioListener::Find()) {
+    if (listener) {
       const Vector3 toSource = transform()->position() - listener->transform()->position();
       const float distance = toSource.magnitude();
       if (distance > 1e-4f) {

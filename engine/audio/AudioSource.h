@@ -14,6 +14,8 @@
 
 namespace engine {
 
+class AudioListener;
+
 /// How a 3D source fades with distance.
 enum class AudioRolloffMode {
   Logarithmic = 0,  ///< minDistance / distance beyond minDistance, silent from maxDistance on
@@ -107,8 +109,9 @@ class AudioSource final : public Behaviour {
 
   /// Adds what the source sounds like from its present state into `stereo` (interleaved left/right frames at
   /// `sampleRate`): the clip while playing (after its delay, wrapping when looping) and the sounding one-shots, at
-  /// the pitch, each as loud as AudibleVolume says, panned. Changes nothing (called by the mixer before Advance).
-  void MixInto(std::span<float> stereo, int sampleRate) const;
+  /// the pitch, each as loud as `listener` hears it (see AudibleVolume), panned. Changes nothing (called by the mixer
+  /// before Advance, with the listener it found).
+  void MixInto(std::span<float> stereo, int sampleRate, const AudioListener* listener) const;
   /// One presentation step of `dt` unscaled seconds (called by the engine).
   void Advance(float dt);
 
@@ -120,6 +123,8 @@ class AudioSource final : public Behaviour {
 
  private:
   void Record(const std::shared_ptr<AudioClip>& clip, float volume, bool oneShot);
+  /// AudibleVolume for a given listener (none: silent).
+  float HeardBy(const AudioListener* listener, float baseVolume) const;
 
   std::shared_ptr<AudioClip> clip_;
   float volume_ = 1.0f;
