@@ -59,6 +59,8 @@ TEST_F(ZorLocalizationCoverageRuntimeTest, TranslatesLinesByKeyWordAndValue) {
       {L::Hindi, "Lobby state unavailable", "लॉबी स्थिति उपलब्ध नहीं है"},
       {L::Turkish, "Kaya", "Kaya"},
       {L::Turkish, "", ""},
+      {L::Turkish, "PLACE #\xE2\x82", "SIRA #\xEF\xBF\xBD"},
+      {L::Turkish, "\xF0\x9F\x98", "\xF0\x9F\x98"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

@@ -130,6 +130,9 @@ TEST_F(ZorLocalizationRuntimeTest, TranslatesKeyWordedLinesAndKeepsTheirValues) 
       {L::Turkish, "Invalid voice signaling response: 503", "Ses sinyalleşme yanıtı geçersiz: 503"},
       {L::Turkish, "ALIVEX", "ALIVEX"},
       {L::English, "Winner: Kaya", "Winner: Kaya"},
+      // Malformed UTF-8 reads as U+FFFD and never throws.
+      {L::Hindi, "\xFF\xFE", "\xFF\xFE"},
+      {L::Hindi, "ALIVE \xC3", "जीवित \xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
