@@ -1,6 +1,7 @@
 #include "content/Scenes.h"
 
 #include "content/BotContent.h"
+#include "content/IslandNavMesh.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -116,6 +117,7 @@ void RegisterScenes() {
   engine::SceneManager::RegisterScene("Match", [] {
     AddCameraAndLight();
     AddMatchWorld();
+    AddIslandNavMesh();
     AddMatchStandIns();
   });
   engine::SceneManager::RegisterScene("AuthorityTrial", [] { AddCameraAndLight(); });

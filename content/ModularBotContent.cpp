@@ -1,0 +1,135 @@
+#include "content/ModularBotContent.h"
+
+#include <string>
+
+#include "bots/BotAiLod.h"
+#include "bots/BotBrain.h"
+#include "bots/BotCombat.h"
+#include "bots/BotController.h"
+#include "bots/BotDropController.h"
+#include "bots/BotMotor.h"
+#include "bots/BotPerception.h"
+#include "bots/BotZoneBehaviour.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/render/Camera.h"
+#include "match/DropPlanePassenger.h"
+#include "match/MatchParticipant.h"
+#include "match/MatchSceneAssembler.h"
+#include "match/ParachuteController.h"
+#include "match/SafeZoneController.h"
+#include "match/SafeZoneDamageApplier.h"
+#include "networking/NetworkPlayerIdentity.h"
+#include "player/HitscanWeapon.h"
+#include "player/PlayerDamageable.h"
+#include "player/PlayerEquipment.h"
+#include "player/PlayerInventory.h"
+#include "player/PlayerVitals.h"
+#include "player/StockWeaponConfigs.h"
+
+namespace Zor::Content {
+
+namespace {
+
+constexpr int kMedkits = 2;
+constexpr int kReserveRounds = 60;
+
+/// The body every bot stands in: a 2 m capsule on the object's origin.
+void AddBody(engine::GameObject* bot) {
+  auto controller = bot->AddComponent<engine::CharacterController>();
+  controller->SetHeight(2.0f);
+  controller->SetCenter({0.0f, 1.0f, 0.0f});
+}
+
+/// Makes the copy a bot participant once its build is complete.
+void JoinAsBot(engine::GameObject* bot, std::string_view name) {
+  if (auto* participant = bot->GetComponent<BattleRoyale::MatchParticipant>()) participant->ConfigureAsBot(name);
+}
+
+}  // namespace
+
+engine::GameObject* BuildModularBot(const engine::Vector3& position, std::string_view name,
+                                    const ModularBotOptions& options) {
+  engine::GameObject* bot = nullptr;
+  {
+    // Every companion is in place before any of them wakes, as in an authored object.
+    engine::BuildScope build;
+    bot = engine::GameObject::Create(std::string(name));
+    bot->transform()->SetPosition(position);
+    AddBody(bot);
+    bot->AddComponent<Player::PlayerVitals>();
+    bot->AddComponent<Player::PlayerEquipment>();
+    bot->AddComponent<BattleRoyale::MatchParticipant>();
+    bot->AddComponent<Player::PlayerDamageable>();
+    bot->AddComponent<BattleRoyale::SafeZoneDamageApplier>();
+    auto inventory = bot->AddComponent<Inventory::PlayerInventory>();
+    auto* primary = BattleRoyale::MatchSceneAssembler::CreateRuntimeWeapon(
+        bot->transform(), inventory.get(), nullptr, Combat::StockWeaponConfigs::BuildPrimary(0), "PrimaryWeapon",
+        {0.3f, 1.3f, 0.4f});
+    auto* secondary = BattleRoyale::MatchSceneAssembler::CreateRuntimeWeapon(
+        bot->transform(), inventory.get(), nullptr, Combat::StockWeaponConfigs::BuildSecondary(), "SecondaryWeapon",
+        {-0.3f, 1.1f, 0.1f});
+    inventory->primaryWeapon = primary;
+    inventory->secondaryWeapon = secondary;
+    inventory->mediumAmmo = kReserveRounds;
+    inventory->lightAmmo = kReserveRounds;
+    inventory->SetMedkitCount(kMedkits);
+
+    bot->AddComponent<Bots::BotMotor>();
+    auto perception = bot->AddComponent<Bots::BotPerception>();
+    perception->targetMask = engine::LayerMask::Everything();
+    perception->occlusionMask = engine::LayerMask::Everything();
+    auto combat = bot->AddComponent<Bots::BotCombat>();
+    combat->weapon = Combat::StockWeaponConfigs::BuildPrimary(0);
+    combat->hitMask = engine::LayerMask::Everything();
+    auto brain = bot->AddComponent<Bots::BotBrain>();
+    brain->Configure(options.zone, engine::LayerMask::Everything(), engine::LayerMask(1 << kCoverLayer));
+    if (options.withLevelOfDetail) bot->AddComponent<Bots::BotAiLod>();
+    if (options.withDrop) {
+      bot->AddComponent<BattleRoyale::ParachuteController>();
+      bot->AddComponent<BattleRoyale::DropPlanePassenger>();
+      auto drop = bot->AddComponent<Bots::BotDropController>();
+      drop->dropTargets = options.dropTargets;
+      drop->groundMask = engine::LayerMask::Everything();
+    }
+  }
+  JoinAsBot(bot, name);
+  return bot;
+}
+
+engine::GameObject* BuildNavMeshBot(const engine::Vector3& position, std::string_view name,
+                                    BattleRoyale::SafeZoneController* zone) {
+  engine::GameObject* bot = nullptr;
+  {
+    engine::BuildScope build;
+    bot = engine::GameObject::Create(std::string(name));
+    bot->transform()->SetPosition(position);
+    AddBody(bot);
+    bot->AddComponent<Player::PlayerVitals>();
+    bot->AddComponent<BattleRoyale::MatchParticipant>();
+    bot->AddComponent<Player::PlayerDamageable>();
+    bot->AddComponent<engine::NavMeshAgent>();
+    // The weapon fires along its aim camera, which turns with the bot; the camera renders nothing.
+    engine::GameObject* aim = engine::GameObject::Create("Aim", bot->transform());
+    aim->transform()->SetLocalPosition({0.0f, 1.5f, 0.0f});
+    auto camera = aim->AddComponent<engine::Camera>();
+    camera->SetEnabled(false);
+    auto* weapon = BattleRoyale::MatchSceneAssembler::CreateRuntimeWeapon(
+        bot->transform(), nullptr, camera.get(), Combat::StockWeaponConfigs::BuildPrimary(0), "Weapon",
+        {0.3f, 1.3f, 0.4f});
+    auto controller = bot->AddComponent<Bots::BotController>();
+    controller->targetMask = engine::LayerMask::Everything();
+    controller->weapon = weapon;
+    auto returning = bot->AddComponent<Bots::BotZoneBehaviour>();
+    returning->safeZone = zone;
+  }
+  JoinAsBot(bot, name);
+  return bot;
+}
+
+void GiveLocalIdentity(engine::GameObject* player) {
+  if (!player || player->GetComponent<Networking::NetworkPlayerIdentity>()) return;
+  player->AddComponent<Networking::NetworkPlayerIdentity>()->Initialize("", true);
+}
+
+}  // namespace Zor::Content
