@@ -36,6 +36,7 @@ constexpr int kReserveRounds = 60;
 
 /// The body every bot stands in: a 2 m capsule on the object's origin.
 void AddBody(engine::GameObject* bot) {
+  bot->SetLayer(kPlayerLayer);
   auto controller = bot->AddComponent<engine::CharacterController>();
   controller->SetHeight(2.0f);
   controller->SetCenter({0.0f, 1.0f, 0.0f});
@@ -77,7 +78,7 @@ engine::GameObject* BuildModularBot(const engine::Vector3& position, std::string
 
     bot->AddComponent<Bots::BotMotor>();
     auto perception = bot->AddComponent<Bots::BotPerception>();
-    perception->targetMask = engine::LayerMask::Everything();
+    perception->targetMask = engine::LayerMask(1 << kPlayerLayer);
     perception->occlusionMask = engine::LayerMask::Everything();
     auto combat = bot->AddComponent<Bots::BotCombat>();
     combat->weapon = Combat::StockWeaponConfigs::BuildPrimary(0);
@@ -118,7 +119,7 @@ engine::GameObject* BuildNavMeshBot(const engine::Vector3& position, std::string
         bot->transform(), nullptr, camera.get(), Combat::StockWeaponConfigs::BuildPrimary(0), "Weapon",
         {0.3f, 1.3f, 0.4f});
     auto controller = bot->AddComponent<Bots::BotController>();
-    controller->targetMask = engine::LayerMask::Everything();
+    controller->targetMask = engine::LayerMask(1 << kPlayerLayer);
     controller->weapon = weapon;
     auto returning = bot->AddComponent<Bots::BotZoneBehaviour>();
     returning->safeZone = zone;
@@ -127,9 +128,12 @@ engine::GameObject* BuildNavMeshBot(const engine::Vector3& position, std::string
   return bot;
 }
 
-void GiveLocalIdentity(engine::GameObject* player) {
-  if (!player || player->GetComponent<Networking::NetworkPlayerIdentity>()) return;
-  player->AddComponent<Networking::NetworkPlayerIdentity>()->Initialize("", true);
+void DressAsAuthoredPlayer(engine::GameObject* player) {
+  if (!player) return;
+  player->SetLayer(kPlayerLayer);
+  if (!player->GetComponent<Networking::NetworkPlayerIdentity>()) {
+    player->AddComponent<Networking::NetworkPlayerIdentity>()->Initialize("", true);
+  }
 }
 
 }  // namespace Zor::Content

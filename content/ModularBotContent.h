@@ -14,6 +14,8 @@ class SafeZoneController;
 
 namespace Zor::Content {
 
+/// The layer authored players and these bots stand on: what the bots look for (the ground is on the default layer).
+inline constexpr int kPlayerLayer = 8;
 /// The layer authored cover carries; the Match scene has none yet.
 inline constexpr int kCoverLayer = 10;
 
@@ -41,8 +43,8 @@ engine::GameObject* BuildModularBot(const engine::Vector3& position, std::string
 engine::GameObject* BuildNavMeshBot(const engine::Vector3& position, std::string_view name,
                                     BattleRoyale::SafeZoneController* zone = nullptr);
 
-/// Gives `player` the local identity an authored player carries (offline its id stays blank), so bot perception can
-/// see it. Nothing when it has one.
-void GiveLocalIdentity(engine::GameObject* player);
+/// Makes `player` what an authored player is to these bots: on kPlayerLayer, with the local identity (offline its
+/// id stays blank), so perception and the navigation-mesh bots can see it.
+void DressAsAuthoredPlayer(engine::GameObject* player);
 
 }  // namespace Zor::Content
