@@ -12,6 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/testing/EngineTest.h"
+#include "match/ParachuteController.h"
 
 namespace Zor::Bots {
 namespace {
@@ -320,6 +321,31 @@ TEST_F(BotBrainTest, TheFightingBrainFiresWithinFortyFiveMetresHorizontallyOnly)
       20.0);
   EXPECT_FALSE(firedBeyond);
   EXPECT_LT(farVitals->Health(), 100.0f);
+}
+
+TEST_F(BotBrainTest, AFightingBotHoldsFireAtAPlayerUnderHisParachuteUntilHeLands) {
+  ModularBot bot = MakeModularBot(Vector3::zero());
+  bot.perception->SetEnabled(true);
+  bot.combat->aimErrorDegrees = 0.0f;  // every shot fired would hit
+  GameObject* player = MakeNetworkPlayer({0, 20, 30}, true, "", "Player");
+  // The descent switches the controller's capsule off: a body collider keeps him in sight and in the line of fire.
+  auto* body = GameObject::Create("Body", player->transform());
+  body->transform()->SetLocalPosition({0, 1, 0});
+  body->AddComponent<engine::BoxCollider>()->SetSize({0.8f, 2, 0.8f});
+  auto chute = player->AddComponent<BattleRoyale::ParachuteController>();
+  chute->freeFallSpeed = 0.0f;
+  chute->parachuteFallSpeed = 0.0f;
+  chute->BeginDrop();
+  auto* vitals = player->GetComponent<Player::PlayerVitals>();
+  RunFor(2.0);
+  ASSERT_TRUE(chute->IsActive());
+  EXPECT_EQ(bot.brain->CurrentState(), State::Fight);
+  EXPECT_EQ(bot.brain->Target(), player->transform());
+  EXPECT_EQ(vitals->Health(), 100.0f);
+  // Down on the ground he is fair game.
+  chute->parachuteFallSpeed = 40.0f;
+  ASSERT_TRUE(RunUntil([&] { return !chute->IsActive(); }, 5.0));
+  EXPECT_TRUE(RunUntil([&] { return vitals->Health() < 100.0f; }, 5.0));
 }
 
 TEST_F(BotBrainTest, ProfileSetsTheIntervalAndTheCombatPausesAndPresetsFillTheTable) {

@@ -6,6 +6,7 @@
 #include "bots/BotBrain.h"
 #include "bots/BotCombat.h"
 #include "bots/BotController.h"
+#include "bots/BotDifficultyProfile.h"
 #include "bots/BotDropController.h"
 #include "bots/BotMotor.h"
 #include "bots/BotPerception.h"
@@ -40,6 +41,16 @@ void AddBody(engine::GameObject* bot) {
   auto controller = bot->AddComponent<engine::CharacterController>();
   controller->SetHeight(2.0f);
   controller->SetCenter({0.0f, 1.0f, 0.0f});
+}
+
+/// The Normal preset, shared by every modular bot built here.
+std::shared_ptr<Bots::BotDifficultyProfile> NormalDifficulty() {
+  static const auto profile = [] {
+    auto p = std::make_shared<Bots::BotDifficultyProfile>();
+    Bots::BotDifficultyProfile::ApplyPreset(p.get(), Bots::BotDifficulty::Normal);
+    return p;
+  }();
+  return profile;
 }
 
 /// Makes the copy a bot participant once its build is complete.
@@ -84,6 +95,7 @@ engine::GameObject* BuildModularBot(const engine::Vector3& position, std::string
     combat->weapon = Combat::StockWeaponConfigs::BuildPrimary(0);
     combat->hitMask = engine::LayerMask::Everything();
     auto brain = bot->AddComponent<Bots::BotBrain>();
+    brain->difficulty = NormalDifficulty();
     brain->Configure(options.zone, engine::LayerMask::Everything(), engine::LayerMask(1 << kCoverLayer));
     if (options.withLevelOfDetail) bot->AddComponent<Bots::BotAiLod>();
     if (options.withDrop) {

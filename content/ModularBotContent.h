@@ -32,8 +32,8 @@ struct ModularBotOptions {
 
 /// A modular bot named `name` at `position`: the character controller, vitals, equipment, participant, damage
 /// receiver and zone damage of a bot, an inventory with two medical kits and a primary and a secondary weapon, the
-/// motor, the perception, the combat with the stock assault rifle (added before the brain, so the brain's profile
-/// values win) and the brain; then the options' parts.
+/// motor, the perception, the combat with the stock assault rifle (added before the brain, so the brain's Normal
+/// profile's values win) and the brain with the Normal difficulty; then the options' parts.
 engine::GameObject* BuildModularBot(const engine::Vector3& position, std::string_view name,
                                     const ModularBotOptions& options = {});
 

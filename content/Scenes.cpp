@@ -112,14 +112,16 @@ void AddCameraAndLight() {
   engine::RenderSettings::SetSun(sun.get());
 }
 
+void BuildMatchScene() {
+  AddCameraAndLight();
+  AddMatchWorld();
+  AddIslandNavMesh();
+  AddMatchStandIns();
+}
+
 void RegisterScenes() {
   engine::SceneManager::RegisterScene("Lobby", [] { AddCameraAndLight(); });
-  engine::SceneManager::RegisterScene("Match", [] {
-    AddCameraAndLight();
-    AddMatchWorld();
-    AddIslandNavMesh();
-    AddMatchStandIns();
-  });
+  engine::SceneManager::RegisterScene("Match", [] { BuildMatchScene(); });
   engine::SceneManager::RegisterScene("AuthorityTrial", [] { AddCameraAndLight(); });
 }
 
