@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-void BootMatch(std::uint32_t seed) {
+/// Boots the "Match" scene as the app does; `adjust` runs after the content is registered, before the boot.
+void BootMatch(std::uint32_t seed, const std::function<void()>& adjust = nullptr) {
   engine::Random::InitState(seed);
   Zor::Content::RegisterAll();
+  if (adjust) adjust();
   engine::SceneManager::Boot("Match", Zor::App::BeforeFirstSceneHooks(), Zor::App::AfterFirstSceneHooks());
 }
 
@@ -60,6 +63,23 @@ double Percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
   const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
   return values[std::min(index, values.size() - 1)];
+}
+
+/// Steps 60 s at 60 frames a second, timing each frame on its own (milliseconds, in order).
+std::vector<double> TimeOneMinuteOfFrames(engine::Application& app) {
+  std::vector<double> frameMs;
+  frameMs.reserve(60 * 60);
+  for (int i = 0; i < 60 * 60; ++i) {
+    const auto start = Clock::now();
+    app.Step(kFrame);
+    frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  return frameMs;
+}
+
+/// The share of the registered participants alive.
+double AliveShare(const MatchManager& manager) {
+  return static_cast<double>(manager.AliveCount()) / std::max(1, manager.TotalParticipants());
 }
 
 void BM_BotFrames(benchmark::State& state) {
@@ -88,13 +108,9 @@ void BM_BotFrames(benchmark::State& state) {
         return;
       }
       state.ResumeTiming();
-      for (int i = 0; i < 60 * 60; ++i) {
-        const auto start = Clock::now();
-        app.Step(kFrame);
-        frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-      }
+      frameMs = TimeOneMinuteOfFrames(app);
       state.PauseTiming();
-      aliveShare = static_cast<double>(manager->AliveCount()) / std::max(1, manager->TotalParticipants());
+      aliveShare = AliveShare(*manager);
     }
     state.ResumeTiming();
   }
@@ -156,23 +172,22 @@ engine::Vector3 SpiralPoint(int i, int n) {
 /// Boots the Match scene with `bots` authored bots in it, then wires them to the match's zone and dresses the local
 /// player. Returns the local player, or null when the match was not assembled.
 engine::GameObject* BootMatchWithAuthoredBots(AuthoredBots kind, int bots, bool levelOfDetail) {
-  engine::Random::InitState(4242);
-  Zor::Content::RegisterAll();
-  engine::SceneManager::RegisterScene("Match", [kind, bots, levelOfDetail] {
-    Zor::Content::BuildMatchScene();
-    for (int i = 0; i < bots; ++i) {
-      const engine::Vector3 p = SpiralPoint(i, bots);
-      const std::string name = "Bot " + std::to_string(i + 1);
-      if (kind == AuthoredBots::Modular) {
-        Zor::Content::ModularBotOptions options;
-        options.withLevelOfDetail = levelOfDetail;
-        Zor::Content::BuildModularBot(p, name, options);
-      } else {
-        Zor::Content::BuildNavMeshBot(p, name);
+  BootMatch(4242, [kind, bots, levelOfDetail] {
+    engine::SceneManager::RegisterScene("Match", [kind, bots, levelOfDetail] {
+      Zor::Content::BuildMatchScene();
+      for (int i = 0; i < bots; ++i) {
+        const engine::Vector3 p = SpiralPoint(i, bots);
+        const std::string name = "Bot " + std::to_string(i + 1);
+        if (kind == AuthoredBots::Modular) {
+          Zor::Content::ModularBotOptions options;
+          options.withLevelOfDetail = levelOfDetail;
+          Zor::Content::BuildModularBot(p, name, options);
+        } else {
+          Zor::Content::BuildNavMeshBot(p, name);
+        }
       }
-    }
+    });
   });
-  engine::SceneManager::Boot("Match", Zor::App::BeforeFirstSceneHooks(), Zor::App::AfterFirstSceneHooks());
   auto* zone = engine::FindObjectOfType<Zor::BattleRoyale::SafeZoneController>();
   for (auto* brain : engine::FindObjectsOfType<Zor::Bots::BotBrain>()) {
     brain->Configure(zone, engine::LayerMask::Everything(), engine::LayerMask(1 << Zor::Content::kCoverLayer));
@@ -212,15 +227,11 @@ void RunAuthoredBotFrames(benchmark::State& state, AuthoredBots kind, bool level
         state.SkipWithError("the local player never landed");
         return;
       }
-      aliveAtStart = static_cast<double>(manager->AliveCount()) / std::max(1, manager->TotalParticipants());
+      aliveAtStart = AliveShare(*manager);
       state.ResumeTiming();
-      for (int i = 0; i < 60 * 60; ++i) {
-        const auto start = Clock::now();
-        app.Step(kFrame);
-        frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-      }
+      frameMs = TimeOneMinuteOfFrames(app);
       state.PauseTiming();
-      aliveAtEnd = static_cast<double>(manager->AliveCount()) / std::max(1, manager->TotalParticipants());
+      aliveAtEnd = AliveShare(*manager);
     }
     state.ResumeTiming();
   }

@@ -3,28 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "bots/BotSpawner.h"
-#include "content/Content.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Resources.h"
+#include "content/testing/MatchSceneTest.h"
 #include "engine/nav/NavMesh.h"
-#include "engine/testing/EngineTest.h"
-#include "match/MatchSceneAutoBootstrap.h"
 
 namespace Zor::Content {
 namespace {
 
 using engine::Vector3;
 
-class IslandNavMeshTest : public engine::testing::EngineTest {
+class IslandNavMeshTest : public testing::MatchSceneTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    RegisterAll();
-  }
-  void TearDown() override {
-    engine::Resources::Clear();
-    EngineTest::TearDown();
-  }
   static bool OnMesh(const Vector3& p, float reach = 0.5f) {
     engine::NavMeshHit hit;
     return engine::NavMesh::SamplePosition(p, hit, reach, engine::NavMesh::AllAreas);
@@ -32,8 +20,7 @@ class IslandNavMeshTest : public engine::testing::EngineTest {
 };
 
 TEST_F(IslandNavMeshTest, TheMatchCarriesTheMeshBeforeBotsSpawnTheLobbyHasNoneAndTheNextMatchReusesIt) {
-  engine::SceneManager::Boot("Match", {{"lifecycle", &BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle}},
-                             {});
+  BootMatchScene();
   ASSERT_TRUE(engine::NavMesh::HasMesh());
   const auto mesh = IslandNavMesh();
   ASSERT_NE(mesh, nullptr);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bots/BotAiLod.h"
+#include "content/BotContent.h"
 #include "bots/BotBrain.h"
 #include "bots/BotCombat.h"
 #include "bots/BotController.h"
@@ -35,12 +36,13 @@ namespace {
 constexpr int kMedkits = 2;
 constexpr int kReserveRounds = 60;
 
-/// The body every bot stands in: a 2 m capsule on the object's origin.
-void AddBody(engine::GameObject* bot) {
-  bot->SetLayer(kPlayerLayer);
-  auto controller = bot->AddComponent<engine::CharacterController>();
-  controller->SetHeight(2.0f);
-  controller->SetCenter({0.0f, 1.0f, 0.0f});
+/// A bot object on the bots' layer with the body every bot of the content has.
+engine::GameObject* CreateBot(const engine::Vector3& position, std::string_view name) {
+  engine::GameObject* bot = engine::GameObject::Create(std::string(name));
+  bot->SetLayer(kBotLayer);
+  bot->transform()->SetPosition(position);
+  AddBotBody(bot);
+  return bot;
 }
 
 /// The Normal preset, shared by every modular bot built here.
@@ -66,13 +68,7 @@ engine::GameObject* BuildModularBot(const engine::Vector3& position, std::string
   {
     // Every companion is in place before any of them wakes, as in an authored object.
     engine::BuildScope build;
-    bot = engine::GameObject::Create(std::string(name));
-    bot->transform()->SetPosition(position);
-    AddBody(bot);
-    bot->AddComponent<Player::PlayerVitals>();
-    bot->AddComponent<Player::PlayerEquipment>();
-    bot->AddComponent<BattleRoyale::MatchParticipant>();
-    bot->AddComponent<Player::PlayerDamageable>();
+    bot = CreateBot(position, name);
     bot->AddComponent<BattleRoyale::SafeZoneDamageApplier>();
     auto inventory = bot->AddComponent<Inventory::PlayerInventory>();
     auto* primary = BattleRoyale::MatchSceneAssembler::CreateRuntimeWeapon(
@@ -115,12 +111,7 @@ engine::GameObject* BuildNavMeshBot(const engine::Vector3& position, std::string
   engine::GameObject* bot = nullptr;
   {
     engine::BuildScope build;
-    bot = engine::GameObject::Create(std::string(name));
-    bot->transform()->SetPosition(position);
-    AddBody(bot);
-    bot->AddComponent<Player::PlayerVitals>();
-    bot->AddComponent<BattleRoyale::MatchParticipant>();
-    bot->AddComponent<Player::PlayerDamageable>();
+    bot = CreateBot(position, name);
     bot->AddComponent<engine::NavMeshAgent>();
     // The weapon fires along its aim camera, which turns with the bot; the camera renders nothing.
     engine::GameObject* aim = engine::GameObject::Create("Aim", bot->transform());
@@ -131,7 +122,7 @@ engine::GameObject* BuildNavMeshBot(const engine::Vector3& position, std::string
         bot->transform(), nullptr, camera.get(), Combat::StockWeaponConfigs::BuildPrimary(0), "Weapon",
         {0.3f, 1.3f, 0.4f});
     auto controller = bot->AddComponent<Bots::BotController>();
-    controller->targetMask = engine::LayerMask(1 << kPlayerLayer);
+    controller->targetMask = engine::LayerMask((1 << kPlayerLayer) | (1 << kBotLayer));
     controller->weapon = weapon;
     auto returning = bot->AddComponent<Bots::BotZoneBehaviour>();
     returning->safeZone = zone;

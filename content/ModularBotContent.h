@@ -14,8 +14,11 @@ class SafeZoneController;
 
 namespace Zor::Content {
 
-/// The layer authored players and these bots stand on: what the bots look for (the ground is on the default layer).
+/// The layer authored players stand on: what modular perception looks through (only players carry the identity it
+/// needs) and, with the bots' layer, what the navigation-mesh bots look for. The ground is on the default layer.
 inline constexpr int kPlayerLayer = 8;
+/// The layer these bots stand on.
+inline constexpr int kBotLayer = 9;
 /// The layer authored cover carries; the Match scene has none yet.
 inline constexpr int kCoverLayer = 10;
 
@@ -37,8 +40,8 @@ struct ModularBotOptions {
 engine::GameObject* BuildModularBot(const engine::Vector3& position, std::string_view name,
                                     const ModularBotOptions& options = {});
 
-/// A navigation-mesh bot named `name` at `position`: the character controller (its body), vitals, participant and
-/// damage receiver of a bot, a navigation agent, BotController with an aim camera and a hitscan weapon carrying the
+/// A navigation-mesh bot named `name` at `position`: the character controller (its body), vitals, equipment,
+/// participant and damage receiver of a bot, a navigation agent, BotController with an aim camera and a hitscan weapon carrying the
 /// stock assault rifle, and BotZoneBehaviour heading into `zone` (none: no zone).
 engine::GameObject* BuildNavMeshBot(const engine::Vector3& position, std::string_view name,
                                     BattleRoyale::SafeZoneController* zone = nullptr);

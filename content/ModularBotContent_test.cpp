@@ -9,18 +9,14 @@
 #include "bots/BotCombat.h"
 #include "bots/BotController.h"
 #include "bots/BotDropController.h"
-#include "content/Content.h"
 #include "content/Scenes.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Resources.h"
+#include "content/testing/MatchSceneTest.h"
 #include "engine/nav/NavMeshAgent.h"
-#include "engine/testing/EngineTest.h"
 #include "match/DropPlaneController.h"
 #include "match/DropPlanePassenger.h"
 #include "match/MatchManager.h"
 #include "match/MatchParticipant.h"
 #include "match/MatchSceneAssembler.h"
-#include "match/MatchSceneAutoBootstrap.h"
 #include "match/ParachuteController.h"
 #include "match/SafeZoneController.h"
 #include "player/PlayerInventory.h"
@@ -34,24 +30,10 @@ using engine::Vector3;
 
 constexpr int kModularBots = 9;
 
-class ModularBotContentTest : public engine::testing::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    RegisterAll();
-  }
-  void TearDown() override {
-    engine::Resources::Clear();
-    EngineTest::TearDown();
-  }
-  void Boot() {
-    engine::SceneManager::Boot("Match", {{"lifecycle", &BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle}},
-                               {});
-  }
-};
+class ModularBotContentTest : public testing::MatchSceneTest {};
 
 TEST_F(ModularBotContentTest, TheBuildersMakeBotParticipantsWithTheirAuthoredParts) {
-  Boot();
+  BootMatchScene();
   auto* zone = engine::FindObjectOfType<BattleRoyale::SafeZoneController>();
   GameObject* modular = BuildModularBot({10, 0, 10}, "Modular 1", {zone, true, true, {}});
   auto* participant = modular->GetComponent<BattleRoyale::MatchParticipant>();
@@ -72,7 +54,7 @@ TEST_F(ModularBotContentTest, TheBuildersMakeBotParticipantsWithTheirAuthoredPar
   EXPECT_FLOAT_EQ(combat->burstPauseMax, 0.75f);
   EXPECT_NE(modular->GetComponent<Bots::BotAiLod>(), nullptr);
   ASSERT_NE(modular->GetComponent<Bots::BotDropController>(), nullptr);
-  EXPECT_EQ(modular->layer(), kPlayerLayer);
+  EXPECT_EQ(modular->layer(), kBotLayer);
 
   GameObject* meshBot = BuildNavMeshBot({-10, 0, 10}, "Mesh 1", zone);
   EXPECT_TRUE(meshBot->GetComponent<BattleRoyale::MatchParticipant>()->IsBot());
@@ -99,7 +81,7 @@ TEST_F(ModularBotContentTest, InAnOfflineMatchModularBotsRideLandAndFightThePlay
       BuildModularBot({static_cast<float>(i) * 3.0f, 0, 60}, "Modular " + std::to_string(i + 1), options);
     }
   });
-  Boot();
+  BootMatchScene();
   auto* plane = engine::FindObjectOfType<BattleRoyale::DropPlaneController>();
   ASSERT_NE(plane, nullptr);
   engine::Transform* cabin = plane->transform()->Find("CabinAnchor");
