@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
 
@@ -77,6 +79,13 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
 void SceneManager::RegisterScene(std::string name, Builder builder) { S().builders[std::move(name)] = std::move(builder); }
 
 bool SceneManager::CanLoad(std::string_view name) { return S().builders.count(std::string(name)) > 0; }
+
+std::vector<std::string> SceneManager::RegisteredScenes() {
+  std::vector<std::string> names;
+  for (const auto& [name, builder] : S().builders) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void SceneManager::LoadScene(std::string_view name) {
   if (!CanLoad(name)) {

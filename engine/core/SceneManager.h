@@ -31,6 +31,8 @@ class SceneManager {
   static void RegisterScene(std::string name, Builder builder);
   /// True when a scene of this name is registered.
   static bool CanLoad(std::string_view name);
+  /// The names of the registered scenes, sorted.
+  static std::vector<std::string> RegisteredScenes();
   /// Requests a load at the end of this frame; the last request of a frame wins. An unknown name logs an error and
   /// keeps the current scene.
   static void LoadScene(std::string_view name);

@@ -86,6 +86,7 @@ TEST_F(SceneTest, LastRequestOfAFrameWinsAndUnknownScenesAreRefused) {
   SceneManager::LoadScene("Nope");
   EXPECT_TRUE(log().Contains("Nope", LogType::Error));
   EXPECT_FALSE(SceneManager::CanLoad("Nope"));
+  EXPECT_EQ(SceneManager::RegisteredScenes(), (std::vector<std::string>{"A", "B"}));
   Step();
   EXPECT_EQ(SceneManager::GetActiveScene().name(), "A");
   EXPECT_EQ(SceneManager::loadCount(), 2);
