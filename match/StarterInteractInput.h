@@ -8,21 +8,15 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "match/DropPlanePassenger.h"
+#include "match/ParachuteController.h"
+#include "player/PlayerReviveInteractor.h"
+#include "player/StarterVehicleInput.h"
 
-namespace Zor::BattleRoyale {
-class DropPlanePassenger;
-class ParachuteController;
-}  // namespace Zor::BattleRoyale
 namespace Zor::Inventory {
 class DeathLootCrate;
 class LootPickup;
 }  // namespace Zor::Inventory
-namespace Zor::Player {
-class PlayerReviveInteractor;
-}
-namespace Zor::Vehicles {
-class StarterVehicleInput;
-}
 namespace Zor::World {
 class LightweightDoor;
 }
