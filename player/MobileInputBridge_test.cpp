@@ -94,16 +94,19 @@ TEST_F(MobileInputBridgeTest, ASecondBridgeDestroysItselfAndTheFirstKeepsItsInpu
   MobileInputBridge* first = MakeBridge();
   EXPECT_EQ(MobileInputBridge::Instance().get(), first);
   first->SetAim(true);
-  auto* secondObject = engine::GameObject::Create("LaterBridge");
+  engine::Ref<engine::GameObject> secondObject(engine::GameObject::Create("LaterBridge"));
   secondObject->AddComponent<MobileInputBridge>();
-  Step();
-  EXPECT_TRUE(secondObject->IsDestroyed());
+  EXPECT_FALSE(secondObject.valid()) << "the later bridge's object is destroyed";
   EXPECT_EQ(MobileInputBridge::Instance().get(), first);
   EXPECT_TRUE(first->AimHeld());
   EXPECT_TRUE(first->gameObject()->isPersistent()) << "the bridge survives scene changes";
 }
 
-TEST(MobileInputBridgeWithoutApplication, InstanceIsEmpty) { EXPECT_FALSE(MobileInputBridge::Instance()); }
+// No fixture: game code may ask before an application exists or after it has gone.
+TEST(MobileInputBridgeWithoutApplication, InstanceIsEmpty) {
+  ASSERT_EQ(engine::Application::Current(), nullptr);
+  EXPECT_FALSE(MobileInputBridge::Instance().valid());
+}
 
 }  // namespace
 }  // namespace Zor::Input

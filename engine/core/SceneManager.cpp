@@ -112,10 +112,13 @@ void SceneManager::ProcessPendingLoad() {
   s.hasPending = false;
   auto& store = Application::Current()->store();
   int old = store.activeScene;
-  store.DestroyScene(old, false);
-  std::erase_if(s.scenes, [old](const SceneManagerState::SceneData& d) { return d.handle == old; });
   int handle = s.nextHandle++;
   s.scenes.push_back({handle, name, false});
+  // The old scene stays active while it unloads; what its OnDisable / OnDestroy create belongs to the new one.
+  store.unloadingInto = handle;
+  store.DestroyScene(old, false);
+  store.unloadingInto = 0;
+  std::erase_if(s.scenes, [old](const SceneManagerState::SceneData& d) { return d.handle == old; });
   BuildInto(s, handle, name);
 }
 
