@@ -151,7 +151,7 @@ void ThrowableProjectile::IgnoreOwnerColliders() {
   auto* own = GetComponent<engine::Collider>();
   if (!thrower || !own) return;
   for (engine::Collider* collider : thrower->GetComponentsInChildren<engine::Collider>(true)) {
-    (void)collider;  // PENDING-IGNORE-COLLISION
+    engine::Physics::IgnoreCollision(own, collider, true);
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "content/TouchContent.h"
 #include "engine/core/Resources.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/ParticleSystem.h"
@@ -223,6 +225,42 @@ TEST_F(ThrowableProjectileTest, TheModelIsFittedToTwentyEightCentimetresOrMissed
     EXPECT_NEAR(std::max({size.x, size.y, size.z}), 0.28f, 1e-3f);
     EXPECT_EQ(grenade->GetComponents<engine::Collider>().size(), 1u) << "the model brings no collider";
   }
+}
+
+TEST_F(ThrowableProjectileTest, AGrenadeNeverTouchesItsThrower) {
+  Testing::MakeMainCamera({0.0f, 2.0f, -3.0f});
+  Testing::MakeGround();
+  BattleRoyale::MatchParticipant* player = Testing::MakeLocalPlayer();
+  Step();
+  auto* controller = player->GetComponent<ThrowableController>();
+  player->GetComponent<Inventory::PlayerInventory>()->AddThrowables(ThrowableKind::Smoke, 2);
+  controller->selectedKind = ThrowableKind::Smoke;
+  std::vector<ThrowableProjectile*> thrown;
+  controller->ProjectileThrown.Add(
+      [&](ThrowableProjectile* p, ThrowableKind, Vector3, Vector3, float) { thrown.push_back(p); });
+
+  // Dropped in hand, 0.55 m ahead of the axis: inside the 0.45 m capsule, it falls straight to the ground.
+  controller->ReleaseThrow(2.0f, true);
+  ASSERT_EQ(thrown.size(), 1u);
+  auto* probe = thrown[0]->gameObject()->AddComponent<ContactProbe>().get();
+  const Vector3 spawn = thrown[0]->transform()->position();
+  engine::Collider* own = thrown[0]->GetComponent<engine::Collider>();
+  EXPECT_TRUE(engine::Physics::GetIgnoreCollision(own, player->GetComponent<engine::CharacterController>()));
+  RunFor(1.0, 0.02f);
+  const Vector3 rest = thrown[0]->transform()->position();
+  EXPECT_LT(std::hypot(rest.x - spawn.x, rest.z - spawn.z), 0.05f) << "not pushed out of the thrower";
+  EXPECT_NEAR(rest.y, 0.12f, 0.03f);
+  ASSERT_FALSE(probe->others.empty());
+  EXPECT_EQ(probe->others[0], "Ground");
+
+  // Thrown: it leaves along the aim as launched.
+  controller->ReleaseThrow(2.0f, false);
+  ASSERT_EQ(thrown.size(), 2u);
+  const Vector3 launched = thrown[1]->body->velocity();
+  Step(0.02f);
+  const Vector3 flying = thrown[1]->body->velocity();
+  EXPECT_NEAR(flying.x, launched.x, 0.05f);
+  EXPECT_NEAR(flying.z, launched.z, 0.05f);
 }
 
 }  // namespace

@@ -186,6 +186,7 @@ void PhysicsWorld::Impl::Remove(Collider& c) {
   if (!e) return;
   DetachObject(*e);
   DropPairs(e->order);
+  if (c.IsDestroyed()) ForgetIgnored(e->order);
   if (auto it = entriesByTransform.find(c.transform()); it != entriesByTransform.end()) {
     std::erase(it->second, e);
     if (it->second.empty()) entriesByTransform.erase(it);

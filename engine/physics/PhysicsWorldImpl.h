@@ -15,7 +15,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -116,6 +118,8 @@ struct PhysicsWorld::Impl {
   Vector3 gravity{0.0f, -9.81f, 0.0f};
   bool queriesHitTriggers = true;
   std::array<std::uint32_t, 32> ignoreMatrix{};  // bit j of row i: layers i and j pass through each other
+  // Pairs of colliders (instance ids, smaller first) that pass through each other.
+  std::set<std::pair<std::int64_t, std::int64_t>> ignoredPairs;
   std::array<std::string, 32> layerNames{};
   std::vector<ColliderEntry*> entries;  // in the world, any order
   std::vector<std::unique_ptr<ColliderEntry>> ownedEntries;
@@ -285,6 +289,14 @@ struct PhysicsWorld::Impl {
   enum class Phase { Enter, Stay, Exit };
 
   bool NeedPair(const btCollisionObject* a, const btCollisionObject* b) const;
+  // Ignored collider pairs (Physics::IgnoreCollision).
+  bool Ignored(std::int64_t a, std::int64_t b) const;
+  // True when every collider of one object is ignored with every collider of the other.
+  bool AllIgnored(const btCollisionObject* a, const btCollisionObject* b) const;
+  // Removes from a pair's manifolds the points between colliders that ignore each other.
+  void DropIgnoredPoints(btBroadphasePair& pair) const;
+  void SetIgnored(const Collider& a, const Collider& b, bool ignore);
+  void ForgetIgnored(std::int64_t order);
   static bool Live(const btCollisionObject* o);
   static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
   ColliderEntry* ResolveContact(const btCollisionObject* o, int index) const;

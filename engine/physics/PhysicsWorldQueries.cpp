@@ -54,6 +54,7 @@ bool PhysicsWorld::Impl::Accept(const ColliderEntry& e, const Filter& f) const {
   if (layer < 0 || layer > 31 || (static_cast<unsigned>(f.layerMask) & (1u << layer)) == 0) return false;
   if (f.collidingWithLayer >= 0 && !LayersCollide(f.collidingWithLayer, layer)) return false;
   if (f.ignoreTree && c->transform()->IsChildOf(f.ignoreTree)) return false;
+  if (f.ignoredWith && Ignored(f.ignoredWith->GetInstanceID(), e.order)) return false;
   return true;
 }
 
