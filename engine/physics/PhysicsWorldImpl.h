@@ -127,6 +127,9 @@ struct PhysicsWorld::Impl {
   std::vector<BodyEntry*> bodyList;  // creation order
   std::unordered_map<const PhysicsMeshData*, std::weak_ptr<MeshShapeData>> meshCache;
   bool attachmentDirty = false;
+  // Roots of bodies removed since the last sync: the colliders below them are attached again at the next sync (the
+  // removed component may still be found until it is freed).
+  std::vector<Ref<Transform>> reattachRoots;
   std::unique_ptr<Transform> probe = std::make_unique<Transform>();
   // Colliders and bodies by the transform that carries them, for syncing only what moved.
   std::unordered_map<const Transform*, std::vector<ColliderEntry*>> entriesByTransform;
@@ -268,6 +271,8 @@ struct PhysicsWorld::Impl {
                                const btTransform& tb);
   // Distance from the query shape at `pose` to the collider (negative when overlapping).
   Separation SeparationTo(const ColliderEntry& e, const QueryShape& q, const btTransform& pose) const;
+  // Whether the query shape at `pose` touches the collider (within the touch tolerance).
+  bool Touches(const ColliderEntry& e, const QueryShape& q, const btTransform& pose) const;
   // Casts the query shape from `origin` along unit `dir` up to `maxDistance` against one collider.
   bool CastEntry(ColliderEntry& e, const QueryShape& q, const Vector3& origin, const Vector3& dir, float maxDistance,
                  StartInside mode, RaycastHit& out);

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -171,6 +172,33 @@ TEST_F(PhysicsQueryTest, SphereCastSkipsABoxItStartsInsideWhileSphereCastAllRepo
   std::array<RaycastHit, 1> buffer;
   ASSERT_EQ(Physics::SphereCastNonAlloc(ray, 0.5f, buffer, 50.0f), 1);
   EXPECT_EQ(buffer[0].collider, around);
+}
+
+TEST_F(PhysicsQueryTest, ASphereStartsInsideWhenItsSurfaceOverlapsNotOnlyItsCentre) {
+  // A wall whose face is at x = 1, and a capsule standing at x = -3 (radius 0.5, axis from y = -0.5 to 0.5).
+  Box("wall", {1.5f, 0, 0}, {1, 4, 4});
+  GameObject* capsuleObject = GameObject::Create("capsule");
+  capsuleObject->transform()->SetPosition({-3, 0, 0});
+  capsuleObject->AddComponent<CapsuleCollider>();
+  struct Case {
+    const char* name;
+    Vector3 origin;
+    float radius;
+    bool startsInside;
+  };
+  const Case cases[] = {
+      {"centre outside, surface in the wall", {0.8f, 0, 0}, 0.3f, true},
+      {"just clear of the wall", {0.68f, 0, 0}, 0.3f, false},
+      {"centre deep in the wall", {1.5f, 0, 0}, 0.3f, true},
+      {"surface in the capsule's side", {-2.3f, 0.2f, 0}, 0.3f, true},
+      {"just clear of the capsule's side", {-2.18f, 0.2f, 0}, 0.3f, false},
+      {"on the capsule's axis", {-3, 0.4f, 0}, 0.28f, true},
+  };
+  for (const Case& c : cases) {
+    const auto all = Physics::SphereCastAll(Ray(c.origin, {0, 0, 1}), c.radius, 1.0f);
+    const bool atZero = std::any_of(all.begin(), all.end(), [](const RaycastHit& h) { return h.distance == 0.0f; });
+    EXPECT_EQ(atZero, c.startsInside) << c.name;
+  }
 }
 
 TEST_F(PhysicsQueryTest, SphereCastTouchesTheSideOfACapsuleAndASphere) {
