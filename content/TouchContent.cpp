@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/ModelParts.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/PrimitiveType.h"
@@ -129,14 +130,6 @@ std::shared_ptr<engine::Texture2D> BuildJoystick() {
   return texture;
 }
 
-/// A child part of a model: a primitive's mesh and renderer (no collider).
-void AddPart(engine::GameObject* root, const char* name, engine::PrimitiveType shape, const engine::Vector3& position,
-             const engine::Vector3& scale) {
-  engine::GameObject* part = engine::GameObject::Create(name, root->transform());
-  part->transform()->SetLocalPosition(position);
-  part->transform()->SetLocalScale(scale);
-  engine::RenderPrimitives::AddRenderer(part, shape);
-}
 
 engine::GameObject* BuildFrag() {
   engine::GameObject* root = engine::GameObject::Create("Frag_West");

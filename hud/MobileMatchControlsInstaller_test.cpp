@@ -24,7 +24,7 @@
 #include "hud/MobileControlsInstallRetry.h"
 #include "hud/MobileMatchHudPhaseVisibility.h"
 #include "hud/MobileSafeArea.h"
-#include "match/DropPlaneController.h"
+#include "player/LookDragArea.h"
 #include "player/LootPickup.h"
 #include "player/MobileGameplayAdapter.h"
 #include "player/MobileInputBridge.h"
@@ -86,18 +86,7 @@ class MobileMatchControlsInstallerTest : public engine::testing::EngineTest {
     engine::GameObject* go = Child(name);
     return go && go->activeInHierarchy();
   }
-  BattleRoyale::DropPlaneController* Board() {
-    auto* planeObject = engine::GameObject::Create("Plane");
-    engine::Transform* cabin = engine::GameObject::Create("CabinAnchor", planeObject->transform())->transform();
-    auto* plane = planeObject->AddComponent<BattleRoyale::DropPlaneController>().get();
-    auto* start = engine::GameObject::Create("Start");
-    auto* end = engine::GameObject::Create("End");
-    start->transform()->SetPosition({0.0f, 120.0f, -40.0f});
-    end->transform()->SetPosition({0.0f, 120.0f, 40.0f});
-    plane->ConfigureRouteDuration(start->transform(), end->transform(), 30.0f, true);
-    player->GetComponent<BattleRoyale::DropPlanePassenger>()->Configure(plane, cabin);
-    return plane;
-  }
+  BattleRoyale::DropPlaneController* Board() { return Testing::BoardPlane(player); }
 
   engine::Camera* camera = nullptr;
   BattleRoyale::MatchParticipant* player = nullptr;
@@ -287,6 +276,19 @@ TEST_F(MobileMatchControlsInstallerTest, TheStickSaturatesWithItsKnobAtSixtyFive
   UITestDriver::Release(0);
   EXPECT_EQ(bridge->Move(), Vector2::zero());
   EXPECT_EQ(knob->anchoredPosition(), Vector2::zero());
+
+  // Authored values out of their bounds are clamped where read.
+  auto* joystick = Child("MoveJoystick")->GetComponent<Input::VirtualJoystick>();
+  auto* look = Child("LookArea")->GetComponent<Input::LookDragArea>();
+  const std::pair<float, float> ranges[] = {{5.0f, 1.0f}, {0.0f, 0.1f}, {std::nanf(""), 0.65f}};
+  for (const auto& [authored, used] : ranges) {
+    joystick->handleRange = authored;
+    EXPECT_FLOAT_EQ(joystick->HandleRange(), used) << authored;
+  }
+  look->sensitivity = 0.0f;
+  EXPECT_FLOAT_EQ(look->Sensitivity(), 0.01f);
+  look->sensitivity = -3.0f;
+  EXPECT_FLOAT_EQ(look->Sensitivity(), 0.01f);
 }
 
 TEST_F(MobileMatchControlsInstallerTest, TheDropHidesWhatCannotBeUsed) {

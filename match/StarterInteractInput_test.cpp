@@ -8,7 +8,6 @@
 #include "backend/SquadLobbyState.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/testing/EngineTest.h"
-#include "match/DropPlaneController.h"
 #include "player/DeathLootCrate.h"
 #include "player/LootPickup.h"
 #include "player/PlayerInventory.h"
@@ -130,16 +129,8 @@ TEST_F(StarterInteractInputTest, ACrateWithWeaponsOffersItsNextWeapon) {
 
 TEST_F(StarterInteractInputTest, ThePlaneAndTheClosedCanopyComeFirst) {
   MakePickup("Medkit", {0.0f, 0.0f, 1.0f}, false);
-  auto* planeObject = engine::GameObject::Create("Plane");
-  engine::Transform* cabin = engine::GameObject::Create("CabinAnchor", planeObject->transform())->transform();
-  auto* plane = planeObject->AddComponent<BattleRoyale::DropPlaneController>().get();
-  auto* start = engine::GameObject::Create("Start");
-  auto* end = engine::GameObject::Create("End");
-  start->transform()->SetPosition({0.0f, 60.0f, 0.0f});
-  end->transform()->SetPosition({0.0f, 60.0f, 80.0f});
-  plane->ConfigureRouteDuration(start->transform(), end->transform(), 20.0f, true);
+  Testing::BoardPlane(player, 60.0f, 20.0f);
   auto* seat = player->GetComponent<BattleRoyale::DropPlanePassenger>();
-  seat->Configure(plane, cabin);
   ASSERT_TRUE(seat->IsAboard());
   EXPECT_EQ(Label(), "JUMP") << "aboard next to loot";
   interact->Interact();

@@ -6,7 +6,6 @@
 
 #include "backend/SquadLobbyState.h"
 #include "engine/testing/EngineTest.h"
-#include "match/DropPlaneController.h"
 #include "player/MobileInputBridge.h"
 #include "player/PlayerVitals.h"
 #include "player/StarterThirdPersonRig.h"
@@ -43,18 +42,7 @@ class MobileGameplayAdapterTest : public engine::testing::EngineTest {
   }
   void Frame(float dt = 1.0f / 60.0f) { Step(dt); }
   /// A plane flying 60 m up with the player aboard.
-  BattleRoyale::DropPlaneController* Board() {
-    auto* planeObject = engine::GameObject::Create("Plane");
-    engine::Transform* cabin = engine::GameObject::Create("CabinAnchor", planeObject->transform())->transform();
-    auto* plane = planeObject->AddComponent<BattleRoyale::DropPlaneController>().get();
-    auto* start = engine::GameObject::Create("Start");
-    auto* end = engine::GameObject::Create("End");
-    start->transform()->SetPosition({0.0f, 60.0f, -40.0f});
-    end->transform()->SetPosition({0.0f, 60.0f, 40.0f});
-    plane->ConfigureRouteDuration(start->transform(), end->transform(), 30.0f, true);
-    go->GetComponent<BattleRoyale::DropPlanePassenger>()->Configure(plane, cabin);
-    return plane;
-  }
+  BattleRoyale::DropPlaneController* Board() { return Testing::BoardPlane(player, 60.0f); }
 
   engine::Camera* camera = nullptr;
   BattleRoyale::MatchParticipant* player = nullptr;

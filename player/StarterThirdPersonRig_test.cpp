@@ -4,7 +4,6 @@
 
 #include "engine/input/Input.h"
 #include "engine/testing/EngineTest.h"
-#include "match/DropPlaneController.h"
 #include "player/PlayerVitals.h"
 #include "player/StarterCombatInput.h"
 #include "player/testing/TouchTestScene.h"
@@ -91,16 +90,8 @@ TEST_F(StarterThirdPersonRigTest, TheCameraStopsShortOfWallsAndFallsBackBehindWh
 }
 
 TEST_F(StarterThirdPersonRigTest, SpaceJumpsFromThePlaneAndOpensTheCanopy) {
-  auto* planeObject = engine::GameObject::Create("Plane");
-  engine::Transform* cabin = engine::GameObject::Create("CabinAnchor", planeObject->transform())->transform();
-  auto* plane = planeObject->AddComponent<BattleRoyale::DropPlaneController>().get();
-  auto* start = engine::GameObject::Create("Start");
-  auto* end = engine::GameObject::Create("End");
-  start->transform()->SetPosition({0.0f, 300.0f, -40.0f});
-  end->transform()->SetPosition({0.0f, 300.0f, 40.0f});
-  plane->ConfigureRouteDuration(start->transform(), end->transform(), 30.0f, true);
+  Testing::BoardPlane(player, 300.0f);
   auto* seat = player->GetComponent<BattleRoyale::DropPlanePassenger>();
-  seat->Configure(plane, cabin);
   ASSERT_TRUE(seat->IsAboard());
   auto press = [&](KeyCode key) {
     Input::PressKey(key);
@@ -135,14 +126,7 @@ TEST_F(StarterThirdPersonRigTest, CombatKeysAreBlockedAboardAndFireCancelsAHeal)
   EXPECT_EQ(weapon->AmmoInMagazine(), ammo - 1);
   EXPECT_FALSE(combat->IsCombatBlocked());
 
-  auto* planeObject = engine::GameObject::Create("Plane");
-  engine::Transform* cabin = engine::GameObject::Create("CabinAnchor", planeObject->transform())->transform();
-  auto* plane = planeObject->AddComponent<BattleRoyale::DropPlaneController>().get();
-  auto* a = engine::GameObject::Create("A");
-  auto* b = engine::GameObject::Create("B");
-  b->transform()->SetPosition({0.0f, 0.0f, 80.0f});
-  plane->ConfigureRouteDuration(a->transform(), b->transform(), 30.0f, true);
-  player->GetComponent<BattleRoyale::DropPlanePassenger>()->Configure(plane, cabin);
+  Testing::BoardPlane(player);
   EXPECT_TRUE(combat->IsCombatBlocked());
   RunFor(0.5);
   Input::PressKey(KeyCode::R);

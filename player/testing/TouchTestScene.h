@@ -8,6 +8,8 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/render/Camera.h"
+#include "match/DropPlaneController.h"
+#include "match/DropPlanePassenger.h"
 #include "match/MatchParticipant.h"
 #include "match/MatchSceneAssembler.h"
 #include "player/IDamageable.h"
@@ -49,6 +51,21 @@ inline BattleRoyale::MatchParticipant* MakeLocalPlayer(const engine::Vector3& po
   BattleRoyale::MatchSceneAssembler::EnsureGameplayComponents(go);
   BattleRoyale::MatchSceneAssembler::EnsureStarterCombatLoadout(go);
   return participant.get();
+}
+
+/// A plane flying `height` m up along z from -40 to 40 in `seconds`, with `player` boarded in its cabin.
+inline BattleRoyale::DropPlaneController* BoardPlane(BattleRoyale::MatchParticipant* player, float height = 120.0f,
+                                                    float seconds = 30.0f) {
+  auto* planeObject = engine::GameObject::Create("Plane");
+  engine::Transform* cabin = engine::GameObject::Create("CabinAnchor", planeObject->transform())->transform();
+  auto* plane = planeObject->AddComponent<BattleRoyale::DropPlaneController>().get();
+  auto* start = engine::GameObject::Create("Start");
+  auto* end = engine::GameObject::Create("End");
+  start->transform()->SetPosition({0.0f, height, -40.0f});
+  end->transform()->SetPosition({0.0f, height, 40.0f});
+  plane->ConfigureRouteDuration(start->transform(), end->transform(), seconds, true);
+  if (player) player->GetComponent<BattleRoyale::DropPlanePassenger>()->Configure(plane, cabin);
+  return plane;
 }
 
 /// A target that records every damage it takes.
