@@ -194,8 +194,9 @@ TEST_F(MobileMatchControlsInstallerTest, TheRetryWaitsForAParticipantGivesUpAfte
   EXPECT_EQ(engine::GameObject::Find("QAM_MobileControlsInstallRetry"), nullptr) << "the hook acts only in Match";
 }
 
-TEST_F(MobileMatchControlsInstallerTest, AMissingAtlasLeavesEveryButtonWithItsLabelOnly) {
+TEST_F(MobileMatchControlsInstallerTest, MissingImagesLeaveLabelsOnlyAndAStickWithoutItsPicture) {
   engine::Resources::Unregister(Content::kActionIconAtlasPath);
+  engine::Resources::Unregister(Content::kJoystickTexturePath);
   InstallForPlayer();
   int errors = 0;
   for (const auto& entry : log().entries()) {
@@ -204,6 +205,14 @@ TEST_F(MobileMatchControlsInstallerTest, AMissingAtlasLeavesEveryButtonWithItsLa
   EXPECT_EQ(errors, 16) << "the check comes before the cell test";
   EXPECT_EQ(Child("Fire")->transform()->Find("Icon"), nullptr);
   EXPECT_EQ(UITestDriver::VisibleText("Fire"), "FIRE");
+  // The stick still steers, drawn in its colour alone.
+  EXPECT_EQ(Child("MoveJoystick")->GetComponent<engine::RawImage>()->texture(), nullptr);
+  const Vector2 stick = *UITestDriver::ScreenCenter("MoveJoystick");
+  UITestDriver::Press(stick, 0);
+  UITestDriver::MoveTo(stick + Vector2(0.0f, 300.0f), 0);
+  EXPECT_NEAR(bridge->Move().y, 1.0f, 1e-4f);
+  UITestDriver::Release(0);
+  EXPECT_FALSE(engine::ScreenCapture::CapturePixels().pixels.empty());
 }
 
 TEST_F(MobileMatchControlsInstallerTest, PressesLastOneFrameHeldFlagsLastUntilRelease) {
