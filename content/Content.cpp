@@ -6,6 +6,7 @@
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
+#include "content/TouchContent.h"
 
 namespace Zor::Content {
 
@@ -13,6 +14,7 @@ void RegisterAll() {
   RegisterScenes();
   RegisterBotContent();
   RegisterLootContent();
+  RegisterTouchContent();
   RegisterMatchContent();
   RegisterAudioContent();
   RegisterLanguageContent();
