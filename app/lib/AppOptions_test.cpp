@@ -27,9 +27,10 @@ TEST(AppOptionsTest, DefaultsAndMalformedValues) {
   EXPECT_EQ(ParseAppOptions({"zor"}).scene, "Lobby");
   EXPECT_FALSE(ParseAppOptions({"zor"}).untilFinished);
   EXPECT_EQ(ParseAppOptions({"zor"}).captureDir, "");
-  const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"},  {"--fixed-dt", "0"},  {"--fixed-dt", "inf"},
-                          {"--seconds", "nan"},  {"--frames", "2.5"}, {"--scene", nullptr}, {"--fixed-dt", nullptr},
-                          {"--capture-dir", nullptr}, {"--audio-wav", ""}};
+  const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"},      {"--fixed-dt", "0"},
+                          {"--fixed-dt", "inf"}, {"--seconds", "nan"},    {"--frames", "2.5"},
+                          {"--scene", nullptr},  {"--fixed-dt", nullptr}, {"--capture-dir", nullptr},
+                          {"--audio-wav", ""}};
   for (auto& b : bad) {
     std::vector<std::string> args{"zor", b[0]};
     if (b[1]) args.push_back(b[1]);
