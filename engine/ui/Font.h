@@ -3,8 +3,9 @@
 // that text layout, preferred sizes and best fit use: at font size s, an ordinary character advances
 // characterAdvance() x s, a wide character (CJK ideographs, Hangul, full-width forms, emoji) wideAdvance() x s, a
 // combining mark, zero-width joiner or variation selector 0; a line is lineHeight() x s tall. Style does not change
-// the metrics. A dynamic operating-system font records the names it was asked for; finding the files behind them is
-// the platform's business.
+// the metrics. A dynamic operating-system font records the names it was asked for; one made with
+// CreateDynamicFontFromOSFont also holds the installed families it found (its chain), which tell which characters it
+// can show.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,16 @@ class Font final : public Asset {
 
   /// The toolkit's built-in font ("LegacyRuntime"), one per application; new texts use it.
   static std::shared_ptr<Font> BuiltinDefault();
+  /// A dynamic font at `size` from the operating-system font families `names` that are installed (exact family, no
+  /// substitution), in list order; null when none is. Named after the first family found.
+  static std::shared_ptr<Font> CreateDynamicFontFromOSFont(const std::vector<std::string>& names, int size);
+
+  /// Whether the font can show the code point: a glyph in one of its chain's faces (CreateDynamicFontFromOSFont),
+  /// else in the face drawing it; false when no face is found.
+  bool HasCharacter(char32_t c) const;
+  /// The installed families found for the font and their files, in order (empty unless made from installed ones).
+  const std::vector<std::string>& faceFamilies() const { return families_; }
+  const std::vector<std::string>& faceFiles() const { return files_; }
 
   /// True for a font made from operating-system font names.
   bool isDynamicOSFont() const { return dynamicOS_; }
@@ -45,6 +56,8 @@ class Font final : public Asset {
  private:
   bool dynamicOS_ = false;
   std::vector<std::string> osNames_;
+  std::vector<std::string> families_;
+  std::vector<std::string> files_;
   int size_ = 16;
   float advance_ = 0.5f;
   float wideAdvance_ = 1.0f;
