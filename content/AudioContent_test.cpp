@@ -8,6 +8,7 @@
 
 #include "content/LanguageContent.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Texture2D.h"
 #include "engine/testing/EngineTest.h"
@@ -15,16 +16,9 @@
 namespace Zor::Content {
 namespace {
 
-/// Magnitude of one frequency in a clip (Goertzel), per sample.
+/// Amplitude of one frequency in a clip.
 float Level(const engine::AudioClip& clip, float hz) {
-  const double w = 2.0 * 3.14159265358979 * hz / clip.frequency();
-  double s1 = 0, s2 = 0;
-  for (float x : clip.data()) {
-    const double s = x + 2.0 * std::cos(w) * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  return static_cast<float>(std::sqrt(s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2) / clip.data().size());
+  return engine::AudioMixer::ToneLevel(clip.data(), clip.channels(), 0, clip.frequency(), hz);
 }
 
 class AudioContentTest : public engine::testing::EngineTest {

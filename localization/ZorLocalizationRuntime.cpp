@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "audio/ZorUiClickAudio.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Singleton.h"
@@ -225,6 +226,7 @@ void ZorLocalizationRuntime::EnsureLanguageButton() {
   Fill(selector, {0.485f, 0.9f}, {0.615f, 0.975f});
   selector->AddComponent<engine::Image>()->SetColor(kButtonColor);
   auto button = selector->AddComponent<engine::Button>();
+  selector->AddComponent<Audio::ZorUiClickAudio>();
 
   auto* labelObject = engine::GameObject::Create("Label", selector->transform());
   Fill(labelObject, {0.25f, 0.0f}, {1.0f, 1.0f});

@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 
+#include "audio/ZorUiClickAudio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/os/Platform.h"
@@ -301,6 +302,7 @@ TEST_F(LanguageButtonTest, TheLobbyGetsACyclingButtonWhoseLabelThePassLeavesAlon
   EXPECT_EQ(R::Current(), L::English);
   EXPECT_FLOAT_EQ(service->languageButtonIcon->uvRect().x, 0.0f);
   EXPECT_EQ(engine::FindObjectsOfType<engine::Button>().size(), 1u);  // built once
+  EXPECT_NE(selector->GetComponent<Audio::ZorUiClickAudio>(), nullptr) << "it clicks";
 }
 
 TEST_F(LanguageButtonTest, WithoutAContentFrameTheButtonSitsOnTheCanvasAndNoCanvasMeansNoButton) {

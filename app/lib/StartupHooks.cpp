@@ -1,5 +1,6 @@
 #include "app/lib/StartupHooks.h"
 
+#include "audio/ZorAudioRuntime.h"
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
 #include "hud/MobileMatchControlsInstaller.h"
@@ -7,6 +8,7 @@
 #include "localization/ZorLanguageSelectorLayoutRuntime.h"
 #include "localization/ZorLocalizationCoverageRuntime.h"
 #include "localization/ZorLocalizationRuntime.h"
+#include "localization/ZorLocalizedFontRuntime.h"
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/StarterRuntimeFixups.h"
@@ -21,10 +23,13 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       // Match core: the scene-loaded handler, subscribed before the first scene so it sees that scene's load too.
       {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
        &Zor::BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle},
-      // Localization: the stored language and the translation passes, then the Arabic shaping.
+      // Localization: the stored language and the translation passes, the fonts, then the Arabic shaping.
       {"ZorLocalizationRuntime.Bootstrap", &Zor::Localization::ZorLocalizationRuntime::Bootstrap},
       {"ZorLocalizationCoverageRuntime.Bootstrap", &Zor::Localization::ZorLocalizationCoverageRuntime::Bootstrap},
+      {"ZorLocalizedFontRuntime.Bootstrap", &Zor::Localization::ZorLocalizedFontRuntime::Bootstrap},
       {"ZorArabicTextRuntime.Bootstrap", &Zor::Localization::ZorArabicTextRuntime::Bootstrap},
+      // Audio: the persistent sound service.
+      {"ZorAudioRuntime.Bootstrap", &Zor::Audio::ZorAudioRuntime::Bootstrap},
       // Bots: the release gate starts closed.
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
   };

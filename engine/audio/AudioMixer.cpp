@@ -94,6 +94,22 @@ float AudioMixer::Rms(std::span<const float> samples) {
   return static_cast<float>(std::sqrt(sum / static_cast<double>(samples.size())));
 }
 
+float AudioMixer::ToneLevel(std::span<const float> samples, int channels, int channel, int sampleRate, float hz) {
+  if (channels <= 0 || channel < 0 || channel >= channels || sampleRate <= 0) return 0.0f;
+  const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+  if (frames == 0) return 0.0f;
+  const double coefficient = 2.0 * std::cos(2.0 * 3.14159265358979323846 * hz / sampleRate);
+  double s1 = 0.0, s2 = 0.0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double s = samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)] +
+                     coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+  return static_cast<float>(2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(frames));
+}
+
 void AudioMixer::Step(float dt) {
   MixerState* s = S();
   if (!s || !s->enabled || dt <= 0.0f) return;

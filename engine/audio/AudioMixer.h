@@ -43,6 +43,9 @@ class AudioMixer {
   static float Peak(std::span<const float> samples);
   /// Root mean square of the samples.
   static float Rms(std::span<const float> samples);
+  /// Amplitude of the frequency `hz` in one channel of interleaved samples at `sampleRate` (a single-bin Fourier
+  /// measure, Goertzel's): about the amplitude of a sine of that frequency, near 0 for other tones and silence.
+  static float ToneLevel(std::span<const float> samples, int channels, int channel, int sampleRate, float hz);
 
   /// Renders one presentation step of `dt` unscaled seconds from the sources' present state (called by the audio
   /// system before the sources advance). Nothing while off.

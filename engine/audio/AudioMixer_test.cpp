@@ -116,6 +116,8 @@ TEST_F(AudioMixerTest, ClipsEndLoopsWrapAndPitchAndRateChangeTheSpeed) {
   int crossings = 0;
   for (std::size_t i = 1; i < first.size(); ++i) crossings += (first[i - 1] < 0.0f) != (first[i] < 0.0f);
   EXPECT_NEAR(crossings, 2 * 600 * 0.2, 4);  // 600 Hz for 0.2 s
+  EXPECT_NEAR(AudioMixer::ToneLevel(first, 1, 0, AudioMixer::kSampleRate, 600), 1.0f, 0.05f);
+  EXPECT_LT(AudioMixer::ToneLevel(first, 1, 0, AudioMixer::kSampleRate, 300), 0.05f);
   Step(0.1f);
   Step(0.1f);
   EXPECT_FALSE(once->isPlaying());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/render/HideFlags.h"
 
 namespace engine {
 
@@ -42,6 +43,10 @@ class Font final : public Asset {
   /// The size the font was made at (16 unless given).
   int fontSize() const { return size_; }
 
+  /// How tools, saving and unused-asset sweeps treat the font (None by default).
+  HideFlags hideFlags() const { return hideFlags_; }
+  void SetHideFlags(HideFlags flags) { hideFlags_ = flags; }
+
   float characterAdvance() const { return advance_; }
   float wideAdvance() const { return wideAdvance_; }
   float lineHeight() const { return lineHeight_; }
@@ -58,6 +63,7 @@ class Font final : public Asset {
   std::vector<std::string> osNames_;
   std::vector<std::string> families_;
   std::vector<std::string> files_;
+  HideFlags hideFlags_ = HideFlags::None;
   int size_ = 16;
   float advance_ = 0.5f;
   float wideAdvance_ = 1.0f;
