@@ -1,5 +1,6 @@
 #include "app/lib/StartupHooks.h"
 
+#include "audio/QamEnhancedCombatAudioRuntime.h"
 #include "audio/ZorAudioRuntime.h"
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
@@ -52,6 +53,8 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
       // Localization: the language button moves into the lobby's safe root when starting in the lobby.
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
+      // Audio: other players' gunshots, in whatever scene comes first.
+      {"QamEnhancedCombatAudioRuntime.Bootstrap", &Zor::Audio::QamEnhancedCombatAudioRuntime::Bootstrap},
   };
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/QamEnhancedCombatAudioRuntime.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/testing/EngineTest.h"
@@ -98,7 +99,10 @@ TEST_F(StartupHooksTest, LanguageAndSoundServicesStartBeforeTheFirstSceneInTheir
     EXPECT_TRUE(go->isPersistent()) << object;
   }
   EXPECT_NE(engine::GameObject::Find("ZorLanguageSelectorLayoutRuntime"), nullptr);
+  ASSERT_NE(engine::GameObject::Find("QAM_EnhancedCombatAudio"), nullptr);
+  EXPECT_TRUE(engine::GameObject::Find("QAM_EnhancedCombatAudio")->isPersistent());
   Load("Match");
+  EXPECT_EQ(engine::FindObjectsOfType<Zor::Audio::QamEnhancedCombatAudioRuntime>().size(), 1u);
   EXPECT_NE(engine::GameObject::Find("ZorAudioRuntime"), nullptr);
   EXPECT_EQ(engine::GameObject::Find("ZorLanguageSelectorLayoutRuntime"), nullptr);
 }
