@@ -2,17 +2,28 @@
 // loops at pitch 1 (music, ambience, engine and wind loops), 26 looping 3D sources at scattered pitches and places
 // (other players' gunshots and vehicles), and 8 one-shots sounding on one effects source. The frame without the mix
 // is measured too: the mix's own cost is the difference.
+// BM_OfflineMatch6000Frames/T: the offline match as `make run` plays it (the app's boot, content and hooks, a fixed
+// 1/60 s step, one fixed seed so both cases play the same match) for 6,000 frames, without (T = 0) and with (T = 1)
+// the mix streaming into a WAV file as --audio-wav does; the time is the main thread's CPU time (the navigation mesh
+// is built on other threads).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/lib/StartupHooks.h"
+#include "content/Content.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/WavWriter.h"
 #include "engine/core/Engine.h"
+#include "engine/core/PlayerPrefs.h"
+#include "engine/core/Random.h"
 
 namespace {
 
@@ -69,7 +80,32 @@ void RunFrames(benchmark::State& state, bool mix) {
 void BM_Frame40SourcesWithoutMix(benchmark::State& state) { RunFrames(state, false); }
 void BM_Frame40SourcesMixed(benchmark::State& state) { RunFrames(state, true); }
 
+void BM_OfflineMatch6000Frames(benchmark::State& state) {
+  engine::Log::SetConsoleEnabled(false);
+  const auto folder = std::filesystem::temp_directory_path() / ("zor-bench-audio-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (auto _ : state) {
+    // As the app boots, with one seed, so both cases play the same match.
+    engine::Application app;
+    engine::PlayerPrefs::UseMemory();
+    engine::Random::InitState(20260101);
+    Zor::Content::RegisterAll();
+    engine::WavWriter wav;
+    if (state.range(0) == 1) {
+      std::string error;
+      wav.Open((folder / "mix.wav").string(), engine::AudioMixer::kChannels, engine::AudioMixer::kSampleRate, error);
+      engine::AudioMixer::Enable();
+      engine::AudioMixer::AddTap([&wav](std::span<const float> mix) { wav.Append(mix); });
+    }
+    engine::SceneManager::Boot("Match", Zor::App::BeforeFirstSceneHooks(), Zor::App::AfterFirstSceneHooks());
+    for (int frame = 0; frame < 6000; ++frame) app.Step(1.0f / 60.0f);
+    wav.Close();
+  }
+  std::filesystem::remove_all(folder);
+}
+
 BENCHMARK(BM_Frame40SourcesWithoutMix)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame40SourcesMixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OfflineMatch6000Frames)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,15 +21,24 @@ std::shared_ptr<engine::AudioClip> Build(const AudioClipSpec& spec) {
   auto clip = engine::AudioClip::Create(std::string(spec.name), frames, 1, kRate);
   std::vector<float> data(static_cast<std::size_t>(frames));
   std::uint32_t noise = 0x9E3779B9u ^ static_cast<std::uint32_t>(spec.pitchHz * 1000.0f);
+  // The tone by a rotating phasor and the fade by a constant factor per frame: no sine or exponential per frame.
+  const double w = kTwoPi * spec.pitchHz / kRate;
+  const double cw = std::cos(w), sw = std::sin(w);
+  double re = 1.0, im = 0.0;  // e^(i w n)
+  const double fade = spec.loop ? 1.0 : std::exp(-4.0 / (seconds * kRate));
+  double envelope = 1.0;
   for (int i = 0; i < frames; ++i) {
-    const float t = static_cast<float>(i) / kRate;
     noise = noise * 1664525u + 1013904223u;
     const float white = static_cast<float>(noise >> 8) / static_cast<float>(1u << 23) - 1.0f;
-    // Bursts start at once and fade out; loops keep a steady level.
-    const float envelope = spec.loop ? 1.0f : std::exp(-4.0f * t / seconds) * std::min(1.0f, t * 400.0f);
-    const float tone = std::sin(kTwoPi * spec.pitchHz * t);
+    const auto tone = static_cast<float>(im);
+    // Bursts start at once (a 2.5 ms attack) and fade out; loops keep a steady level.
+    const float attack = spec.loop ? 1.0f : std::min(1.0f, static_cast<float>(i) / (kRate / 400.0f));
     const float sample = spec.loop ? tone : (1.0f - spec.noise) * tone + spec.noise * white;
-    data[static_cast<std::size_t>(i)] = 0.8f * envelope * sample;
+    data[static_cast<std::size_t>(i)] = 0.8f * static_cast<float>(envelope) * attack * sample;
+    const double nre = re * cw - im * sw;
+    im = re * sw + im * cw;
+    re = nre;
+    envelope *= fade;
   }
   clip->SetData(data, 0);
   return clip;

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Application.h"
-#include "engine/core/GameObject.h"
 
 namespace engine {
 namespace {
@@ -101,8 +100,8 @@ float AudioMixer::ToneLevel(std::span<const float> samples, int channels, int ch
   const double coefficient = 2.0 * std::cos(2.0 * 3.14159265358979323846 * hz / sampleRate);
   double s1 = 0.0, s2 = 0.0;
   for (std::size_t i = 0; i < frames; ++i) {
-    const double s = samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)] +
-                     coefficient * s1 - s2;
+    const double s =
+        samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)] + coefficient * s1 - s2;
     s2 = s1;
     s1 = s;
   }
@@ -110,29 +109,39 @@ float AudioMixer::ToneLevel(std::span<const float> samples, int channels, int ch
   return static_cast<float>(2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(frames));
 }
 
-void AudioMixer::Step(float dt) {
+void AudioMixer::Step(float dt, std::span<AudioSource* const> sources) {
   MixerState* s = S();
   if (!s || !s->enabled || dt <= 0.0f) return;
   s->pendingFrames += static_cast<double>(dt) * kSampleRate;
   const auto frames = static_cast<std::size_t>(s->pendingFrames);
   s->pendingFrames -= static_cast<double>(frames);
   if (frames == 0) return;
-  s->scratch.assign(frames * kChannels, 0.0f);
-  const AudioListener* listener = AudioListener::Find();
-  for (AudioSource* source : FindObjectsOfType<AudioSource>(false)) {
-    if (source->enabled()) source->MixInto(s->scratch, kSampleRate, listener);
+  s->scratch.resize(frames * kChannels);
+  std::memset(s->scratch.data(), 0, s->scratch.size() * sizeof(float));
+  const AudioHearing hearing = AudioHearing::Now();
+  for (AudioSource* source : sources) {
+    if (source && source->enabled()) source->MixInto(s->scratch, kSampleRate, hearing);
   }
-  for (float& v : s->scratch) v = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+  // Clipped (NaN as silence) on the way into the ring, in one pass.
   for (std::size_t done = 0; done < s->scratch.size();) {
     const std::size_t count = std::min(s->scratch.size() - done, kRingSamples - s->ringWrite);
-    std::copy_n(s->scratch.begin() + static_cast<std::ptrdiff_t>(done), count,
-                s->ring.begin() + static_cast<std::ptrdiff_t>(s->ringWrite));
+    float* __restrict from = s->scratch.data() + done;
+    float* __restrict to = s->ring.data() + s->ringWrite;
+    for (std::size_t i = 0; i < count; ++i) {
+      const float c = std::min(std::max(from[i], -1.0f), 1.0f);
+      from[i] = to[i] = c == c ? c : 0.0f;
+    }
     done += count;
     s->ringWrite = (s->ringWrite + count) % kRingSamples;
   }
   s->rendered += static_cast<std::int64_t>(frames);
   const std::span<const float> mix(s->scratch);
-  for (const auto& [id, tap] : std::vector(s->taps)) tap(mix);
+  // By index: a tap may add or remove taps; one added now first hears the next step.
+  const std::size_t count = s->taps.size();
+  for (std::size_t i = 0; i < count && i < s->taps.size(); ++i) {
+    const Tap tap = s->taps[i].second;  // kept alive while it runs, even if it removes itself
+    tap(mix);
+  }
 }
 
 }  // namespace engine

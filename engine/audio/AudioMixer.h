@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class AudioSource;
+
 class AudioMixer {
  public:
   static constexpr int kSampleRate = 48000;
@@ -47,9 +49,9 @@ class AudioMixer {
   /// measure, Goertzel's): about the amplitude of a sine of that frequency, near 0 for other tones and silence.
   static float ToneLevel(std::span<const float> samples, int channels, int channel, int sampleRate, float hz);
 
-  /// Renders one presentation step of `dt` unscaled seconds from the sources' present state (called by the audio
-  /// system before the sources advance). Nothing while off.
-  static void Step(float dt);
+  /// Renders one presentation step of `dt` unscaled seconds from the present state of `sources` (the enabled ones
+  /// count; called by the audio system before they advance). Nothing while off.
+  static void Step(float dt, std::span<AudioSource* const> sources);
 };
 
 }  // namespace engine

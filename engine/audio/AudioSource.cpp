@@ -42,11 +42,18 @@ void AddClip(const AudioClip& clip, double pos, double step, bool loop, float gl
         at = ((at % n) + n) % n;
       }
       const std::size_t count = std::min(frames - i, static_cast<std::size_t>(n - at));
-      const float* src = d + at * ch;
-      float* dst = out + i * 2;
-      for (std::size_t k = 0; k < count; ++k) {
-        dst[2 * k] += src[k * ch] * gl;
-        dst[2 * k + 1] += src[k * ch + right] * gr;
+      const float* __restrict src = d + at * ch;
+      float* __restrict dst = out + i * 2;
+      if (ch == 1) {
+        for (std::size_t k = 0; k < count; ++k) {
+          dst[2 * k] += src[k] * gl;
+          dst[2 * k + 1] += src[k] * gr;
+        }
+      } else {
+        for (std::size_t k = 0; k < count; ++k) {
+          dst[2 * k] += src[k * ch] * gl;
+          dst[2 * k + 1] += src[k * ch + right] * gr;
+        }
       }
       i += count;
       at += static_cast<long long>(count);
@@ -231,16 +238,28 @@ int AudioSource::timeSamples() const {
   return std::min(clip_->samples() - 1, static_cast<int>(time_ * static_cast<float>(clip_->frequency())));
 }
 
-float AudioSource::AudibleVolume(float baseVolume) const { return HeardBy(AudioListener::Find(), baseVolume); }
+AudioHearing AudioHearing::Now() {
+  AudioHearing h;
+  h.listener = AudioListener::Find();
+  if (h.listener) {
+    h.position = h.listener->transform()->position();
+    h.right = h.listener->transform()->right();
+  }
+  h.volume = AudioListener::volume();
+  h.paused = AudioListener::pause();
+  return h;
+}
 
-float AudioSource::HeardBy(const AudioListener* listener, float baseVolume) const {
+float AudioSource::AudibleVolume(float baseVolume) const { return HeardBy(AudioHearing::Now(), baseVolume); }
+
+float AudioSource::HeardBy(const AudioHearing& hearing, float baseVolume) const {
   if (mute_) return 0.0f;
-  if (AudioListener::pause() && !ignoreListenerPause_) return 0.0f;
-  if (!listener) return 0.0f;  // nobody listens
+  if (hearing.paused && !ignoreListenerPause_) return 0.0f;
+  if (!hearing.listener) return 0.0f;  // nobody listens
   float gain = baseVolume;
-  if (!ignoreListenerVolume_) gain *= AudioListener::volume();
+  if (!ignoreListenerVolume_) gain *= hearing.volume;
   if (spatialBlend_ > 0.0f) {
-    const float d = Vector3::Distance(transform()->position(), listener->transform()->position());
+    const float d = Vector3::Distance(transform()->position(), hearing.position);
     float attenuation;
     if (d <= minDistance_) {
       attenuation = 1.0f;
@@ -271,27 +290,25 @@ void AudioSource::Record(const std::shared_ptr<AudioClip>& clip, float volume, b
   AudioMonitor::Record(std::move(r));
 }
 
-void AudioSource::MixInto(std::span<float> stereo, int sampleRate, const AudioListener* listener) const {
+void AudioSource::MixInto(std::span<float> stereo, int sampleRate, const AudioHearing& hearing) const {
   if (paused_ || sampleRate <= 0) return;
-  if (AudioListener::pause() && !ignoreListenerPause_) return;
-  const float heard = HeardBy(listener, 1.0f);  // listener, roll-off and mute; linear in the volume
-  if (heard <= 0.0f) return;
+  if (hearing.paused && !ignoreListenerPause_) return;
+  const float heard = HeardBy(hearing, 1.0f);  // listener, roll-off and mute; linear in the volume
+  // A sound quieter than half the last step of 16-bit output adds nothing anyone can hear (or a WAV file keeps).
+  constexpr float kInaudible = 1.0f / 65536.0f;
+  if (heard < kInaudible) return;
   float pan = panStereo_ * (1.0f - spatialBlend_);
   if (spatialBlend_ > 0.0f) {
-    if (listener) {
-      const Vector3 toSource = transform()->position() - listener->transform()->position();
-      const float distance = toSource.magnitude();
-      if (distance > 1e-4f) {
-        pan += spatialBlend_ * Vector3::Dot(toSource / distance, listener->transform()->right());
-      }
-    }
+    const Vector3 toSource = transform()->position() - hearing.position;
+    const float distance = toSource.magnitude();
+    if (distance > 1e-4f) pan += spatialBlend_ * Vector3::Dot(toSource / distance, hearing.right);
   }
   pan = Mathf::Clamp(pan, -1.0f, 1.0f);
   const float left = pan > 0.0f ? 1.0f - pan : 1.0f;
   const float right = pan < 0.0f ? 1.0f + pan : 1.0f;
   const std::size_t frames = stereo.size() / 2;
   const double rate = static_cast<double>(sampleRate);
-  if (playing_ && clip_) {
+  if (playing_ && clip_ && volume_ * heard >= kInaudible) {
     const float gain = volume_ * heard;
     const auto first = std::min(frames, static_cast<std::size_t>(static_cast<double>(delay_) * rate));
     const double freq = static_cast<double>(clip_->frequency());
@@ -301,6 +318,7 @@ void AudioSource::MixInto(std::span<float> stereo, int sampleRate, const AudioLi
   for (const AudioOneShot& shot : oneShots_) {
     if (shot.remaining <= 0.0f || !shot.clip) continue;
     const float gain = volume_ * shot.volumeScale * heard;
+    if (gain < kInaudible) continue;
     const double freq = static_cast<double>(shot.clip->frequency());
     const double at = static_cast<double>(shot.clip->length() - shot.remaining) * freq;
     AddClip(*shot.clip, SnapToFrame(at), std::fabs(pitch_) * freq / rate, false, gain * left, gain * right,

@@ -23,6 +23,18 @@ enum class AudioRolloffMode {
   Custom = 2        ///< treated as linear headless
 };
 
+/// Where and how sound is heard at one moment: the listener (none: nobody listens), where it is and which way is its
+/// right, and the listener's volume and pause. Taken once per mix step.
+struct AudioHearing {
+  const AudioListener* listener = nullptr;
+  Vector3 position;
+  Vector3 right{1.0f, 0.0f, 0.0f};
+  float volume = 1.0f;
+  bool paused = false;
+  /// The first enabled listener and the listener settings now.
+  static AudioHearing Now();
+};
+
 /// A one-shot started on a source.
 struct AudioOneShot {
   std::shared_ptr<AudioClip> clip;
@@ -109,9 +121,9 @@ class AudioSource final : public Behaviour {
 
   /// Adds what the source sounds like from its present state into `stereo` (interleaved left/right frames at
   /// `sampleRate`): the clip while playing (after its delay, wrapping when looping) and the sounding one-shots, at
-  /// the pitch, each as loud as `listener` hears it (see AudibleVolume), panned. Changes nothing (called by the mixer
-  /// before Advance, with the listener it found).
-  void MixInto(std::span<float> stereo, int sampleRate, const AudioListener* listener) const;
+  /// the pitch, each as loud as `hearing` says (see AudibleVolume), panned; a sound below 1/65536 is left out.
+  /// Changes nothing (called by the mixer before Advance).
+  void MixInto(std::span<float> stereo, int sampleRate, const AudioHearing& hearing) const;
   /// One presentation step of `dt` unscaled seconds (called by the engine).
   void Advance(float dt);
 
@@ -123,8 +135,8 @@ class AudioSource final : public Behaviour {
 
  private:
   void Record(const std::shared_ptr<AudioClip>& clip, float volume, bool oneShot);
-  /// AudibleVolume for a given listener (none: silent).
-  float HeardBy(const AudioListener* listener, float baseVolume) const;
+  /// AudibleVolume as `hearing` hears it.
+  float HeardBy(const AudioHearing& hearing, float baseVolume) const;
 
   std::shared_ptr<AudioClip> clip_;
   float volume_ = 1.0f;

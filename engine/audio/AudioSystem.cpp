@@ -21,8 +21,8 @@ void AudioSystem::Ensure() {
 
 void AudioSystem::Step() {
   const float dt = Time::unscaledDeltaTime();
-  AudioMixer::Step(dt);  // what this step sounds like, from the sources' state before they advance
   const auto found = FindObjectsOfType<AudioSource>(false);
+  AudioMixer::Step(dt, found);  // what this step sounds like, from the sources' state before they advance
   for (const Ref<AudioSource>& ref : std::vector<Ref<AudioSource>>(found.begin(), found.end())) {
     AudioSource* s = ref.get();
     if (s && s->enabled()) s->Advance(dt);

@@ -2,7 +2,12 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -49,9 +54,9 @@ std::string Header(int channels, int frequency, std::uint64_t dataBytes) {
 }
 
 std::int16_t ToPcm(float s) {
-  if (!std::isfinite(s)) return 0;
-  const float clipped = std::clamp(s, -1.0f, 1.0f);
-  return static_cast<std::int16_t>(std::lround(clipped * 32767.0f));
+  float c = std::min(std::max(s, -1.0f), 1.0f);                    // clipped
+  c = c == c ? c : 0.0f;                                           // NaN is silence
+  return static_cast<std::int16_t>(std::nearbyint(c * 32767.0f));  // to nearest, as the vector path rounds
 }
 
 void PutSamples(std::string& out, std::span<const float> samples) {
@@ -89,6 +94,7 @@ bool WavWriter::Open(const std::string& path, int channels, int frequency, std::
     }
     return false;
   }
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);  // a step's mix is a few kilobytes: write them in large blocks
   path_ = path;
   tempPath_ = tmpl;
   channels_ = channels;
@@ -102,10 +108,26 @@ bool WavWriter::Open(const std::string& path, int channels, int frequency, std::
 
 bool WavWriter::Append(std::span<const float> samples) {
   if (!file_ || failed_) return false;
-  std::string bytes;
-  bytes.reserve(samples.size() * 2);
-  PutSamples(bytes, samples);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+  // 16-bit samples converted in one pass into a buffer kept between calls.
+  static_assert(std::endian::native == std::endian::little, "WAVE samples are little-endian");
+  buffer_.resize(samples.size());
+  std::int16_t* out = buffer_.data();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight samples at a time: clipped (NaN as silence), scaled, rounded to nearest and packed to 16 bits.
+  const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f), scale = _mm_set1_ps(32767.0f);
+  for (; i + 8 <= samples.size(); i += 8) {
+    __m128 a = _mm_loadu_ps(samples.data() + i);
+    __m128 b = _mm_loadu_ps(samples.data() + i + 4);
+    a = _mm_and_ps(_mm_min_ps(_mm_max_ps(a, lo), hi), _mm_cmpord_ps(a, a));
+    b = _mm_and_ps(_mm_min_ps(_mm_max_ps(b, lo), hi), _mm_cmpord_ps(b, b));
+    const __m128i packed =
+        _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(a, scale)), _mm_cvtps_epi32(_mm_mul_ps(b, scale)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+  }
+#endif
+  for (; i < samples.size(); ++i) out[i] = ToPcm(samples[i]);
+  if (std::fwrite(buffer_.data(), sizeof(std::int16_t), buffer_.size(), file_) != buffer_.size()) {
     failed_ = true;
     return false;
   }

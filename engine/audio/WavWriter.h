@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -38,6 +39,7 @@ class WavWriter {
   int channels_ = 0;
   int frequency_ = 0;
   std::int64_t samples_ = 0;
+  std::vector<std::int16_t> buffer_;
   bool failed_ = false;
 };
 
