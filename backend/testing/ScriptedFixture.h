@@ -20,13 +20,15 @@ class ScriptedFixture : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    server = std::make_unique<ScriptedGameApi>();
+    server = std::make_unique<ScriptedGameApi>(Prefix());
     engine::PlayerPrefs::SetString(QamGameApiConfig::OriginPreferenceKey, server->Origin());
   }
   void TearDown() override {
     EngineTest::TearDown();
     server.reset();
   }
+  /// Where the scripted routes live: the game API's "/api/v1", or "" for the hosted backend's root paths.
+  virtual std::string Prefix() const { return "/api/v1"; }
   static void SignIn(const std::string& token = "tok-1", const std::string& userId = "user-1") {
     QamApiUser user;
     user.id = userId;

@@ -1,0 +1,25 @@
+#include "backend/SupabaseRequest.h"
+
+#include "backend/SupabaseRuntimeConfig.h"
+#include "engine/net/Uri.h"
+
+namespace Zor::Backend {
+
+std::unique_ptr<QamRequest> SupabaseRequest::New(std::string_view method, std::string_view pathAndQuery,
+                                                 const std::optional<std::string>& json,
+                                                 const std::optional<std::string>& bearer, double timeoutSeconds) {
+  auto request =
+      std::make_unique<QamRequest>(std::string(method), SupabaseRuntimeConfig::ProjectUrl() + std::string(pathAndQuery));
+  request->SetHeader("apikey", SupabaseRuntimeConfig::PublishableKey());
+  if (bearer) request->SetHeader("Authorization", "Bearer " + *bearer);
+  if (json) {
+    request->SetHeader("Content-Type", "application/json");
+    request->SetBody(*json);
+  }
+  request->SetTimeout(timeoutSeconds);
+  return request;
+}
+
+std::string SupabaseRequest::Escape(std::string_view value) { return engine::Uri::EscapeDataString(value); }
+
+}  // namespace Zor::Backend
