@@ -28,12 +28,7 @@ int QamMatchRoomClient::ClampRoomSize(int maxPlayers) {
 
 void QamMatchRoomClient::Store(const RoomInfo& room) {
   S().lastRoom = room;
-  auto state = MatchRoomState::Instance();
-  if (!state) {
-    auto* go = engine::GameObject::Create(std::string(MatchRoomState::ObjectName));
-    state = go->AddComponent<MatchRoomState>();
-  }
-  if (state) {
+  if (auto state = MatchRoomState::FindOrCreate()) {
     state->SetMatch(room.id, room.mode, room.region, room.max_players, static_cast<int>(room.members.size()));
   }
 }

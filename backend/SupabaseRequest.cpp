@@ -20,6 +20,11 @@ std::unique_ptr<QamRequest> SupabaseRequest::New(std::string_view method, std::s
   return request;
 }
 
+void SupabaseRequest::Report(const QamRequest& request, const QamDone& done) {
+  const bool ok = request.succeeded();
+  QamReply::Finish(done, ok, ok ? std::string() : QamReply::Capped(request.text()));
+}
+
 std::string SupabaseRequest::Escape(std::string_view value) { return engine::Uri::EscapeDataString(value); }
 
 }  // namespace Zor::Backend

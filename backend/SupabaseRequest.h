@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "backend/QamReply.h"
 #include "backend/QamRequest.h"
 
 namespace Zor::Backend {
@@ -19,6 +20,8 @@ class SupabaseRequest {
   static std::unique_ptr<QamRequest> New(std::string_view method, std::string_view pathAndQuery,
                                          const std::optional<std::string>& json,
                                          const std::optional<std::string>& bearer, double timeoutSeconds);
+  /// The result of a simple hosted operation: done(true, "") after a 2xx, else done(false, the reply body).
+  static void Report(const QamRequest& request, const QamDone& done);
   /// A value escaped for a query string (RFC 3986 unreserved characters kept, every other byte %XX).
   static std::string Escape(std::string_view value);
 
