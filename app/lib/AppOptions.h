@@ -15,11 +15,14 @@ struct AppOptions {
   bool untilFinished = false;         ///< --until-finished: stop once the match is Finished, print its account
   std::string dataDir;                ///< --data-dir PATH
   std::string platform;               ///< --platform NAME (linux, android, ...)
+  bool help = false;                  ///< --help or -h: print the usage and stop
   std::vector<std::string> gameArgs;  ///< everything else, in order
   std::string error;                  ///< set when the arguments are malformed
 };
 
 /// Parses argv (program name first).
 AppOptions ParseAppOptions(const std::vector<std::string>& args);
+/// The usage text --help prints (several lines, ending in a newline).
+std::string AppUsage();
 
 }  // namespace Zor::App

@@ -1,7 +1,10 @@
 #include "app/lib/AppRunner.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "app/lib/MatchReport.h"
@@ -12,6 +15,7 @@
 #include "engine/os/Platform.h"
 #include "engine/os/UrlOpener.h"
 #include "engine/render/Graphics.h"
+#include "engine/text/Text.h"
 
 namespace Zor::App {
 
@@ -47,6 +51,14 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     engine::Application app(settings);
     engine::PlayerPrefs::UseFile(engine::Platform::persistentDataPath() + "/player_prefs.json");
     if (registerContent) registerContent();
+    if (!engine::SceneManager::CanLoad(options.scene)) {
+      const std::vector<std::string> scenes = engine::SceneManager::RegisteredScenes();
+      summary.error = fmt::format("no scene named \"{}\"; registered scenes: {}", options.scene,
+                                  scenes.empty() ? std::string("none") : engine::Join(scenes, ", "));
+      summary.exitCode = 2;
+      summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+      return summary;
+    }
     engine::SceneManager::Boot(options.scene, BeforeFirstSceneHooks(), AfterFirstSceneHooks());
 
     MatchReport report;
@@ -84,6 +96,28 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
   }
   summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return summary;
+}
+
+int RunCommandLine(const std::vector<std::string>& args, void (*registerContent)(), std::ostream& out,
+                   std::ostream& err) {
+  const AppOptions options = ParseAppOptions(args);
+  if (options.help) {
+    out << AppUsage();
+    return 0;
+  }
+  if (!options.error.empty()) {
+    err << "zor: " << options.error << "\n" << AppUsage();
+    return 2;
+  }
+  const RunSummary summary = RunApp(options, registerContent);
+  if (!summary.error.empty()) {
+    err << "zor: " << summary.error << "\n";
+    return summary.exitCode;
+  }
+  out << summary.matchAccount;
+  out << fmt::format("zor: scene \"{}\", {} frames, {:.2f} simulated seconds, {:.2f} real seconds\n", summary.scene,
+                     summary.frames, summary.simulatedSeconds, summary.realSeconds);
+  return summary.exitCode;
 }
 
 }  // namespace Zor::App
