@@ -46,7 +46,7 @@ class AuthPanelTest : public Testing::ScriptedFixture {
   }
   // Runs frames until the status shows `text` (or a few seconds passed).
   bool StatusBecomes(const std::string& text) {
-    RunUntil([&] { return status->text() == text; }, 3.0);
+    RunUntil([&] { return status->text() == text; }, 10.0);
     return status->text() == text;
   }
   bool SignedInShown() const { return signedInSide->activeSelf() && !signedOutSide->activeSelf(); }

@@ -5,15 +5,10 @@
 
 namespace Zor::Backend {
 
-QamDone QamFriendsClient::FailureOnly(Failed failed) {
-  return [failed = std::move(failed)](bool ok, const std::string& text) {
-    if (!ok && failed) failed(text);
-  };
-}
-
 engine::Routine QamFriendsClient::GetFriends(std::function<void(const std::vector<FriendEntry>&)> done,
                                              Failed failed) {
-  auto request = co_await QamReply::Exchange("/friends", "", "", FailureOnly(std::move(failed)), RequestFailed);
+  QamDone onFailure = QamReply::FailureOnly(std::move(failed));
+  auto request = co_await QamReply::Exchange("/friends", "", "", std::move(onFailure), RequestFailed);
   if (!request) co_return;
   auto reply = QamJson::Read<FriendsResponse>(request->text()).record;
   if (done) done(reply && reply->friends ? *reply->friends : std::vector<FriendEntry>{});
@@ -21,8 +16,9 @@ engine::Routine QamFriendsClient::GetFriends(std::function<void(const std::vecto
 
 engine::Routine QamFriendsClient::GetRequests(std::function<void(const std::vector<FriendRequest>&)> done,
                                               Failed failed) {
+  QamDone onFailure = QamReply::FailureOnly(std::move(failed));
   auto request =
-      co_await QamReply::Exchange("/friends/requests", "", "", FailureOnly(std::move(failed)), RequestFailed);
+      co_await QamReply::Exchange("/friends/requests", "", "", std::move(onFailure), RequestFailed);
   if (!request) co_return;
   auto reply = QamJson::Read<RequestsResponse>(request->text()).record;
   if (done) done(reply && reply->requests ? *reply->requests : std::vector<FriendRequest>{});

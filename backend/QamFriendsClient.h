@@ -71,9 +71,6 @@ class QamFriendsClient : public engine::Behaviour {
   engine::Routine SendRequest(std::optional<std::string> username, QamDone done);
   /// POST "/friends/requests/<escaped id>/accept" (or "decline") with "{}"; done(true, "").
   engine::Routine Respond(std::string requestId, bool accept, QamDone done);
-
-  /// The failure callback as a done(ok, text) that only reports failures.
-  static QamDone FailureOnly(Failed failed);
 };
 
 }  // namespace Zor::Backend

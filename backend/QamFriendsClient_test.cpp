@@ -24,6 +24,13 @@ struct Listed {
   std::optional<std::string> failure;
 };
 
+std::function<engine::Routine(Listed<Entries>&)> FriendsOf(QamFriendsClient* client) {
+  return [client](Listed<Entries>& out) {
+    return client->GetFriends([&out](const Entries& e) { ++out.calls, out.items = e; },
+                              [&out](const std::string& m) { ++out.calls, out.failure = m; });
+  };
+}
+
 void SignInAs(const Service::Testing::TestPlayer& player) {
   QamApiUser user;
   user.id = player.userId;
@@ -38,26 +45,13 @@ class FriendsServiceTest : public Testing::GameApiFixture {
     GameApiFixture::SetUp();
     client = engine::GameObject::Create("LobbyBackendRuntime")->AddComponent<QamFriendsClient>().get();
   }
-  Outcome Do(const std::function<engine::Routine(QamDone)>& op) {
-    Outcome outcome;
-    client->StartCoroutine(op(outcome.Done()));
-    EXPECT_TRUE(RunUntil([&] { return outcome.calls > 0; }, 15.0));
-    EXPECT_EQ(outcome.calls, 1);
-    return outcome;
-  }
-  Listed<Entries> Friends() {
-    Listed<Entries> out;
-    client->StartCoroutine(client->GetFriends([&](const Entries& e) { ++out.calls, out.items = e; },
-                                              [&](const std::string& m) { ++out.calls, out.failure = m; }));
-    EXPECT_TRUE(RunUntil([&] { return out.calls > 0; }, 15.0));
-    return out;
-  }
+  Outcome Do(const std::function<engine::Routine(QamDone)>& op) { return Call(client, op); }
+  Listed<Entries> Friends() { return Run<Listed<Entries>>(client, FriendsOf(client)); }
   Listed<Requests> Incoming() {
-    Listed<Requests> out;
-    client->StartCoroutine(client->GetRequests([&](const Requests& r) { ++out.calls, out.items = r; },
-                                               [&](const std::string& m) { ++out.calls, out.failure = m; }));
-    EXPECT_TRUE(RunUntil([&] { return out.calls > 0; }, 15.0));
-    return out;
+    return Run<Listed<Requests>>(client, [this](Listed<Requests>& out) {
+      return client->GetRequests([&out](const Requests& r) { ++out.calls, out.items = r; },
+                                 [&out](const std::string& m) { ++out.calls, out.failure = m; });
+    });
   }
   QamFriendsClient* client = nullptr;
 };
@@ -153,18 +147,15 @@ TEST_F(FriendsWireTest, MethodPathAndBodyTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server->Reply(c.method, c.path, 200, R"({"ok":false,"error":"ignored"})");
-    const std::size_t before = server->Requests().size();
     Outcome outcome;
-    client->StartCoroutine(c.op(outcome.Done()));
-    ASSERT_TRUE(RunUntil([&] { return server->Requests().size() > before; }));
-    RunFor(0.2);
-    const auto sent = server->Requests().back();
+    const auto sent = SentBy(client, c.op(outcome.Done()));
     EXPECT_EQ(sent.method, c.method);
     EXPECT_EQ(sent.path, c.path);
     EXPECT_EQ(sent.body, c.body);
     EXPECT_EQ(sent.Header("authorization"), "Bearer tok-9");
     if (c.method == "POST") {
       EXPECT_EQ(sent.Header("content-type"), "application/json");
+      EXPECT_TRUE(RunUntil([&] { return outcome.calls > 0; }));
       EXPECT_EQ(outcome.calls, 1);
       EXPECT_TRUE(outcome.ok) << "a transfer that succeeded is success whatever ok says";
       EXPECT_EQ(outcome.text, "");
@@ -185,12 +176,7 @@ TEST_F(FriendsWireTest, ListingRepliesAlwaysGiveAList) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     server->Reply("GET", "/friends", 200, c.body);
-    Listed<Entries> out;
-    client->StartCoroutine(client->GetFriends([&](const Entries& e) { ++out.calls, out.items = e; },
-                                              [&](const std::string& m) { ++out.calls, out.failure = m; }));
-    ASSERT_TRUE(RunUntil([&] { return out.calls > 0; }));
-    RunFor(0.1);
-    EXPECT_EQ(out.calls, 1);
+    const auto out = Run<Listed<Entries>>(client, FriendsOf(client));
     ASSERT_TRUE(out.items) << "done, not failed";
     EXPECT_EQ(out.items->size(), c.count);
   }

@@ -15,6 +15,12 @@ std::string QamReply::FailureText(const QamRequest& request, std::string_view fi
   return std::string(fixedText);
 }
 
+QamDone QamReply::FailureOnly(std::function<void(const std::string&)> failed) {
+  return [failed = std::move(failed)](bool ok, const std::string& text) {
+    if (!ok && failed) failed(text);
+  };
+}
+
 engine::Task<std::unique_ptr<QamRequest>> QamReply::Exchange(std::string path, std::string method, std::string body,
                                                              QamDone done, std::string_view fixedText) {
   if (!QamGameSession::IsAuthenticated()) {

@@ -39,6 +39,8 @@ class QamReply {
   static void Finish(const QamDone& done, bool ok, const std::string& text) {
     if (done) done(ok, text);
   }
+  /// A failure callback (may be empty) as a done(ok, text) that passes on only failures.
+  static QamDone FailureOnly(std::function<void(const std::string&)> failed);
 
   /// The send-and-check step of the callback clients: without a game session finishes done with
   /// "QAM session unavailable." and sends nothing; otherwise sends a game-API request (a GET when `method` is

@@ -24,7 +24,8 @@ struct CurrentSquad {
 
 engine::Task<CurrentSquad> LoadSquad(QamSquadClient::Failed failed) {
   CurrentSquad out;
-  auto request = co_await QamReply::Exchange("/squads/current", "", "", QamFriendsClient::FailureOnly(std::move(failed)),
+  QamDone onFailure = QamReply::FailureOnly(std::move(failed));
+  auto request = co_await QamReply::Exchange("/squads/current", "", "", std::move(onFailure),
                                              QamSquadClient::RequestFailed);
   if (!request) co_return out;
   out.sent = true;
@@ -52,8 +53,9 @@ engine::Routine QamSquadClient::UpsertDirectory(std::string displayName, std::st
 engine::Routine QamSquadClient::FindPlayerByName(std::optional<std::string> name,
                                                  std::function<void(const std::optional<DirectoryPlayer>&)> found,
                                                  Failed failed) {
+  QamDone onFailure = QamReply::FailureOnly(std::move(failed));
   auto request =
-      co_await QamReply::Exchange("/friends", "", "", QamFriendsClient::FailureOnly(std::move(failed)), RequestFailed);
+      co_await QamReply::Exchange("/friends", "", "", std::move(onFailure), RequestFailed);
   if (!request) co_return;
   const std::string wanted = engine::Trim(name.value_or(""));
   std::optional<DirectoryPlayer> player;
@@ -71,8 +73,9 @@ engine::Routine QamSquadClient::FindPlayerByName(std::optional<std::string> name
 }
 
 engine::Routine QamSquadClient::CreateSquad(std::function<void(const std::string&)> created, Failed failed) {
+  QamDone onFailure = QamReply::FailureOnly(failed);
   auto request =
-      co_await QamReply::Exchange("/squads", "POST", "{}", QamFriendsClient::FailureOnly(failed), RequestFailed);
+      co_await QamReply::Exchange("/squads", "POST", "{}", std::move(onFailure), RequestFailed);
   if (!request) co_return;
   auto reply = QamJson::Read<SquadResponse>(request->text()).record;
   if (reply && reply->squad && !engine::IsBlank(reply->squad->id)) {
@@ -90,7 +93,8 @@ engine::Routine QamSquadClient::Invite(std::string /*squadId*/, std::string invi
 
 engine::Routine QamSquadClient::GetPendingInvites(std::function<void(const std::vector<SquadInvite>&)> done,
                                                   Failed failed) {
-  auto request = co_await QamReply::Exchange("/squads/invites", "", "", QamFriendsClient::FailureOnly(std::move(failed)),
+  QamDone onFailure = QamReply::FailureOnly(std::move(failed));
+  auto request = co_await QamReply::Exchange("/squads/invites", "", "", std::move(onFailure),
                                              RequestFailed);
   if (!request) co_return;
   auto reply = QamJson::Read<InvitesResponse>(request->text()).record;

@@ -39,6 +39,24 @@ struct Report {
   }
 };
 
+// The routine of LoadCurrent and of FindPlayerByName, reporting into a Report.
+std::function<engine::Routine(Report&)> CurrentOf(QamSquadClient* client) {
+  return [client](Report& r) {
+    return client->LoadCurrent(
+        [&r](const std::string& id, bool leader, const std::vector<Member>& m) {
+          ++r.calls, r.squadId = id, r.isLeader = leader, r.members = m;
+        },
+        r.Failed());
+  };
+}
+
+std::function<engine::Routine(Report&)> FindOf(QamSquadClient* client, std::string name) {
+  return [client, name](Report& r) {
+    return client->FindPlayerByName(name, [&r](const std::optional<Player>& p) { ++r.calls, r.found = p; },
+                                    r.Failed());
+  };
+}
+
 // Squads end to end against the real game API service.
 class SquadServiceTest : public Testing::GameApiFixture {
  protected:
@@ -46,36 +64,10 @@ class SquadServiceTest : public Testing::GameApiFixture {
     GameApiFixture::SetUp();
     client = engine::GameObject::Create("LobbyBackendRuntime")->AddComponent<QamSquadClient>().get();
   }
-  Outcome Do(const std::function<engine::Routine(QamDone)>& op) {
-    Outcome outcome;
-    client->StartCoroutine(op(outcome.Done()));
-    EXPECT_TRUE(RunUntil([&] { return outcome.calls > 0; }, 15.0));
-    EXPECT_EQ(outcome.calls, 1);
-    return outcome;
-  }
-  Report Run(const std::function<engine::Routine(Report&)>& op) {
-    Report report;
-    client->StartCoroutine(op(report));
-    EXPECT_TRUE(RunUntil([&] { return report.calls > 0; }, 15.0));
-    RunFor(0.05);
-    EXPECT_EQ(report.calls, 1) << "one callback per routine";
-    return report;
-  }
-  Report Current() {
-    return Run([&](Report& r) {
-      return client->LoadCurrent(
-          [&r](const std::string& id, bool leader, const std::vector<Member>& m) {
-            ++r.calls, r.squadId = id, r.isLeader = leader, r.members = m;
-          },
-          r.Failed());
-    });
-  }
-  Report Find(const std::string& name) {
-    return Run([&](Report& r) {
-      return client->FindPlayerByName(name, [&r](const std::optional<Player>& p) { ++r.calls, r.found = p; },
-                                      r.Failed());
-    });
-  }
+  Outcome Do(const std::function<engine::Routine(QamDone)>& op) { return Call(client, op); }
+  Report Run(const std::function<engine::Routine(Report&)>& op) { return ClientFixture::Run<Report>(client, op); }
+  Report Current() { return Run(CurrentOf(client)); }
+  Report Find(const std::string& name) { return Run(FindOf(client, name)); }
   void BeFriends(const Service::Testing::TestPlayer& a, const Service::Testing::TestPlayer& b) {
     ASSERT_EQ(api->Post("/friends/request", {{"username", b.username}}, a.token).status, 200);
     ASSERT_EQ(api->Post("/friends/request", {{"username", a.username}}, b.token).status, 200);
@@ -189,23 +181,8 @@ class SquadWireTest : public Testing::ScriptedFixture {
     client = engine::GameObject::Create("LobbyBackendRuntime")->AddComponent<QamSquadClient>().get();
     SignIn("tok-5", "user-5");
   }
-  Report Run(const std::function<engine::Routine(Report&)>& op) {
-    Report report;
-    client->StartCoroutine(op(report));
-    EXPECT_TRUE(RunUntil([&] { return report.calls > 0; }));
-    RunFor(0.05);
-    EXPECT_EQ(report.calls, 1) << "one callback per routine";
-    return report;
-  }
-  Report Current() {
-    return Run([&](Report& r) {
-      return client->LoadCurrent(
-          [&r](const std::string& id, bool leader, const std::vector<Member>& m) {
-            ++r.calls, r.squadId = id, r.isLeader = leader, r.members = m;
-          },
-          r.Failed());
-    });
-  }
+  Report Run(const std::function<engine::Routine(Report&)>& op) { return ClientFixture::Run<Report>(client, op); }
+  Report Current() { return Run(CurrentOf(client)); }
   QamSquadClient* client = nullptr;
 };
 
@@ -241,13 +218,7 @@ TEST_F(SquadWireTest, MethodPathAndBodyTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server->Reply(c.method, c.path, 200, "{}");
-    const std::size_t before = server->Requests().size();
-    client->StartCoroutine(c.op());
-    ASSERT_TRUE(RunUntil([&] { return server->Requests().size() > before; }));
-    RunFor(0.1);
-    const auto all = server->Requests();
-    ASSERT_EQ(all.size(), before + 1) << "one request";
-    const auto& sent = all.back();
+    const auto sent = SentBy(client, c.op());
     EXPECT_EQ(sent.method, c.method);
     EXPECT_EQ(sent.path, c.path);
     EXPECT_EQ(sent.body, c.body);

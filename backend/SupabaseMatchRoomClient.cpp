@@ -26,12 +26,8 @@ engine::Routine SupabaseMatchRoomClient::TryMatchmake(QamDone done) {
   }
   auto request = SupabaseRequest::New("POST", "/functions/v1/matchmake", std::string("{}"),
                                       SupabaseSession::AccessToken(), RequestTimeoutSeconds);
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*request, "Matchmaking request failed."));
-    co_return;
-  }
+  request = co_await SupabaseRequest::Exchange(std::move(request), done, "Matchmaking request failed.");
+  if (!request) co_return;
   const auto reply = QamJson::Read<MatchmakeResponse>(request->text()).record;
   if (!reply) {
     QamReply::Finish(done, false, "Invalid matchmaker response.");
@@ -54,12 +50,8 @@ engine::Routine SupabaseMatchRoomClient::LoadMyMatch(QamDone done) {
                                           SupabaseRequest::Escape(SupabaseSession::UserId()) +
                                           "&select=match_id&order=joined_at.desc&limit=1",
                                       std::nullopt, SupabaseSession::AccessToken(), RequestTimeoutSeconds);
-  members->Send();
-  co_await members->Wait();
-  if (!members->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*members, "Match lookup failed."));
-    co_return;
-  }
+  members = co_await SupabaseRequest::Exchange(std::move(members), done, "Match lookup failed.");
+  if (!members) co_return;
   const auto memberRows = QamJson::ReadRows<MemberRow>(members->text());
   if (!memberRows || memberRows->empty()) {
     QamReply::Finish(done, true, "none");
@@ -72,12 +64,8 @@ engine::Routine SupabaseMatchRoomClient::LoadMyMatch(QamDone done) {
                                     "/rest/v1/match_rooms?id=eq." + SupabaseRequest::Escape(matchId) +
                                         "&select=id,mode,region,status,max_players&limit=1",
                                     std::nullopt, SupabaseSession::AccessToken(), RequestTimeoutSeconds);
-  rooms->Send();
-  co_await rooms->Wait();
-  if (!rooms->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*rooms, "Match room lookup failed."));
-    co_return;
-  }
+  rooms = co_await SupabaseRequest::Exchange(std::move(rooms), done, "Match room lookup failed.");
+  if (!rooms) co_return;
   const auto roomRows = QamJson::ReadRows<MatchInfo>(rooms->text());
   if (!roomRows || roomRows->empty()) {
     QamReply::Finish(done, true, "none");

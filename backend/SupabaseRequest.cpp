@@ -20,6 +20,16 @@ std::unique_ptr<QamRequest> SupabaseRequest::New(std::string_view method, std::s
   return request;
 }
 
+engine::Task<std::unique_ptr<QamRequest>> SupabaseRequest::Exchange(std::unique_ptr<QamRequest> request, QamDone done,
+                                                                    std::optional<std::string_view> fallback) {
+  request->Send();
+  co_await request->Wait();
+  if (request->succeeded()) co_return std::move(request);
+  QamReply::Finish(done, false,
+                   fallback ? QamReply::FailureText(*request, *fallback) : QamReply::Capped(request->text()));
+  co_return nullptr;
+}
+
 void SupabaseRequest::Report(const QamRequest& request, const QamDone& done) {
   const bool ok = request.succeeded();
   QamReply::Finish(done, ok, ok ? std::string() : QamReply::Capped(request.text()));

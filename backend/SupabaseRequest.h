@@ -10,6 +10,7 @@
 
 #include "backend/QamReply.h"
 #include "backend/QamRequest.h"
+#include "engine/core/Task.h"
 
 namespace Zor::Backend {
 
@@ -20,6 +21,11 @@ class SupabaseRequest {
   static std::unique_ptr<QamRequest> New(std::string_view method, std::string_view pathAndQuery,
                                          const std::optional<std::string>& json,
                                          const std::optional<std::string>& bearer, double timeoutSeconds);
+  /// Sends the request and waits for it. A succeeded request is given back; a failed one reports done(false, text)
+  /// and gives null, the text being the capped reply body, or with a fallback QamReply::FailureText(request,
+  /// fallback).
+  static engine::Task<std::unique_ptr<QamRequest>> Exchange(std::unique_ptr<QamRequest> request, QamDone done,
+                                                            std::optional<std::string_view> fallback = std::nullopt);
   /// The result of a simple hosted operation: done(true, "") after a 2xx, else done(false, the reply body).
   static void Report(const QamRequest& request, const QamDone& done);
   /// A value escaped for a query string (RFC 3986 unreserved characters kept, every other byte %XX).

@@ -15,12 +15,8 @@ engine::Routine SupabaseRuntimeSettingsClient::GetValue(std::string key, QamDone
   auto request = SupabaseRequest::New(
       "GET", "/rest/v1/app_runtime_config?key=eq." + SupabaseRequest::Escape(key) + "&select=key,value&limit=1",
       std::nullopt, SupabaseSession::AccessToken(), RequestTimeoutSeconds);
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*request, "Runtime settings request failed."));
-    co_return;
-  }
+  request = co_await SupabaseRequest::Exchange(std::move(request), done, "Runtime settings request failed.");
+  if (!request) co_return;
   const auto rows = QamJson::ReadRows<RuntimeRow>(request->text());
   if (!rows || rows->empty()) {
     QamReply::Finish(done, false, "Runtime setting not found: " + key);

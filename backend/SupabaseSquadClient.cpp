@@ -17,23 +17,21 @@ std::unique_ptr<QamRequest> New(std::string_view method, const std::string& path
 
 std::string Q(std::string_view value) { return SupabaseRequest::Escape(value); }
 
-// POSTs a JSON body (with "Prefer" when not blank) and reports the simple result.
-engine::Task<bool> Post(std::string path, std::string json, std::string prefer, QamDone done) {
-  auto request = New("POST", path, json);
+// Sends a write (with "Prefer" when not blank) and reports the simple result; true when it succeeded.
+engine::Task<bool> Write(std::string method, std::string pathAndQuery, std::optional<std::string> json,
+                         std::string prefer, QamDone done) {
+  auto request = New(method, pathAndQuery, json);
   if (!engine::IsBlank(prefer)) request->SetHeader("Prefer", prefer);
-  request->Send();
-  co_await request->Wait();
-  SupabaseRequest::Report(*request, done);
-  co_return request->succeeded();
+  request = co_await SupabaseRequest::Exchange(std::move(request), done);
+  if (request) QamReply::Finish(done, true, "");
+  co_return request != nullptr;
 }
 
-// Sends a change (PATCH or DELETE) and reports the simple result.
-engine::Task<void> Change(std::string method, std::string pathAndQuery, std::optional<std::string> json,
-                          QamDone done) {
-  auto request = New(method, pathAndQuery, json);
-  request->Send();
-  co_await request->Wait();
-  SupabaseRequest::Report(*request, done);
+// A GET whose failure reaches `failed` with the reply body; null then.
+engine::Task<std::unique_ptr<QamRequest>> Fetch(std::string pathAndQuery, SupabaseSquadClient::Failed failed) {
+  auto request = New("GET", pathAndQuery, std::nullopt);
+  QamDone fetchDone = QamReply::FailureOnly(std::move(failed));
+  co_return co_await SupabaseRequest::Exchange(std::move(request), std::move(fetchDone));
 }
 
 std::string MemberBody(const std::string& squadId) {
@@ -65,8 +63,8 @@ engine::Routine SupabaseSquadClient::UpsertDirectory(std::optional<std::string> 
   entry.display_name = displayName.value_or("");
   entry.character_id = characterId.value_or("");
   std::string json = QamJson::Write(entry);
-  co_await Post("/rest/v1/player_directory?on_conflict=user_id", std::move(json),
-                "resolution=merge-duplicates,return=minimal", std::move(done));
+  co_await Write("POST", "/rest/v1/player_directory?on_conflict=user_id", std::move(json),
+                 "resolution=merge-duplicates,return=minimal", std::move(done));
 }
 
 engine::Routine SupabaseSquadClient::FindPlayerByName(std::optional<std::string> displayName,
@@ -76,17 +74,11 @@ engine::Routine SupabaseSquadClient::FindPlayerByName(std::optional<std::string>
     if (failed) failed(std::string(NotSignedIn));
     co_return;
   }
-  auto request = New("GET",
-                     "/rest/v1/player_directory?display_name=ilike." +
-                         Q(ExactPattern(engine::Trim(displayName.value_or("")))) +
-                         "&select=user_id,display_name,character_id&limit=1",
-                     std::nullopt);
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    if (failed) failed(QamReply::Capped(request->text()));
-    co_return;
-  }
+  std::string path = "/rest/v1/player_directory?display_name=ilike." +
+                     Q(ExactPattern(engine::Trim(displayName.value_or("")))) +
+                     "&select=user_id,display_name,character_id&limit=1";
+  auto request = co_await Fetch(std::move(path), std::move(failed));
+  if (!request) co_return;
   const auto rows = QamJson::ReadRows<DirectoryPlayer>(request->text());
   if (found) found(rows && !rows->empty() ? std::optional<DirectoryPlayer>(rows->front()) : std::nullopt);
 }
@@ -100,12 +92,9 @@ engine::Routine SupabaseSquadClient::CreateSquad(std::function<void(const std::s
   squad.leader_user_id = SupabaseSession::UserId();
   auto request = New("POST", "/rest/v1/squads", QamJson::Write(squad));
   request->SetHeader("Prefer", "return=representation");
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    if (failed) failed(QamReply::Capped(request->text()));
-    co_return;
-  }
+  QamDone createDone = QamReply::FailureOnly(failed);
+  request = co_await SupabaseRequest::Exchange(std::move(request), std::move(createDone));
+  if (!request) co_return;
   const auto rows = QamJson::ReadRows<SquadRow>(request->text());
   if (!rows || rows->empty()) {
     if (failed) failed(std::string(NoSquadReturned));
@@ -113,17 +102,11 @@ engine::Routine SupabaseSquadClient::CreateSquad(std::function<void(const std::s
   }
   const std::string squadId = rows->front().id;
   request.reset();
-  std::string insertFailure;
-  QamDone inserted = [&insertFailure](bool ok, const std::string& message) {
-    if (!ok) insertFailure = message;
-  };
   std::string json = MemberBody(squadId);
-  const bool joined = co_await Post("/rest/v1/squad_members", std::move(json), "return=minimal", inserted);
-  if (joined) {
-    if (created) created(squadId);
-  } else if (failed) {
-    failed(insertFailure);
-  }
+  QamDone insertDone = QamReply::FailureOnly(failed);
+  const bool joined =
+      co_await Write("POST", "/rest/v1/squad_members", std::move(json), "return=minimal", std::move(insertDone));
+  if (joined && created) created(squadId);
 }
 
 engine::Routine SupabaseSquadClient::Invite(std::string squadId, std::string inviteeUserId, QamDone done) {
@@ -132,7 +115,7 @@ engine::Routine SupabaseSquadClient::Invite(std::string squadId, std::string inv
   invite.inviter_user_id = SupabaseSession::UserId();
   invite.invitee_user_id = std::move(inviteeUserId);
   std::string json = QamJson::Write(invite);
-  co_await Post("/rest/v1/squad_invites", std::move(json), "return=minimal", std::move(done));
+  co_await Write("POST", "/rest/v1/squad_invites", std::move(json), "return=minimal", std::move(done));
 }
 
 engine::Routine SupabaseSquadClient::GetPendingInvites(std::function<void(const std::vector<SquadInvite>&)> done,
@@ -141,16 +124,10 @@ engine::Routine SupabaseSquadClient::GetPendingInvites(std::function<void(const 
     if (failed) failed(std::string(NotSignedIn));
     co_return;
   }
-  auto request = New("GET",
-                     "/rest/v1/squad_invites?invitee_user_id=eq." + Q(SupabaseSession::UserId()) +
-                         "&status=eq.pending&select=*",
-                     std::nullopt);
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    if (failed) failed(QamReply::Capped(request->text()));
-    co_return;
-  }
+  std::string path =
+      "/rest/v1/squad_invites?invitee_user_id=eq." + Q(SupabaseSession::UserId()) + "&status=eq.pending&select=*";
+  auto request = co_await Fetch(std::move(path), std::move(failed));
+  if (!request) co_return;
   if (done) done(QamJson::ReadRows<SquadInvite>(request->text()).value_or(std::vector<SquadInvite>{}));
 }
 
@@ -161,20 +138,20 @@ engine::Routine SupabaseSquadClient::RespondToInvite(std::optional<SquadInvite> 
   }
   StatusPatch patch;
   patch.status = accept ? "accepted" : "declined";
-  auto request = New("PATCH", "/rest/v1/squad_invites?id=eq." + Q(invite->id), QamJson::Write(patch));
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    QamReply::Finish(done, false, QamReply::Capped(request->text()));
-    co_return;
+  std::string path = "/rest/v1/squad_invites?id=eq." + Q(invite->id);
+  std::string json = QamJson::Write(patch);
+  // Declining reports the PATCH; accepting reports only a failed PATCH, then the membership insert. (The callback
+  // is named first: GCC 12 destroys a lambda written inside a co_await expression twice.)
+  QamDone patchDone = done;
+  if (accept) {
+    patchDone = [done](bool ok, const std::string& message) {
+      if (!ok) QamReply::Finish(done, false, message);
+    };
   }
-  request.reset();
-  if (!accept) {
-    QamReply::Finish(done, true, "");
-    co_return;
-  }
-  std::string json = MemberBody(invite->squad_id);
-  co_await Post("/rest/v1/squad_members", std::move(json), "return=minimal", std::move(done));
+  const bool patched = co_await Write("PATCH", std::move(path), std::move(json), "", std::move(patchDone));
+  if (!patched || !accept) co_return;
+  std::string member = MemberBody(invite->squad_id);
+  co_await Write("POST", "/rest/v1/squad_members", std::move(member), "return=minimal", std::move(done));
 }
 
 engine::Routine SupabaseSquadClient::SetReady(std::string squadId, bool ready, QamDone done) {
@@ -182,26 +159,21 @@ engine::Routine SupabaseSquadClient::SetReady(std::string squadId, bool ready, Q
   patch.is_ready = ready;
   std::string path = "/rest/v1/squad_members?squad_id=eq." + Q(squadId) + "&user_id=eq." + Q(SupabaseSession::UserId());
   std::string json = QamJson::Write(patch);
-  co_await Change("PATCH", std::move(path), std::move(json), std::move(done));
+  co_await Write("PATCH", std::move(path), std::move(json), "", std::move(done));
 }
 
 engine::Routine SupabaseSquadClient::GetMembers(std::string squadId,
                                                 std::function<void(const std::vector<SquadMember>&)> done,
                                                 Failed failed) {
-  auto request = New("GET", "/rest/v1/squad_members?squad_id=eq." + Q(squadId) + "&select=squad_id,user_id,is_ready",
-                     std::nullopt);
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    if (failed) failed(QamReply::Capped(request->text()));
-    co_return;
-  }
+  std::string path = "/rest/v1/squad_members?squad_id=eq." + Q(squadId) + "&select=squad_id,user_id,is_ready";
+  auto request = co_await Fetch(std::move(path), std::move(failed));
+  if (!request) co_return;
   if (done) done(QamJson::ReadRows<SquadMember>(request->text()).value_or(std::vector<SquadMember>{}));
 }
 
 engine::Routine SupabaseSquadClient::LeaveSquad(std::string squadId, QamDone done) {
   std::string path = "/rest/v1/squad_members?squad_id=eq." + Q(squadId) + "&user_id=eq." + Q(SupabaseSession::UserId());
-  co_await Change("DELETE", std::move(path), std::nullopt, std::move(done));
+  co_await Write("DELETE", std::move(path), std::nullopt, "", std::move(done));
 }
 
 }  // namespace Zor::Backend

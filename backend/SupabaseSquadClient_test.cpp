@@ -37,14 +37,7 @@ class HostedSquadWireTest : public Testing::ScriptedFixture {
     SupabaseSession::Save("acc-8", "ref", "u-8");
   }
   Outcome Do(const std::function<engine::Routine(QamDone)>& op) { return Call(client, op); }
-  Report Run(const std::function<engine::Routine(Report&)>& op) {
-    Report report;
-    client->StartCoroutine(op(report));
-    EXPECT_TRUE(RunUntil([&] { return report.calls > 0; }));
-    RunFor(0.05);
-    EXPECT_EQ(report.calls, 1) << "one callback per routine";
-    return report;
-  }
+  Report Run(const std::function<engine::Routine(Report&)>& op) { return ClientFixture::Run<Report>(client, op); }
   Report Find(const std::string& name) {
     return Run([&](Report& r) {
       return client->FindPlayerByName(name, [&r](const std::optional<Player>& p) { ++r.calls, r.found = p; },
@@ -88,13 +81,7 @@ TEST_F(HostedSquadWireTest, RequestTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server->Reply(c.method, c.path, c.method == "GET" ? 200 : 204, c.method == "GET" ? "[]" : "");
-    const std::size_t before = server->Requests().size();
-    client->StartCoroutine(c.op());
-    ASSERT_TRUE(RunUntil([&] { return server->Requests().size() > before; }));
-    RunFor(0.1);
-    const auto all = server->Requests();
-    ASSERT_EQ(all.size(), before + 1) << "one request";
-    const auto& sent = all.back();
+    const auto sent = SentBy(client, c.op());
     EXPECT_EQ(sent.method, c.method);
     EXPECT_EQ(sent.path, c.path);
     EXPECT_EQ(sent.query, c.query);
