@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/SupabaseSession.h"
+#include "backend/testing/HostedApiFixture.h"
 #include "backend/testing/Outcome.h"
 #include "backend/testing/ScriptedFixture.h"
+#include "engine/net/HttpRequest.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/os/DeepLinks.h"
 #include "engine/os/UrlOpener.h"
@@ -339,6 +341,136 @@ TEST_F(AuthWireTest, EnablingHandlesTheLaunchLinkAndDisablingStopsListening) {
   RunFor(0.3);
   EXPECT_NE(again, nullptr);
   EXPECT_EQ(server->Count("POST", "/auth/v1/token"), 1);
+}
+
+// The client against zor-server's hosted mode on a fresh database.
+class AuthServiceTest : public Testing::HostedApiFixture {
+ protected:
+  Service::ServiceSettings ServiceSettings() const override {
+    auto settings = HostedApiFixture::ServiceSettings();
+    settings.hosted.testIdentityEmail = "tester@example.org";
+    return settings;
+  }
+  void SetUp() override {
+    HostedApiFixture::SetUp();
+    client = engine::GameObject::Create("Auth")->AddComponent<SupabaseAuthClient>().get();
+    client->SetRandomBytes([](std::size_t) { return kRfcBytes; });
+  }
+  Outcome Do(const std::function<engine::Routine(QamDone)>& op) { return Call(client, op); }
+  int UserStatus(const std::string& token) { return Direct("GET", "/auth/v1/user", "", "", token).status; }
+  // A GET as the system browser makes it (redirects are never followed).
+  engine::HttpResponse Browse(const std::string& url) {
+    engine::HttpRequest request("GET", url);
+    request.Send();
+    EXPECT_TRUE(RunUntil([&] { return request.isDone(); }));
+    return request.response();
+  }
+  SupabaseAuthClient* client = nullptr;
+  Outcome google;
+};
+
+TEST_F(AuthServiceTest, SignUpSignInRefreshSignOutAndDeletion) {
+  auto created = Do([&](QamDone d) { return client->SignUp("Ana@Example.org", "secret1", d); });
+  ASSERT_TRUE(created.ok) << created.text;
+  ASSERT_TRUE(SupabaseSession::IsSignedIn()) << "accounts are confirmed at once: sign-up answers a session";
+  const std::string userId = SupabaseSession::UserId();
+  EXPECT_EQ(DirectGame("GET", "/me", SupabaseSession::AccessToken()).status, 200) << "a game token";
+
+  auto wrongPassword = Do([&](QamDone d) { return client->SignIn("ana@example.org", "secret2", d); });
+  auto unknownEmail = Do([&](QamDone d) { return client->SignIn("bob@example.org", "secret1", d); });
+  EXPECT_FALSE(wrongPassword.ok);
+  EXPECT_EQ(wrongPassword.text, unknownEmail.text) << "one reply for either";
+  EXPECT_NE(wrongPassword.text.find("invalid_credentials"), std::string::npos) << wrongPassword.text;
+  EXPECT_EQ(SupabaseSession::UserId(), userId) << "a failed sign-in keeps the session";
+
+  ASSERT_TRUE(Do([&](QamDone d) { return client->SignIn("ana@example.org", "secret1", d); }).ok);
+  const std::string firstAccess = SupabaseSession::AccessToken();
+  const std::string firstRefresh = SupabaseSession::RefreshToken();
+  auto refreshed = Do([&](QamDone d) { return client->RefreshSession(d); });
+  ASSERT_TRUE(refreshed.ok) << refreshed.text;
+  EXPECT_NE(SupabaseSession::RefreshToken(), firstRefresh) << "rotated";
+  EXPECT_EQ(UserStatus(firstAccess), 401);
+  EXPECT_EQ(UserStatus(SupabaseSession::AccessToken()), 200);
+
+  // Someone replays the first refresh token: the sign-in ends, and the client's next refresh fails.
+  EXPECT_EQ(Direct("POST", "/auth/v1/token", "grant_type=refresh_token",
+                   R"({"refresh_token":")" + firstRefresh + "\"}")
+                .status,
+            400);
+  EXPECT_EQ(UserStatus(SupabaseSession::AccessToken()), 401);
+  auto revoked = Do([&](QamDone d) { return client->RefreshSession(d); });
+  EXPECT_FALSE(revoked.ok);
+  EXPECT_NE(revoked.text.find("refresh_token"), std::string::npos) << revoked.text;
+
+  ASSERT_TRUE(Do([&](QamDone d) { return client->SignIn("ana@example.org", "secret1", d); }).ok);
+  const std::string access = SupabaseSession::AccessToken();
+  const std::string refresh = SupabaseSession::RefreshToken();
+  ASSERT_TRUE(Do([&](QamDone d) { return client->SignOut(d); }).ok);
+  EXPECT_FALSE(SupabaseSession::IsSignedIn());
+  EXPECT_EQ(UserStatus(access), 401) << "sign-out revokes the access token";
+  EXPECT_EQ(Direct("POST", "/auth/v1/token", "grant_type=refresh_token", R"({"refresh_token":")" + refresh + "\"}")
+                .status,
+            400)
+      << "and the refresh token";
+
+  ASSERT_TRUE(Do([&](QamDone d) { return client->SignIn("ana@example.org", "secret1", d); }).ok);
+  const std::string last = SupabaseSession::AccessToken();
+  auto deleted = Do([&](QamDone d) { return client->DeleteAccount(d); });
+  ASSERT_TRUE(deleted.ok) << deleted.text;
+  EXPECT_FALSE(SupabaseSession::IsSignedIn());
+  EXPECT_EQ(DirectGame("GET", "/me", last).status, 401) << "the game API forgets the account too";
+  EXPECT_FALSE(Do([&](QamDone d) { return client->SignIn("ana@example.org", "secret1", d); }).ok);
+}
+
+TEST_F(AuthServiceTest, GoogleSignInThroughTheAuthorizeRedirect) {
+  client->BeginGoogleSignIn(google.Done());
+  ASSERT_EQ(engine::UrlOpener::openedUrls().size(), 1u);
+  const std::string url = engine::UrlOpener::openedUrls()[0];
+  EXPECT_EQ(url, server->baseUrl() +
+                     "/auth/v1/authorize?provider=google&redirect_to=com.quorvane.zor%3A%2F%2Fauth-callback"
+                     "&scopes=email%20profile&code_challenge=" +
+                     kRfcChallenge + "&code_challenge_method=s256");
+
+  const auto redirect = Browse(url);
+  ASSERT_EQ(redirect.responseCode, 302) << redirect.body;
+  const std::string location = redirect.GetHeader("Location");
+  ASSERT_EQ(location.rfind("com.quorvane.zor://auth-callback?code=", 0), 0u) << location;
+  engine::DeepLinks::Activate(location);
+  ASSERT_TRUE(RunUntil([&] { return google.calls > 0; }));
+  EXPECT_TRUE(google.ok) << google.text;
+  ASSERT_TRUE(SupabaseSession::IsSignedIn());
+  EXPECT_EQ(UserStatus(SupabaseSession::AccessToken()), 200);
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey(SupabaseAuthClient::PkceVerifierKey));
+
+  const std::string code = location.substr(location.find("code=") + 5);
+  const auto reused = Direct("POST", "/auth/v1/token", "grant_type=pkce",
+                             R"({"auth_code":")" + code + R"(","code_verifier":")" + kRfcVerifier + "\"}");
+  EXPECT_EQ(reused.status, 404) << "a code is exchanged once";
+}
+
+TEST_F(AuthServiceTest, TheSameLinkTwiceAndATokenLinkFromElsewhere) {
+  client->BeginGoogleSignIn(google.Done());
+  const auto redirect = Browse(engine::UrlOpener::openedUrls().back());
+  const std::string location = redirect.GetHeader("Location");
+  engine::DeepLinks::Activate(location);
+  ASSERT_TRUE(RunUntil([&] { return google.calls > 0; }));
+  ASSERT_TRUE(google.ok);
+  const std::string session = SupabaseSession::AccessToken();
+
+  // The same link again: the verifier is gone, nothing is sent, the session stays.
+  google = Outcome{};
+  client->BeginGoogleSignIn(google.Done());
+  engine::PlayerPrefs::DeleteKey(SupabaseAuthClient::PkceVerifierKey);
+  engine::DeepLinks::Activate(location);
+  EXPECT_EQ(google.text, "Google sign in expired. Please try again.");
+  EXPECT_EQ(SupabaseSession::AccessToken(), session);
+
+  // A page hands the device another account's tokens: ignored without a sign-in of its own.
+  Service::HostedReply other = Direct("POST", "/auth/v1/signup", "", R"({"email":"eve@example.org","password":"secret1"})");
+  const std::string foreign = nlohmann::json::parse(other.body)["access_token"];
+  engine::DeepLinks::Activate("com.quorvane.zor://auth-callback#access_token=" + foreign);
+  RunFor(0.5);
+  EXPECT_EQ(SupabaseSession::AccessToken(), session);
 }
 
 }  // namespace

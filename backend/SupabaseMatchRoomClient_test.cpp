@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "backend/MatchRoomState.h"
+#include "backend/SupabaseMatchmakingClient.h"
+#include "backend/SupabaseRuntimeSettingsClient.h"
 #include "backend/SupabaseSession.h"
+#include "backend/testing/HostedApiFixture.h"
 #include "backend/testing/ScriptedFixture.h"
 
 namespace Zor::Backend {
@@ -117,6 +120,82 @@ TEST_F(HostedRoomWireTest, SignedOutSendsNothing) {
   EXPECT_EQ(Do([&](QamDone d) { return client->TryMatchmake(d); }).text, "Not signed in.");
   EXPECT_EQ(Do([&](QamDone d) { return client->LoadMyMatch(d); }).text, "Not signed in.");
   EXPECT_TRUE(server->Requests().empty());
+}
+
+// Tickets, matchmaking and the room lookup against zor-server's hosted mode (rooms from two players).
+class HostedMatchServiceTest : public Testing::HostedApiFixture {
+ protected:
+  Service::ServiceSettings ServiceSettings() const override {
+    auto settings = HostedApiFixture::ServiceSettings();
+    settings.runtime = {{"match_relay_ws_url", "wss://relay.example/ws"}};
+    return settings;
+  }
+  void SetUp() override {
+    HostedApiFixture::SetUp();
+    auto* go = engine::GameObject::Create("Hosted");
+    tickets = go->AddComponent<SupabaseMatchmakingClient>().get();
+    rooms = go->AddComponent<SupabaseMatchRoomClient>().get();
+    settings = go->AddComponent<SupabaseRuntimeSettingsClient>().get();
+  }
+  SupabaseMatchmakingClient* tickets = nullptr;
+  SupabaseMatchRoomClient* rooms = nullptr;
+  SupabaseRuntimeSettingsClient* settings = nullptr;
+};
+
+TEST_F(HostedMatchServiceTest, TicketMatchmakeAndLookup) {
+  const auto ana = NewAccount("ana@example.org");
+  const auto bob = NewAccount("bob@example.org");
+  Use(ana);
+  auto noTicket = Call(rooms, [&](QamDone d) { return rooms->TryMatchmake(d); });
+  EXPECT_FALSE(noTicket.ok);
+  EXPECT_NE(noTicket.text.find("no_ticket"), std::string::npos) << noTicket.text;
+
+  ASSERT_TRUE(Call(tickets, [&](QamDone d) { return tickets->JoinQueue(Lobby::MatchMode::Solo, " ME ", d); }).ok);
+  ASSERT_TRUE(Call(tickets, [&](QamDone d) { return tickets->JoinQueue(Lobby::MatchMode::Solo, "me", d); }).ok)
+      << "joining again replaces the ticket";
+  auto waiting = Call(rooms, [&](QamDone d) { return rooms->TryMatchmake(d); });
+  EXPECT_TRUE(waiting.ok) << waiting.text;
+  EXPECT_EQ(waiting.text, "waiting:1");
+  EXPECT_FALSE(MatchRoomState::HasMatch());
+  auto none = Call(rooms, [&](QamDone d) { return rooms->LoadMyMatch(d); });
+  EXPECT_EQ(none.text, "none");
+
+  Use(bob);
+  ASSERT_TRUE(Call(tickets, [&](QamDone d) { return tickets->JoinQueue(Lobby::MatchMode::Solo, "me", d); }).ok);
+  auto matched = Call(rooms, [&](QamDone d) { return rooms->TryMatchmake(d); });
+  ASSERT_TRUE(matched.ok) << matched.text;
+  EXPECT_EQ(matched.text, "matched");
+  const std::string matchId = MatchRoomState::MatchId();
+  EXPECT_FALSE(matchId.empty());
+  EXPECT_EQ(MatchRoomState::MemberCount(), 2);
+  EXPECT_EQ(MatchRoomState::MaxPlayers(), 32);
+
+  // The other player finds the same room through the newest membership, stored with member count 0.
+  MatchRoomState::Instance()->Clear();
+  Use(ana);
+  auto found = Call(rooms, [&](QamDone d) { return rooms->LoadMyMatch(d); });
+  ASSERT_TRUE(found.ok) << found.text;
+  EXPECT_EQ(found.text, "matched");
+  EXPECT_EQ(MatchRoomState::MatchId(), matchId);
+  EXPECT_EQ(MatchRoomState::Mode(), "solo");
+  EXPECT_EQ(MatchRoomState::MemberCount(), 0);
+
+  auto squadless = Call(tickets, [&](QamDone d) { return tickets->JoinSquadQueue("not-my-squad", 2, "me", d); });
+  EXPECT_FALSE(squadless.ok) << "a squad ticket names the caller's own squad";
+  EXPECT_NE(squadless.text.find("forbidden"), std::string::npos) << squadless.text;
+  ASSERT_TRUE(Call(tickets, [&](QamDone d) { return tickets->CancelQueue(d); }).ok);
+
+  auto relay = Call(settings, [&](QamDone d) { return settings->GetValue("match_relay_ws_url", d); });
+  EXPECT_TRUE(relay.ok) << relay.text;
+  EXPECT_EQ(relay.text, "wss://relay.example/ws");
+  auto missing = Call(settings, [&](QamDone d) { return settings->GetValue("nope&key=match_relay_ws_url", d); });
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.text, "Runtime setting not found: nope&key=match_relay_ws_url") << "no parameter is added";
+
+  SupabaseSession::Save("not-a-token", "", ana.id);
+  auto refused = Call(rooms, [&](QamDone d) { return rooms->LoadMyMatch(d); });
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.text.find("unauthorized"), std::string::npos) << refused.text;
 }
 
 }  // namespace

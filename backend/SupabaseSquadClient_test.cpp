@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/SupabaseSession.h"
+#include "backend/testing/HostedApiFixture.h"
 #include "backend/testing/ScriptedFixture.h"
 
 namespace Zor::Backend {
@@ -213,6 +214,143 @@ TEST_F(HostedSquadWireTest, ListingsGiveAListAndSignedOutRules) {
   EXPECT_FALSE(ready.ok);
   EXPECT_EQ(ready.text, R"({"code":"unauthorized"})");
   EXPECT_EQ(server->Requests().back().Header("authorization"), "Bearer") << "an empty token (HTTP drops the trailing blank)";
+}
+
+// The squad and directory client against zor-server's hosted mode.
+class HostedSquadServiceTest : public Testing::HostedApiFixture {
+ protected:
+  void SetUp() override {
+    HostedApiFixture::SetUp();
+    client = engine::GameObject::Create("Hosted")->AddComponent<SupabaseSquadClient>().get();
+  }
+  Outcome Do(const std::function<engine::Routine(QamDone)>& op) { return Call(client, op); }
+  Report Find(const std::string& name) {
+    return Run<Report>(client, [&](Report& r) {
+      return client->FindPlayerByName(name, [&r](const std::optional<Player>& p) { ++r.calls, r.found = p; },
+                                      r.Failed());
+    });
+  }
+  Report Create() {
+    return Run<Report>(client, [&](Report& r) {
+      return client->CreateSquad([&r](const std::string& id) { ++r.calls, r.created = id; }, r.Failed());
+    });
+  }
+  Report Members(const std::string& squadId) {
+    return Run<Report>(client, [&](Report& r) {
+      return client->GetMembers(squadId, [&r](const std::vector<Member>& m) { ++r.calls, r.members = m; },
+                                r.Failed());
+    });
+  }
+  Report Invites() {
+    return Run<Report>(client, [&](Report& r) {
+      return client->GetPendingInvites([&r](const std::vector<Invite>& i) { ++r.calls, r.invites = i; },
+                                       r.Failed());
+    });
+  }
+  void BeFriends(const Account& a, const Account& b) {
+    const auto nameOf = [&](const Account& x) { return DirectGame("GET", "/me", x.access).body["user"]["username"]; };
+    ASSERT_EQ(DirectGame("POST", "/friends/request", a.access, nlohmann::json{{"username", nameOf(b)}}.dump()).status,
+              200);
+    ASSERT_EQ(DirectGame("POST", "/friends/request", b.access, nlohmann::json{{"username", nameOf(a)}}.dump()).status,
+              200);
+  }
+  SupabaseSquadClient* client = nullptr;
+};
+
+TEST_F(HostedSquadServiceTest, DirectoryNamesRoundTripAndStarMatchesOnlyItself) {
+  const auto ana = NewAccount("ana@example.org");
+  const auto star = NewAccount("star@example.org");
+  Use(star);
+  ASSERT_TRUE(Do([&](QamDone d) { return client->UpsertDirectory("*", "soldier_03", d); }).ok);
+  Use(ana);
+  const std::string name = "Q\"u\\o\nte\x01";
+  auto published = Do([&](QamDone d) { return client->UpsertDirectory(name, std::nullopt, d); });
+  ASSERT_TRUE(published.ok) << published.text;
+  ASSERT_TRUE(Do([&](QamDone d) { return client->UpsertDirectory(name, std::nullopt, d); }).ok) << "an upsert";
+  EXPECT_EQ(host->Db().Query("SELECT COUNT(*) FROM users").front().Int(0), 2) << "one row per user";
+  // Quote and backslash arrive as typed; the shown-name rules drop the control characters.
+  EXPECT_EQ(DirectGame("GET", "/me", ana.access).body["user"]["display_name"], "Q\"u\\ote");
+  EXPECT_EQ(DirectGame("GET", "/me", ana.access).body["user"]["character_id"], "soldier_01")
+      << "a missing soldier is the default";
+
+  auto byName = Find("  q\"U\\OTE ");
+  ASSERT_TRUE(byName.found && *byName.found) << byName.failure.value_or("");
+  EXPECT_EQ((*byName.found)->user_id, ana.id);
+  auto starred = Find("*");
+  ASSERT_TRUE(starred.found && *starred.found);
+  EXPECT_EQ((*starred.found)->user_id, star.id) << "'*' finds the player named '*' only";
+  EXPECT_EQ((*starred.found)->character_id, "soldier_03");
+  auto percent = Find("%");
+  ASSERT_TRUE(percent.found);
+  EXPECT_FALSE(*percent.found) << "'%' matches nobody's name but its own";
+  auto sneaky = Find("ana&select=user_id");
+  ASSERT_TRUE(sneaky.found) << sneaky.failure.value_or("");
+  EXPECT_FALSE(*sneaky.found) << "a name cannot add parameters";
+}
+
+TEST_F(HostedSquadServiceTest, SquadFlowAndItsRefusals) {
+  const auto lead = NewAccount("lead@example.org");
+  const auto mate = NewAccount("mate@example.org");
+  const auto stranger = NewAccount("stranger@example.org");
+  BeFriends(lead, mate);
+
+  Use(lead);
+  auto created = Create();
+  ASSERT_TRUE(created.created) << created.failure.value_or("");
+  const std::string squadId = *created.created;
+  ASSERT_TRUE(Do([&](QamDone d) { return client->Invite(squadId, mate.id, d); }).ok);
+  auto notFriend = Do([&](QamDone d) { return client->Invite(squadId, stranger.id, d); });
+  EXPECT_FALSE(notFriend.ok);
+  EXPECT_NE(notFriend.text.find("not_friends"), std::string::npos) << notFriend.text;
+
+  // The stranger can neither read the squad nor join it uninvited.
+  Use(stranger);
+  auto reading = Members(squadId);
+  ASSERT_TRUE(reading.failure);
+  EXPECT_NE(reading.failure->find("forbidden"), std::string::npos) << *reading.failure;
+  Invite forged;
+  forged.id = "no-such-invite";
+  forged.squad_id = squadId;
+  auto joining = Do([&](QamDone d) { return client->RespondToInvite(forged, true, d); });
+  EXPECT_FALSE(joining.ok);
+  EXPECT_EQ(Direct("POST", "/rest/v1/squad_members", "",
+                   nlohmann::json{{"squad_id", squadId}, {"user_id", stranger.id}, {"is_ready", false}}.dump(),
+                   stranger.access)
+                .status,
+            403)
+      << "the membership insert without an accepted invitation";
+  EXPECT_TRUE(Members(squadId).failure) << "still outside";
+
+  // The mate accepts: the PATCH, then the membership insert.
+  Use(mate);
+  auto invites = Invites();
+  ASSERT_TRUE(invites.invites);
+  ASSERT_EQ(invites.invites->size(), 1u);
+  EXPECT_EQ(invites.invites->front().inviter_user_id, lead.id);
+  ASSERT_TRUE(Do([&](QamDone d) { return client->RespondToInvite(invites.invites->front(), true, d); }).ok);
+  EXPECT_EQ(DirectGame("GET", "/squads/current", mate.access).body["squad"]["id"], squadId) << "one set of squads";
+  ASSERT_TRUE(Do([&](QamDone d) { return client->SetReady(squadId, true, d); }).ok);
+  auto members = Members(squadId);
+  ASSERT_TRUE(members.members) << members.failure.value_or("");
+  ASSERT_EQ(members.members->size(), 2u);
+  for (const auto& m : *members.members) EXPECT_EQ(m.is_ready, m.user_id == mate.id);
+
+  // Writing another player's row: the lead's ready flag.
+  EXPECT_EQ(Direct("PATCH", "/rest/v1/squad_members", "squad_id=eq." + squadId + "&user_id=eq." + lead.id,
+                   R"({"is_ready":true})", mate.access)
+                .status,
+            403);
+  ASSERT_TRUE(Do([&](QamDone d) { return client->LeaveSquad(squadId, d); }).ok);
+  EXPECT_TRUE(Invites().invites->empty());
+
+  // Declining sends only the PATCH: the mate stays out.
+  Use(lead);
+  ASSERT_TRUE(Do([&](QamDone d) { return client->Invite(squadId, mate.id, d); }).ok);
+  Use(mate);
+  const auto second = Invites().invites->front();
+  ASSERT_TRUE(Do([&](QamDone d) { return client->RespondToInvite(second, false, d); }).ok);
+  EXPECT_FALSE(DirectGame("GET", "/squads/current", mate.access).body.contains("squad"));
+  EXPECT_EQ(host->Db().Query("SELECT status FROM squad_invites WHERE id = ?", {second.id}).front().Text(0), "declined");
 }
 
 }  // namespace
