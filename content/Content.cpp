@@ -4,6 +4,7 @@
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
+#include "content/TouchContent.h"
 
 namespace Zor::Content {
 
@@ -11,6 +12,7 @@ void RegisterAll() {
   RegisterScenes();
   RegisterBotContent();
   RegisterLootContent();
+  RegisterTouchContent();
   RegisterMatchContent();
 }
 
