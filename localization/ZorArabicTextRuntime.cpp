@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/Singleton.h"
 #include "engine/text/Text.h"
 #include "engine/ui/Text.h"
 #include "localization/TextAlignmentMirror.h"
@@ -242,37 +241,7 @@ void ZorArabicTextRuntime::RestoreLogicalText() {
   }
 }
 
-void ZorArabicTextRuntime::Bootstrap() {
-  if (!engine::Application::Current() || Instance()) return;
-  auto* go = engine::GameObject::Create(std::string(ObjectName));
-  engine::DontDestroyOnLoad(go);
-  go->AddComponent<ZorArabicTextRuntime>();
-}
-
-engine::Ref<ZorArabicTextRuntime> ZorArabicTextRuntime::Instance() {
-  return engine::Singleton<ZorArabicTextRuntime>::Get();
-}
-
-void ZorArabicTextRuntime::Awake() {
-  if (!engine::Singleton<ZorArabicTextRuntime>::ClaimPersistent(this)) return;
-  engine::SceneManager::sceneLoaded().Add(this, &ZorArabicTextRuntime::OnSceneLoaded);
-  ZorLocalizationRuntime::LanguageChanged().Add(this, &ZorArabicTextRuntime::OnLanguageChanged);
-  subscribed_ = true;
-}
-
-void ZorArabicTextRuntime::OnDestroy() {
-  if (subscribed_) {
-    engine::SceneManager::sceneLoaded().Remove(this, &ZorArabicTextRuntime::OnSceneLoaded);
-    ZorLocalizationRuntime::LanguageChanged().Remove(this, &ZorArabicTextRuntime::OnLanguageChanged);
-  }
-  subscribed_ = false;
-  engine::Singleton<ZorArabicTextRuntime>::Release(this);
-}
-
-void ZorArabicTextRuntime::Update() {
-  const float now = engine::Time::unscaledTime();
-  if (now < nextScan) return;
-  nextScan = now + RestoreInterval;
+void ZorArabicTextRuntime::HandleInterval() {
   if (ZorLocalizationRuntime::Current() != ZorLanguage::Arabic) RestoreLogicalText();
 }
 
@@ -280,9 +249,9 @@ void ZorArabicTextRuntime::LateUpdate() {
   if (ZorLocalizationRuntime::Current() == ZorLanguage::Arabic) Apply();
 }
 
-void ZorArabicTextRuntime::OnSceneLoaded(engine::Scene /*scene*/, engine::LoadSceneMode /*mode*/) { Apply(); }
+void ZorArabicTextRuntime::HandleSceneLoaded(engine::Scene /*scene*/, engine::LoadSceneMode /*mode*/) { Apply(); }
 
-void ZorArabicTextRuntime::OnLanguageChanged(ZorLanguage language) {
+void ZorArabicTextRuntime::HandleLanguageChanged(ZorLanguage language) {
   if (language == ZorLanguage::Arabic) {
     Apply();
   } else {

@@ -14,16 +14,17 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/TextAnchor.h"
+#include "localization/LanguageFollowingRuntime.h"
 #include "localization/ZorLanguage.h"
 
 namespace Zor::Localization {
 
-class ZorArabicTextRuntime : public engine::Behaviour {
+class ZorArabicTextRuntime : public LanguageFollowingRuntime<ZorArabicTextRuntime> {
   ZOR_COMPONENT(ZorArabicTextRuntime)
  public:
   static constexpr std::string_view ObjectName = "ZorArabicTextRuntime";
   /// Seconds of unscaled time between two restore checks.
-  static constexpr float RestoreInterval = 0.25f;
+  static constexpr float Interval = 0.25f;
 
   /// The display forms of one letter and how it joins.
   struct Forms {
@@ -82,26 +83,21 @@ class ZorArabicTextRuntime : public engine::Behaviour {
   /// Left alignments of the three rows become right ones; others stay.
   static engine::TextAnchor MirrorLeftToRight(engine::TextAnchor alignment);
 
-  /// Start-up hook before the first scene: creates the persistent service object when none exists.
-  static void Bootstrap();
-  /// The live service, or empty.
-  static engine::Ref<ZorArabicTextRuntime> Instance();
-
-  void Awake() override;
-  void Update() override;
+  /// While Arabic is current, Apply after every frame's updates.
   void LateUpdate() override;
-  void OnDestroy() override;
+
+ protected:
+  /// Scene loaded: Apply. A change to Arabic: Apply; to any other language: RestoreLogicalText. Every 0.25 s outside
+  /// Arabic: RestoreLogicalText.
+  void HandleSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode) override;
+  void HandleLanguageChanged(ZorLanguage language) override;
+  void HandleInterval() override;
 
  private:
   /// The letter's forms, or null for any other code unit.
   static const Forms* Find(char16_t c);
   static void AppendShapedRun(std::u16string_view run, std::u16string& out);
   static void AppendShapedLine(std::u16string_view line, std::u16string& out);
-  void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
-  void OnLanguageChanged(ZorLanguage language);
-
-  float nextScan = 0.0f;
-  bool subscribed_ = false;
 };
 
 }  // namespace Zor::Localization

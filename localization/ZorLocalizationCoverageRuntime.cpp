@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Singleton.h"
 #include "engine/text/Text.h"
 #include "engine/ui/Text.h"
 #include "localization/PrefixMatcher.h"
@@ -93,9 +92,10 @@ const WordPrefixes& InviteWords() {
 }  // namespace
 
 TranslationTable ZorLocalizationCoverageRuntime::BuildTable() {
+  // Keys the main table also has take its rows, so both passes write the same strings.
+  const auto Shared = [](std::string_view key) { return *ZorLocalizationRuntime::Table().Find(key); };
   TranslationTable t;
-  t.Add(
-      A("MATCH COMPLETE", "انتهت المباراة", "मैच समाप्त", "MAÇ TAMAMLANDI", "PARTIDA CONCLUÍDA", "PERTANDINGAN SELESAI"));
+  t.Add(Shared("MATCH COMPLETE"));
   t.Add(A("PLACE #", "المركز #", "स्थान #", "SIRA #", "POSIÇÃO #", "POSISI #"));
   t.Add(A("RANK POINTS", "نقاط التصنيف", "रैंक अंक", "RÜTBE PUANI", "PONTOS DE RANK", "POIN PERINGKAT"));
   t.Add(A("PRIMARY:", "السلاح الأساسي:", "मुख्य:", "BİRİNCİL:", "PRIMÁRIA:", "UTAMA:"));
@@ -132,18 +132,10 @@ TranslationTable ZorLocalizationCoverageRuntime::BuildTable() {
           "Digite o nome do jogador para enviar um convite de esquadrão. Um esquadrão será criado automaticamente se "
           "necessário.",
           "Masukkan nama pemain untuk mengirim undangan skuad. Skuad akan dibuat otomatis bila diperlukan."));
-  t.Add(A("Enter a player name first.", "أدخل اسم اللاعب أولاً.", "पहले खिलाड़ी का नाम दर्ज करें।", "Önce oyuncu adını gir.",
-          "Digite o nome do jogador primeiro.", "Masukkan nama pemain terlebih dahulu."));
-  t.Add(A("Sign in first to create a squad and invite players.", "سجّل الدخول أولاً لإنشاء فريق ودعوة اللاعبين.",
-          "स्क्वाड बनाने और खिलाड़ियों को आमंत्रित करने के लिए पहले साइन इन करें।",
-          "Takım oluşturmak ve oyuncu davet etmek için önce giriş yap.",
-          "Entre primeiro para criar um esquadrão e convidar jogadores.",
-          "Masuk terlebih dahulu untuk membuat skuad dan mengundang pemain."));
-  t.Add(A("Squad service is not connected in this build.", "خدمة الفرق غير متصلة في هذا الإصدار.",
-          "इस बिल्ड में स्क्वाड सेवा कनेक्ट नहीं है।", "Bu sürümde takım hizmeti bağlı değil.",
-          "O serviço de esquadrão não está conectado nesta versão.", "Layanan skuad tidak terhubung pada build ini."));
-  t.Add(A("Sending invite to", "جارٍ إرسال الدعوة إلى", "आमंत्रण भेजा जा रहा है", "Davet gönderiliyor",
-          "Enviando convite para", "Mengirim undangan ke"));
+  t.Add(Shared("Enter a player name first."));
+  t.Add(Shared("Sign in first to create a squad and invite players."));
+  t.Add(Shared("Squad service is not connected in this build."));
+  t.Add(Shared("Sending invite to"));
   t.Add(A("YOU   READY", "أنت   جاهز", "आप   तैयार", "SEN   HAZIRSIN", "VOCÊ   PRONTO", "KAMU   SIAP"));
   t.Add(A("+ INVITE", "+ دعوة", "+ आमंत्रित", "+ DAVET", "+ CONVIDAR", "+ UNDANG"));
   t.Add(A("BATTLE ROYALE  •  REGION AUTO", "باتل رويال  •  المنطقة تلقائيًا", "बैटल रॉयल  •  क्षेत्र ऑटो",
@@ -156,14 +148,14 @@ TranslationTable ZorLocalizationCoverageRuntime::BuildTable() {
           "ONLINE  •  ESQUADRÃO PRONTO", "ONLINE  •  SKUAD SIAP"));
   t.Add(A("Lobby state unavailable", "حالة الردهة غير متاحة", "लॉबी स्थिति उपलब्ध नहीं है", "Lobi durumu kullanılamıyor",
           "Estado do lobby indisponível", "Status lobi tidak tersedia"));
-  t.Add(A("ALIVE", "الأحياء", "जीवित", "HAYATTA", "VIVOS", "HIDUP"));
-  t.Add(A("KILLS", "القتلات", "किल्स", "LEŞ", "ABATES", "KILL"));
-  t.Add(A("AMMO", "الذخيرة", "गोला-बारूद", "MERMİ", "MUNIÇÃO", "AMUNISI"));
-  t.Add(A("MEDKITS", "حقائب العلاج", "मेडकिट", "İLK YARDIM", "KITS MÉDICOS", "MEDKIT"));
-  t.Add(A("RANK", "الرتبة", "रैंक", "RÜTBE", "RANK", "PERINGKAT"));
-  t.Add(A("XP", "الخبرة", "XP", "XP", "XP", "XP"));
-  t.Add(A("MATCHES", "المباريات", "मैच", "MAÇLAR", "PARTIDAS", "MATCH"));
-  t.Add(A("WINS", "الانتصارات", "जीत", "GALİBİYET", "VITÓRIAS", "MENANG"));
+  t.Add(Shared("ALIVE"));
+  t.Add(Shared("KILLS"));
+  t.Add(Shared("AMMO"));
+  t.Add(Shared("MEDKITS"));
+  t.Add(Shared("RANK"));
+  t.Add(Shared("XP"));
+  t.Add(Shared("MATCHES"));
+  t.Add(Shared("WINS"));
   return t;
 }
 
@@ -234,39 +226,7 @@ void ZorLocalizationCoverageRuntime::ApplyAll() {
   }
 }
 
-void ZorLocalizationCoverageRuntime::Bootstrap() {
-  if (!engine::Application::Current() || Instance()) return;
-  auto* go = engine::GameObject::Create(std::string(ObjectName));
-  engine::DontDestroyOnLoad(go);
-  go->AddComponent<ZorLocalizationCoverageRuntime>();
-}
-
-engine::Ref<ZorLocalizationCoverageRuntime> ZorLocalizationCoverageRuntime::Instance() {
-  return engine::Singleton<ZorLocalizationCoverageRuntime>::Get();
-}
-
-void ZorLocalizationCoverageRuntime::Awake() {
-  if (!engine::Singleton<ZorLocalizationCoverageRuntime>::ClaimPersistent(this)) return;
-  engine::SceneManager::sceneLoaded().Add(this, &ZorLocalizationCoverageRuntime::HandleSceneLoaded);
-  ZorLocalizationRuntime::LanguageChanged().Add(this, &ZorLocalizationCoverageRuntime::HandleLanguageChanged);
-  subscribed_ = true;
-}
-
-void ZorLocalizationCoverageRuntime::OnDestroy() {
-  if (subscribed_) {
-    engine::SceneManager::sceneLoaded().Remove(this, &ZorLocalizationCoverageRuntime::HandleSceneLoaded);
-    ZorLocalizationRuntime::LanguageChanged().Remove(this, &ZorLocalizationCoverageRuntime::HandleLanguageChanged);
-  }
-  subscribed_ = false;
-  engine::Singleton<ZorLocalizationCoverageRuntime>::Release(this);
-}
-
-void ZorLocalizationCoverageRuntime::Update() {
-  const float now = engine::Time::unscaledTime();
-  if (now < nextScan) return;
-  nextScan = now + ScanInterval;
-  ApplyAll();
-}
+void ZorLocalizationCoverageRuntime::HandleInterval() { ApplyAll(); }
 
 void ZorLocalizationCoverageRuntime::HandleSceneLoaded(engine::Scene /*scene*/, engine::LoadSceneMode /*mode*/) {
   ApplyAll();

@@ -10,17 +10,18 @@
 #include <string_view>
 
 #include "engine/core/Engine.h"
+#include "localization/LanguageFollowingRuntime.h"
 #include "localization/TranslationTable.h"
 #include "localization/ZorLanguage.h"
 
 namespace Zor::Localization {
 
-class ZorLocalizationCoverageRuntime : public engine::Behaviour {
+class ZorLocalizationCoverageRuntime : public LanguageFollowingRuntime<ZorLocalizationCoverageRuntime> {
   ZOR_COMPONENT(ZorLocalizationCoverageRuntime)
  public:
   static constexpr std::string_view ObjectName = "ZorLocalizationCoverageRuntime";
   /// Seconds of unscaled time between two passes.
-  static constexpr float ScanInterval = 0.5f;
+  static constexpr float Interval = 0.5f;
 
   /// The coverage table, built once before first use.
   static const TranslationTable& Table();
@@ -38,24 +39,16 @@ class ZorLocalizationCoverageRuntime : public engine::Behaviour {
   /// The current language's string of a key of this table; the key itself without a row.
   static std::string T(std::string_view english);
 
-  /// Start-up hook before the first scene: creates the persistent service object when none exists.
-  static void Bootstrap();
-  /// The live service, or empty.
-  static engine::Ref<ZorLocalizationCoverageRuntime> Instance();
-
-  void Awake() override;
-  void Update() override;
-  void OnDestroy() override;
+ protected:
+  /// A full pass at every scene load, at a change of language and every 0.5 s.
+  void HandleSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode) override;
+  void HandleLanguageChanged(ZorLanguage language) override;
+  void HandleInterval() override;
 
  private:
   static TranslationTable BuildTable();
   /// TranslateLine past its key lookup: the key-worded and invitation lines.
   static std::string TranslateValueLine(std::string_view source);
-  void HandleSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
-  void HandleLanguageChanged(ZorLanguage language);
-
-  float nextScan = 0.0f;
-  bool subscribed_ = false;
 };
 
 }  // namespace Zor::Localization

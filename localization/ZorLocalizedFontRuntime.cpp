@@ -68,39 +68,7 @@ void ZorLocalizedFontRuntime::ApplyFontToAll() {
   }
 }
 
-void ZorLocalizedFontRuntime::Bootstrap() {
-  if (!engine::Application::Current() || Instance()) return;
-  auto* go = engine::GameObject::Create(std::string(ObjectName));
-  engine::DontDestroyOnLoad(go);
-  go->AddComponent<ZorLocalizedFontRuntime>();
-}
-
-engine::Ref<ZorLocalizedFontRuntime> ZorLocalizedFontRuntime::Instance() {
-  return engine::Singleton<ZorLocalizedFontRuntime>::Get();
-}
-
-void ZorLocalizedFontRuntime::Awake() {
-  if (!engine::Singleton<ZorLocalizedFontRuntime>::ClaimPersistent(this)) return;
-  engine::SceneManager::sceneLoaded().Add(this, &ZorLocalizedFontRuntime::HandleSceneLoaded);
-  ZorLocalizationRuntime::LanguageChanged().Add(this, &ZorLocalizedFontRuntime::HandleLanguageChanged);
-  subscribed_ = true;
-}
-
-void ZorLocalizedFontRuntime::OnDestroy() {
-  if (subscribed_) {
-    engine::SceneManager::sceneLoaded().Remove(this, &ZorLocalizedFontRuntime::HandleSceneLoaded);
-    ZorLocalizationRuntime::LanguageChanged().Remove(this, &ZorLocalizedFontRuntime::HandleLanguageChanged);
-  }
-  subscribed_ = false;
-  engine::Singleton<ZorLocalizedFontRuntime>::Release(this);
-}
-
-void ZorLocalizedFontRuntime::Update() {
-  const float now = engine::Time::unscaledTime();
-  if (now < nextApply) return;
-  nextApply = now + ApplyInterval;
-  ApplyFontToAll();
-}
+void ZorLocalizedFontRuntime::HandleInterval() { ApplyFontToAll(); }
 
 void ZorLocalizedFontRuntime::HandleSceneLoaded(engine::Scene /*scene*/, engine::LoadSceneMode /*mode*/) {
   ApplyFontToAll();

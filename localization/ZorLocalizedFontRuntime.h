@@ -12,16 +12,17 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/Font.h"
+#include "localization/LanguageFollowingRuntime.h"
 #include "localization/ZorLanguage.h"
 
 namespace Zor::Localization {
 
-class ZorLocalizedFontRuntime : public engine::Behaviour {
+class ZorLocalizedFontRuntime : public LanguageFollowingRuntime<ZorLocalizedFontRuntime> {
   ZOR_COMPONENT(ZorLocalizedFontRuntime)
  public:
   static constexpr std::string_view ObjectName = "ZorLocalizedFontRuntime";
   /// Seconds of unscaled time between two font passes.
-  static constexpr float ApplyInterval = 1.0f;
+  static constexpr float Interval = 1.0f;
   /// The size the fonts are made at.
   static constexpr int FontSize = 24;
 
@@ -33,21 +34,11 @@ class ZorLocalizedFontRuntime : public engine::Behaviour {
   /// Sets the current language's font on every text component that has another.
   static void ApplyFontToAll();
 
-  /// Start-up hook before the first scene: creates the persistent service object when none exists.
-  static void Bootstrap();
-  /// The live service, or empty.
-  static engine::Ref<ZorLocalizedFontRuntime> Instance();
-
-  void Awake() override;
-  void Update() override;
-  void OnDestroy() override;
-
- private:
-  void HandleSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
-  void HandleLanguageChanged(ZorLanguage language);
-
-  float nextApply = 0.0f;
-  bool subscribed_ = false;
+ protected:
+  /// ApplyFontToAll at every scene load, at a change of language and every second.
+  void HandleSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode) override;
+  void HandleLanguageChanged(ZorLanguage language) override;
+  void HandleInterval() override;
 };
 
 }  // namespace Zor::Localization
