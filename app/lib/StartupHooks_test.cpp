@@ -85,9 +85,12 @@ TEST_F(StartupHooksTest, LanguageAndSoundServicesStartBeforeTheFirstSceneInTheir
     EXPECT_NE(it, names.end()) << name;
     return it - names.begin();
   };
-  const char* order[] = {"MatchSceneAutoBootstrap.RegisterSceneLifecycle", "ZorLocalizationRuntime.Bootstrap",
-                         "ZorLocalizationCoverageRuntime.Bootstrap",       "ZorLocalizedFontRuntime.Bootstrap",
-                         "ZorArabicTextRuntime.Bootstrap",                 "ZorAudioRuntime.Bootstrap",
+  const char* order[] = {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
+                         "ZorLocalizationRuntime.Bootstrap",
+                         "ZorLocalizationCoverageRuntime.Bootstrap",
+                         "ZorLocalizedFontRuntime.Bootstrap",
+                         "ZorArabicTextRuntime.Bootstrap",
+                         "ZorAudioRuntime.Bootstrap",
                          "ProductionBotAgent.ResetStartupGate"};
   for (std::size_t i = 1; i < std::size(order); ++i) EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i];
 
