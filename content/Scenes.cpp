@@ -2,6 +2,7 @@
 
 #include "content/BotContent.h"
 #include "content/IslandNavMesh.h"
+#include "content/VoiceContent.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
@@ -119,6 +120,7 @@ void BuildMatchScene() {
   AddMatchWorld();
   AddIslandNavMesh();
   AddMatchStandIns();
+  AddMatchVoice();
 }
 
 void RegisterScenes() {

@@ -15,6 +15,8 @@
 #include "match/StarterRuntimeFixups.h"
 #include "match/StarterWorldGameplayInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
+#include "voice/SquadVoiceHudInstaller.h"
+#include "voice/SquadVoiceRuntimeInstaller.h"
 #include "world/SwimVolume.h"
 
 namespace Zor::App {
@@ -55,6 +57,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
       // Audio: other players' gunshots, in whatever scene comes first.
       {"QamEnhancedCombatAudioRuntime.Bootstrap", &Zor::Audio::QamEnhancedCombatAudioRuntime::Bootstrap},
+      // Voice: the coordinator and the HUD of a first "Match" scene with a signed-in squad member.
+      {"SquadVoiceRuntimeInstaller.Install", &Zor::Voice::SquadVoiceRuntimeInstaller::Install},
+      {"SquadVoiceHudInstaller.Install", &Zor::Voice::SquadVoiceHudInstaller::Install},
   };
 }
 
