@@ -68,6 +68,7 @@ bool HttpClient::Connect()
         return false;
     }
     buffer_.clear();
+    reusable_ = true;
     return true;
 }
 
@@ -86,7 +87,7 @@ HttpClient::Reply HttpClient::Request(std::string_view method, std::string_view 
         request.content_length(body.size());
     }
     request.body() = std::string(body);
-    if (!IsOpen() && !Connect()) {
+    if ((!IsOpen() || !reusable_) && !Connect()) {
         return {};
     }
     const error_code ec = Run([&](auto done) { http::async_write(*stream_, request, done); });
@@ -130,10 +131,8 @@ HttpClient::Reply HttpClient::Receive()
     for (const auto& field : response) {
         reply.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
-    if (!reply.keepAlive) {
-        // The server closes after this reply; the next request opens a new connection.
-        Close();
-    }
+    // When the server closes after this reply, the next request opens a new connection.
+    reusable_ = reply.keepAlive;
     return reply;
 }
 

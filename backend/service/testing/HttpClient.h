@@ -46,8 +46,8 @@ public:
     // Opens a new connection (after the TLS handshake when asked), closing any open one; false when it failed.
     bool Connect();
     bool IsOpen() const { return stream_.has_value(); }
-    // Sends one request with Content-Length (and Host) set, opening a connection when none is open, and reads the
-    // reply. The connection stays open while the server keeps it alive.
+    // Sends one request with Content-Length (and Host) set and reads the reply, on the open connection unless
+    // there is none or the server's last reply said it closes ("Connection: close"): then on a new one.
     Reply Request(std::string_view method, std::string_view target, std::string_view body = {},
                   const Headers& headers = {});
     // Writes bytes as they are; false when the connection is gone.
@@ -75,6 +75,7 @@ private:
     boost::asio::ssl::context tls_;
     std::optional<HttpStream> stream_;
     boost::beast::flat_buffer buffer_;
+    bool reusable_ = false;
 };
 
 } // namespace Zor::Backend::Service::Testing
