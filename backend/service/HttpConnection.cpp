@@ -108,7 +108,8 @@ std::string LogField(std::string_view text)
             ++i;
             continue;
         }
-        const std::size_t length = byte >= 0xf0 && byte < 0xf5 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc2 && byte < 0xe0 ? 2 : 0;
+        const std::size_t length =
+            byte >= 0xf0 && byte < 0xf5 ? 4 : byte >= 0xe0 && byte < 0xf0 ? 3 : byte >= 0xc2 && byte < 0xe0 ? 2 : 0;
         std::uint32_t code = length == 4 ? byte & 0x07u : length == 3 ? byte & 0x0fu : byte & 0x1fu;
         bool valid = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; valid && k < length; ++k) {
@@ -178,7 +179,7 @@ asio::awaitable<void> HttpConnection::Run()
         } else {
             co_await Serve();
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         Close();
     }
 }
@@ -284,7 +285,7 @@ asio::awaitable<HttpResponse> HttpConnection::Answer(const HttpRequest& request,
     const auto call = [&]() -> HttpResponse {
         try {
             return route->handler(request, path);
-        } catch (const std::exception&) {
+        } catch (...) {
             return router.Refuse(500);
         }
     };

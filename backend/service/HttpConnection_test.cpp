@@ -81,8 +81,9 @@ TEST(HttpConnectionTest, FramingLimitsAndCodingsAreRefusedAndChangeNothing)
         {"NUL in a header name", head + "X-No" + std::string(1, '\0') + "te: a\r\nContent-Length: " + length +
                                      "\r\n\r\n" + body,
          400, "bad_request"},
-        {"control in the method", "PO\x01ST /api/v1/auth/guest HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + body,
-         400, "bad_request"},
+        {"control in the method",
+         "PO\x01ST /api/v1/auth/guest HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + body, 400,
+         "bad_request"},
         {"coding not last chunked", head + "Transfer-Encoding: gzip\r\n\r\n" + body, 400, "bad_request"},
         {"coding under chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n" + Chunked(body, 16), 501,
          "not_implemented"},

@@ -40,7 +40,8 @@ public:
     };
 
     // Binds at once; throws std::runtime_error when the address, the port or the TLS files are unusable.
-    // `log` (may be empty) receives one line per answered request: method, path, status and time taken.
+    // `log` (may be empty) receives one line per answered request (method, path, status, time taken), from the io
+    // threads, possibly several at once.
     HttpListener(IoPool& io, StorePool& store, Options options, HttpRouter router, LogSink log);
     ~HttpListener();
     HttpListener(const HttpListener&) = delete;

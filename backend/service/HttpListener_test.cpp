@@ -25,7 +25,8 @@ TEST(HttpListenerTest, ConnectionsBeyondTheCapGet503UntilOneCloses)
     HttpClient first("127.0.0.1", port, {.timeout = 5s});
     const auto signIn = first.Request("POST", "/api/v1/auth/guest", guest, json);
     ASSERT_EQ(signIn.status, 200);
-    const HttpClient::Headers auth = {{"Authorization", "Bearer " + nlohmann::json::parse(signIn.body)["token"].get<std::string>()}};
+    const std::string token = nlohmann::json::parse(signIn.body)["token"];
+    const HttpClient::Headers auth = {{"Authorization", "Bearer " + token}};
     HttpClient second("127.0.0.1", port, {.timeout = 5s});
     ASSERT_EQ(second.Request("GET", "/api/v1/me", {}, auth).status, 200);
 

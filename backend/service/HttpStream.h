@@ -36,20 +36,16 @@ public:
     template <class Buffers, class Token>
     auto async_read_some(const Buffers& buffers, Token&& token)
     {
-        return boost::asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
-            [this](auto handler, const Buffers& b) {
-                Visit([&](auto& stream) { stream.async_read_some(b, std::move(handler)); });
-            },
-            token, buffers);
+        return Transfer(buffers, std::forward<Token>(token), [](auto& stream, const Buffers& b, auto handler) {
+            stream.async_read_some(b, std::move(handler));
+        });
     }
     template <class Buffers, class Token>
     auto async_write_some(const Buffers& buffers, Token&& token)
     {
-        return boost::asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
-            [this](auto handler, const Buffers& b) {
-                Visit([&](auto& stream) { stream.async_write_some(b, std::move(handler)); });
-            },
-            token, buffers);
+        return Transfer(buffers, std::forward<Token>(token), [](auto& stream, const Buffers& b, auto handler) {
+            stream.async_write_some(b, std::move(handler));
+        });
     }
 
     // The TLS handshake in the given role; completes at once, without error, on a plain stream.
@@ -87,6 +83,16 @@ public:
     }
 
 private:
+    // Starts `op(stream, buffers, handler)` on the form the stream has.
+    template <class Buffers, class Token, class Op>
+    auto Transfer(const Buffers& buffers, Token&& token, Op op)
+    {
+        return boost::asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
+            [this, op](auto handler, const Buffers& b) {
+                Visit([&](auto& stream) { op(stream, b, std::move(handler)); });
+            },
+            token, buffers);
+    }
     // Runs `f` on the form the stream has (only one of the two branches runs).
     template <class F>
     void Visit(F&& f)

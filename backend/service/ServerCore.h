@@ -12,8 +12,9 @@
 namespace Zor::Backend::Service {
 
 // The server the service's listeners share: the io threads (IoPool: every socket and timer lives there), one
-// store pool for blocking store work (StorePool), and the listeners, each with its own port, limits and router. A later listener (a WebSocket port through
-// HttpRouter::AddWebSocket, a second HTTPS port) is one more AddHttpListener on the same core.
+// store pool for blocking store work (StorePool), and the listeners, each with its own port, limits and router.
+// A later listener (a WebSocket port through HttpRouter::AddWebSocket, a second HTTPS port) is one more
+// AddHttpListener on the same core.
 // Stop is graceful: accepting ends, waiting connections close, requests in flight are answered (for up to
 // `stopGrace`), then the io threads and the store pool end.
 class ServerCore {

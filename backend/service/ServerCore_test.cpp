@@ -31,19 +31,33 @@ HttpResponse Text(std::string body)
     return response;
 }
 
-// A store route that holds its reply until released, and tells when it has begun.
+// A store route ("/held") that holds its reply until released and tells when it has begun, beside an io route
+// answering every other path with the path.
 struct HeldRoute {
     std::promise<void> begun;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
 
-    HttpRouter::Handler Handler()
+    // Adds both routes to a listener of `core`, starts the core and returns the port.
+    int Serve(ServerCore& core)
     {
-        return [this](const HttpRequest&, const std::string&) {
+        HttpRouter router;
+        router.Add("/held", HttpRouter::Runs::OnStorePool, [this](const HttpRequest&, const std::string&) {
             begun.set_value();
             released.wait();
             return Text("held");
-        };
+        });
+        router.Add("", HttpRouter::Runs::OnIoThread,
+                   [](const HttpRequest&, const std::string& path) { return Text(path); });
+        const int port = core.AddHttpListener({}, std::move(router), {}).Port();
+        core.Start();
+        return port;
+    }
+    // Sends "GET /held" on a new connection of `client` and waits until its handler runs.
+    bool Ask(HttpClient& client)
+    {
+        return client.Connect() && client.Send("GET /held HTTP/1.1\r\nHost: t\r\n\r\n") &&
+               begun.get_future().wait_for(5s) == std::future_status::ready;
     }
 };
 
@@ -52,20 +66,14 @@ TEST(ServerCoreTest, StoreRoutesLeaveTheIoThreadFree)
     // One io thread: if it waited on the held store handler, the io route could not answer.
     ServerCore core({.ioThreads = 1, .storeThreads = 2});
     HeldRoute held;
-    HttpRouter router;
-    router.Add("/held", HttpRouter::Runs::OnStorePool, held.Handler());
-    router.Add("/quick", HttpRouter::Runs::OnIoThread, [](const HttpRequest&, const std::string&) { return Text("quick"); });
-    const int port = core.AddHttpListener({}, std::move(router), {}).Port();
-    core.Start();
+    const int port = held.Serve(core);
 
     HttpClient waiting("127.0.0.1", port, {.timeout = 5s});
-    ASSERT_TRUE(waiting.Connect());
-    ASSERT_TRUE(waiting.Send("GET /held HTTP/1.1\r\nHost: t\r\n\r\n"));
-    ASSERT_EQ(held.begun.get_future().wait_for(5s), std::future_status::ready);
+    ASSERT_TRUE(held.Ask(waiting));
     HttpClient quick("127.0.0.1", port, {.timeout = 5s});
     const auto answer = quick.Request("GET", "/quick");
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.body, "quick");
+    EXPECT_EQ(answer.body, "/quick");
     held.release.set_value();
     const auto late = waiting.Receive();
     EXPECT_EQ(late.status, 200);
@@ -76,18 +84,12 @@ TEST(ServerCoreTest, StopAnswersTheRequestInFlightAndClosesIdleConnections)
 {
     ServerCore core({.ioThreads = 2, .storeThreads = 1});
     HeldRoute held;
-    HttpRouter router;
-    router.Add("/held", HttpRouter::Runs::OnStorePool, held.Handler());
-    router.Add("", HttpRouter::Runs::OnIoThread, [](const HttpRequest&, const std::string&) { return Text("any"); });
-    const int port = core.AddHttpListener({}, std::move(router), {}).Port();
-    core.Start();
+    const int port = held.Serve(core);
 
     HttpClient idle("127.0.0.1", port, {.timeout = 5s});
     ASSERT_EQ(idle.Request("GET", "/other").status, 200);
     HttpClient inFlight("127.0.0.1", port, {.timeout = 5s});
-    ASSERT_TRUE(inFlight.Connect());
-    ASSERT_TRUE(inFlight.Send("GET /held HTTP/1.1\r\nHost: t\r\n\r\n"));
-    ASSERT_EQ(held.begun.get_future().wait_for(5s), std::future_status::ready);
+    ASSERT_TRUE(held.Ask(inFlight));
 
     auto stopped = std::async(std::launch::async, [&core] { core.Stop(); });
     EXPECT_TRUE(idle.WaitUntilClosed());
@@ -105,7 +107,8 @@ TEST(ServerCoreTest, WebSocketUpgradesGoToTheirPathOnTheirListener)
 {
     ServerCore core({.ioThreads = 2, .storeThreads = 1});
     HttpRouter router;
-    router.Add("", HttpRouter::Runs::OnIoThread, [](const HttpRequest&, const std::string& path) { return Text(path); });
+    router.Add("", HttpRouter::Runs::OnIoThread,
+               [](const HttpRequest&, const std::string& path) { return Text(path); });
     // Echoes one message, after a trip to the store pool (as an authentication would take).
     router.AddWebSocket("/ws", [&core](WebSocketUpgrade upgrade) {
         auto socket = std::make_shared<websocket::stream<HttpStream>>(std::move(upgrade.stream));
@@ -159,8 +162,10 @@ TEST(ServerCoreTest, WebSocketUpgradesGoToTheirPathOnTheirListener)
     // An upgrade asked for on another path is an ordinary request.
     HttpClient other("127.0.0.1", port, {.timeout = 5s});
     const auto plain = other.Request("GET", "/elsewhere", {},
-                                     {{"Connection", "Upgrade"}, {"Upgrade", "websocket"},
-                                      {"Sec-WebSocket-Version", "13"}, {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}});
+                                     {{"Connection", "Upgrade"},
+                                      {"Upgrade", "websocket"},
+                                      {"Sec-WebSocket-Version", "13"},
+                                      {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}});
     EXPECT_EQ(plain.status, 200);
     EXPECT_EQ(plain.body, "/elsewhere");
 }
