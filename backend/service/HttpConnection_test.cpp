@@ -206,8 +206,8 @@ TEST(HttpConnectionTest, HeaderBodyAndIdleTimeouts)
             ASSERT_TRUE(slow.Connect()) << c.what;
             ASSERT_TRUE(c.sent.empty() || slow.Send(c.sent)) << c.what;
             EXPECT_TRUE(slow.WaitUntilClosed()) << c.what;
+            EXPECT_EQ(api.DumpDatabase(), before) << c.what;
         }
-        EXPECT_EQ(api.DumpDatabase(), before);
         // The kept-alive connection waited as long as those and is still served: the header deadline does not
         // run between requests.
         EXPECT_EQ(idle.Request("GET", "/api/v1/me", {}, {{"Authorization", "Bearer " + token}}).status, 200);

@@ -40,8 +40,8 @@ TEST(HttpListenerTest, ConnectionsBeyondTheCapGet503UntilOneCloses)
         EXPECT_EQ(refused.Header("Retry-After"), "1") << method;
         EXPECT_EQ(nlohmann::json::parse(refused.body, nullptr, false).value("error", ""), "server_busy") << method;
         EXPECT_TRUE(third.WaitUntilClosed()) << method;
+        EXPECT_EQ(api.DumpDatabase(), before) << method;
     }
-    EXPECT_EQ(api.DumpDatabase(), before);
 
     // Once one of the two has closed, a new connection is served.
     HttpClient::Headers closing = auth;
