@@ -7,6 +7,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <fmt/format.h>
@@ -34,8 +35,8 @@ HttpListener::HttpListener(IoPool& io, StorePool& store, Options options, HttpRo
       options_(std::move(options)),
       router_(std::move(router)),
       log_(std::move(log)),
-      acceptor_(io.First()),
-      retry_(io.First())
+      acceptorExecutor_(io.First().get_executor()),
+      acceptor_(std::make_unique<tcp::acceptor>(io.First()))
 {
     if (!options_.tlsCertPath.empty() && !options_.tlsKeyPath.empty()) {
         tls_.emplace(asio::ssl::context::tls_server);
@@ -53,41 +54,46 @@ HttpListener::HttpListener(IoPool& io, StorePool& store, Options options, HttpRo
     const auto address = asio::ip::make_address(options_.address, ec);
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(options_.port));
     if (!ec) {
-        acceptor_.open(endpoint.protocol(), ec);
+        acceptor_->open(endpoint.protocol(), ec);
     }
     if (!ec) {
         // Only SO_REUSEADDR: a second server must not share the port.
-        acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+        acceptor_->set_option(asio::socket_base::reuse_address(true), ec);
     }
     if (!ec) {
-        acceptor_.bind(endpoint, ec);
+        acceptor_->bind(endpoint, ec);
     }
     if (!ec) {
-        acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+        acceptor_->listen(asio::socket_base::max_listen_connections, ec);
     }
     if (ec) {
         throw std::runtime_error(fmt::format("cannot listen on {}:{}: {}", options_.address, options_.port,
                                              ec.message()));
     }
-    port_ = acceptor_.local_endpoint().port();
+    port_ = acceptor_->local_endpoint().port();
 }
 
 HttpListener::~HttpListener() = default;
 
 void HttpListener::Start()
 {
-    asio::co_spawn(acceptor_.get_executor(), [self = shared_from_this()] { return self->Accept(); }, asio::detached);
+    {
+        const std::lock_guard lock(mutex_);
+        accepting_ = true;
+    }
+    asio::co_spawn(acceptorExecutor_, [self = shared_from_this()] { return self->Accept(); }, asio::detached);
 }
 
 asio::awaitable<void> HttpListener::Accept()
 {
+    asio::steady_timer retry(acceptorExecutor_);
     for (;;) {
-        auto [ec, socket] = co_await acceptor_.async_accept(io_.Next(), kTuple);
+        auto [ec, socket] = co_await acceptor_->async_accept(io_.Next(), kTuple);
         std::shared_ptr<HttpConnection> connection;
         {
             const std::lock_guard lock(mutex_);
             if (stopping_ || ec == asio::error::operation_aborted) {
-                co_return;
+                break;
             }
             if (!ec) {
                 error_code ignored;
@@ -106,9 +112,13 @@ asio::awaitable<void> HttpListener::Accept()
             connection->Start();
             continue;
         }
-        retry_.expires_after(kAcceptRetry);
-        co_await retry_.async_wait(kTuple);
+        retry.expires_after(kAcceptRetry);
+        co_await retry.async_wait(kTuple);
     }
+    acceptor_.reset();
+    const std::lock_guard lock(mutex_);
+    accepting_ = false;
+    closed_.notify_all();
 }
 
 void HttpListener::Stop()
@@ -126,10 +136,11 @@ void HttpListener::Stop()
             }
         }
     }
-    asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
-        error_code ignored;
-        self->acceptor_.close(ignored);
-        self->retry_.cancel();
+    asio::post(acceptorExecutor_, [self = shared_from_this()] {
+        if (self->acceptor_) {
+            error_code ignored;
+            self->acceptor_->close(ignored);
+        }
     });
     for (const auto& connection : open) {
         connection->Stop();
@@ -139,7 +150,7 @@ void HttpListener::Stop()
 bool HttpListener::WaitClosed(std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(mutex_);
-    return closed_.wait_until(lock, deadline, [this] { return connections_.empty(); });
+    return closed_.wait_until(lock, deadline, [this] { return !accepting_ && connections_.empty(); });
 }
 
 std::size_t HttpListener::OpenConnections() const
@@ -165,7 +176,7 @@ void HttpListener::Forget(HttpConnection& connection)
 {
     const std::lock_guard lock(mutex_);
     connections_.erase(&connection);
-    if (connections_.empty()) {
+    if (connections_.empty() && !accepting_) {
         closed_.notify_all();
     }
 }

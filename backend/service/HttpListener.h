@@ -6,7 +6,6 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
 #include <condition_variable>
@@ -54,7 +53,7 @@ public:
     // Stops accepting, closes the connections waiting for a request and lets the others finish the request in
     // flight, then close. Thread-safe; idempotent.
     void Stop();
-    // Waits until every connection has closed or `deadline` passes; true when all closed.
+    // Waits until accepting has ended and every connection has closed, or `deadline` passes; true when done.
     bool WaitClosed(std::chrono::steady_clock::time_point deadline);
     // Connections counted against the cap.
     std::size_t OpenConnections() const;
@@ -78,13 +77,17 @@ private:
     const HttpRouter router_;
     const LogSink log_;
     std::optional<boost::asio::ssl::context> tls_;
-    boost::asio::ip::tcp::acceptor acceptor_;
-    boost::asio::steady_timer retry_;
+    // The first io thread's executor: the acceptor lives and is closed there.
+    const boost::asio::any_io_executor acceptorExecutor_;
+    // Destroyed when the accept loop ends, so that no io object of the listener outlives the io threads'
+    // contexts (connections keep the listener itself alive).
+    std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
     int port_ = 0;
 
     mutable std::mutex mutex_;
     std::condition_variable closed_;
     bool stopping_ = false;
+    bool accepting_ = false;
     std::size_t counted_ = 0;
     // Every live connection, counted or not; weak so that a connection being destroyed is skipped.
     std::unordered_map<HttpConnection*, std::weak_ptr<HttpConnection>> connections_;

@@ -13,14 +13,7 @@ IoPool::IoPool(int threads)
     }
 }
 
-IoPool::~IoPool()
-{
-    Stop();
-    // The last first: the acceptors live there, and the handlers destroyed with the others may hold listeners.
-    while (!contexts_.empty()) {
-        contexts_.pop_back();
-    }
-}
+IoPool::~IoPool() { Stop(); }
 
 boost::asio::io_context& IoPool::Next() { return *contexts_[next_++ % contexts_.size()]; }
 
