@@ -295,16 +295,17 @@ asio::awaitable<HttpResponse> HttpConnection::Answer(const HttpRequest& request,
     // The handler runs on the store pool; the reply is posted back to this connection's io thread, where the
     // coroutine resumes.
     co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(HttpResponse)>(
-        [&call](auto resume, StorePool::Executor store) {
-            asio::post(store, [&call, resume = std::move(resume)]() mutable {
+        [&call](auto resume, StorePool& store) {
+            auto pending = std::make_shared<decltype(resume)>(std::move(resume));
+            store.Post([&call, pending] {
                 HttpResponse response = call();
-                const auto home = asio::get_associated_executor(resume);
-                asio::post(home, [resume = std::move(resume), response = std::move(response)]() mutable {
-                    std::move(resume)(std::move(response));
+                const auto home = asio::get_associated_executor(*pending);
+                asio::post(home, [pending, response = std::move(response)]() mutable {
+                    std::move(*pending)(std::move(response));
                 });
             });
         },
-        asio::use_awaitable, listener_->Store().GetExecutor());
+        asio::use_awaitable, std::ref(listener_->Store()));
 }
 
 asio::awaitable<void> HttpConnection::Refuse(int status, std::string_view method, std::string_view path,

@@ -122,7 +122,7 @@ TEST(ServerCoreTest, WebSocketUpgradesGoToTheirPathOnTheirListener)
                 if (ec) {
                     return;
                 }
-                asio::post(core.Store().GetExecutor(), [socket, buffer] {
+                core.Store().Post([socket, buffer] {
                     auto text = std::make_shared<std::string>("echo " + beast::buffers_to_string(buffer->data()));
                     asio::post(socket->get_executor(), [socket, text] {
                         socket->async_write(asio::buffer(*text), [socket, text](beast::error_code, std::size_t) {});

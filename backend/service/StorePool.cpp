@@ -6,8 +6,7 @@
 
 namespace Zor::Backend::Service {
 
-StorePool::StorePool(int threads, std::chrono::microseconds spin)
-    : spin_(spin), jobs_(std::max(threads, 1)), work_(jobs_.get_executor())
+StorePool::StorePool(int threads, std::chrono::microseconds spin) : spin_(spin)
 {
     for (int i = 0; i < std::max(threads, 1); ++i) {
         threads_.emplace_back([this] { Work(); });
@@ -16,34 +15,63 @@ StorePool::StorePool(int threads, std::chrono::microseconds spin)
 
 StorePool::~StorePool() { Join(); }
 
+void StorePool::Post(Job job)
+{
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (joining_ && threads_.empty()) {
+            return;
+        }
+        jobs_.push_back(std::move(job));
+        queued_.fetch_add(1, std::memory_order_release);
+        wake = sleeping_ > 0;
+    }
+    if (wake) {
+        ready_.notify_one();
+    }
+}
+
 void StorePool::Work()
 {
     pthread_setname_np(pthread_self(), "zor-store");
-    while (!jobs_.stopped()) {
-        if (jobs_.poll_one() > 0) {
-            continue;
-        }
-        // Out of jobs: look again for a while (yielding to other threads) before sleeping until the next one.
+    for (;;) {
+        // Watch the queue for a while before taking the lock to sleep on it.
         const auto until = std::chrono::steady_clock::now() + spin_;
-        bool ran = false;
-        while (!ran && std::chrono::steady_clock::now() < until && !jobs_.stopped()) {
+        while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until) {
             std::this_thread::yield();
-            ran = jobs_.poll_one() > 0;
         }
-        if (!ran) {
-            jobs_.run_one();
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            ++sleeping_;
+            ready_.wait(lock, [this] { return !jobs_.empty() || joining_; });
+            --sleeping_;
+            if (jobs_.empty()) {
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            queued_.fetch_sub(1, std::memory_order_relaxed);
         }
+        job();
     }
 }
 
 void StorePool::Join()
 {
-    work_.reset();
+    {
+        const std::lock_guard lock(mutex_);
+        joining_ = true;
+    }
+    ready_.notify_all();
     for (auto& thread : threads_) {
         if (thread.joinable()) {
             thread.join();
         }
     }
+    const std::lock_guard lock(mutex_);
+    threads_.clear();
 }
 
 } // namespace Zor::Backend::Service
