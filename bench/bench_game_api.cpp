@@ -1,8 +1,10 @@
-// Load on the game API over loopback, each case on a fresh service with its default settings:
-// - BM_GameApiLoad: 50 concurrent clients, each signed in once, looping "/me" + "/presence" on keep-alive
-//   connections; then guest sign-ins on their own (a fifth of the duration, at least 1 s).
-// - BM_GameApiRead/N: N keep-alive clients looping GET "/profile" (targets: p99 under 10 ms at 200 clients, at
-//   least 80,000 requests/s at 50).
+// Load on the game API over loopback, each case on a fresh service with its default settings. The load clients
+// are keep-alive connections, each signed in once and sending its next request as soon as its last reply arrived,
+// driven by up to 8 client threads (so the load generator takes little of the machine from the server):
+// - BM_GameApiLoad: 50 clients looping "/me" + "/presence"; then guest sign-ins on their own (50 blocking
+//   clients, a fifth of the duration, at least 1 s).
+// - BM_GameApiRead/N: N clients looping GET "/profile" (targets: p99 under 10 ms at 200 clients, at least
+//   80,000 requests/s at 50).
 // - BM_GameApiSlowClients: 500 connections that send one header line every 5 s (reconnecting when the server
 //   drops them) while fresh connections ask GET "/profile" one after another (target: each answered in under 50 ms).
 // ZOR_BENCH_SECONDS sets the duration of each measured phase (default 10).
@@ -12,6 +14,15 @@
 #include "backend/service/testing/HttpClient.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
@@ -26,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -33,6 +45,9 @@ namespace {
 using namespace Zor::Backend::Service;
 using Testing::HttpClient;
 using Steady = std::chrono::steady_clock;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
 
 double BenchSeconds()
 {
@@ -122,52 +137,98 @@ struct Latencies {
     double Max() const { return ms.empty() ? 0.0 : ms.back(); }
 };
 
-// One request of a load client: its reply status.
-using Step = std::function<int(HttpClient&, const HttpClient::Headers& auth, bool odd)>;
+// The requests a load connection sends in turn (serialized), given its bearer header.
+using Requests = std::function<std::vector<std::string>(const std::string& bearer)>;
 
-// `clients` keep-alive clients, each signed in once, run `step` back to back for `seconds`; all latencies sorted.
-Latencies RunClients(BenchService& service, int clients, double seconds, const Step& step, double& elapsed)
+std::string Serialized(std::string_view method, std::string_view target, const std::string& bearer,
+                       std::string_view body = {})
 {
-    std::vector<Latencies> results(static_cast<std::size_t>(clients));
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    Steady::time_point end{};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < clients; ++i) {
-        threads.emplace_back([&, i] {
-            HttpClient client("127.0.0.1", service.Port());
-            const HttpClient::Headers auth = service.SignIn(client);
-            Latencies& result = results[static_cast<std::size_t>(i)];
-            result.ms.reserve(400'000);
-            ++ready;
-            while (!go) {
-                std::this_thread::yield();
-            }
-            bool odd = false;
-            while (Steady::now() < end) {
-                const auto start = Steady::now();
-                const int status = step(client, auth, odd);
-                result.ms.push_back(MsSince(start));
-                if (status != 200 && result.errors++ == 0) {
-                    fmt::print(stderr, "first failure: status {}\n", status);
-                }
-                odd = !odd;
-            }
-        });
+    std::string request = fmt::format("{} {} HTTP/1.1\r\nHost: bench\r\nAuthorization: {}\r\n", method, target, bearer);
+    if (method != "GET") {
+        request += fmt::format("Content-Type: application/json\r\nContent-Length: {}\r\n", body.size());
     }
-    while (ready < clients) {
-        std::this_thread::yield();
+    return request + "\r\n" + std::string(body);
+}
+
+// One keep-alive load connection: sends its requests in turn, each as soon as the last reply arrived.
+struct LoadConnection {
+    explicit LoadConnection(asio::io_context& io) : stream(io) {}
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    std::vector<std::string> requests;
+    Latencies result;
+};
+
+asio::awaitable<void> Drive(LoadConnection& c, asio::ip::tcp::endpoint server, const Steady::time_point& end)
+{
+    constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+    c.result.ms.reserve(400'000);
+    bool open = true;
+    for (std::size_t turn = 0; Steady::now() < end; ++turn) {
+        if (!open) {
+            c.stream.close();
+            c.buffer.clear();
+            const auto [ec] = co_await c.stream.async_connect(server, kTuple);
+            if (ec) {
+                ++c.result.errors;
+                co_return;
+            }
+            c.stream.socket().set_option(asio::ip::tcp::no_delay(true));
+        }
+        const auto start = Steady::now();
+        const std::string& request = c.requests[turn % c.requests.size()];
+        const auto [writeError, written] = co_await asio::async_write(c.stream, asio::buffer(request), kTuple);
+        http::response_parser<http::string_body> parser;
+        const auto [readError, read] = writeError ? std::tuple(writeError, std::size_t{0})
+                                                  : co_await http::async_read(c.stream, c.buffer, parser, kTuple);
+        c.result.ms.push_back(MsSince(start));
+        const bool ok = !readError && parser.get().result_int() == 200;
+        if (!ok && c.result.errors++ == 0) {
+            fmt::print(stderr, "first failure: {}\n",
+                       readError ? readError.message() : fmt::format("status {}", parser.get().result_int()));
+        }
+        // A connection the server closes (or loses) is opened again for the next request.
+        open = !readError && parser.get().keep_alive();
+    }
+}
+
+// `clients` keep-alive connections, each signed in once, driven by a few client threads for `seconds`; all
+// latencies sorted.
+Latencies RunClients(BenchService& service, int clients, double seconds, const Requests& requests, double& elapsed)
+{
+    const int threads = std::min(clients, 8);
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (int i = 0; i < threads; ++i) {
+        contexts.push_back(std::make_unique<asio::io_context>(1));
+    }
+    const asio::ip::tcp::endpoint server(asio::ip::make_address("127.0.0.1"),
+                                         static_cast<unsigned short>(service.Port()));
+    std::vector<std::unique_ptr<LoadConnection>> connections;
+    for (int i = 0; i < clients; ++i) {
+        HttpClient signIn("127.0.0.1", service.Port());
+        const std::string bearer = service.SignIn(signIn).front().second;
+        auto connection = std::make_unique<LoadConnection>(*contexts[static_cast<std::size_t>(i % threads)]);
+        connection->requests = requests(bearer);
+        connection->stream.socket().connect(server);
+        connection->stream.socket().set_option(asio::ip::tcp::no_delay(true));
+        connections.push_back(std::move(connection));
     }
     const auto begin = Steady::now();
-    end = begin + Seconds(seconds);
-    go = true;
-    for (auto& t : threads) {
+    const Steady::time_point end = begin + Seconds(seconds);
+    for (auto& connection : connections) {
+        asio::co_spawn(connection->stream.get_executor(), Drive(*connection, server, end), asio::detached);
+    }
+    std::vector<std::thread> running;
+    for (auto& context : contexts) {
+        running.emplace_back([&io = *context] { io.run(); });
+    }
+    for (auto& t : running) {
         t.join();
     }
     elapsed = std::chrono::duration<double>(Steady::now() - begin).count();
     Latencies all;
-    for (const auto& r : results) {
-        all.Add(r);
+    for (const auto& connection : connections) {
+        all.Add(connection->result);
     }
     all.Sort();
     return all;
@@ -189,18 +250,11 @@ void BM_GameApiLoad(benchmark::State& state)
     for (auto _ : state) {
         BenchService service;
         double elapsed = 0;
-        const Latencies all = RunClients(service, kClients, seconds,
-                                         [](HttpClient& client, const HttpClient::Headers& auth, bool presence) {
-                                             HttpClient::Headers headers = auth;
-                                             if (presence) {
-                                                 headers.insert(headers.end(), kJson.begin(), kJson.end());
-                                                 return client.Request("POST", "/api/v1/presence",
-                                                                       R"({"state":"lobby"})", headers)
-                                                     .status;
-                                             }
-                                             return client.Request("GET", "/api/v1/me", {}, headers).status;
-                                         },
-                                         elapsed);
+        const auto meAndPresence = [](const std::string& bearer) {
+            return std::vector<std::string>{Serialized("GET", "/api/v1/me", bearer),
+                                            Serialized("POST", "/api/v1/presence", bearer, R"({"state":"lobby"})")};
+        };
+        const Latencies all = RunClients(service, kClients, seconds, meAndPresence, elapsed);
 
         // Sign-in phase: every request creates a new guest account and token.
         const double signInSeconds = std::max(1.0, seconds / 5);
@@ -242,12 +296,10 @@ void BM_GameApiRead(benchmark::State& state)
     for (auto _ : state) {
         BenchService service;
         double elapsed = 0;
-        const Latencies all = RunClients(
-            service, clients, seconds,
-            [](HttpClient& client, const HttpClient::Headers& auth, bool) {
-                return client.Request("GET", "/api/v1/profile", {}, auth).status;
-            },
-            elapsed);
+        const auto profile = [](const std::string& bearer) {
+            return std::vector<std::string>{Serialized("GET", "/api/v1/profile", bearer)};
+        };
+        const Latencies all = RunClients(service, clients, seconds, profile, elapsed);
         service.Stop();
         Report(state, all, elapsed);
         fmt::print("game api read: {} clients on /profile, {:.1f} s: {} requests, {:.0f} req/s, p50 {:.2f} ms, "

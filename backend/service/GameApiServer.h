@@ -20,7 +20,7 @@ struct ServerOptions {
     std::string tlsCertPath;
     std::string tlsKeyPath;
     // Io threads: they serve every connection; none waits on the store.
-    int threads = 4;
+    int threads = 8;
     // Threads that run the route handlers and their store queries.
     int storeThreads = 4;
     // Time-outs, the connection cap and the body limit.

@@ -20,7 +20,7 @@ namespace Zor::Backend::Service {
 class ServerCore {
 public:
     struct Options {
-        int ioThreads = 4;
+        int ioThreads = 8;
         int storeThreads = 4;
         std::chrono::milliseconds stopGrace{5'000};
     };
