@@ -16,7 +16,9 @@ using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>
 using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
 // A connection handed over to a WebSocket route: TLS already negotiated, the upgrade request read (not yet
-// answered), time-outs off, no longer counted by its listener nor closed by it.
+// answered: websocket::stream<HttpStream>(std::move(stream)).async_accept(request)), time-outs off, no longer
+// counted by its listener nor closed by its Stop; its owner applies its own limits and closes it. Whatever it
+// still has pending when the io threads end is dropped with them.
 struct WebSocketUpgrade {
     HttpStream stream;
     HttpRequest request;
@@ -28,8 +30,9 @@ struct WebSocketUpgrade {
 //   A handler marked OnStorePool runs on the store pool (it may wait on the store) and its reply is written from
 //   the connection's io thread; one marked OnIoThread runs on the io thread and must not block.
 // - AddWebSocket(path, ...): an upgrade request ("Connection: Upgrade", "Upgrade: websocket") for exactly `path`
-//   hands the connection to the handler, on the connection's io thread (it must not block: store work goes to
-//   the store pool and back to stream.get_executor()). An upgrade request for another path is routed as HTTP.
+//   hands the connection to the handler, on the connection's io thread (it must not block: store work, such as
+//   checking a token, goes through StorePool::Post and comes back by posting to stream.get_executor()). An
+//   upgrade request for another path is routed as HTTP.
 // - SetRefusal: the reply the HTTP layer gives when it refuses a request itself (400, 404, 413, 415, 431, 500,
 //   501, 503); the default is a plain-text status line.
 class HttpRouter {
