@@ -169,25 +169,45 @@ TEST_F(WebSocketClientTest, HandshakeFailuresAreReported) {
 }
 
 TEST_F(WebSocketClientTest, OverCapMessageIsRefusedAndExactCapAccepted) {
-  LoopbackWebSocketServer server(EchoHandlers());
-  WebSocketClient client;
-  client.SetRequestHeader("Authorization", "Bearer test-token");
-  ASSERT_EQ(ConnectAndWait(client, server.url("/ws")), std::nullopt);
-  auto inbox = std::make_shared<Inbox>();
-  inbox->Loop(client);
-  client.SendTextAsync("big:65536", [](auto) {});
-  client.SendTextAsync("binary", [](auto) {});
-  client.SendTextAsync("big:65537", [](auto) {});
-  ASSERT_TRUE(RunUntil([&] { return inbox->ended.load(); }));
-  std::lock_guard lock(inbox->mutex);
-  ASSERT_EQ(inbox->messages.size(), 3u);
-  EXPECT_EQ(inbox->messages[0].type, WebSocketMessageType::Text);
-  EXPECT_EQ(inbox->messages[0].data.size(), 65536u);
-  EXPECT_EQ(inbox->messages[1].type, WebSocketMessageType::Binary);
-  EXPECT_EQ(inbox->messages[1].data, std::string("\x00\x01\x02", 3));
-  EXPECT_EQ(inbox->messages[2].type, WebSocketMessageType::TooLarge);
-  EXPECT_EQ(client.state(), WebSocketState::Closed);
-  EXPECT_EQ(client.closeStatus(), 1009);
+  // Alike over ws and wss; the server sees the 1009 close frame.
+  TrustStore::SetCaFile(certs_.caFile());
+  for (bool tls : {false, true}) {
+    std::mutex mutex;
+    std::optional<int> serverSawCode;
+    auto handlers = EchoHandlers();
+    handlers.onClose = [&](LoopbackWebSocketServer::Connection&, int code, const std::string&) {
+      std::lock_guard lock(mutex);
+      serverSawCode = code;
+    };
+    LoopbackWebSocketServer server({tls ? &certs_ : nullptr}, handlers);
+    WebSocketClient client;
+    client.SetRequestHeader("Authorization", "Bearer test-token");
+    ASSERT_EQ(ConnectAndWait(client, server.url("/ws")), std::nullopt);
+    auto inbox = std::make_shared<Inbox>();
+    inbox->Loop(client);
+    client.SendTextAsync("big:65536", [](auto) {});
+    client.SendTextAsync("binary", [](auto) {});
+    client.SendTextAsync("big:65537", [](auto) {});
+    client.SendTextAsync("after", [](auto) {});
+    ASSERT_TRUE(RunUntil([&] { return inbox->ended.load(); }));
+    {
+      std::lock_guard lock(inbox->mutex);
+      ASSERT_EQ(inbox->messages.size(), 3u) << tls;
+      EXPECT_EQ(inbox->messages[0].type, WebSocketMessageType::Text);
+      EXPECT_EQ(inbox->messages[0].data.size(), 65536u);
+      EXPECT_EQ(inbox->messages[1].type, WebSocketMessageType::Binary);
+      EXPECT_EQ(inbox->messages[1].data, std::string("\x00\x01\x02", 3));
+      EXPECT_EQ(inbox->messages[2].type, WebSocketMessageType::TooLarge) << tls;
+    }
+    EXPECT_EQ(client.state(), WebSocketState::Closed);
+    EXPECT_EQ(client.closeStatus(), 1009);
+    ASSERT_TRUE(RunUntil([&] {
+      std::lock_guard lock(mutex);
+      return serverSawCode.has_value();
+    }));
+    EXPECT_EQ(serverSawCode, 1009) << tls;
+    EXPECT_TRUE(Settled());
+  }
 }
 
 TEST_F(WebSocketClientTest, ServerCloseCodeAndClientCloseAreReported) {
