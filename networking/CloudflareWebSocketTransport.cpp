@@ -376,29 +376,5 @@ void CloudflareWebSocketTransport::SendAppearance(const NetworkAppearanceEvent& 
   Send(Keys::Appearance, Codec::Encode(appearance));
 }
 
-// ---- events ----
-
-#define ZOR_TRANSPORT_EVENT(Name, Record)                                                                   \
-  engine::EventToken CloudflareWebSocketTransport::Add##Name(Handler<Record> handler) {                     \
-    return Name.Add(std::move(handler));                                                                    \
-  }                                                                                                         \
-  void CloudflareWebSocketTransport::Remove##Name(engine::EventToken token) { Name.Remove(token); }
-
-ZOR_TRANSPORT_EVENT(SnapshotReceived, NetworkPlayerSnapshot)
-ZOR_TRANSPORT_EVENT(FireReceived, NetworkFireEvent)
-ZOR_TRANSPORT_EVENT(DamageReceived, NetworkDamageEvent)
-ZOR_TRANSPORT_EVENT(ThrowableReceived, NetworkThrowableEvent)
-ZOR_TRANSPORT_EVENT(ThrowableDetonateReceived, NetworkThrowableDetonateEvent)
-ZOR_TRANSPORT_EVENT(VehicleReceived, NetworkVehicleSnapshot)
-ZOR_TRANSPORT_EVENT(SeatReceived, NetworkSeatEvent)
-ZOR_TRANSPORT_EVENT(LootClaimReceived, NetworkLootClaimEvent)
-ZOR_TRANSPORT_EVENT(LootDropReceived, NetworkLootDropEvent)
-ZOR_TRANSPORT_EVENT(AppearanceReceived, NetworkAppearanceEvent)
-ZOR_TRANSPORT_EVENT(MatchStateReceived, NetworkMatchState)
-ZOR_TRANSPORT_EVENT(EliminationReceived, NetworkEliminationEvent)
-ZOR_TRANSPORT_EVENT(BotAuthorityReceived, NetworkBotAuthorityEvent)
-ZOR_TRANSPORT_EVENT(WorldStateReceived, NetworkWorldState)
-
-#undef ZOR_TRANSPORT_EVENT
 
 }  // namespace Zor::Networking

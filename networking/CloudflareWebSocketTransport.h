@@ -34,6 +34,7 @@
 #include "networking/NetworkSnapshotBatch.h"
 #include "networking/NetworkThrowableDetonateEvent.h"
 #include "networking/NetworkThrowableEvent.h"
+#include "networking/NetworkTransportEvents.h"
 #include "networking/NetworkVehicleSnapshot.h"
 #include "networking/NetworkWorldState.h"
 #include "networking/NetworkZoneProbe.h"
@@ -87,34 +88,6 @@ class CloudflareWebSocketTransport : public engine::Behaviour, public INetworkTr
 
   // INetworkTransport.
   bool IsConnected() const override;
-  engine::EventToken AddSnapshotReceived(Handler<NetworkPlayerSnapshot> handler) override;
-  void RemoveSnapshotReceived(engine::EventToken token) override;
-  engine::EventToken AddFireReceived(Handler<NetworkFireEvent> handler) override;
-  void RemoveFireReceived(engine::EventToken token) override;
-  engine::EventToken AddDamageReceived(Handler<NetworkDamageEvent> handler) override;
-  void RemoveDamageReceived(engine::EventToken token) override;
-  engine::EventToken AddThrowableReceived(Handler<NetworkThrowableEvent> handler) override;
-  void RemoveThrowableReceived(engine::EventToken token) override;
-  engine::EventToken AddThrowableDetonateReceived(Handler<NetworkThrowableDetonateEvent> handler) override;
-  void RemoveThrowableDetonateReceived(engine::EventToken token) override;
-  engine::EventToken AddVehicleReceived(Handler<NetworkVehicleSnapshot> handler) override;
-  void RemoveVehicleReceived(engine::EventToken token) override;
-  engine::EventToken AddSeatReceived(Handler<NetworkSeatEvent> handler) override;
-  void RemoveSeatReceived(engine::EventToken token) override;
-  engine::EventToken AddLootClaimReceived(Handler<NetworkLootClaimEvent> handler) override;
-  void RemoveLootClaimReceived(engine::EventToken token) override;
-  engine::EventToken AddLootDropReceived(Handler<NetworkLootDropEvent> handler) override;
-  void RemoveLootDropReceived(engine::EventToken token) override;
-  engine::EventToken AddAppearanceReceived(Handler<NetworkAppearanceEvent> handler) override;
-  void RemoveAppearanceReceived(engine::EventToken token) override;
-  engine::EventToken AddMatchStateReceived(Handler<NetworkMatchState> handler) override;
-  void RemoveMatchStateReceived(engine::EventToken token) override;
-  engine::EventToken AddEliminationReceived(Handler<NetworkEliminationEvent> handler) override;
-  void RemoveEliminationReceived(engine::EventToken token) override;
-  engine::EventToken AddBotAuthorityReceived(Handler<NetworkBotAuthorityEvent> handler) override;
-  void RemoveBotAuthorityReceived(engine::EventToken token) override;
-  engine::EventToken AddWorldStateReceived(Handler<NetworkWorldState> handler) override;
-  void RemoveWorldStateReceived(engine::EventToken token) override;
 
   /// Closes the previous connection, clears the caches of a connection and, when configured, signed in and given a
   /// match id, opens a new one (with the bearer token unless in local test mode).
@@ -145,20 +118,8 @@ class CloudflareWebSocketTransport : public engine::Behaviour, public INetworkTr
   engine::Event<const NetworkServerCombatState&> CombatStateReceived;
   engine::Event<const NetworkServerCombatShot&> CombatShotReceived;
   engine::Event<const std::string&> CombatRejected;
-  engine::Event<const NetworkPlayerSnapshot&> SnapshotReceived;
-  engine::Event<const NetworkFireEvent&> FireReceived;
-  engine::Event<const NetworkDamageEvent&> DamageReceived;
-  engine::Event<const NetworkThrowableEvent&> ThrowableReceived;
-  engine::Event<const NetworkThrowableDetonateEvent&> ThrowableDetonateReceived;
-  engine::Event<const NetworkVehicleSnapshot&> VehicleReceived;
-  engine::Event<const NetworkSeatEvent&> SeatReceived;
-  engine::Event<const NetworkLootClaimEvent&> LootClaimReceived;
-  engine::Event<const NetworkLootDropEvent&> LootDropReceived;
-  engine::Event<const NetworkAppearanceEvent&> AppearanceReceived;
-  engine::Event<const NetworkMatchState&> MatchStateReceived;
-  engine::Event<const NetworkEliminationEvent&> EliminationReceived;
-  engine::Event<const NetworkBotAuthorityEvent&> BotAuthorityReceived;
-  engine::Event<const NetworkWorldState&> WorldStateReceived;
+  /// The fourteen events of INetworkTransport, in its order, with their Add/Remove pairs.
+  ZOR_NETWORK_TRANSPORT_EVENTS
 
   ZOR_FIELDS()
 
