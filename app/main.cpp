@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zor: %s\n", options.error.c_str());
     std::fprintf(stderr,
                  "usage: zor [--headless] [--scene NAME] [--seconds S | --frames N] [--until-finished] [--fixed-dt DT] "
-                 "[--data-dir PATH] [--platform NAME] [game arguments]\n");
+                 "[--data-dir PATH] [--platform NAME] [--ca-file PATH] [game arguments]\n");
     return 2;
   }
   std::signal(SIGINT, OnSignal);

@@ -2,6 +2,7 @@
 
 #include "content/BotContent.h"
 #include "content/LootContent.h"
+#include "content/NetworkContent.h"
 #include "content/Scenes.h"
 
 namespace Zor::Content {
@@ -10,6 +11,7 @@ void RegisterAll() {
   RegisterScenes();
   RegisterBotContent();
   RegisterLootContent();
+  RegisterNetworkContent();
 }
 
 }  // namespace Zor::Content

@@ -1,6 +1,8 @@
 #include "app/lib/AppOptions.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace Zor::App {
 namespace {
@@ -51,6 +53,14 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
       o.untilFinished = true;
     } else if (a == "--data-dir") {
       if (auto v = value(i, a)) o.dataDir = *v;
+    } else if (a == "--ca-file") {
+      if (auto v = value(i, a)) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(*v, ec))
+          o.caFile = *v;
+        else if (o.error.empty())
+          o.error = "--ca-file: no such file: " + *v;
+      }
     } else if (a == "--platform") {
       if (auto v = value(i, a)) o.platform = *v;
     } else {

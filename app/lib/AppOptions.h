@@ -15,6 +15,7 @@ struct AppOptions {
   bool untilFinished = false;         ///< --until-finished: stop once the match is Finished, print its account
   std::string dataDir;                ///< --data-dir PATH
   std::string platform;               ///< --platform NAME (linux, android, ...)
+  std::string caFile;                 ///< --ca-file PATH: trust only the CA certificates of this PEM file
   std::vector<std::string> gameArgs;  ///< everything else, in order
   std::string error;                  ///< set when the arguments are malformed
 };

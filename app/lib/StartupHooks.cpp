@@ -6,6 +6,7 @@
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/StarterRuntimeFixups.h"
 #include "match/StarterWorldGameplayInstaller.h"
+#include "networking/MatchNetworkRuntimeInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
 #include "world/SwimVolume.h"
 
@@ -32,6 +33,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"DynamicWeaponLootRuntime.InstallForFirstScene",
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},
       {"SwimVolume.InstallAuthoredWater", &Zor::World::SwimVolume::InstallAuthoredWater},
+      // Match networking: the online runtime of a first "Match" scene with a signed-in match room.
+      {"MatchNetworkRuntimeInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::MatchNetworkRuntimeInstaller::InstallAfterSceneLoad},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
   };
 }
