@@ -4,9 +4,9 @@
 
 #include "backend/LobbyState.h"
 #include "backend/MatchRoomState.h"
-#include "backend/PerApplication.h"
 #include "backend/QamGameSession.h"
 #include "backend/QamJson.h"
+#include "engine/core/Singleton.h"
 #include "engine/text/Text.h"
 
 namespace Zor::Backend {
@@ -16,7 +16,7 @@ struct State {
   std::optional<RoomInfo> lastRoom;
 };
 
-State& S() { return PerApplication<State>(); }
+State& S() { return engine::PerApplication<State>(); }
 
 // Sends a game-API request (GET when `method` is empty) and waits for it. Without a session, or when the request
 // fails, finishes `done` with the reason and returns null.

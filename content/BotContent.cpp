@@ -23,8 +23,10 @@ namespace Zor::Content {
 
 namespace {
 
-/// Side of the square ground, m: it holds the zone's first circle, the drop route and the bots' spawn ring.
-constexpr float kGroundSize = 1200.0f;
+/// Side of the square ground centred on the origin, m: it holds the zone's first circle (radius 190), the drop route
+/// (within 112 m of the origin), the bots' spawn ring and the spawner's fallback ring (out to 900 m), with room to
+/// spare.
+constexpr float kGroundSize = 2000.0f;
 
 /// The crate an eliminated bot leaves; the crate dresses itself with the crate model and a loot trigger.
 engine::TemplateRef DeathCrateTemplate() {

@@ -3,6 +3,7 @@
 #include "content/BotContent.h"
 #include "content/LootContent.h"
 #include "content/NetworkContent.h"
+#include "content/MatchContent.h"
 #include "content/Scenes.h"
 
 namespace Zor::Content {
@@ -12,6 +13,7 @@ void RegisterAll() {
   RegisterBotContent();
   RegisterLootContent();
   RegisterNetworkContent();
+  RegisterMatchContent();
 }
 
 }  // namespace Zor::Content

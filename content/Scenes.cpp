@@ -8,7 +8,6 @@
 #include "engine/text/Format.h"
 #include "match/DropPlaneController.h"
 #include "match/DropPlanePassenger.h"
-#include "match/MatchSceneAssembler.h"
 #include "match/ParachuteController.h"
 #include "match/SafeZoneController.h"
 
@@ -94,21 +93,9 @@ class MatchStageLog : public engine::Behaviour {
   bool jumpReported_ = false;
 };
 
-/// Authored stand-ins of the match scene: a short, low transport route over the safety ground so a ten-second
-/// headless run shows boarding, the jump, the canopy and the landing, and the stage log.
-void AddMatchStandIns() {
-  auto* start = engine::GameObject::Create("DropRouteStart");
-  auto* end = engine::GameObject::Create("DropRouteEnd");
-  start->transform()->SetPosition({-10.0f, 40.0f, 30.0f});
-  end->transform()->SetPosition({10.0f, 40.0f, 30.0f});
-  auto* planeObject = engine::GameObject::Create("CindrelTransportPlane");
-  engine::GameObject::Create("CabinAnchor", planeObject->transform())->transform()->SetLocalPosition({0, 0, -1.5f});
-  auto* plane = planeObject->AddComponent<BattleRoyale::DropPlaneController>().get();
-  plane->routeStart = start->transform();
-  plane->routeEnd = end->transform();
-  plane->speed = 8.0f;
-  engine::GameObject::Create("MatchStageLog")->AddComponent<MatchStageLog>();
-}
+/// Authored stand-ins of the match scene: the stage log. The scene carries no drop plane, so the match scene
+/// assembler flies its own route.
+void AddMatchStandIns() { engine::GameObject::Create("MatchStageLog")->AddComponent<MatchStageLog>(); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "hud/KillFeedBus.h"
 
-#include "engine/core/Application.h"
+#include "engine/core/Singleton.h"
 #include "match/MatchParticipant.h"
 
 namespace Zor::Hud {
@@ -11,11 +11,7 @@ struct KillFeedState {
   engine::Event<KillFeedBus::Participant*, KillFeedBus::Participant*> killReported;
 };
 
-KillFeedState& State() {
-  if (auto* app = engine::Application::Current()) return app->Service<KillFeedState>();
-  static KillFeedState detached;
-  return detached;
-}
+KillFeedState& State() { return engine::PerApplication<KillFeedState>(); }
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "backend/PerApplication.h"
+#include "engine/core/Singleton.h"
 
 namespace Zor::Networking {
 
@@ -10,7 +10,7 @@ namespace {
 struct CachedWorldState {
   std::optional<NetworkWorldState> current;
 };
-std::optional<NetworkWorldState>& Current() { return Backend::PerApplication<CachedWorldState>().current; }
+std::optional<NetworkWorldState>& Current() { return engine::PerApplication<CachedWorldState>().current; }
 }  // namespace
 
 bool NetworkWorldStateCache::TryGet(NetworkWorldState& state) {

@@ -41,6 +41,11 @@ class DynamicWeaponLootRuntimeTest : public engine::testing::EngineTest {
   static std::vector<LootPickup*> Pickups() { return engine::FindObjectsOfType<LootPickup>(); }
 };
 
+TEST(DynamicWeaponLootRuntimeWithoutApplication, InstanceIsEmpty) {
+  ASSERT_EQ(engine::Application::Current(), nullptr);
+  EXPECT_FALSE(DynamicWeaponLootRuntime::Instance().valid());
+}
+
 TEST_F(DynamicWeaponLootRuntimeTest, OfflineAWeaponIsPlacedAsAManualPickupUnderAnOfflineId) {
   EXPECT_FALSE(DynamicWeaponLootRuntime::RequestDrop(nullptr, {}));
   auto medkit = std::make_shared<InventoryItem>();

@@ -1,5 +1,7 @@
 #include "player/MobileInputBridge.h"
 
+#include "engine/core/Singleton.h"
+
 namespace Zor::Input {
 
 namespace {
@@ -9,7 +11,7 @@ struct BridgeRegistry {
 }  // namespace
 
 engine::Ref<MobileInputBridge> MobileInputBridge::Instance() {
-  return engine::Application::Current()->Service<BridgeRegistry>().instance;
+  return engine::PerApplication<BridgeRegistry>().instance;
 }
 
 void MobileInputBridge::Awake() {

@@ -1,17 +1,22 @@
 #include "app/lib/AppOptions.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 namespace Zor::App {
 namespace {
 
+/// The whole text as a finite number ("inf" and "nan" are refused).
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
   auto* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && p == end;
+  if (ec != std::errc() || p != end) return false;
+  if constexpr (std::is_floating_point_v<T>) return std::isfinite(out);
+  return true;
 }
 
 }  // namespace
@@ -29,6 +34,8 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--scene") {
       if (auto v = value(i, a)) o.scene = *v;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--seconds") {
@@ -68,6 +75,22 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
     }
   }
   return o;
+}
+
+std::string AppUsage() {
+  return "usage: zor [--headless] [--scene NAME] [--seconds S | --frames N] [--until-finished] [--fixed-dt DT]\n"
+         "           [--data-dir PATH] [--platform NAME] [--ca-file PATH] [game arguments]\n"
+         "  --headless        run without a window (the only mode)\n"
+         "  --scene NAME      the first scene (default Lobby)\n"
+         "  --seconds S       stop after S simulated seconds\n"
+         "  --frames N        stop after N frames\n"
+         "  --until-finished  stop once the match has finished and print its account\n"
+         "  --fixed-dt DT     advance every clock by DT seconds a frame, as fast as possible (default: real time)\n"
+         "  --data-dir PATH   the folder for preferences and saved data\n"
+         "  --platform NAME   run as this platform (linux, android, ios, windows, macos, editor)\n"
+         "  --ca-file PATH    trust only the certificate authorities of this PEM file (HTTPS and the relay)\n"
+         "  -h, --help        print this and exit\n"
+         "Arguments it does not know are kept for the game.\n";
 }
 
 }  // namespace Zor::App

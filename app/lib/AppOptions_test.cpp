@@ -26,8 +26,9 @@ TEST(AppOptionsTest, KnownFlagsAreParsedAndTheRestKeptInOrderWithCase) {
 TEST(AppOptionsTest, DefaultsAndMalformedValues) {
   EXPECT_EQ(ParseAppOptions({"zor"}).scene, "Lobby");
   EXPECT_FALSE(ParseAppOptions({"zor"}).untilFinished);
-  const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"},         {"--fixed-dt", "0"},
-                          {"--scene", nullptr},  {"--ca-file", "/no/such.pem"}, {"--ca-file", nullptr}};
+  const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"},  {"--fixed-dt", "0"},  {"--fixed-dt", "inf"},
+                          {"--seconds", "nan"},  {"--frames", "2.5"}, {"--scene", nullptr}, {"--fixed-dt", nullptr},
+                          {"--ca-file", "/no/such.pem"}, {"--ca-file", nullptr}};
   for (auto& b : bad) {
     std::vector<std::string> args{"zor", b[0]};
     if (b[1]) args.push_back(b[1]);
@@ -45,6 +46,13 @@ TEST(AppOptionsTest, CaFileMustBeAnExistingFile) {
   EXPECT_EQ(ParseAppOptions({"zor", "--ca-file", ::testing::TempDir()}).error,
             "--ca-file: no such file: " + ::testing::TempDir());
   std::remove(path.c_str());
+}
+
+TEST(AppOptionsTest, HelpIsAskedByEitherSpellingAnywhere) {
+  EXPECT_FALSE(ParseAppOptions({"zor", "--scene", "Match"}).help);
+  EXPECT_TRUE(ParseAppOptions({"zor", "--help"}).help);
+  EXPECT_TRUE(ParseAppOptions({"zor", "--scene", "Match", "-h"}).help);
+  EXPECT_TRUE(ParseAppOptions({"zor", "-h"}).gameArgs.empty());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "app/lib/AppRunner.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "app/lib/MatchReport.h"
@@ -13,6 +16,7 @@
 #include "engine/os/Platform.h"
 #include "engine/os/UrlOpener.h"
 #include "engine/render/Graphics.h"
+#include "engine/text/Text.h"
 
 namespace Zor::App {
 
@@ -49,6 +53,14 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     engine::PlayerPrefs::UseFile(engine::Platform::persistentDataPath() + "/player_prefs.json");
     if (!options.caFile.empty()) engine::TrustStore::SetCaFile(options.caFile);
     if (registerContent) registerContent();
+    if (!engine::SceneManager::CanLoad(options.scene)) {
+      const std::vector<std::string> scenes = engine::SceneManager::RegisteredScenes();
+      summary.error = fmt::format("no scene named \"{}\"; registered scenes: {}", options.scene,
+                                  scenes.empty() ? std::string("none") : engine::Join(scenes, ", "));
+      summary.exitCode = 2;
+      summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+      return summary;
+    }
     engine::SceneManager::Boot(options.scene, BeforeFirstSceneHooks(), AfterFirstSceneHooks());
 
     MatchReport report;
@@ -86,6 +98,28 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
   }
   summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return summary;
+}
+
+int RunCommandLine(const std::vector<std::string>& args, void (*registerContent)(), std::ostream& out,
+                   std::ostream& err) {
+  const AppOptions options = ParseAppOptions(args);
+  if (options.help) {
+    out << AppUsage();
+    return 0;
+  }
+  if (!options.error.empty()) {
+    err << "zor: " << options.error << "\n" << AppUsage();
+    return 2;
+  }
+  const RunSummary summary = RunApp(options, registerContent);
+  if (!summary.error.empty()) {
+    err << "zor: " << summary.error << "\n";
+    return summary.exitCode;
+  }
+  out << summary.matchAccount;
+  out << fmt::format("zor: scene \"{}\", {} frames, {:.2f} simulated seconds, {:.2f} real seconds\n", summary.scene,
+                     summary.frames, summary.simulatedSeconds, summary.realSeconds);
+  return summary.exitCode;
 }
 
 }  // namespace Zor::App

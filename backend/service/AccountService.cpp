@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace Zor::Backend::Service {
 
 namespace {
@@ -69,14 +71,18 @@ std::string AccountService::UniqueUsername(const std::string& wanted, const std:
     if (!taken(base)) {
         return base;
     }
+    // The base gives way so that base and suffix fit the length limit.
+    const auto withSuffix = [&](const std::string& suffix) {
+        return Text::CutUtf16(base, kUsernameMax - Text::Utf16Length(suffix)) + suffix;
+    };
     for (int n = 2; n < 100; ++n) {
-        const std::string candidate = fmt::format("{}_{}", base, n);
+        const std::string candidate = withSuffix(fmt::format("_{}", n));
         if (!taken(candidate)) {
             return candidate;
         }
     }
     for (;;) {
-        const std::string candidate = fmt::format("{}_{}", base, Crypto::RandomHex(4));
+        const std::string candidate = withSuffix("_" + Crypto::RandomHex(4));
         if (!taken(candidate)) {
             return candidate;
         }
@@ -118,6 +124,10 @@ nlohmann::json AccountService::SignInGuest(const RequestBody& body)
         db_.Execute("DELETE FROM tokens WHERE user_id = ? AND expires_at <= ?", {userId, now});
         db_.Execute("INSERT INTO tokens (token_hash, user_id, expires_at, created_at) VALUES (?, ?, ?, ?)",
                     {Crypto::Sha256Hex(token), userId, expiresAt, now});
+        // At most maxLiveTokens per account: the oldest issued go (rowid breaks ties within a millisecond).
+        db_.Execute("DELETE FROM tokens WHERE user_id = ? AND rowid NOT IN (SELECT rowid FROM tokens WHERE "
+                    "user_id = ? ORDER BY created_at DESC, rowid DESC LIMIT ?)",
+                    {userId, userId, static_cast<std::int64_t>(std::max(settings_.maxLiveTokens, 1))});
     });
     return {{"token", token}, {"expires_at", Text::FormatTime(expiresAt)}, {"user", Me(userId)["user"]}};
 }

@@ -21,6 +21,7 @@ public:
     AccountService(Database& db, const Clock& clock, const ServiceSettings& settings);
 
     // POST "/auth/guest": creates or finds the account of the device; returns `token`, `expires_at`, `user`.
+    // The account keeps its newest `maxLiveTokens` tokens; older ones are revoked.
     nlohmann::json SignInGuest(const RequestBody& body);
     // The user a bearer token acts for, or none for an unknown, revoked or expired token. Renews the token.
     std::optional<std::string> Authenticate(std::string_view token);

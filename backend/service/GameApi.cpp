@@ -205,7 +205,11 @@ ApiReply GameApi::Handle(const ApiRequest& request)
         }
         return ApiReply{200, std::move(payload)};
     } catch (const ApiError& refused) {
-        return ApiReply{refused.status, Failure(refused.code, refused.what())};
+        nlohmann::json reply = Failure(refused.code, refused.what());
+        for (const auto& [key, value] : refused.fields.items()) {
+            reply.emplace(key, value);
+        }
+        return ApiReply{refused.status, std::move(reply)};
     } catch (const DatabaseError& failure) {
         if (errorLog_) {
             errorLog_(fmt::format("storage error on {} {}: {}", request.method, request.path, failure.what()));

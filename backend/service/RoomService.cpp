@@ -9,6 +9,7 @@
 #include "backend/service/ServiceSettings.h"
 #include "backend/service/Text.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -27,7 +28,11 @@ constexpr std::size_t kCodeLength = 6;
 
 RoomService::RoomService(Database& db, const Clock& clock, const ServiceSettings& settings,
                          const PresenceService& presence)
-    : db_(db), clock_(clock), settings_(settings), presence_(presence)
+    : db_(db),
+      clock_(clock),
+      settings_(settings),
+      presence_(presence),
+      codeFailures_(settings.roomCodeFailureLimit, settings.roomCodeFailureWindowMs)
 {
 }
 
@@ -115,8 +120,22 @@ void RoomService::AddMember(const std::string& roomId, const std::string& userId
 {
     db_.Execute("INSERT INTO room_members (room_id, user_id, squad_id, finished, joined_at, join_order) "
                 "VALUES (?, ?, ?, 0, ?, (SELECT COALESCE(MAX(join_order), 0) + 1 FROM room_members WHERE room_id = ?)) "
-                "ON CONFLICT (room_id, user_id) DO UPDATE SET finished = 0, squad_id = excluded.squad_id",
+                "ON CONFLICT (room_id, user_id) DO UPDATE SET finished = 0, picked_up = 0, "
+                "squad_id = excluded.squad_id",
                 {roomId, userId, SquadOf(userId), clock_.NowMs(), roomId});
+}
+
+void RoomService::Enter(const std::string& roomId, std::int64_t maxPlayers, const std::string& userId,
+                        const char* fullMessage)
+{
+    const auto membership = db_.Query("SELECT 1 FROM room_members WHERE room_id = ? AND user_id = ?", {roomId, userId});
+    const auto count = db_.Query("SELECT COUNT(*) FROM room_members WHERE room_id = ?", {roomId});
+    if (membership.empty() && count.front().Int(0) >= maxPlayers) {
+        throw ApiError(409, "room_full", fullMessage);
+    }
+    db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
+    LeaveOpenRooms(userId, roomId);
+    AddMember(roomId, userId);
 }
 
 void RoomService::RemoveMembership(const std::string& roomId, const std::string& userId)
@@ -173,8 +192,10 @@ nlohmann::json RoomService::RoomRecord(const std::string& roomId)
             {"max_players", room.Int(6)}, {"host_user_id", room.Text(7)}, {"members", std::move(members)}};
 }
 
-nlohmann::json RoomService::Reply(const char* status, const std::string& roomId)
+nlohmann::json RoomService::Reply(const char* status, const std::string& roomId, const std::string& userId)
 {
+    db_.Execute("UPDATE room_members SET picked_up = 1 WHERE room_id = ? AND user_id = ? AND picked_up = 0",
+                {roomId, userId});
     return {{"status", status}, {"room", RoomRecord(roomId)}};
 }
 
@@ -182,6 +203,7 @@ nlohmann::json RoomService::Create(const std::string& userId, const RequestBody&
 {
     Shape shape = ReadShape(body, "squad", false);
     std::string roomId;
+    nlohmann::json reply;
     db_.Transaction([&] {
         db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
         LeaveOpenRooms(userId);
@@ -202,8 +224,9 @@ nlohmann::json RoomService::Create(const std::string& userId, const RequestBody&
             LeaveOpenRooms(mate.Text(0), roomId);
             AddMember(roomId, mate.Text(0));
         }
+        reply = Reply("matched", roomId, userId);
     });
-    return Reply("matched", roomId);
+    return reply;
 }
 
 nlohmann::json RoomService::Join(const std::string& userId, const RequestBody& body)
@@ -215,29 +238,41 @@ nlohmann::json RoomService::Join(const std::string& userId, const RequestBody& b
     if (!Text::IsPlainId(code, 4, 12)) {
         throw ApiError(400, "invalid_code", "Room codes are 4-12 letters and digits.");
     }
-    std::string roomId;
-    db_.Transaction([&] {
-        const auto rooms = db_.Query("SELECT id, max_players FROM rooms WHERE code = ? AND status = 'open' AND "
-                                     "created_at > ? ORDER BY created_at DESC LIMIT 1",
-                                     {code, LiveSince()});
-        if (rooms.empty()) {
-            throw ApiError(404, "room_not_found", "No open room has this code.");
+    // Every try counts against the caller until it turns out the code named an open room.
+    const std::int64_t now = clock_.NowMs();
+    if (const std::int64_t waitMs = codeFailures_.Take(userId, now); waitMs > 0) {
+        const std::int64_t seconds = (waitMs + 999) / 1000;
+        throw ApiError(429, "too_many_attempts",
+                       fmt::format("Too many room codes matched no room; try again in {} s.", seconds),
+                       {{"retry_after", seconds}});
+    }
+    bool unknownCode = false;
+    nlohmann::json reply;
+    try {
+        db_.Transaction([&] {
+            const auto rooms = db_.Query("SELECT id, max_players FROM rooms WHERE code = ? AND status = 'open' AND "
+                                         "created_at > ? ORDER BY created_at DESC LIMIT 1",
+                                         {code, LiveSince()});
+            if (rooms.empty()) {
+                unknownCode = true;
+                throw ApiError(404, "room_not_found", "No open room has this code.");
+            }
+            const std::string roomId = rooms.front().Text(0);
+            const auto playing = db_.Query(
+                "SELECT 1 FROM room_members WHERE room_id = ? AND user_id = ? AND finished = 0", {roomId, userId});
+            if (playing.empty()) {
+                Enter(roomId, rooms.front().Int(1), userId, "The room is full.");
+            }
+            reply = Reply("joined", roomId, userId);
+        });
+    } catch (...) {
+        if (!unknownCode) {
+            codeFailures_.GiveBack(userId, now);
         }
-        roomId = rooms.front().Text(0);
-        const auto membership =
-            db_.Query("SELECT finished FROM room_members WHERE room_id = ? AND user_id = ?", {roomId, userId});
-        if (!membership.empty() && membership.front().Int(0) == 0) {
-            return;
-        }
-        const auto count = db_.Query("SELECT COUNT(*) FROM room_members WHERE room_id = ?", {roomId});
-        if (membership.empty() && count.front().Int(0) >= rooms.front().Int(1)) {
-            throw ApiError(409, "room_full", "The room is full.");
-        }
-        db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
-        LeaveOpenRooms(userId, roomId);
-        AddMember(roomId, userId);
-    });
-    return Reply("joined", roomId);
+        throw;
+    }
+    codeFailures_.GiveBack(userId, now);
+    return reply;
 }
 
 nlohmann::json RoomService::Leave(const std::string& userId)
@@ -256,7 +291,7 @@ nlohmann::json RoomService::Current(const std::string& userId)
             RunQueue(queued.front().Text(0), queued.front().Text(1));
         }
         if (const auto roomId = CurrentRoomId(userId)) {
-            reply = Reply("matched", *roomId);
+            reply = Reply("matched", *roomId, userId);
         } else if (!db_.Query("SELECT 1 FROM matchmaking_queue WHERE user_id = ?", {userId}).empty()) {
             reply = {{"status", "waiting"}};
         } else {
@@ -285,16 +320,8 @@ nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const Req
                 throw ApiError(409, "squad_room_missing", "The squad leader has not opened a squad room yet.");
             }
             const std::string roomId = leaderRoom.front().Text(0);
-            const auto membership =
-                db_.Query("SELECT 1 FROM room_members WHERE room_id = ? AND user_id = ?", {roomId, userId});
-            const auto count = db_.Query("SELECT COUNT(*) FROM room_members WHERE room_id = ?", {roomId});
-            if (membership.empty() && count.front().Int(0) >= leaderRoom.front().Int(1)) {
-                throw ApiError(409, "room_full", "The squad room is full.");
-            }
-            db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
-            LeaveOpenRooms(userId, roomId);
-            AddMember(roomId, userId);
-            reply = Reply("matched", roomId);
+            Enter(roomId, leaderRoom.front().Int(1), userId, "The squad room is full.");
+            reply = Reply("matched", roomId, userId);
             return;
         }
         if (const auto current = CurrentRoomId(userId)) {
@@ -302,7 +329,7 @@ nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const Req
                                         {*current, shape.mode, shape.region, std::string(kClassic)});
             if (!same.empty()) {
                 db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
-                reply = Reply("matched", *current);
+                reply = Reply("matched", *current, userId);
                 return;
             }
         }
@@ -317,7 +344,7 @@ nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const Req
                     {userId, shape.mode, shape.region, static_cast<std::int64_t>(shape.maxPlayers), now, now});
         RunQueue(shape.mode, shape.region);
         if (const auto roomId = CurrentRoomId(userId)) {
-            reply = Reply("matched", *roomId);
+            reply = Reply("matched", *roomId, userId);
         } else {
             reply = {{"status", "waiting"}};
         }
@@ -330,8 +357,8 @@ nlohmann::json RoomService::MatchmakingCancel(const std::string& userId)
     db_.Transaction([&] {
         db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
         const auto formed = db_.Query("SELECT m.room_id FROM room_members m JOIN rooms r ON r.id = m.room_id "
-                                      "WHERE m.user_id = ? AND m.finished = 0 AND r.status = 'open' AND "
-                                      "r.origin = 'matchmaking'",
+                                      "WHERE m.user_id = ? AND m.finished = 0 AND m.picked_up = 0 AND "
+                                      "r.status = 'open' AND r.origin = 'matchmaking'",
                                       {userId});
         for (const auto& row : formed) {
             RemoveMembership(row.Text(0), userId);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/service/AttemptLimiter.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -27,7 +29,8 @@ public:
 
     // POST "/rooms": a new room hosted by the caller; a squad leader's "squad" room takes in the whole squad.
     nlohmann::json Create(const std::string& userId, const RequestBody& body);
-    // POST "/rooms/join": joins the live room with the body's `code`.
+    // POST "/rooms/join": joins the live room with the body's `code`. An account whose codes matched no open
+    // room `roomCodeFailureLimit` times within the window is refused with 429 and `retry_after` (seconds).
     nlohmann::json Join(const std::string& userId, const RequestBody& body);
     // POST "/rooms/leave": ends the caller's membership of every open room.
     nlohmann::json Leave(const std::string& userId);
@@ -35,7 +38,8 @@ public:
     nlohmann::json Current(const std::string& userId);
     // POST "/matchmaking/join": status "matched" with a room, or "waiting".
     nlohmann::json MatchmakingJoin(const std::string& userId, const RequestBody& body);
-    // POST "/matchmaking/cancel": leaves the queue and any room matchmaking formed for the caller.
+    // POST "/matchmaking/cancel": leaves the queue and any room matchmaking formed for the caller that the
+    // caller was never answered with (a room it picked up stays until "/rooms/leave" or a result).
     nlohmann::json MatchmakingCancel(const std::string& userId);
 
     // The caller's match in this room is over (a result was recorded for it); a room whose members are all
@@ -62,16 +66,21 @@ private:
     std::string NewCode();
     std::string CreateRoomRow(const Shape& shape, const std::string& hostId, const char* origin);
     void AddMember(const std::string& roomId, const std::string& userId);
+    // Makes the user a playing member of the room, out of the queue and every other open room; a newcomer to a
+    // room holding `maxPlayers` is refused with 409 "room_full" and `fullMessage`.
+    void Enter(const std::string& roomId, std::int64_t maxPlayers, const std::string& userId, const char* fullMessage);
     void LeaveOpenRooms(const std::string& userId, const std::string& exceptRoomId = {});
     void RemoveMembership(const std::string& roomId, const std::string& userId);
     void RunQueue(const std::string& mode, const std::string& region);
     nlohmann::json RoomRecord(const std::string& roomId);
-    nlohmann::json Reply(const char* status, const std::string& roomId);
+    // The reply that hands `roomId` to `userId`; marks the room picked up by that member.
+    nlohmann::json Reply(const char* status, const std::string& roomId, const std::string& userId);
 
     Database& db_;
     const Clock& clock_;
     const ServiceSettings& settings_;
     const PresenceService& presence_;
+    AttemptLimiter codeFailures_;
 };
 
 } // namespace Zor::Backend::Service

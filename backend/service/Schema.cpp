@@ -128,9 +128,15 @@ constexpr std::array<std::string_view, 20> kVersion1 = {
         refreshed_at INTEGER NOT NULL))",
 };
 
+// Step 2: `picked_up` marks a member who has been answered with the room (by a join, a matchmaking join or a
+// poll); matchmaking cancel leaves only rooms the player never picked up.
+constexpr std::array<std::string_view, 1> kVersion2 = {
+    "ALTER TABLE room_members ADD COLUMN picked_up INTEGER NOT NULL DEFAULT 0",
+};
+
 // Later steps are appended here; a step never changes once released.
-const std::array<const std::string_view*, 1> kStepBegin = {kVersion1.data()};
-const std::array<std::size_t, 1> kStepSize = {kVersion1.size()};
+const std::array<const std::string_view*, 2> kStepBegin = {kVersion1.data(), kVersion2.data()};
+const std::array<std::size_t, 2> kStepSize = {kVersion1.size(), kVersion2.size()};
 
 } // namespace
 

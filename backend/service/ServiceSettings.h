@@ -17,6 +17,8 @@ struct ServiceSettings {
     // pushes its expiry to now + lifetime.
     std::int64_t tokenLifetimeMs = 30LL * 24 * 3600 * 1000;
     std::int64_t tokenRenewStepMs = 3600LL * 1000;
+    // Live sign-in tokens an account keeps; a sign-in beyond this revokes the oldest.
+    int maxLiveTokens = 5;
 
     // A player counts as online while the last presence report ("lobby" or "match") is this recent.
     std::int64_t presenceTimeoutMs = 75'000;
@@ -29,6 +31,10 @@ struct ServiceSettings {
     std::int64_t matchQueueStaleMs = 20'000;
     // A room stops being anyone's current room this long after it was created.
     std::int64_t roomMaxAgeMs = 45LL * 60 * 1000;
+    // Joining by room code: an account whose codes matched no open room this many times within the window is
+    // refused (429, `retry_after`) until the oldest of those failures has left the window. 0 turns it off.
+    int roomCodeFailureLimit = 10;
+    std::int64_t roomCodeFailureWindowMs = 60'000;
 
     // Squads.
     int squadMaxMembers = 4;

@@ -49,6 +49,8 @@ class ObjectStore {
   std::vector<Component*> AllComponents() const;
 
   int activeScene = 1;
+  /// While a scene unloads, the scene that objects created meanwhile belong to (0 otherwise).
+  int unloadingInto = 0;
 
  private:
   void Awaken(const std::vector<Component*>& comps);
