@@ -1,13 +1,25 @@
 // The relay's wire format: a snapshot envelope written and read back (the client's send and receive of one
 // snapshot, payload escaped inside the envelope), and a full 96-entry snapshot batch decoded as the client does.
-// Targets: under 10 us per envelope round trip, under 300 us per batch.
+// A 32-client room of the match relay fed one second of a match's traffic without sockets (every client's 12
+// snapshots, shots, hits and zone probes, the relay's timers every 11 ms): relay time per inbound message.
+// Targets: under 10 us per envelope round trip, under 300 us per batch, under 5 us of relay time per inbound message.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "networking/NetworkEnvelope.h"
 #include "networking/NetworkPlayerSnapshot.h"
 #include "networking/NetworkSnapshotBatch.h"
+#include "backend/service/ManualClock.h"
+#include "networking/NetworkDamageEvent.h"
+#include "networking/NetworkFireEvent.h"
+#include "networking/NetworkZoneProbe.h"
+#include "networking/relay/MatchRelay.h"
+#include "networking/relay/testing/FakeRelayDirectory.h"
+#include "networking/relay/testing/RecordingRelayPeer.h"
 #include "networking/wire/NetworkWireCodec.h"
 
 namespace {
@@ -66,5 +78,80 @@ void BM_SnapshotBatchDecode96(benchmark::State& state) {
   state.counters["message_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_SnapshotBatchDecode96);
+
+void BM_RelayRoom32ClientsOneSecondOfTraffic(benchmark::State& state) {
+  namespace Relay = Zor::Networking::Relay;
+  constexpr int kClients = 32;
+  Zor::Backend::Service::ManualClock clock(1'735'689'600'000);
+  Relay::Testing::FakeRelayDirectory directory;
+  std::vector<std::string> ids;
+  for (int i = 0; i < kClients; ++i) {
+    ids.push_back("user-" + std::to_string(1000 + i));
+    directory.AddUser("tok-" + ids.back(), ids.back());
+  }
+  const std::string matchId = "b7a1c2d3-e4f5-4678-9abc-def012345678";
+  directory.AddRoom({matchId, "classic", ids, clock.NowMs() + 3'600'000});
+  Relay::MatchRelay relay(directory, clock);
+  std::vector<std::shared_ptr<Relay::Testing::RecordingRelayPeer>> peers;
+  std::vector<std::shared_ptr<Relay::RelayClient>> clients;
+  for (const auto& id : ids) {
+    peers.push_back(std::make_shared<Relay::Testing::RecordingRelayPeer>());
+    peers.back()->keep = false;
+    clients.push_back(relay.Open(relay.Admit("/ws?matchId=" + matchId + "&snapshotBatch=1", "Bearer tok-" + id),
+                                 peers.back()));
+  }
+  clock.AdvanceMs(9'000);  // the countdown is over
+  relay.Tick();
+
+  // One second of traffic, prepared once: 12 snapshots, 3 shots, 2 hits and 2 zone probes per client.
+  struct Inbound {
+    std::int64_t atMs;
+    int client;
+    std::string text;
+  };
+  std::vector<Inbound> second;
+  for (int c = 0; c < kClients; ++c) {
+    for (int k = 0; k < 12; ++k) {
+      NetworkPlayerSnapshot s = MakeSnapshot(k);
+      s.playerId = ids[c];
+      s.matchId = matchId;
+      second.push_back({k * 1000 / 12 + c, c, Codec::EncodeMessage("snapshot", s)});
+    }
+    for (int k = 0; k < 3; ++k)
+      second.push_back({k * 333 + c, c,
+                        Codec::EncodeMessage("fire", Zor::Networking::NetworkFireEvent{ids[c], {1, 2, 3}, {0, 0, 1},
+                                                                                       0, 1735689609.0})});
+    for (int k = 0; k < 2; ++k) {
+      Zor::Networking::NetworkDamageEvent hit{ids[c], ids[(c + 1) % kClients], 20.0f, {1, 1, 1}, "", "", 1735689609.0};
+      second.push_back({k * 500 + 7 + c, c, Codec::EncodeMessage("damage", hit)});
+      second.push_back({k * 500 + 250 + c, c,
+                        Codec::EncodeMessage("zone_probe", Zor::Networking::NetworkZoneProbe{ids[c], 10.0})});
+    }
+  }
+  std::sort(second.begin(), second.end(), [](const Inbound& a, const Inbound& b) { return a.atMs < b.atMs; });
+
+  std::int64_t inbound = 0;
+  for (auto _ : state) {
+    const std::int64_t start = clock.NowMs();
+    std::size_t next = 0;
+    for (std::int64_t t = 0; t < 1000; t += 11) {
+      while (next < second.size() && second[next].atMs < t + 11) {
+        clients[second[next].client]->OnText(second[next].text);
+        ++next;
+      }
+      clock.SetMs(start + t + 11);
+      relay.Tick();
+    }
+    while (next < second.size()) clients[second[next++].client]->OnText(second[next - 1].text);
+    inbound += static_cast<std::int64_t>(second.size());
+    // Everyone heard from: no silence closes while the benchmark runs.
+    for (auto& client : clients) client->OnHeard();
+  }
+  state.counters["inbound_per_second"] = static_cast<double>(second.size());
+  state.counters["ns_per_inbound"] =
+      benchmark::Counter(static_cast<double>(inbound), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["sent_messages"] = static_cast<double>(peers[0]->SentCount());
+}
+BENCHMARK(BM_RelayRoom32ClientsOneSecondOfTraffic)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -294,7 +294,12 @@ void RelayRoom::Flush(Connection& to) {
   }
   std::size_t i = 0;
   while (i < pending.size() && to.open) {
-    std::string text = kBatchPrefix;
+    std::string text;
+    std::size_t wanted = kBatchPrefix.size() + kBatchSuffix.size();
+    for (std::size_t k = i; k < pending.size() && k - i < static_cast<std::size_t>(settings_.batchEntries); ++k)
+      wanted += pending[k]->size() + 1;
+    text.reserve(std::min(wanted, settings_.batchBytes));
+    text = kBatchPrefix;
     int entries = 0;
     while (i < pending.size() && entries < settings_.batchEntries) {
       const std::string& fragment = *pending[i];
