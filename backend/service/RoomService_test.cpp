@@ -255,6 +255,31 @@ TEST(RoomServiceTest, RoomStopsBeingCurrentAfterAResultOrTheAgeLimit)
     EXPECT_EQ(api.Post("/matchmaking/join", kSolo, b.token).body["status"], "waiting");
 }
 
+TEST(RoomServiceTest, TheRelaysLookupGivesALiveRoomWithItsMembersUntilItsAgeLimit)
+{
+    ServiceSettings settings = Matchmaking(2, 60'000);
+    settings.roomMaxAgeMs = 30 * 60'000;
+    ApiTestHarness api(settings);
+    const TestPlayer a = api.NewPlayer();
+    const TestPlayer b = api.NewPlayer();
+    api.Post("/matchmaking/join", kSolo, a.token);
+    const std::string roomId = api.Post("/matchmaking/join", kSolo, b.token).body["room"]["id"];
+    GameApi& game = api.Host().Api();
+
+    EXPECT_EQ(game.AuthenticateToken(a.token), a.userId);
+    EXPECT_EQ(game.AuthenticateToken("not-a-token"), std::nullopt);
+    EXPECT_EQ(game.AuthenticateToken(""), std::nullopt);
+    const auto room = game.FindLiveRoom(roomId);
+    ASSERT_TRUE(room.has_value());
+    EXPECT_EQ(room->ruleset, "classic");
+    EXPECT_EQ(room->members, (std::vector<std::string>{a.userId, b.userId}));
+    EXPECT_EQ(room->endsAtMs, room->createdAtMs + settings.roomMaxAgeMs);
+    EXPECT_EQ(game.FindLiveRoom("no-such-room"), std::nullopt);
+
+    api.clock.AdvanceMs(settings.roomMaxAgeMs);
+    EXPECT_EQ(game.FindLiveRoom(roomId), std::nullopt);
+}
+
 TEST(RoomServiceTest, SquadModeAnswersWithTheLeadersSquadRoom)
 {
     ApiTestHarness api(Matchmaking(32, 60'000));
