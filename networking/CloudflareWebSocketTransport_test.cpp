@@ -241,12 +241,12 @@ TEST_F(TransportFixture, MessagesUpTo65536BytesAreTakenLargerOrBinaryOnesEndTheC
       EXPECT_EQ(transport_->LargestReceivedMessageBytes(), 65536);
       EXPECT_TRUE(transport_->IsConnected());
     } else {
+      EXPECT_TRUE(RunUntil([&] {
+        return log().Contains("Match relay receive stopped: Invalid relay frame size or type",
+                              engine::LogType::Warning);
+      })) << c.bytes;
       ASSERT_TRUE(RunUntil([&] { return !transport_->IsConnected(); })) << c.bytes;
-      RunFor(0.1);
       EXPECT_TRUE(seen.empty()) << c.bytes;
-      EXPECT_TRUE(log().Contains("Match relay receive stopped: Invalid relay frame size or type",
-                                 engine::LogType::Warning))
-          << c.bytes << log().Dump();
     }
     transport_->RemoveSnapshotReceived(token);
     transport_->Disconnect();
@@ -273,8 +273,8 @@ TEST_F(TransportFixture, NothingOfAnOldConnectionIsDispatched) {
   RunFor(0.2);
   EXPECT_EQ(seen, std::vector<std::string>{"one"});
   EXPECT_TRUE(transport_->IsConnected());
+  ASSERT_TRUE(WaitForWorker([&] { return server->connections().size() >= 2; }));
   const auto connections = server->connections();
-  ASSERT_GE(connections.size(), 2u);
   connections.back()->SendText(SnapshotMessage("two"));
   ASSERT_TRUE(RunUntil([&] { return seen.size() == 2; }));
   EXPECT_EQ(seen.back(), "two");

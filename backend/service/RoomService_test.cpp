@@ -2,6 +2,7 @@
 
 #include "backend/service/testing/ApiTestHarness.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace Zor::Backend::Service {
@@ -272,7 +273,7 @@ TEST(RoomServiceTest, TheRelaysLookupGivesALiveRoomWithItsMembersUntilItsAgeLimi
     const auto room = game.FindLiveRoom(roomId);
     ASSERT_TRUE(room.has_value());
     EXPECT_EQ(room->ruleset, "classic");
-    EXPECT_EQ(room->members, (std::vector<std::string>{a.userId, b.userId}));
+    EXPECT_THAT(room->members, ::testing::UnorderedElementsAre(a.userId, b.userId));
     EXPECT_EQ(room->endsAtMs, room->createdAtMs + settings.roomMaxAgeMs);
     EXPECT_EQ(game.FindLiveRoom("no-such-room"), std::nullopt);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/MainThread.h"
@@ -224,11 +226,13 @@ TEST_F(WebSocketClientTest, OverCapMessageIsRefusedAndExactCapAccepted) {
 }
 
 TEST_F(WebSocketClientTest, ServerCloseCodeAndClientCloseAreReported) {
+  // What the server saw of the second connection's close (the first one's end may be reported late).
   std::mutex mutex;
   std::optional<int> serverSawCode;
   std::string serverSawReason;
   auto handlers = EchoHandlers();
-  handlers.onClose = [&](LoopbackWebSocketServer::Connection&, int code, const std::string& reason) {
+  handlers.onClose = [&](LoopbackWebSocketServer::Connection& c, int code, const std::string& reason) {
+    if (c.id() != 2) return;
     std::lock_guard lock(mutex);
     serverSawCode = code;
     serverSawReason = reason;
@@ -261,15 +265,21 @@ TEST_F(WebSocketClientTest, ServerCloseCodeAndClientCloseAreReported) {
     closeError = e;
     closed = true;
   });
-  EXPECT_EQ(leaving.state(), WebSocketState::CloseSent);
+  // Closing at once, or already closed when the worker was quicker than this check.
+  EXPECT_TRUE(leaving.state() == WebSocketState::CloseSent || leaving.state() == WebSocketState::Closed);
   ASSERT_TRUE(RunUntil([&] { return closed.load(); }));
   EXPECT_EQ(closeError, std::nullopt);
   EXPECT_EQ(leaving.state(), WebSocketState::Closed);
   EXPECT_EQ(leaving.closeStatus(), 1000);
-  ASSERT_TRUE(RunUntil([&] {
-    std::lock_guard lock(mutex);
-    return serverSawCode.has_value();
-  }));
+  // The server's thread reports the close: wait for it on the wall clock (bounded).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    {
+      std::lock_guard lock(mutex);
+      if (serverSawCode || std::chrono::steady_clock::now() > deadline) break;
+    }
+    std::this_thread::yield();
+  }
   std::lock_guard lock(mutex);
   EXPECT_EQ(serverSawCode, 1000);
   EXPECT_EQ(serverSawReason, "leave");

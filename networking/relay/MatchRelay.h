@@ -30,8 +30,8 @@ class RelayClient {
   void OnBinary() { room_->OnBinary(connection_); }
   /// Any frame, a pong included.
   void OnHeard() { room_->OnHeard(connection_); }
-  /// The socket ended; `refusal` names a frame the socket layer refused ("too large", "bad utf-8"), if any.
-  void OnClosed(std::string_view refusal = {}) { room_->OnClosed(connection_, refusal); }
+  /// The socket ended.
+  void OnClosed() { room_->OnClosed(connection_); }
   const std::string& matchId() const { return room_->matchId(); }
 
  private:

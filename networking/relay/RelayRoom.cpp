@@ -216,10 +216,9 @@ void RelayRoom::OnBinary(const std::shared_ptr<Connection>& connection) {
   CloseConnection(*connection, 1003, "text frames only");
 }
 
-void RelayRoom::OnClosed(const std::shared_ptr<Connection>& connection, std::string_view refusal) {
+void RelayRoom::OnClosed(const std::shared_ptr<Connection>& connection) {
   std::lock_guard lock(mutex_);
   if (!connection) return;
-  if (!refusal.empty()) counters_.Dropped(refusal);
   Detach(*connection);
 }
 
@@ -898,6 +897,13 @@ std::string RelayRoom::BotAuthority() const {
 bool RelayRoom::ClockRunning() const {
   std::lock_guard lock(mutex_);
   return clockStartMs_ >= 0;
+}
+
+std::optional<std::int64_t> RelayRoom::HeardAtMs(std::string_view userId) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& c : connections_)
+    if (c->userId == userId && c->open) return c->lastHeardMs;
+  return std::nullopt;
 }
 
 bool RelayRoom::Finished() const {

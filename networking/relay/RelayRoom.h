@@ -59,9 +59,8 @@ class RelayRoom {
   void OnBinary(const std::shared_ptr<Connection>& connection);
   /// Any frame (a pong included) came from the connection.
   void OnHeard(const std::shared_ptr<Connection>& connection);
-  /// The connection ended; `refusal`, when not empty, is counted as a drop reason (the socket layer refused a
-  /// frame: too large, bad UTF-8).
-  void OnClosed(const std::shared_ptr<Connection>& connection, std::string_view refusal = {});
+  /// The connection ended.
+  void OnClosed(const std::shared_ptr<Connection>& connection);
 
   /// Runs the timers (clock start, lost players, pings, world and match state, bot zone damage, snapshot flushes,
   /// the room's end). Returns the end reason once the room has ended (its connections are closed then).
@@ -74,6 +73,8 @@ class RelayRoom {
   int AliveCount() const;
   int TotalCount() const;
   bool Finished() const;
+  /// When the connection of `userId` was last heard from (relay clock), or none without a connection.
+  std::optional<std::int64_t> HeardAtMs(std::string_view userId) const;
 
   struct Member;
   struct Bot;

@@ -80,7 +80,7 @@ class RelayRulesFixture : public ::testing::Test {
     return s;
   }
   /// The snapshots a peer got, single or batched, in order.
-  static std::vector<NetworkPlayerSnapshot> SnapshotsOf(const RecordingRelayPeer& peer);
+  static std::vector<NetworkPlayerSnapshot> SnapshotsOf(const RecordingRelayPeer& peer) { return peer.Snapshots(); }
 
   std::string matchId = "m-1";  ///< the room's id (set before MakeRoom)
   Backend::Service::ManualClock clock;
@@ -91,21 +91,5 @@ class RelayRulesFixture : public ::testing::Test {
  private:
   std::vector<Player> joined_;
 };
-
-inline std::vector<NetworkPlayerSnapshot> RelayRulesFixture::SnapshotsOf(const RecordingRelayPeer& peer) {
-  std::vector<NetworkPlayerSnapshot> out;
-  for (const auto& e : peer.Envelopes()) {
-    if (e.type == "snapshot") {
-      NetworkPlayerSnapshot s;
-      NetworkWireCodec::Decode(e.payload, s);
-      out.push_back(s);
-    } else if (e.type == "snapshot_batch") {
-      NetworkSnapshotBatch batch;
-      NetworkWireCodec::Decode(e.payload, batch);
-      if (batch.snapshots) out.insert(out.end(), batch.snapshots->begin(), batch.snapshots->end());
-    }
-  }
-  return out;
-}
 
 }  // namespace Zor::Networking::Relay::Testing
