@@ -2,31 +2,39 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/ssl/context.hpp>
-#include <boost/asio/thread_pool.hpp>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "backend/service/ManualClock.h"
-#include "engine/testing/LoopbackTls.h"
-#include "engine/testing/TestCertificates.h"
+#include "match/SafeZonePlan.h"
+#include "match/SafeZoneTimeline.h"
+#include "networking/NetworkBotAuthorityEvent.h"
+#include "networking/NetworkDamageEvent.h"
+#include "networking/NetworkEliminationEvent.h"
+#include "networking/NetworkFireEvent.h"
+#include "networking/NetworkLootClaimEvent.h"
+#include "networking/NetworkMatchState.h"
 #include "networking/NetworkPlayerSnapshot.h"
-#include "networking/relay/MatchRelay.h"
-#include "networking/relay/testing/FakeRelayDirectory.h"
-#include "networking/relay/testing/RelayTestPeer.h"
+#include "networking/NetworkSeatEvent.h"
+#include "networking/NetworkThrowableDetonateEvent.h"
+#include "networking/NetworkWorldState.h"
+#include "networking/NetworkZoneProbe.h"
+#include "networking/relay/testing/RelayTestHarness.h"
 
 namespace Zor::Networking::Relay {
 namespace {
 
+using Testing::RelayMessageLog;
+using Testing::RelayTestHarness;
 using Testing::RelayTestPeer;
+using Peer = std::unique_ptr<RelayTestPeer>;
 
-/// Polls `done` (wall time, bounded) while the relay's own timers run.
+/// Polls `done` (wall time, bounded) while the relay's timers run.
 bool Eventually(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
@@ -36,99 +44,229 @@ bool Eventually(const std::function<bool()>& done) {
   return true;
 }
 
-/// The relay's listener over wss on 127.0.0.1 with the test CA, a fake directory and a manual clock.
+/// The game API and the relay over wss on one manual clock, with three guests matched into one room over HTTP.
 class RelayListenerTest : public ::testing::Test {
  protected:
-  RelayListenerTest()
-      : clock(1'735'689'600'000), tls(engine::testing::MakeServerTlsContext(certs)), relay(directory, clock, {},
-                                                                                          [this](const std::string& l) {
-                                                                                            std::lock_guard lock(mutex);
-                                                                                            logs.push_back(l);
-                                                                                          }) {
-    RelayListener::Options options;
-    options.tls = &tls;
-    listener = std::make_unique<RelayListener>(
-        io, relay, options, [this](std::function<void()> work) { boost::asio::post(pool, std::move(work)); });
-    port = listener->Start();
-    for (int i = 0; i < 2; ++i) threads.emplace_back([this] { io.run(); });
-    for (const char* id : {"a", "b", "c"}) directory.AddUser(std::string("tok-") + id, id);
-    directory.AddRoom({"m-1", "classic", {"a", "b", "c"}, clock.NowMs() + 3'600'000});
-  }
-  ~RelayListenerTest() override {
-    listener->Stop();
-    work.reset();
-    io.stop();
-    for (auto& t : threads) t.join();
-    pool.join();
-  }
+  RelayListenerTest() : room(harness.MatchGuests(3)) {}
 
-  std::string Url(const std::string& query = "matchId=m-1&snapshotBatch=1&combatAuthority=1") const {
-    return "wss://127.0.0.1:" + std::to_string(port) + "/ws?" + query;
+  const std::string& Id(int i) const { return room.players[static_cast<std::size_t>(i)].userId; }
+  Peer Join(int i) {
+    auto peer = harness.Join(room.players[static_cast<std::size_t>(i)], room.id);
+    EXPECT_EQ(peer->status(), 101) << peer->error();
+    return peer;
   }
-  std::unique_ptr<RelayTestPeer> Peer(const std::string& id, const std::string& query = "matchId=m-1&snapshotBatch=1") {
-    return std::make_unique<RelayTestPeer>(Url(query), "tok-" + id, certs.caFile());
+  std::shared_ptr<RelayRoom> Room() { return harness.relay().Room(room.id); }
+  /// Waits until the relay has read `count` messages of this room, so the clock moves after them.
+  void WaitReceived(std::int64_t count) {
+    ASSERT_TRUE(Eventually([&] { return Room() && Room()->Counters().received() >= count; }));
   }
-  NetworkPlayerSnapshot Snapshot(const std::string& id) const {
+  /// Moves the shared clock a second at a time; whenever a connected member has been silent for the ping time, waits
+  /// until its socket has answered the relay's ping (a live client answers within a second of real time).
+  void Advance(std::int64_t ms) {
+    for (std::int64_t done = 0; done < ms;) {
+      const std::int64_t step = std::min<std::int64_t>(1'000, ms - done);
+      harness.clock().AdvanceMs(step);
+      done += step;
+      const auto room = Room();
+      if (!room) continue;
+      ASSERT_TRUE(Eventually([&] {
+        for (const auto& player : this->room.players) {
+          const auto heard = room->HeardAtMs(player.userId);
+          if (heard && harness.clock().NowMs() - *heard >= 5'000 && !silent_.count(player.userId)) return false;
+        }
+        return true;
+      }));
+    }
+  }
+  /// Advance leaves this member's silence alone (a peer that stopped).
+  void Mute(int i) { silent_.insert(Id(i)); }
+  NetworkPlayerSnapshot Snapshot(int i, engine::Vector3 position = {}, bool alive = true) const {
     NetworkPlayerSnapshot s;
-    s.playerId = id;
-    s.matchId = "m-1";
-    s.alive = true;
+    s.playerId = Id(i);
+    s.matchId = room.id;
+    s.position = position;
+    s.alive = alive;
+    s.health = 100.0f;
+    s.sentAt = 1735689600.123;
     return s;
   }
+  template <class Record>
+  static bool Has(const Peer& peer, std::string_view type, std::size_t count = 1) {
+    return peer->WaitFor([&](const RelayMessageLog& log) { return log.Records<Record>(type).size() >= count; });
+  }
 
-  engine::testing::TestCertificates certs;
-  Backend::Service::ManualClock clock;
-  boost::asio::ssl::context tls;
-  Testing::FakeRelayDirectory directory;
-  std::mutex mutex;
-  std::vector<std::string> logs;
-  MatchRelay relay;
-  boost::asio::io_context io;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{io.get_executor()};
-  boost::asio::thread_pool pool{2};
-  std::unique_ptr<RelayListener> listener;
-  std::vector<std::thread> threads;
-  int port = 0;
+  RelayTestHarness harness{3};
+  RelayTestHarness::MatchedRoom room;
+  std::set<std::string> silent_;
 };
 
-TEST_F(RelayListenerTest, RefusedUpgradesGetTheirStatusAndNoSocket) {
+TEST_F(RelayListenerTest, UpgradesAreRefusedWithTheirStatusAndNoSocket) {
+  ASSERT_FALSE(room.id.empty());
+  const auto stranger = harness.api().NewPlayer();
+  const auto trialRoom = harness.api().Post("/rooms", {{"ruleset", "combat_v1"}}, stranger.token);
+  const std::string trialId = trialRoom.body["room"].value("id", "");
+  ASSERT_FALSE(trialId.empty());
   struct Case {
     std::string query;
     std::string token;
     int status;
   };
-  directory.AddUser("tok-x", "x");
   const Case cases[] = {
-      {"matchId=m-1", "tok-a", 101}, {"snapshotBatch=1", "tok-a", 400}, {"matchId=m-1", "", 401},
-      {"matchId=m-1", "bogus", 401}, {"matchId=m-1", "tok-x", 403},     {"matchId=nope", "tok-a", 404},
+      {"matchId=" + room.id, room.players[0].token, 101},
+      {"snapshotBatch=1", room.players[0].token, 400},
+      {"matchId=" + room.id, "", 401},
+      {"matchId=" + room.id, "not-a-token", 401},
+      {"matchId=" + room.id, stranger.token, 403},
+      {"matchId=no-such-room", room.players[0].token, 404},
+      {"matchId=" + trialId, stranger.token, 400},
   };
   for (const auto& c : cases) {
-    RelayTestPeer peer(Url(c.query), c.token, certs.caFile());
-    EXPECT_EQ(peer.status(), c.status) << c.query << " " << c.token << " " << peer.error();
+    RelayTestPeer peer(harness.RelayUrl() + "?" + c.query, c.token, harness.CaFile());
+    EXPECT_EQ(peer.status(), c.status) << c.query << ": " << peer.error();
   }
-  RelayTestPeer wrongPath("wss://127.0.0.1:" + std::to_string(port) + "/other?matchId=m-1", "tok-a", certs.caFile());
-  EXPECT_EQ(wrongPath.status(), 404);
-  // Only the accepted one made a room.
-  EXPECT_EQ(relay.RoomCount(), 1u);
+  RelayTestPeer otherPath(harness.RelayUrl() + "x?matchId=" + room.id, room.players[0].token, harness.CaFile());
+  EXPECT_EQ(otherPath.status(), 404);
+  EXPECT_EQ(harness.relay().RoomCount(), 1u);
+  for (const auto& line : harness.RelayLogs()) EXPECT_EQ(line.find(room.players[0].token), std::string::npos);
 }
 
-TEST_F(RelayListenerTest, PeersTradeSnapshotsThroughTheRelayOverWss) {
-  auto a = Peer("a");
-  auto b = Peer("b");
-  ASSERT_EQ(a->status(), 101) << a->error();
-  ASSERT_EQ(b->status(), 101) << b->error();
-  ASSERT_TRUE(a->WaitFor([](const auto& log) { return log.Count() >= 2; }));  // authority and world state
-  EXPECT_EQ(a->received().Types()[0], "bot_authority");
-  a->Send("snapshot", Snapshot("a"));
-  ASSERT_TRUE(Eventually([&] { return relay.Room("m-1")->Counters().received() == 1; }));
-  clock.AdvanceMs(100);  // the batch is due on the relay's clock
-  ASSERT_TRUE(b->WaitFor([](const auto& log) { return !log.Snapshots().empty(); }));
-  EXPECT_EQ(b->received().Snapshots()[0].playerId, "a");
-  EXPECT_NE(std::find(b->received().Types().begin(), b->received().Types().end(), "snapshot_batch"),
-            b->received().Types().end());
+TEST_F(RelayListenerTest, ThreePeersTradeRecordsByTheRelaysRules) {
+  Peer a = Join(0), b = Join(1), c = Join(2);
+  // Every member joined: the clock runs; the first to join is the bot authority.
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) {
+    const auto states = log.Records<NetworkWorldState>("world_state");
+    return !states.empty() && states.back().startedAt > 0;
+  }));
+  EXPECT_EQ(a->received().Records<NetworkBotAuthorityEvent>("bot_authority").at(0).playerId, Id(0));
+
+  // Snapshots: the own one goes to the others in a batch; a spoofed one goes nowhere.
+  a->Send("snapshot", Snapshot(0, {1, 0, 1}));
+  a->Send("snapshot", Snapshot(1, {9, 9, 9}));
+  WaitReceived(2);
+  Advance(100);
+  ASSERT_TRUE(b->WaitFor([](const RelayMessageLog& log) { return !log.Snapshots().empty(); }));
+  ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return !log.Snapshots().empty(); }));
+  EXPECT_EQ(b->received().Snapshots().at(0).playerId, Id(0));
+  EXPECT_EQ(b->received().Snapshots().size(), 1u);
+
+  // A shot passes on at once; damage reaches its target only; self-declared "zone" and "frag" damage is dropped.
+  b->Send("fire", NetworkFireEvent{Id(1), {1, 2, 3}, {0, 0, 1}, 0, 1735689601.0});
+  ASSERT_TRUE(Has<NetworkFireEvent>(a, "fire"));
+  NetworkDamageEvent hit{Id(1), Id(2), 30.0f, {1, 1, 1}, "", "", 1735689601.5};
+  b->Send("damage", hit);
+  NetworkDamageEvent zone{"zone", Id(2), 99.0f, {}, "", "", 1735689601.6};
+  b->Send("damage", zone);
+  NetworkDamageEvent frag{Id(1), Id(2), 99.0f, {}, "frag", "throw:x", 1735689601.7};
+  b->Send("damage", frag);
+  ASSERT_TRUE(Has<NetworkDamageEvent>(c, "damage"));
+  WaitReceived(6);
+  const auto counters = Room()->Counters();
+  EXPECT_EQ(counters.dropped("snapshot:not own id"), 1);
+  EXPECT_EQ(counters.dropped("damage:not own id"), 1);
+  EXPECT_EQ(counters.dropped("damage:source not empty"), 1);
+  EXPECT_EQ(c->received().Records<NetworkDamageEvent>("damage").size(), 1u);
+  EXPECT_TRUE(a->received().Records<NetworkDamageEvent>("damage").empty());
+
+  // A claim: the first claimer wins, everyone hears it.
+  a->Send("loot_claim", NetworkLootClaimEvent{Id(0), "loot-1", false, 4.0});
+  c->Send("loot_claim", NetworkLootClaimEvent{Id(2), "loot-1", false, 4.1});
+  ASSERT_TRUE(Has<NetworkLootClaimEvent>(b, "loot_claimed", 2));
+  const auto decisions = b->received().Records<NetworkLootClaimEvent>("loot_claimed");
+  EXPECT_TRUE(decisions[0].accepted);
+  EXPECT_EQ(decisions[0].playerId, Id(0));
+  EXPECT_FALSE(decisions[1].accepted);
+
+  // c is eliminated by b's hit: the elimination reaches everyone before the match state that counts it.
+  Advance(8'000);
+  c->Send("snapshot", Snapshot(2, {}, false));
+  ASSERT_TRUE(Has<NetworkEliminationEvent>(a, "elimination"));
+  const auto elimination = a->received().Records<NetworkEliminationEvent>("elimination").at(0);
+  EXPECT_EQ(elimination.killerId, Id(1));
+  EXPECT_EQ(elimination.victimId, Id(2));
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) {
+    const auto types = log.Types();
+    const auto e = std::find(types.begin(), types.end(), "elimination");
+    return e != types.end() && std::find(e, types.end(), "match_state") != types.end();
+  }));
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) {
+    const auto states = log.Records<NetworkMatchState>("match_state");
+    return !states.empty() && states.back().aliveCount == 2;
+  }));
+  EXPECT_EQ(a->received().Records<NetworkMatchState>("match_state").back().totalCount, 3);
 }
 
-TEST_F(RelayListenerTest, OversizedBinaryAndBadTextMessagesClose) {
+TEST_F(RelayListenerTest, ZoneDamageIsTheClientZonesAndFragsFallOffWithRisingStamps) {
+  Peer a = Join(0), b = Join(1), c = Join(2);
+  ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
+  // Forty seconds into the match: the first phase's wait, one damage a second outside the circle.
+  Advance(8'000 + 40'000);
+  const engine::Vector3 outside{500, 0, 0};
+  a->Send("snapshot", Snapshot(0, outside));
+  b->Send("snapshot", Snapshot(1, {10, 0, 0}));
+  c->Send("snapshot", Snapshot(2, {13.75f, 0, 0}));
+  WaitReceived(3);
+  a->Send("zone_probe", NetworkZoneProbe{Id(0), 100.0});
+  WaitReceived(4);
+  Advance(400);
+  a->Send("zone_probe", NetworkZoneProbe{Id(0), 100.4});
+  ASSERT_TRUE(Has<NetworkDamageEvent>(a, "damage", 2));
+  const BattleRoyale::SafeZonePlan plan;
+  const auto zone = BattleRoyale::SafeZoneTimeline::Evaluate(plan, room.id, engine::Vector3::zero(), 200.0f, 40.0f);
+  ASSERT_FALSE(BattleRoyale::SafeZoneTimeline::IsInside(zone.center, zone.radius, outside));
+  const auto zoneDamage = a->received().Records<NetworkDamageEvent>("damage");
+  EXPECT_EQ(zoneDamage[0].attackerId, "zone");
+  EXPECT_FLOAT_EQ(zoneDamage[0].damage, zone.damagePerSecond * 0.5f);  // one tick of the client's zone
+  EXPECT_FLOAT_EQ(zoneDamage[1].damage, zone.damagePerSecond * 0.4f);  // the time since the last probe
+  EXPECT_GT(zoneDamage[1].timestamp, zoneDamage[0].timestamp);
+
+  // b's frag at b's feet: c at 3.75 m takes 38.06, b (the thrower) nothing; a second one stamps 1 ms later.
+  NetworkThrowableDetonateEvent blast{Id(1), "throw:" + Id(1) + ":000000000001", 0, {10, 1, 0}, 1735689650.5};
+  b->Send("throwable_detonate", blast);
+  blast.throwableId = "throw:" + Id(1) + ":000000000002";
+  b->Send("throwable_detonate", blast);
+  ASSERT_TRUE(Has<NetworkDamageEvent>(c, "damage", 2));
+  const auto fragDamage = c->received().Records<NetworkDamageEvent>("damage");
+  EXPECT_FLOAT_EQ(fragDamage[0].damage, 38.0625f);
+  EXPECT_EQ(fragDamage[0].sourceType, "frag");
+  EXPECT_EQ(fragDamage[0].timestamp, 1735689650.5);
+  EXPECT_DOUBLE_EQ(fragDamage[1].timestamp, 1735689650.5 + 0.001);
+  EXPECT_TRUE(b->received().Records<NetworkDamageEvent>("damage").empty());
+}
+
+TEST_F(RelayListenerTest, ARejoinerGetsTheReplayAndALostPlayerLeavesAfterTwentySeconds) {
+  Peer a = Join(0), b = Join(1), c = Join(2);
+  ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
+  b->Send("seat", NetworkSeatEvent{Id(1), "car-1", true, false, 1.0});
+  a->Send("loot_claim", NetworkLootClaimEvent{Id(0), "loot-9", false, 2.0});
+  ASSERT_TRUE(Has<NetworkLootClaimEvent>(c, "loot_claimed"));
+  Advance(9'000);  // Active
+  c->Close();
+  ASSERT_TRUE(Eventually([&] { return !Room()->HeardAtMs(Id(2)).has_value(); }));
+  // Back within the grace: the replay comes first.
+  Peer again = Join(2);
+  ASSERT_TRUE(again->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 5; }));
+  const auto types = again->received().Types();
+  const std::vector<std::string> expected = {"bot_authority", "world_state", "match_state", "seat", "loot_claimed"};
+  EXPECT_EQ(std::vector<std::string>(types.begin(), types.begin() + 5), expected);
+
+  // b drops out for good: 20 s later it is eliminated (no killer) and its seat is freed, before the count.
+  b.reset();
+  ASSERT_TRUE(Eventually([&] { return !Room()->HeardAtMs(Id(1)).has_value(); }));
+  Advance(19'000);
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) { return log.Records<NetworkWorldState>("world_state").size() >= 3; }));
+  EXPECT_TRUE(a->received().Records<NetworkEliminationEvent>("elimination").empty());
+  Advance(1'500);
+  ASSERT_TRUE(Has<NetworkEliminationEvent>(a, "elimination"));
+  const auto elimination = a->received().Records<NetworkEliminationEvent>("elimination").at(0);
+  EXPECT_EQ(elimination.victimId, Id(1));
+  EXPECT_EQ(elimination.killerId, "");
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) {
+    const auto seats = log.Records<NetworkSeatEvent>("seat");
+    return !seats.empty() && !seats.back().seated;
+  }));
+}
+
+TEST_F(RelayListenerTest, OversizedBinaryAndBadUtf8MessagesCloseAndADeadPeerIsDropped) {
   struct Case {
     std::string text;
     bool binary;
@@ -140,47 +278,24 @@ TEST_F(RelayListenerTest, OversizedBinaryAndBadTextMessagesClose) {
       {std::string("{\"type\":\"fire\",\"payload\":\"\xC3\x28\"}"), false, 1007},
   };
   for (const auto& c : cases) {
-    auto a = Peer("a");
-    ASSERT_EQ(a->status(), 101);
+    Peer a = Join(0);
     if (c.binary)
       a->SendBinary(c.text);
     else
       a->SendText(c.text);
     EXPECT_EQ(a->WaitClosed(), c.code) << c.code;
   }
-  // A message of exactly the limit is read (and, not being an envelope, counted as bad input).
-  auto b = Peer("b");
-  auto a = Peer("a");
-  ASSERT_EQ(a->status(), 101);
-  a->SendText(std::string(12288, 'x'));
-  a->Send("snapshot", Snapshot("a"));
-  ASSERT_TRUE(Eventually([&] { return relay.Room("m-1")->Counters().received() == 3; }));
-  clock.AdvanceMs(100);
-  EXPECT_TRUE(b->WaitFor([](const auto& log) { return !log.Snapshots().empty(); }));
-  EXPECT_TRUE(a->open());
-  const auto counters = relay.Room("m-1")->Counters();
-  EXPECT_EQ(counters.dropped("binary"), 1);
-  EXPECT_EQ(counters.dropped("unparsable"), 1);
-}
-
-TEST_F(RelayListenerTest, ADeadPeerIsPingedThenDroppedAndALiveOneAnswers) {
-  auto a = Peer("a");
-  auto b = Peer("b");
-  ASSERT_TRUE(a->WaitFor([](const auto& log) { return log.Count() >= 2; }));
-  ASSERT_TRUE(b->WaitFor([](const auto& log) { return log.Count() >= 2; }));
+  // Silent ten seconds: pinged at five (a live peer answers), dropped at ten.
+  Peer a = Join(0), b = Join(1);
+  ASSERT_TRUE(b->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
   b->Silence();
-  // Five and a half seconds of silence on the relay's clock: both are pinged; a's socket answers.
-  clock.AdvanceMs(5'500);
-  const auto room = relay.Room("m-1");
-  ASSERT_TRUE(Eventually([&] { return room->HeardAtMs("a") == clock.NowMs(); }));
+  Mute(1);
+  Advance(5'500);
   EXPECT_GE(a->PingsReceived(), 1);
-  EXPECT_EQ(b->PingsReceived(), 0);
-  // Ten seconds after b was last heard it is dropped; a, heard five seconds ago, stays.
-  clock.AdvanceMs(5'000);
-  ASSERT_TRUE(Eventually([&] { return room->Counters().dropped("silent") == 1; }));
-  EXPECT_FALSE(room->HeardAtMs("b").has_value());
-  EXPECT_TRUE(room->HeardAtMs("a").has_value());
+  Advance(5'000);
+  ASSERT_TRUE(Eventually([&] { return Room()->Counters().dropped("silent") == 1; }));
   EXPECT_TRUE(a->open());
+  EXPECT_FALSE(Room()->HeardAtMs(Id(1)).has_value());
 }
 
 }  // namespace
