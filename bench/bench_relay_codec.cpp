@@ -142,7 +142,7 @@ void BM_RelayRoom32ClientsOneSecondOfTraffic(benchmark::State& state) {
       clock.SetMs(start + t + 11);
       relay.Tick();
     }
-    while (next < second.size()) clients[second[next++].client]->OnText(second[next - 1].text);
+    for (; next < second.size(); ++next) clients[second[next].client]->OnText(second[next].text);
     inbound += static_cast<std::int64_t>(second.size());
     // Everyone heard from: no silence closes while the benchmark runs.
     for (auto& client : clients) client->OnHeard();

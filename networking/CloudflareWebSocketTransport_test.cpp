@@ -18,6 +18,7 @@
 #include "engine/testing/LoopbackWebSocketServer.h"
 #include "engine/testing/TestCertificates.h"
 #include "networking/NetworkWorldStateCache.h"
+#include "networking/relay/testing/RelayTestHarness.h"
 #include "networking/wire/NetworkWireCodec.h"
 
 namespace Zor::Networking {
@@ -426,6 +427,96 @@ TEST_F(DispatchFixture, LocalTestModeWritesEscapedDiagnostics) {
   for (int i = 0; i < 48; ++i) transport_->Dispatch(R"({"type":"x","payload":""})");
   EXPECT_TRUE(log().Contains("QAM_STAGE5_DISPATCH type=x count=50"));
   EXPECT_EQ(log().CountContaining("QAM_STAGE5_DISPATCH type="), 6);  // counts 1 to 5, then 50
+}
+
+}  // namespace
+}  // namespace Zor::Networking
+
+// ---- against the real relay ----
+
+namespace Zor::Networking {
+namespace {
+
+/// The game API and the relay over wss on 127.0.0.1, two guests matched into one room, and the client's engine.
+class TransportOnTheRelayTest : public engine::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    harness = std::make_unique<Relay::Testing::RelayTestHarness>(2);
+    room = harness->MatchGuests(2);
+    ASSERT_FALSE(room.id.empty());
+    engine::TrustStore::SetCaFile(harness->CaFile());
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    harness.reset();
+  }
+  /// A transport connected as the room's player `i` (the session is switched to that player first).
+  engine::Ref<CloudflareWebSocketTransport> Connect(int i) {
+    const auto& player = room.players[static_cast<std::size_t>(i)];
+    Backend::SupabaseSession::Save(player.token, "", player.userId);
+    auto transport = engine::GameObject::Create("Transport " + std::to_string(i))
+                         ->AddComponent<CloudflareWebSocketTransport>();
+    EXPECT_TRUE(transport->ConfigureRelayBaseUrl(harness->RelayBaseUrl()));
+    transport->Connect(room.id, player.userId);
+    EXPECT_TRUE(RunUntil([&] { return transport->IsConnected(); }));
+    return transport;
+  }
+  /// Lets the relay's clock move on (its batches are due every 66 ms of it) while the client's frames run.
+  bool RunRelayUntil(const std::function<bool()>& done) {
+    return RunUntil([&] {
+      harness->clock().AdvanceMs(20);
+      return done();
+    });
+  }
+
+  std::unique_ptr<Relay::Testing::RelayTestHarness> harness;
+  Relay::Testing::RelayTestHarness::MatchedRoom room;
+};
+
+TEST_F(TransportOnTheRelayTest, TwoTransportsInOneApplicationTradeSingleAndBatchedSnapshots) {
+  auto a = Connect(0);
+  auto b = Connect(1);
+  const std::string idA = room.players[0].userId;
+  const std::string idB = room.players[1].userId;
+  std::vector<NetworkPlayerSnapshot> atB;
+  b->AddSnapshotReceived([&](const NetworkPlayerSnapshot& s) { atB.push_back(s); });
+  ASSERT_TRUE(RunUntil([&] { return b->LastBotAuthority().has_value(); }));
+  EXPECT_EQ(b->LastBotAuthority()->playerId, idA);  // the first to join
+
+  auto snapshot = [&](const std::string& id, float x) {
+    NetworkPlayerSnapshot s;
+    s.playerId = id;
+    s.matchId = room.id;
+    s.position = {x, 0, 0};
+    s.alive = true;
+    s.sentAt = 1735689600.123;
+    return s;
+  };
+  a->SendSnapshot(snapshot(idA, 1));
+  ASSERT_TRUE(RunRelayUntil([&] { return atB.size() == 1; }));
+  EXPECT_EQ(atB[0].playerId, idA);
+  const int batchesAfterOne = b->SnapshotBatchReceiveCount();
+  EXPECT_GE(batchesAfterOne, 1);
+  // Five in one flush interval arrive in one batch, in order.
+  for (int i = 2; i <= 6; ++i) a->SendSnapshot(snapshot(idA, static_cast<float>(i)));
+  ASSERT_TRUE(RunUntil([&] {
+    return harness->relay().Room(room.id)->Counters().received() >= 6;
+  }));
+  ASSERT_TRUE(RunRelayUntil([&] { return atB.size() == 6; }));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(atB[static_cast<std::size_t>(i)].position.x, static_cast<float>(i + 1));
+  EXPECT_EQ(b->SnapshotBatchReceiveCount(), batchesAfterOne + 1);
+  EXPECT_GT(b->LargestReceivedMessageBytes(), 0);
+
+  // The other way, and a snapshot naming the other player goes nowhere.
+  std::vector<NetworkPlayerSnapshot> atA;
+  a->AddSnapshotReceived([&](const NetworkPlayerSnapshot& s) { atA.push_back(s); });
+  b->SendSnapshot(snapshot(idA, 99));
+  b->SendSnapshot(snapshot(idB, 7));
+  ASSERT_TRUE(RunRelayUntil([&] { return !atA.empty(); }));
+  ASSERT_TRUE(RunRelayUntil([&] { return harness->relay().Room(room.id)->Counters().dropped("snapshot:not own id") == 1; }));
+  ASSERT_EQ(atA.size(), 1u);
+  EXPECT_EQ(atA[0].playerId, idB);
 }
 
 }  // namespace
