@@ -5,6 +5,7 @@
 #include "content/NetworkContent.h"
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
+#include "content/TouchContent.h"
 
 namespace Zor::Content {
 
@@ -13,6 +14,7 @@ void RegisterAll() {
   RegisterBotContent();
   RegisterLootContent();
   RegisterNetworkContent();
+  RegisterTouchContent();
   RegisterMatchContent();
 }
 

@@ -70,6 +70,8 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
       }
     } else if (a == "--platform") {
       if (auto v = value(i, a)) o.platform = *v;
+    } else if (a == "--capture-dir") {
+      if (auto v = value(i, a)) o.captureDir = *v;
     } else {
       o.gameArgs.push_back(a);
     }
@@ -79,7 +81,7 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
 
 std::string AppUsage() {
   return "usage: zor [--headless] [--scene NAME] [--seconds S | --frames N] [--until-finished] [--fixed-dt DT]\n"
-         "           [--data-dir PATH] [--platform NAME] [--ca-file PATH] [game arguments]\n"
+         "           [--data-dir PATH] [--platform NAME] [--ca-file PATH] [--capture-dir PATH] [game arguments]\n"
          "  --headless        run without a window (the only mode)\n"
          "  --scene NAME      the first scene (default Lobby)\n"
          "  --seconds S       stop after S simulated seconds\n"
@@ -89,6 +91,7 @@ std::string AppUsage() {
          "  --data-dir PATH   the folder for preferences and saved data\n"
          "  --platform NAME   run as this platform (linux, android, ios, windows, macos, editor)\n"
          "  --ca-file PATH    trust only the certificate authorities of this PEM file (HTTPS and the relay)\n"
+         "  --capture-dir PATH  write hud-aboard.png and hud-landed.png there and print the HUD at those moments\n"
          "  -h, --help        print this and exit\n"
          "Arguments it does not know are kept for the game.\n";
 }

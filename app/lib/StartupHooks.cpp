@@ -2,6 +2,7 @@
 
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
+#include "hud/MobileMatchControlsInstaller.h"
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/StarterRuntimeFixups.h"
@@ -29,6 +30,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"MatchSceneAssembler.InstallForMatchScene", &Zor::BattleRoyale::MatchSceneAssembler::InstallForMatchScene},
       {"StarterRuntimeFixups.Apply", &Zor::Core::StarterRuntimeFixups::Apply},
       {"StarterWorldGameplayInstaller.Install", &Zor::Core::StarterWorldGameplayInstaller::Install},
+      // HUD: touch controls for a first "Match" scene whose local participant appears later.
+      {"MobileMatchControlsInstaller.InstallAfterSceneLoad",
+       &Zor::Hud::MobileMatchControlsInstaller::InstallAfterSceneLoad},
       // Loot: the dropped-weapon runtime of a first "Match" scene.
       {"DynamicWeaponLootRuntime.InstallForFirstScene",
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},

@@ -265,8 +265,10 @@ TEST_F(WebSocketClientTest, ServerCloseCodeAndClientCloseAreReported) {
     closeError = e;
     closed = true;
   });
-  // Closing at once, or already closed when the worker was quicker than this check.
-  EXPECT_TRUE(leaving.state() == WebSocketState::CloseSent || leaving.state() == WebSocketState::Closed);
+  // The state is live: the io thread may already have finished the handshake by the time it is read.
+  const auto afterClose = leaving.state();
+  EXPECT_TRUE(afterClose == WebSocketState::CloseSent || afterClose == WebSocketState::Closed)
+      << static_cast<int>(afterClose);
   ASSERT_TRUE(RunUntil([&] { return closed.load(); }));
   EXPECT_EQ(closeError, std::nullopt);
   EXPECT_EQ(leaving.state(), WebSocketState::Closed);
