@@ -17,6 +17,7 @@
 #include "engine/testing/EngineTest.h"
 #include "engine/testing/LoopbackWebSocketServer.h"
 #include "engine/testing/TestCertificates.h"
+#include "engine/testing/WallClockWait.h"
 #include "networking/NetworkWorldStateCache.h"
 #include "networking/relay/testing/RelayTestHarness.h"
 #include "networking/wire/NetworkWireCodec.h"
@@ -34,16 +35,6 @@ NetworkPlayerSnapshot Snapshot(std::string playerId) {
   s.matchId = "m-1";
   s.alive = true;
   return s;
-}
-
-/// Waits on the wall clock, without running frames, until the worker has made `done` true.
-bool WaitForWorker(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 std::string SnapshotMessage(const std::string& playerId) {
@@ -267,14 +258,14 @@ TEST_F(TransportFixture, NothingOfAnOldConnectionIsDispatched) {
   // the old loop's end does not disconnect the new connection.
   const std::string stale = SnapshotMessageOfSize(4000);
   first->SendText(stale);
-  ASSERT_TRUE(WaitForWorker([&] { return transport_->LargestReceivedMessageBytes() == 4000; }));
+  ASSERT_TRUE(engine::testing::WaitOnWallClock([&] { return transport_->LargestReceivedMessageBytes() == 4000; }));
   transport_->Connect("m-1", "user-1");
   transport_->Connect("m-1", "user-1");  // two in a row: the first is closed at once, only the second stays
   ASSERT_TRUE(RunUntil([&] { return transport_->IsConnected(); }));
   RunFor(0.2);
   EXPECT_EQ(seen, std::vector<std::string>{"one"});
   EXPECT_TRUE(transport_->IsConnected());
-  ASSERT_TRUE(WaitForWorker([&] { return server->connections().size() >= 2; }));
+  ASSERT_TRUE(engine::testing::WaitOnWallClock([&] { return server->connections().size() >= 2; }));
   const auto connections = server->connections();
   connections.back()->SendText(SnapshotMessage("two"));
   ASSERT_TRUE(RunUntil([&] { return seen.size() == 2; }));

@@ -13,6 +13,7 @@
 #include "engine/testing/EngineTest.h"
 #include "engine/testing/LoopbackWebSocketServer.h"
 #include "engine/testing/TestCertificates.h"
+#include "engine/testing/WallClockWait.h"
 
 namespace engine {
 namespace {
@@ -273,15 +274,11 @@ TEST_F(WebSocketClientTest, ServerCloseCodeAndClientCloseAreReported) {
   EXPECT_EQ(closeError, std::nullopt);
   EXPECT_EQ(leaving.state(), WebSocketState::Closed);
   EXPECT_EQ(leaving.closeStatus(), 1000);
-  // The server's thread reports the close: wait for it on the wall clock (bounded).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    {
-      std::lock_guard lock(mutex);
-      if (serverSawCode || std::chrono::steady_clock::now() > deadline) break;
-    }
-    std::this_thread::yield();
-  }
+  // The server's thread reports the close: no frame does.
+  engine::testing::WaitOnWallClock([&] {
+    std::lock_guard lock(mutex);
+    return serverSawCode.has_value();
+  });
   std::lock_guard lock(mutex);
   EXPECT_EQ(serverSawCode, 1000);
   EXPECT_EQ(serverSawReason, "leave");

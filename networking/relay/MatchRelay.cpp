@@ -1,9 +1,10 @@
 #include "networking/relay/MatchRelay.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
+#include "engine/net/QueryString.h"
+#include "engine/text/Text.h"
 #include "networking/wire/NetworkWireCodec.h"
 
 namespace Zor::Networking::Relay {
@@ -14,49 +15,11 @@ constexpr std::string_view kClassicRuleset = "classic";
 /// How long an ended room without an age limit is remembered.
 constexpr std::int64_t kEndedMemoryMs = 3600LL * 1000;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-/// %XX decoded ('+' is a plus: the client escapes spaces as %20).
-std::string Unescape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = HexDigit(text[i + 1]);
-      const int low = HexDigit(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 /// The value of the first `name` in a query ("a=1&b=2"), decoded; none when absent.
 std::optional<std::string> QueryValue(std::string_view query, std::string_view name) {
-  while (!query.empty()) {
-    const std::size_t amp = query.find('&');
-    const std::string_view pair = query.substr(0, amp);
-    const std::size_t eq = pair.find('=');
-    if (Unescape(pair.substr(0, eq)) == name) return eq == std::string_view::npos ? "" : Unescape(pair.substr(eq + 1));
-    if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
-  }
+  for (auto& [key, value] : engine::QueryString::Parse(query))
+    if (key == name) return std::move(value);
   return std::nullopt;
-}
-
-bool IsBlank(std::string_view text) {
-  for (char c : text)
-    if (!std::isspace(static_cast<unsigned char>(c))) return false;
-  return true;
 }
 
 }  // namespace
@@ -77,7 +40,7 @@ MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_vie
     return a;
   }
   const std::optional<std::string> matchId = QueryValue(query, "matchId");
-  if (!matchId || IsBlank(*matchId)) {
+  if (!matchId || engine::IsBlank(*matchId)) {
     a.status = 400;
     a.reason = "matchId is required";
     return a;

@@ -24,6 +24,7 @@
 #include "networking/NetworkThrowableDetonateEvent.h"
 #include "networking/NetworkWorldState.h"
 #include "networking/NetworkZoneProbe.h"
+#include "engine/testing/WallClockWait.h"
 #include "networking/relay/testing/RelayTestHarness.h"
 
 namespace Zor::Networking::Relay {
@@ -34,15 +35,7 @@ using Testing::RelayTestHarness;
 using Testing::RelayTestPeer;
 using Peer = std::unique_ptr<RelayTestPeer>;
 
-/// Polls `done` (wall time, bounded) while the relay's timers run.
-bool Eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using engine::testing::WaitOnWallClock;
 
 /// The game API and the relay over wss on one manual clock, with three guests matched into one room over HTTP.
 class RelayListenerTest : public ::testing::Test {
@@ -58,7 +51,7 @@ class RelayListenerTest : public ::testing::Test {
   std::shared_ptr<RelayRoom> Room() { return harness.relay().Room(room.id); }
   /// Waits until the relay has read `count` messages of this room, so the clock moves after them.
   void WaitReceived(std::int64_t count) {
-    ASSERT_TRUE(Eventually([&] { return Room() && Room()->Counters().received() >= count; }));
+    ASSERT_TRUE(WaitOnWallClock([&] { return Room() && Room()->Counters().received() >= count; }));
   }
   /// Moves the shared clock a second at a time; whenever a connected member has been silent for the ping time, waits
   /// until its socket has answered the relay's ping (a live client answers within a second of real time).
@@ -69,7 +62,7 @@ class RelayListenerTest : public ::testing::Test {
       done += step;
       const auto room = Room();
       if (!room) continue;
-      ASSERT_TRUE(Eventually([&] {
+      ASSERT_TRUE(WaitOnWallClock([&] {
         for (const auto& player : this->room.players) {
           const auto heard = room->HeardAtMs(player.userId);
           if (heard && harness.clock().NowMs() - *heard >= 5'000 && !silent_.count(player.userId)) return false;
@@ -241,7 +234,7 @@ TEST_F(RelayListenerTest, ARejoinerGetsTheReplayAndALostPlayerLeavesAfterTwentyS
   ASSERT_TRUE(Has<NetworkLootClaimEvent>(c, "loot_claimed"));
   Advance(9'000);  // Active
   c->Close();
-  ASSERT_TRUE(Eventually([&] { return !Room()->HeardAtMs(Id(2)).has_value(); }));
+  ASSERT_TRUE(WaitOnWallClock([&] { return !Room()->HeardAtMs(Id(2)).has_value(); }));
   // Back within the grace: the replay comes first.
   Peer again = Join(2);
   ASSERT_TRUE(again->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 5; }));
@@ -251,7 +244,7 @@ TEST_F(RelayListenerTest, ARejoinerGetsTheReplayAndALostPlayerLeavesAfterTwentyS
 
   // b drops out for good: 20 s later it is eliminated (no killer) and its seat is freed, before the count.
   b.reset();
-  ASSERT_TRUE(Eventually([&] { return !Room()->HeardAtMs(Id(1)).has_value(); }));
+  ASSERT_TRUE(WaitOnWallClock([&] { return !Room()->HeardAtMs(Id(1)).has_value(); }));
   Advance(19'000);
   ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) { return log.Records<NetworkWorldState>("world_state").size() >= 3; }));
   EXPECT_TRUE(a->received().Records<NetworkEliminationEvent>("elimination").empty());
@@ -293,7 +286,7 @@ TEST_F(RelayListenerTest, OversizedBinaryAndBadUtf8MessagesCloseAndADeadPeerIsDr
   Advance(5'500);
   EXPECT_GE(a->PingsReceived(), 1);
   Advance(5'000);
-  ASSERT_TRUE(Eventually([&] { return Room()->Counters().dropped("silent") == 1; }));
+  ASSERT_TRUE(WaitOnWallClock([&] { return Room()->Counters().dropped("silent") == 1; }));
   EXPECT_TRUE(a->open());
   EXPECT_FALSE(Room()->HeardAtMs(Id(1)).has_value());
 }

@@ -192,26 +192,12 @@ bool RelayTestPeer::open() const {
   return status_ == 101 && !impl_->ended;
 }
 
-void RelayTestPeer::SendText(std::string text) {
+void RelayTestPeer::Write(std::string bytes, bool text) {
   if (status_ != 101 || impl_->silent) return;
   auto done = std::make_shared<std::promise<void>>();
-  asio::post(impl_->io, [impl = impl_, text = std::move(text), done]() mutable {
+  asio::post(impl_->io, [impl = impl_, bytes = std::move(bytes), text, done]() mutable {
     impl->WithWs([&](auto& ws) {
-      ws.text(true);
-      beast::error_code ignored;
-      ws.write(asio::buffer(text), ignored);
-    });
-    done->set_value();
-  });
-  done->get_future().wait();
-}
-
-void RelayTestPeer::SendBinary(std::string bytes) {
-  if (status_ != 101 || impl_->silent) return;
-  auto done = std::make_shared<std::promise<void>>();
-  asio::post(impl_->io, [impl = impl_, bytes = std::move(bytes), done]() mutable {
-    impl->WithWs([&](auto& ws) {
-      ws.binary(true);
+      ws.text(text);
       beast::error_code ignored;
       ws.write(asio::buffer(bytes), ignored);
     });
@@ -219,6 +205,10 @@ void RelayTestPeer::SendBinary(std::string bytes) {
   });
   done->get_future().wait();
 }
+
+void RelayTestPeer::SendText(std::string text) { Write(std::move(text), true); }
+
+void RelayTestPeer::SendBinary(std::string bytes) { Write(std::move(bytes), false); }
 
 void RelayTestPeer::Close(int code) {
   if (status_ != 101 || impl_->silent) return;

@@ -54,6 +54,9 @@ class RelayTestPeer {
   struct Impl;
 
  private:
+  /// Writes one whole message and waits until it went out.
+  void Write(std::string bytes, bool text);
+
   std::shared_ptr<Impl> impl_;
   RelayMessageLog log_;
   int status_ = 0;
