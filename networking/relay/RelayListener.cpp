@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "networking/relay/MatchRelay.h"
+#include "networking/relay/RelaySocket.h"
 
 namespace Zor::Networking::Relay {
 
@@ -71,207 +72,65 @@ struct RelayListener::Impl : std::enable_shared_from_this<Impl> {
 
 namespace {
 
-/// One connection: the upgrade, then the WebSocket as the relay's peer. Every socket operation runs on the
-/// connection's strand; the RelayPeer operations post to it.
+/// One accepted connection up to its upgrade request: the TLS handshake (when secure) and the request, within
+/// 10 s; then the relay's socket takes it over.
 template <class Stream>
-class Session final : public RelayPeer, public SessionHandle, public std::enable_shared_from_this<Session<Stream>> {
+class Handshake final : public SessionHandle, public std::enable_shared_from_this<Handshake<Stream>> {
  public:
+  using Request = http::request<http::empty_body>;
+
   template <class... Args>
-  Session(std::shared_ptr<RelayListener::Impl> listener, Args&&... args)
-      : listener_(std::move(listener)), ws_(std::forward<Args>(args)...) {}
+  Handshake(std::shared_ptr<RelayListener::Impl> listener, Args&&... args)
+      : listener_(std::move(listener)), stream_(std::forward<Args>(args)...), executor_(stream_.get_executor()) {}
 
   void Start() {
     if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
       ReadRequest();
     } else {
-      beast::get_lowest_layer(ws_).expires_after(kRequestTime);
-      ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
-                                       [self = this->shared_from_this()](beast::error_code ec) {
-                                         if (ec) return self->Shut();
-                                         self->ReadRequest();
-                                       });
+      beast::get_lowest_layer(stream_).expires_after(kRequestTime);
+      stream_.async_handshake(asio::ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
+        if (ec) return self->Shut();
+        self->ReadRequest();
+      });
     }
   }
 
-  // RelayPeer.
-  void Send(std::shared_ptr<const std::string> text) override {
-    queued_ += text->size();
-    Queue(Item{Item::Text, std::move(text), 0, {}});
-  }
-  void Close(int code, std::string_view reason) override {
-    Queue(Item{Item::Close, nullptr, code, std::string(reason)});
-  }
-  void Ping() override { Queue(Item{Item::Ping, nullptr, 0, {}}); }
-  std::size_t QueuedBytes() const override { return queued_.load(); }
-
   void Drop() override {
-    asio::post(ws_.get_executor(), [self = this->shared_from_this()] {
-      beast::error_code ignored;
-      beast::get_lowest_layer(self->ws_).socket().close(ignored);
+    asio::post(executor_, [self = this->shared_from_this()] {
+      if (!self->handedOver_) return self->Shut();
+      if (auto socket = self->socket_.lock()) socket->Drop();
     });
   }
 
  private:
-  struct Item {
-    enum Kind { Text, Close, Ping } kind;
-    std::shared_ptr<const std::string> text;
-    int code;
-    std::string reason;
-  };
-
   void ReadRequest() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(0);
-    beast::get_lowest_layer(ws_).expires_after(kRequestTime);
-    http::async_read(ws_.next_layer(), buffer_, *parser_,
-                     [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                       if (ec) return self->Shut();
-                       self->OnRequest();
-                     });
-  }
-
-  void OnRequest() {
-    request_ = parser_->release();
-    if (!websocket::is_upgrade(request_)) return Refuse(400, "a WebSocket upgrade is required");
-    const std::string target(request_.target());
-    const std::string authorization(request_[http::field::authorization]);
-    auto listener = listener_;
-    listener->offload([self = this->shared_from_this(), listener, target, authorization] {
-      auto admission = std::make_shared<MatchRelay::Admission>(listener->relay.Admit(target, authorization));
-      asio::post(self->ws_.get_executor(), [self, admission] { self->OnAdmission(*admission); });
-    });
-  }
-
-  void Refuse(int status, const std::string& reason) {
-    auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status),
-                                                                        request_.version());
-    response->set(http::field::content_type, "text/plain");
-    response->keep_alive(false);
-    response->body() = reason + "\n";
-    response->prepare_payload();
-    http::async_write(ws_.next_layer(), *response,
-                      [self = this->shared_from_this(), response](beast::error_code, std::size_t) { self->Shut(); });
-  }
-
-  void OnAdmission(const MatchRelay::Admission& admission) {
-    if (listener_->stopped) return Shut();
-    if (admission.status != 101) {
-      listener_->Log("zor-server: relay refused an upgrade with " + std::to_string(admission.status) + " (" +
-                     admission.reason + ")");
-      return Refuse(admission.status, admission.reason);
-    }
-    beast::get_lowest_layer(ws_).expires_never();
-    websocket::stream_base::timeout timeouts{};
-    timeouts.handshake_timeout = std::chrono::seconds(5);  // the upgrade and the closing handshake
-    timeouts.idle_timeout = websocket::stream_base::none();  // the relay pings on its own clock
-    timeouts.keep_alive_pings = false;
-    ws_.set_option(timeouts);
-    ws_.set_option(websocket::stream_base::decorator(
-        [](websocket::response_type& response) { response.set(http::field::server, "zor-server relay"); }));
-    ws_.read_message_max(listener_->options.maxInboundBytes);
-    ws_.auto_fragment(false);
-    std::weak_ptr<Session> weak = this->shared_from_this();
-    ws_.control_callback([weak](websocket::frame_type, beast::string_view) {
-      if (auto self = weak.lock())
-        if (self->client_) self->client_->OnHeard();
-    });
-    ws_.async_accept(request_, [self = this->shared_from_this(), admission](beast::error_code ec) {
+    beast::get_lowest_layer(stream_).expires_after(kRequestTime);
+    http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->Shut();
-      self->client_ = self->listener_->relay.Open(admission, self);
-      if (!self->client_) {
-        self->Close(1000, "room ended");
-        return;
-      }
-      self->Read();
+      self->handedOver_ = true;
+      auto socket = std::make_shared<RelaySocket<Stream, Request>>(
+          std::move(self->stream_), self->parser_->release(), self->listener_->relay, self->listener_->offload,
+          self->listener_->options.maxInboundBytes, self->listener_->log);
+      self->socket_ = socket;
+      socket->Start();
     });
-  }
-
-  void Read() {
-    ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->Finish();
-      if (self->client_) {
-        const auto data = self->buffer_.cdata();
-        if (self->ws_.got_text())
-          self->client_->OnText(std::string_view(static_cast<const char*>(data.data()), data.size()));
-        else
-          self->client_->OnBinary();
-      }
-      self->buffer_.consume(self->buffer_.size());
-      self->Read();
-    });
-  }
-
-  void Finish() {
-    // An oversized message (1009) or bad UTF-8 (1007) has already been answered by the stream's own close.
-    if (auto client = std::move(client_)) client->OnClosed();
-    Shut();
-  }
-
-  void Queue(Item item) {
-    asio::post(ws_.get_executor(), [self = this->shared_from_this(), item = std::move(item)]() mutable {
-      self->queue_.push_back(std::move(item));
-      self->WriteNext();
-    });
-  }
-
-  void WriteNext() {
-    if (writing_ || queue_.empty() || closed_) return;
-    writing_ = true;
-    Item& item = queue_.front();
-    auto self = this->shared_from_this();
-    auto done = [self](beast::error_code ec, std::size_t = 0) {
-      self->writing_ = false;
-      Item finished = std::move(self->queue_.front());
-      self->queue_.pop_front();
-      if (finished.text) self->queued_ -= finished.text->size();
-      if (ec || finished.kind == Item::Close) {
-        self->closed_ = true;
-        for (const auto& rest : self->queue_)
-          if (rest.text) self->queued_ -= rest.text->size();
-        self->queue_.clear();
-        if (ec) {
-          beast::error_code ignored;
-          beast::get_lowest_layer(self->ws_).socket().close(ignored);
-        }
-        return;
-      }
-      self->WriteNext();
-    };
-    switch (item.kind) {
-      case Item::Text:
-        ws_.text(true);
-        ws_.async_write(asio::buffer(*item.text), done);
-        break;
-      case Item::Ping:
-        ws_.async_ping({}, [done](beast::error_code ec) { done(ec); });
-        break;
-      case Item::Close: {
-        websocket::close_reason reason(static_cast<std::uint16_t>(item.code));
-        reason.reason = item.reason.substr(0, 120);
-        ws_.async_close(reason, [done](beast::error_code ec) { done(ec); });
-        break;
-      }
-    }
   }
 
   void Shut() {
-    closed_ = true;
     beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    beast::get_lowest_layer(stream_).socket().close(ignored);
   }
 
   std::shared_ptr<RelayListener::Impl> listener_;
-  websocket::stream<Stream> ws_;
+  Stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
-  http::request<http::empty_body> request_;
-  std::shared_ptr<RelayClient> client_;
-  std::deque<Item> queue_;
-  bool writing_ = false;
-  bool closed_ = false;
-  std::atomic<std::size_t> queued_{0};
+  std::weak_ptr<RelaySocket<Stream, Request>> socket_;
+  typename Stream::executor_type executor_;  // kept apart: the stream moves to the socket
+  bool handedOver_ = false;
 };
 
 }  // namespace
@@ -282,14 +141,14 @@ void RelayListener::Impl::Accept() {
     if (!ec) {
       std::shared_ptr<SessionHandle> handle;
       if (self->options.tls) {
-        auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(self, std::move(socket),
-                                                                                       *self->options.tls);
-        session->Start();
-        handle = session;
+        auto handshake = std::make_shared<Handshake<beast::ssl_stream<beast::tcp_stream>>>(self, std::move(socket),
+                                                                                           *self->options.tls);
+        handshake->Start();
+        handle = handshake;
       } else {
-        auto session = std::make_shared<Session<beast::tcp_stream>>(self, std::move(socket));
-        session->Start();
-        handle = session;
+        auto handshake = std::make_shared<Handshake<beast::tcp_stream>>(self, std::move(socket));
+        handshake->Start();
+        handle = handshake;
       }
       self->Track(handle);
     }
