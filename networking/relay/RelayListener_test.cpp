@@ -16,7 +16,10 @@
 #include "networking/NetworkBotAuthorityEvent.h"
 #include "networking/NetworkDamageEvent.h"
 #include "networking/NetworkEliminationEvent.h"
+#include "networking/NetworkAppearanceEvent.h"
 #include "networking/NetworkFireEvent.h"
+#include "networking/NetworkLootDropEvent.h"
+#include "networking/NetworkVehicleSnapshot.h"
 #include "networking/NetworkLootClaimEvent.h"
 #include "networking/NetworkMatchState.h"
 #include "networking/NetworkPlayerSnapshot.h"
@@ -186,6 +189,63 @@ TEST_F(RelayListenerTest, ThreePeersTradeRecordsByTheRelaysRules) {
     return !states.empty() && states.back().aliveCount == 2;
   }));
   EXPECT_EQ(a->received().Records<NetworkMatchState>("match_state").back().totalCount, 3);
+}
+
+TEST_F(RelayListenerTest, BotsSeatsDropsAndAppearancesByTheRelaysRules) {
+  Peer a = Join(0), b = Join(1), c = Join(2);  // a is the bot authority
+  ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
+
+  // A bot's snapshot from the authority reaches the others as a snapshot; from anyone else, nowhere.
+  NetworkPlayerSnapshot bot = Snapshot(0);
+  bot.playerId = "bot:007";
+  a->Send("bot_snapshot", bot);
+  bot.playerId = "bot:008";
+  b->Send("bot_snapshot", bot);
+  WaitReceived(2);
+  Advance(100);
+  ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return !log.Snapshots().empty(); }));
+  EXPECT_EQ(c->received().Snapshots().at(0).playerId, "bot:007");
+  // The bot's hit on b reaches b as damage; its hit on the authority's own player is not sent back.
+  a->Send("bot_damage", NetworkDamageEvent{"bot:007", Id(1), 12.0f, {}, "", "", 1735689601.0});
+  a->Send("bot_damage", NetworkDamageEvent{"bot:007", Id(0), 12.0f, {}, "", "", 1735689601.0});
+  ASSERT_TRUE(Has<NetworkDamageEvent>(b, "damage"));
+  EXPECT_EQ(b->received().Records<NetworkDamageEvent>("damage").at(0).attackerId, "bot:007");
+
+  // The driver seat: granted to a, refused to b (to b alone), and only its holder drives.
+  a->Send("seat", NetworkSeatEvent{Id(0), "car-1", true, false, 2.0});
+  b->Send("seat", NetworkSeatEvent{Id(1), "car-1", true, false, 2.1});
+  ASSERT_TRUE(Has<NetworkSeatEvent>(b, "seat", 2));
+  EXPECT_TRUE(b->received().Records<NetworkSeatEvent>("seat")[0].accepted);   // a's grant, seen by b
+  EXPECT_FALSE(b->received().Records<NetworkSeatEvent>("seat")[1].accepted);  // b's refusal
+  b->Send("vehicle", NetworkVehicleSnapshot{"car-1", Id(1), {}, {}, {}, 2.2});
+  a->Send("vehicle", NetworkVehicleSnapshot{"car-1", Id(0), {5, 0, 5}, {}, {}, 2.3});
+  ASSERT_TRUE(Has<NetworkVehicleSnapshot>(c, "vehicle"));
+  EXPECT_EQ(c->received().Records<NetworkVehicleSnapshot>("vehicle").at(0).driverId, Id(0));
+
+  // A weapon drop reaches everyone, its dropper too; an appearance the others, and a later joiner gets both.
+  NetworkLootDropEvent drop;
+  drop.playerId = Id(1);
+  drop.lootId = "drop:" + Id(1) + ":0123456789ab";
+  drop.weaponProfile = "assault";
+  b->Send("loot_drop", drop);
+  ASSERT_TRUE(Has<NetworkLootDropEvent>(b, "loot_drop"));
+  ASSERT_TRUE(Has<NetworkLootDropEvent>(a, "loot_drop"));
+  NetworkAppearanceEvent appearance;
+  appearance.playerId = Id(1);
+  appearance.characterId = "soldier_05";
+  appearance.loadout = Presentation::CosmeticLoadout{};
+  b->Send("appearance", appearance);
+  ASSERT_TRUE(Has<NetworkAppearanceEvent>(a, "appearance"));
+  WaitReceived(10);
+  const auto counters = Room()->Counters();
+  EXPECT_EQ(counters.dropped("bot_snapshot:not the authority"), 1);
+  EXPECT_EQ(counters.dropped("vehicle:not the seat holder"), 1);
+  c.reset();
+  ASSERT_TRUE(WaitOnWallClock([&] { return !Room()->HeardAtMs(Id(2)).has_value(); }));
+  Peer again = Join(2);
+  ASSERT_TRUE(Has<NetworkLootDropEvent>(again, "loot_drop"));
+  EXPECT_EQ(again->received().Records<NetworkAppearanceEvent>("appearance").at(0).characterId, "soldier_05");
+  EXPECT_TRUE(again->received().Records<NetworkSeatEvent>("seat").at(0).seated);
 }
 
 TEST_F(RelayListenerTest, ZoneDamageIsTheClientZonesAndFragsFallOffWithRisingStamps) {
