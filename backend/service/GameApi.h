@@ -48,6 +48,12 @@ public:
     ApiReply Handle(const ApiRequest& request);
 
     CosmeticsService& Cosmetics() { return cosmetics_; }
+    AccountService& Accounts() { return accounts_; }
+    RoomService& Rooms() { return rooms_; }
+    SquadService& Squads() { return squads_; }
+    // Deletes the account and everything it owns in one transaction (DELETE "/account" and the hosted
+    // "delete-account" function).
+    nlohmann::json DeleteAccount(const std::string& userId);
     // For the match relay; never throw (a failure reads as none and goes to the error log). The user a bearer
     // token acts for, and a live room with its members.
     std::optional<std::string> AuthenticateToken(std::string_view token);
@@ -77,7 +83,6 @@ private:
     void Add(std::string method, std::string_view pattern, bool needsToken,
              std::function<nlohmann::json(const Call&)> handler);
     nlohmann::json RuntimeSetting(const std::string& key);
-    nlohmann::json DeleteAccount(const std::string& userId);
     static bool Match(const Route& route, const std::vector<std::string>& segments, std::vector<std::string>& params);
 
     Database& db_;
