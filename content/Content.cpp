@@ -1,6 +1,8 @@
 #include "content/Content.h"
 
+#include "content/AudioContent.h"
 #include "content/BotContent.h"
+#include "content/LanguageContent.h"
 #include "content/LootContent.h"
 #include "content/NetworkContent.h"
 #include "content/MatchContent.h"
@@ -16,6 +18,8 @@ void RegisterAll() {
   RegisterNetworkContent();
   RegisterTouchContent();
   RegisterMatchContent();
+  RegisterAudioContent();
+  RegisterLanguageContent();
 }
 
 }  // namespace Zor::Content

@@ -165,6 +165,7 @@ TEST_F(RelayListenerTest, ThreePeersTradeRecordsByTheRelaysRules) {
 
   // A claim: the first claimer wins, everyone hears it.
   a->Send("loot_claim", NetworkLootClaimEvent{Id(0), "loot-1", false, 4.0});
+  ASSERT_TRUE(Has<NetworkLootClaimEvent>(c, "loot_claimed"));  // two sockets' claims race otherwise
   c->Send("loot_claim", NetworkLootClaimEvent{Id(2), "loot-1", false, 4.1});
   ASSERT_TRUE(Has<NetworkLootClaimEvent>(b, "loot_claimed", 2));
   const auto decisions = b->received().Records<NetworkLootClaimEvent>("loot_claimed");
@@ -213,6 +214,7 @@ TEST_F(RelayListenerTest, BotsSeatsDropsAndAppearancesByTheRelaysRules) {
 
   // The driver seat: granted to a, refused to b (to b alone), and only its holder drives.
   a->Send("seat", NetworkSeatEvent{Id(0), "car-1", true, false, 2.0});
+  ASSERT_TRUE(Has<NetworkSeatEvent>(b, "seat"));  // a's grant first: requests of two sockets race otherwise
   b->Send("seat", NetworkSeatEvent{Id(1), "car-1", true, false, 2.1});
   ASSERT_TRUE(Has<NetworkSeatEvent>(b, "seat", 2));
   EXPECT_TRUE(b->received().Records<NetworkSeatEvent>("seat")[0].accepted);   // a's grant, seen by b
