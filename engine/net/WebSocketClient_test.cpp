@@ -217,7 +217,8 @@ TEST_F(WebSocketClientTest, OverCapMessageIsRefusedAndExactCapAccepted) {
     }
     EXPECT_EQ(client.state(), WebSocketState::Closed);
     EXPECT_EQ(client.closeStatus(), 1009);
-    ASSERT_TRUE(RunUntil([&] {
+    // The server's side ends on its own thread, which no frame reports: wait on the wall clock.
+    ASSERT_TRUE(engine::testing::WaitOnWallClock([&] {
       std::lock_guard lock(mutex);
       return serverSawCode.has_value();
     }));
