@@ -9,13 +9,21 @@ engine::Ref<ZorAudioRuntime> ZorAudioRuntime::Instance() { return engine::Single
 
 bool ZorAudioRuntime::SfxEnabled() { return engine::PlayerPrefs::GetInt("zor_sfx", 1) == 1; }
 
-void ZorAudioRuntime::PlayActionTap() {
-  auto service = Instance();
-  if (!service || !SfxEnabled()) return;
+namespace {
+
+void PlayClick(float volume) {
+  auto service = ZorAudioRuntime::Instance();
+  if (!service || !ZorAudioRuntime::SfxEnabled()) return;
   engine::AudioSource* source = service->effectsSource.get();
   if (!source || !service->clickClip) return;
-  source->PlayOneShot(service->clickClip, kActionTapVolume);
+  source->PlayOneShot(service->clickClip, volume);
 }
+
+}  // namespace
+
+void ZorAudioRuntime::PlayActionTap() { PlayClick(kActionTapVolume); }
+
+void ZorAudioRuntime::PlayUiClick() { PlayClick(kUiClickVolume); }
 
 void ZorAudioRuntime::Awake() { engine::Singleton<ZorAudioRuntime>::ClaimPersistent(this); }
 

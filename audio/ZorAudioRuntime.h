@@ -1,7 +1,8 @@
 #pragma once
 // ZorAudioRuntime: the persistent, non-spatial sound service of the application. So far it is the instance slot, the
-// stored effects switch and the quiet action tap of the touch buttons; nothing installs the service yet, so every
-// sound is silent. Its sources, clips, scene binding and the other sounds come with the audio service.
+// stored effects switch, the interface click and the quiet action tap of the touch buttons; nothing installs the
+// service yet, so every sound is silent. Its sources, clips, scene binding and the other sounds come with the audio
+// service.
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
@@ -15,6 +16,8 @@ class ZorAudioRuntime : public engine::Behaviour {
  public:
   /// Volume of the action tap on the effects source.
   static constexpr float kActionTapVolume = 0.22f;
+  /// Volume of the interface click on the effects source.
+  static constexpr float kUiClickVolume = 0.6f;
 
   /// The live service, or empty.
   static engine::Ref<ZorAudioRuntime> Instance();
@@ -23,6 +26,8 @@ class ZorAudioRuntime : public engine::Behaviour {
   /// Plays the click clip once at 0.22 on the effects source; nothing without a service, with effects off, or
   /// without the clip or the source.
   static void PlayActionTap();
+  /// Plays the click clip once at 0.6 on the effects source, under the same conditions as the action tap.
+  static void PlayUiClick();
 
   /// The first service takes the slot and survives scene changes; a second one destroys its object.
   void Awake() override;

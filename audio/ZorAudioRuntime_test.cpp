@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/ZorUiClickAudio.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/testing/EngineTest.h"
 
@@ -40,6 +41,21 @@ TEST_F(ZorAudioRuntimeTest, ActionTapIsSilentWithoutAServiceAndQuietWithOne) {
   service->clickClip.reset();
   ZorAudioRuntime::PlayActionTap();
   EXPECT_EQ(service->effectsSource->oneShots().size(), 1u) << "a missing clip is silent";
+}
+
+TEST_F(ZorAudioRuntimeTest, AButtonWithTheClickComponentPlaysTheInterfaceClickOnEveryClick) {
+  ZorAudioRuntime* service = MakeService();
+  auto* go = engine::GameObject::Create("ReturnToLobby");
+  auto* button = go->AddComponent<engine::Button>().get();
+  go->AddComponent<ZorUiClickAudio>();
+  button->Press();
+  button->Press();
+  const auto& shots = service->effectsSource->oneShots();
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_FLOAT_EQ(shots[1].volumeScale, 0.6f);
+  engine::PlayerPrefs::SetInt("zor_sfx", 0);
+  button->Press();
+  EXPECT_EQ(service->effectsSource->oneShots().size(), 2u) << "effects off";
 }
 
 TEST_F(ZorAudioRuntimeTest, ASecondServiceDestroysItself) {

@@ -14,4 +14,17 @@ std::string QamReply::FailureText(const QamRequest& request, std::string_view fi
   return std::string(fixedText);
 }
 
+engine::Task<void> QamReply::SendAsync(QamRequest& request, engine::CancellationToken token) {
+  request.Send();
+  while (!request.isDone()) {
+    if (token.IsCancellationRequested()) {
+      request.Abort();
+      throw engine::OperationCanceled();
+    }
+    co_await engine::NextFrame();
+  }
+  if (request.timedOut()) throw engine::TimeoutError();
+  if (!request.succeeded()) throw QamRequestError(FailureText(request, "QAM request failed."));
+}
+
 }  // namespace Zor::Backend

@@ -3,15 +3,23 @@
 // of reply records.
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "backend/QamRequest.h"
+#include "engine/core/Task.h"
 
 namespace Zor::Backend {
 
 /// Completion of a callback client: ok and a text (the result, or the failure reason).
 using QamDone = std::function<void(bool ok, const std::string& text)>;
+
+/// What a task client's failed transfer throws: the message is the failure text of the request.
+class QamRequestError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class QamReply {
  public:
@@ -30,6 +38,12 @@ class QamReply {
   static void Finish(const QamDone& done, bool ok, const std::string& text) {
     if (done) done(ok, text);
   }
+
+  /// The sender of the task clients: sends the request and yields to the next frame until it has ended. A cancelled
+  /// token aborts it and throws engine::OperationCanceled; a transfer that ran out of its own time throws
+  /// engine::TimeoutError; any other failed transfer throws QamRequestError with its failure text ("QAM request
+  /// failed." when it has neither body nor error text).
+  static engine::Task<void> SendAsync(QamRequest& request, engine::CancellationToken token = {});
 
   QamReply() = delete;
 };
