@@ -95,6 +95,14 @@ void MatchProgressReporter::Subscribe() {
   ResolveRuntimeSources();
   BattleRoyale::MatchManager* manager = matchManager.get();
   if (!manager) return;
+  // One reporter per match: a second one (the start-up fixups add one to the manager's object when the assembler has
+  // already made its own) stays unsubscribed, so a result is never saved twice.
+  for (auto* other : engine::FindObjectsOfType<MatchProgressReporter>()) {
+    if (other != this && other->subscribed && !other->preservePendingSaveAcrossSceneExit &&
+        other->subscribedManager_.get() == manager) {
+      return;
+    }
+  }
   manager->ParticipantEliminated.Add(this, &MatchProgressReporter::OnParticipantEliminated);
   manager->MatchWon.Add(this, &MatchProgressReporter::OnMatchWon);
   manager->NetworkWinnerDeclared.Add(this, &MatchProgressReporter::OnNetworkWinnerDeclared);

@@ -5,7 +5,8 @@
 // match wins while one is being saved or after one was saved, and a failed save leaves the reporter free for a later
 // event of the same match (with the same room key online). When the player returns to the lobby while a save runs,
 // PreservePendingSaveForSceneExit keeps the reporter alive across the scene change; it finishes there, makes the
-// lobby reload the profile and destroys itself. Devices without a game session save nothing. Main thread only.
+// lobby reload the profile and destroys itself. Devices without a game session save nothing. Of several reporters of
+// one match only the first subscribes, so a result is saved once. Main thread only.
 #include <string>
 #include <string_view>
 

@@ -18,7 +18,9 @@ class DirectionalCueMatchTest : public Testing::SeededMatchTest {
     return me->position() + me->rotation() * offset;
   }
   static void Footstep(const engine::Vector3& at) { Networking::RemoteFootstepAudio::StepEmitted().Raise(at, 3.2f); }
-  static void Gunshot(const engine::Vector3& at) { Audio::QamEnhancedCombatAudioRuntime::RemoteLoudSoundHeard().Raise(at); }
+  static void Gunshot(const engine::Vector3& at) {
+    Audio::QamEnhancedCombatAudioRuntime::RemoteLoudSoundHeard().Raise(at);
+  }
   /// Where the arrow sits on the screen and which way its tip points (unit, screen up is +y).
   static void ExpectArrow(engine::Text* arrow, const engine::Vector2& position) {
     ASSERT_TRUE(arrow->gameObject()->activeSelf());

@@ -50,11 +50,14 @@ TEST_F(KillFeedMatchTest, ReportsCountTheLocalPlayersKillsAndColourTheLine) {
       {"the zone", [&] { KillFeedBus::Report(nullptr, me); }, "ZONE  \u2192  Player", Tone::LocalLoss, 0},
       {"self, locally", [&] { KillFeedBus::Report(me, me); }, "Player  \u2192  Player", Tone::LocalLoss, 0},
       {"bot on bot", [&] { KillFeedBus::Report(bots[0], bots[1]); }, "Bot 1  \u2192  Bot 2", Tone::Normal, 0},
-      {"relayed: the local user kills", [&] { KillFeedBus::ReportNetworkElimination("user-local-0001", "user-far-0002", "user-local-0001"); },
+      {"relayed: the local user kills",
+       [&] { KillFeedBus::ReportNetworkElimination("user-local-0001", "user-far-0002", "user-local-0001"); },
        "user-loc  \u2192  user-far", Tone::LocalWin, 1},
-      {"relayed: the local user dies", [&] { KillFeedBus::ReportNetworkElimination("bot:007", "user-local-0001", "user-local-0001"); },
+      {"relayed: the local user dies",
+       [&] { KillFeedBus::ReportNetworkElimination("bot:007", "user-local-0001", "user-local-0001"); },
        "bot:007  \u2192  user-loc", Tone::LocalLoss, 0},
-      {"relayed suicide", [&] { KillFeedBus::ReportNetworkElimination("user-local-0001", "user-local-0001", "user-local-0001"); },
+      {"relayed suicide",
+       [&] { KillFeedBus::ReportNetworkElimination("user-local-0001", "user-local-0001", "user-local-0001"); },
        "user-loc  \u2192  user-loc", Tone::LocalWin, 0},
       {"relayed blank ids", [&] { KillFeedBus::ReportNetworkElimination("", " ", "user-local-0001"); },
        "Player  \u2192  Player", Tone::Normal, 0},
@@ -93,8 +96,8 @@ TEST_F(KillFeedMatchTest, FiveKillsShowTheNewestFourAndExpiryKeepsTheOthersInPla
     if (i == 2) RunFor(1.0);
   }
   Step();
-  EXPECT_EQ(Shown(), (Texts{"Bot 1  \u2192  Bot 6", "Bot 1  \u2192  Bot 5", "Bot 1  \u2192  Bot 4",
-                            "Bot 1  \u2192  Bot 3"}));
+  EXPECT_EQ(Shown(),
+            (Texts{"Bot 1  \u2192  Bot 6", "Bot 1  \u2192  Bot 5", "Bot 1  \u2192  Bot 4", "Bot 1  \u2192  Bot 3"}));
   EXPECT_EQ(feed->VisibleEntryCount(), 4);
 
   // "Bot 3" was added a second before the others: it goes alone, the lowest row empties, the rest stay put.

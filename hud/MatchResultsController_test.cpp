@@ -27,7 +27,8 @@ class MatchResultsMatchTest : public Testing::SeededMatchTest {
   static Texts Panel() { return Driver::VisibleTexts("ResultsPanel"); }
   static void KillBots(std::size_t count) {
     std::vector<Participant*> bots = LivingBots();
-    for (std::size_t i = 0; i < count && i < bots.size(); ++i) bots[i]->GetComponent<Player::PlayerVitals>()->ForceKill();
+    for (std::size_t i = 0; i < count && i < bots.size(); ++i)
+      bots[i]->GetComponent<Player::PlayerVitals>()->ForceKill();
   }
 };
 
@@ -35,8 +36,8 @@ TEST_F(MatchResultsMatchTest, TheExperienceFollowsPlacementAndKills) {
   struct Row {
     int placement, kills, xp;
   };
-  for (const Row& r : {Row{1, 0, 360}, Row{1, 4, 460}, Row{2, 3, 231}, Row{10, 1, 149}, Row{29, 0, 50},
-                       Row{40, 0, 50}, Row{0, -2, 360}}) {
+  for (const Row& r : {Row{1, 0, 360}, Row{1, 4, 460}, Row{2, 3, 231}, Row{10, 1, 149}, Row{29, 0, 50}, Row{40, 0, 50},
+                       Row{0, -2, 360}}) {
     EXPECT_EQ(MatchResultsController::CalculateXp(r.placement, r.kills), r.xp) << r.placement << " " << r.kills;
   }
 }

@@ -57,8 +57,8 @@ TEST_F(SpectatorMatchTest, AnEliminatedPlayerWatchesTeammatesFirstAndStepsThroug
   EXPECT_EQ(Header(), (Texts{"ELIMINATED  #8", "SPECTATING  Bot 4"}));
   std::vector<std::string> order;
   for (const auto& t : spectator->Targets()) order.push_back(t.Name);
-  EXPECT_EQ(order, (std::vector<std::string>{"Bot 4", "Bot 1", "Bot 2", "Bot 3", "Bot 5", "Bot 6", "Stand-in",
-                                             "remote-use"}))
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"Bot 4", "Bot 1", "Bot 2", "Bot 3", "Bot 5", "Bot 6", "Stand-in", "remote-use"}))
       << "a remote player is named by the first ten characters of its id";
   EXPECT_EQ(engine::GameObject::Find("MobileCombatHUD"), nullptr);
 
@@ -120,8 +120,8 @@ TEST_F(SpectatorMatchTest, WithNobodyLeftTheTargetReadsNoPlayerAndTheButtonsStil
 TEST_F(SpectatorMatchTest, TheTitleCarriesThePlacementAtLeastFirst) {
   BootMatch();
   RuntimeSpectatorController* spectator = Spectator();
-  for (const auto& [placement, title] : std::vector<std::pair<int, std::string>>{{7, "ELIMINATED  #7"},
-                                                                                 {0, "ELIMINATED  #1"}}) {
+  for (const auto& [placement, title] :
+       std::vector<std::pair<int, std::string>>{{7, "ELIMINATED  #7"}, {0, "ELIMINATED  #1"}}) {
     spectator->BeginSpectating(placement);
     EXPECT_EQ(Header()[0], title);
     spectator->EndSpectating();

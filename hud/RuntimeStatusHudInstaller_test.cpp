@@ -35,7 +35,8 @@ TEST_F(RuntimeStatusHudTest, VitalsReadRoundedUpWithBarsAndTheRestWaitsForTheMat
   EXPECT_EQ(engine::FindObjectsOfType<RuntimeStatusHudInstaller>().size(), 1u);
   RuntimeStatusHudInstaller* hud = StatusHud();
   Step();
-  EXPECT_EQ(ScreenOf("RuntimeStatusHUD"), (Texts{"HP 100", "ARMOR 0", "ALIVE --", "AMMO -- / --", "LOADING MATCH", "+"}));
+  EXPECT_EQ(ScreenOf("RuntimeStatusHUD"),
+            (Texts{"HP 100", "ARMOR 0", "ALIVE --", "AMMO -- / --", "LOADING MATCH", "+"}));
 
   struct Row {
     float health;
@@ -44,7 +45,9 @@ TEST_F(RuntimeStatusHudTest, VitalsReadRoundedUpWithBarsAndTheRestWaitsForTheMat
     float offsetMaxX;
   };
   const Row rows[] = {
-      {37.2f, "HP 38", 0.372f, -3.0f}, {150.0f, "HP 100", 1.0f, -3.0f}, {0.5f, "HP 1", 0.005f, 0.0f},
+      {37.2f, "HP 38", 0.372f, -3.0f},
+      {150.0f, "HP 100", 1.0f, -3.0f},
+      {0.5f, "HP 1", 0.005f, 0.0f},
       {0.0f, "HP 0", 0.0f, 0.0f},
   };
   for (const Row& row : rows) {
@@ -222,7 +225,8 @@ TEST_F(StatusHudMatchTest, TheDamageArrowPointsWhereTheDamageCameFrom) {
   // The player's own objects and harmless hits show nothing.
   const int pulses = hud->DamageDirectionPulseCount();
   vitals->ApplyDamage(1.0f, me->position(), {}, Local()->gameObject());
-  vitals->ApplyDamage(1.0f, me->position(), {}, Local()->GetComponent<Inventory::PlayerInventory>()->ActiveWeapon()->gameObject());
+  vitals->ApplyDamage(1.0f, me->position(), {},
+                      Local()->GetComponent<Inventory::PlayerInventory>()->ActiveWeapon()->gameObject());
   hud->OnDamagedDetailed(0.0f, {}, source);
   source->transform()->SetPosition(me->position() + engine::Vector3(0.0f, 5.0f, 0.0f));
   vitals->ApplyDamage(1.0f, source->transform()->position(), {}, source);

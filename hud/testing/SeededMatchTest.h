@@ -71,8 +71,8 @@ class SeededMatch : public Base {
   }
   /// Runs until the match is Active.
   void RunUntilActive() {
-    ASSERT_TRUE(this->RunUntil([] { return Manager() && Manager()->Phase() == BattleRoyale::MatchManager::MatchPhase::Active; },
-                         30.0));
+    ASSERT_TRUE(this->RunUntil(
+        [] { return Manager() && Manager()->Phase() == BattleRoyale::MatchManager::MatchPhase::Active; }, 30.0));
   }
   /// JUMP two seconds into the flight, then frames until the canopy is gone and the combat buttons are back.
   void JumpAndLand() {
