@@ -63,8 +63,8 @@ TEST_F(HudCanvasBuilderTest, TextsAndDecorationsAreNeverTapTargetsButButtonsAre)
   EXPECT_TRUE(text->resizeTextForBestFit());
   EXPECT_EQ(text->resizeTextMaxSize(), 22);
   EXPECT_FALSE(B::CreateImage(canvas->transform(), "Bar", engine::Color::red(), false)->raycastTarget());
-  engine::Button* button = B::CreateButton(canvas->transform(), "Return", "RETURN TO LOBBY", engine::Color::black(), 24,
-                                           engine::Color::white());
+  engine::Button* button =
+      B::CreateButton(canvas->transform(), "Return", "RETURN TO LOBBY", engine::Color::black(), 24, engine::Color::white());
   EXPECT_TRUE(button->GetComponent<engine::Image>()->raycastTarget());
   EXPECT_EQ(button->targetGraphic(), button->GetComponent<engine::Image>());
   EXPECT_EQ(engine::testing::UITestDriver::VisibleText("Return"), "RETURN TO LOBBY");

@@ -125,14 +125,14 @@ TEST_F(MobileMatchControlsInstallerTest, InstallingTwiceBuildsOneCanvasAndHandsT
   // Sibling order: look area, stick, the sixteen buttons in their order, the badge.
   std::vector<std::string> names;
   for (engine::Transform* t : canvasObject->transform()->children()) names.push_back(t->gameObject()->name());
-  const std::vector<std::string> expected = {"LookArea", "MoveJoystick", "Fire",      "Aim",     "Jump",
-                                             "Reload",   "Heal",         "Interact",  "Crouch",  "Prone",
-                                             "Switch",   "FireMode",     "Sprint",    "Throw",   "ThrowableType",
-                                             "Shoulder", "LeanLeft",     "LeanRight", "TopBadge"};
+  const std::vector<std::string> expected = {"LookArea", "MoveJoystick", "Fire", "Aim", "Jump", "Reload", "Heal",
+                                             "Interact", "Crouch", "Prone", "Switch", "FireMode", "Sprint", "Throw",
+                                             "ThrowableType", "Shoulder", "LeanLeft", "LeanRight", "TopBadge"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(UITestDriver::VisibleTexts("MobileCombatHUD"),
-            (std::vector<std::string>{"FIRE", "AIM", "JUMP", "RELOAD", "HEAL", "USE", "CROUCH", "PRONE", "SWAP", "MODE",
-                                      "SPRINT", "GRENADE", "TYPE", "SIDE", "L", "R", "QAM // BATTLE ROYALE"}));
+            (std::vector<std::string>{"FIRE", "AIM", "JUMP", "RELOAD", "HEAL", "USE", "CROUCH", "PRONE", "SWAP",
+                                      "MODE", "SPRINT", "GRENADE", "TYPE", "SIDE", "L", "R",
+                                      "QAM // BATTLE ROYALE"}));
   // Icons for cells 0..7 through their atlas rectangles; a label, icon or badge never takes a touch.
   auto* fireIcon = Child("Fire")->transform()->Find("Icon")->gameObject()->GetComponent<engine::RawImage>();
   EXPECT_EQ(fireIcon->uvRect(), engine::Rect(0.0f, 0.5f, 0.25f, 0.5f));
@@ -279,8 +279,7 @@ TEST_F(MobileMatchControlsInstallerTest, TheStickSaturatesWithItsKnobAtSixtyFive
   EXPECT_NEAR(bridge->Move().x, 0.70710677f, 1e-4f);
   EXPECT_NEAR(knob->anchoredPosition().x, 125.0f * 0.65f * 0.70710677f, 0.01f);
   EXPECT_NEAR(knob->anchoredPosition().magnitude(), 125.0f * 0.65f, 0.01f);
-  const Vector2 scaledHalf(
-      125.0f * engine::GameObject::Find("MobileCombatHUD")->GetComponent<engine::Canvas>()->scaleFactor(), 0.0f);
+  const Vector2 scaledHalf(125.0f * engine::GameObject::Find("MobileCombatHUD")->GetComponent<engine::Canvas>()->scaleFactor(), 0.0f);
   UITestDriver::MoveTo(centre + Vector2(scaledHalf.x * 0.5f, 0.0f), 0);
   EXPECT_NEAR(bridge->Move().x, 0.5f, 1e-3f) << "half way to the rim";
   UITestDriver::Release(0);
@@ -305,8 +304,8 @@ TEST_F(MobileMatchControlsInstallerTest, TheDropHidesWhatCannotBeUsed) {
   InstallForPlayer();
   Board();
   Step();
-  const char* combat[] = {"Sprint", "Fire",   "Aim",      "Reload",   "Heal",     "Interact", "Crouch",
-                          "Prone",  "Switch", "FireMode", "Shoulder", "LeanLeft", "LeanRight"};
+  const char* combat[] = {"Sprint", "Fire", "Aim", "Reload", "Heal", "Interact", "Crouch",
+                          "Prone", "Switch", "FireMode", "Shoulder", "LeanLeft", "LeanRight"};
   EXPECT_FALSE(Shown("MoveJoystick"));
   EXPECT_TRUE(Shown("Jump"));
   EXPECT_TRUE(Shown("Throw"));
