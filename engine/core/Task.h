@@ -250,10 +250,12 @@ class CompletionSource {
       if (s->exception) std::rethrow_exception(s->exception);
       if constexpr (!std::is_void_v<T>) return std::move(*s->value);
     }
-  };
+    };
 
   /// An awaitable for the result; resumes on the main thread in the frame after completion.
-  Awaiter operator co_await() const { return Awaiter{shared_}; }
+  Awaiter operator co_await() const {
+    return Awaiter{shared_};
+  }
 
   /// A task that completes with this source.
   Task<T> GetTask() const {
