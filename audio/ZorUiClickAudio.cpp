@@ -5,11 +5,7 @@
 namespace Zor::Audio {
 
 void ZorUiClickAudio::Awake() {
-  if (added_) return;
-  if (auto* button = GetComponent<engine::Button>()) {
-    button->onClick.Add(button, [] { ZorAudioRuntime::PlayUiClick(); });
-    added_ = true;
-  }
+  if (auto* button = GetComponent<engine::Button>()) button->onClick.Add(&ZorAudioRuntime::PlayUiClick);
 }
 
 }  // namespace Zor::Audio

@@ -1,6 +1,6 @@
 #pragma once
-// ZorUiClickAudio: gives the button on its own object the interface click: at creation it adds
-// ZorAudioRuntime::PlayUiClick to the button's click listeners, for as long as the button lives.
+// ZorUiClickAudio: gives the button on its own object the interface click. At creation it adds the audio service's
+// click to the button's click event; the listener stays as long as the button does.
 #include "engine/core/Engine.h"
 #include "engine/ui/Button.h"
 
@@ -12,10 +12,11 @@ class ZorUiClickAudio : public engine::Behaviour {
  public:
   void Awake() override;
 
-  ZOR_FIELDS()
-
- private:
-  bool added_ = false;
+  // No fields of its own; cloning copies the enabled flag.
+  bool HasFieldTable() const override { return true; }
+  void CopyFieldsFrom(const engine::Component& other, const engine::CloneMap& map) override {
+    CopyBaseFields(other, map);
+  }
 };
 
 }  // namespace Zor::Audio

@@ -1,5 +1,6 @@
 #pragma once
-// ZorLanguage: the six interface languages, by their index in a translation row.
+// ZorLanguage: the six interface languages. The value is stored under "zor.language" and is the index of a
+// language's string in a translation row and in the label array.
 #include <cstddef>
 
 namespace Zor::Localization {
@@ -15,5 +16,8 @@ enum class ZorLanguage {
 
 /// Number of languages; the values run 0..kLanguageCount - 1.
 inline constexpr std::size_t kLanguageCount = 6;
+
+/// The enumeration name ("English", "Arabic", ..., "PortugueseBrazil", "Indonesian"); "English" out of range.
+const char* LanguageName(ZorLanguage language);
 
 }  // namespace Zor::Localization
