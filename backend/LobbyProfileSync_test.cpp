@@ -38,16 +38,7 @@ LobbyParts MakeLobby(const std::string& name, const std::string& character) {
   return parts;
 }
 
-class LobbyProfileSyncServiceTest : public Testing::GameApiFixture {
- protected:
-  template <class T>
-  TaskOutcome<T> Run(engine::Component* owner, engine::Task<T> task) {
-    TaskOutcome<T> out;
-    owner->StartCoroutine(Record(std::move(task), out));
-    EXPECT_TRUE(RunUntil([&] { return out.done; }, 15.0));
-    return out;
-  }
-};
+class LobbyProfileSyncServiceTest : public Testing::TaskFixture<Testing::GameApiFixture> {};
 
 TEST_F(LobbyProfileSyncServiceTest, AFirstSignInCreatesTheProfileAndAStoredOneFillsTheLobby) {
   auto player = api->NewPlayer("QAMlobby01", "Guest Name");
@@ -57,7 +48,7 @@ TEST_F(LobbyProfileSyncServiceTest, AFirstSignInCreatesTheProfileAndAStoredOneFi
 
   // First sign-in: no profile yet, so the lobby's name and soldier become the profile.
   LobbyParts first = MakeLobby("  Rae  ", "soldier_04");
-  TaskOutcome<bool> created = Run(first.sync, first.sync->LoadIntoLobbyAsync());
+  TaskOutcome<bool> created = RunTask(first.sync, first.sync->LoadIntoLobbyAsync());
   ASSERT_EQ(created.failure, TaskOutcome<bool>::Failure::None) << created.error;
   EXPECT_TRUE(*created.value);
   EXPECT_EQ(Served("GET", "/profile", 3), 1);
@@ -75,7 +66,7 @@ TEST_F(LobbyProfileSyncServiceTest, AFirstSignInCreatesTheProfileAndAStoredOneFi
   LobbyParts next = MakeLobby("Someone", "soldier_01");
   int changes = 0;
   next.lobby->Changed.Add([&] { ++changes; });
-  TaskOutcome<bool> loaded = Run(next.sync, next.sync->LoadIntoLobbyAsync());
+  TaskOutcome<bool> loaded = RunTask(next.sync, next.sync->LoadIntoLobbyAsync());
   ASSERT_TRUE(loaded.value && *loaded.value) << loaded.error;
   EXPECT_EQ(next.lobby->DisplayName(), "Rae");
   EXPECT_EQ(next.lobby->SelectedCharacterId(), "soldier_04");
@@ -84,21 +75,19 @@ TEST_F(LobbyProfileSyncServiceTest, AFirstSignInCreatesTheProfileAndAStoredOneFi
 
   // A change in the lobby saved back.
   next.lobby->SetDisplayName("Rae Two");
-  TaskOutcome<void> saved = Run(next.sync, next.sync->SaveLobbyAsync());
+  TaskOutcome<void> saved = RunTask(next.sync, next.sync->SaveLobbyAsync());
   ASSERT_EQ(saved.failure, TaskOutcome<void>::Failure::None) << saved.error;
   EXPECT_EQ(api->Get("/profile", player.token).body["profile"]["display_name"], "Rae Two");
   EXPECT_EQ(next.sync->CurrentProfile()->DisplayName(), "Rae Two");
 }
 
-class LobbyProfileSyncWireTest : public Testing::ScriptedFixture {};
+class LobbyProfileSyncWireTest : public Testing::TaskFixture<Testing::ScriptedFixture> {};
 
 TEST_F(LobbyProfileSyncWireTest, AnUnreadableReplyLeavesTheLobbyAndPostsNothing) {
   SignIn();
   LobbyParts parts = MakeLobby("Rae", "soldier_03");
   server->Reply("GET", "/profile", 200, R"({"profile":"oops"})");
-  TaskOutcome<bool> out;
-  parts.sync->StartCoroutine(Record(parts.sync->LoadIntoLobbyAsync(), out));
-  ASSERT_TRUE(RunUntil([&] { return out.done; }, 5.0));
+  TaskOutcome<bool> out = RunTask(parts.sync, parts.sync->LoadIntoLobbyAsync());
   EXPECT_EQ(out.failure, TaskOutcome<bool>::Failure::Request);
   EXPECT_EQ(parts.lobby->DisplayName(), "Rae");
   EXPECT_EQ(server->Count("POST", "/profile/appearance"), 0);

@@ -27,22 +27,23 @@ void SignInAs(const std::string& token, const std::string& userId) {
   QamGameSession::Save(token, user);
 }
 
-// Against zor-server: a first report, a repeated key and a win.
-class ProfileStoreServiceTest : public Testing::GameApiFixture {
+/// A fixture with one store that runs the store's tasks.
+template <class Base>
+class StoreTest : public Testing::TaskFixture<Base> {
  protected:
   SupabaseProfileStore* Store() {
     if (!store_) store_ = engine::GameObject::Create("Store")->AddComponent<SupabaseProfileStore>().get();
     return store_;
   }
   template <class T>
-  TaskOutcome<T> Run(engine::Task<T> task) {
-    TaskOutcome<T> out;
-    Store()->StartCoroutine(Record(std::move(task), out));
-    EXPECT_TRUE(RunUntil([&] { return out.done; }, 15.0));
-    return out;
+  TaskOutcome<T> Run(engine::Task<T> task, double timeoutSeconds = 15.0) {
+    return this->RunTask(Store(), std::move(task), timeoutSeconds);
   }
   SupabaseProfileStore* store_ = nullptr;
 };
+
+// Against zor-server: a first report, a repeated key and a win.
+class ProfileStoreServiceTest : public StoreTest<Testing::GameApiFixture> {};
 
 TEST_F(ProfileStoreServiceTest, ReportsRaiseTheTotalsOncePerResultKey) {
   auto player = api->NewPlayer("QAMreport01", "Reporter");
@@ -80,21 +81,7 @@ TEST_F(ProfileStoreServiceTest, ReportsRaiseTheTotalsOncePerResultKey) {
 }
 
 // Against the scripted server: what zor-server never answers.
-class ProfileStoreWireTest : public Testing::ScriptedFixture {
- protected:
-  SupabaseProfileStore* Store() {
-    if (!store_) store_ = engine::GameObject::Create("Store")->AddComponent<SupabaseProfileStore>().get();
-    return store_;
-  }
-  template <class T>
-  TaskOutcome<T> Run(engine::Task<T> task, double timeout = 15.0) {
-    TaskOutcome<T> out;
-    Store()->StartCoroutine(Record(std::move(task), out));
-    EXPECT_TRUE(RunUntil([&] { return out.done; }, timeout));
-    return out;
-  }
-  SupabaseProfileStore* store_ = nullptr;
-};
+class ProfileStoreWireTest : public StoreTest<Testing::ScriptedFixture> {};
 
 TEST_F(ProfileStoreWireTest, RepliesAreReadForTheirRowAndBadOnesFailWithAClearMessage) {
   SignIn();

@@ -68,7 +68,8 @@ void InstallHud(MatchParticipant* local) {
   auto* feed = engine::FindObjectOfType<KillFeedController>();
   feed->entryLifetime = 1e9f;
   std::vector<MatchParticipant*> all = engine::FindObjectsOfType<MatchParticipant>();
-  for (int i = 0; i < 4; ++i) KillFeedBus::Report(all[static_cast<std::size_t>(i + 1)], all[static_cast<std::size_t>(i + 5)]);
+  for (int i = 0; i < 4; ++i)
+    KillFeedBus::Report(all[static_cast<std::size_t>(i + 1)], all[static_cast<std::size_t>(i + 5)]);
   // Both cue arrows up for good.
   auto* cues = engine::FindObjectOfType<DirectionalCueRuntime>();
   cues->nearSeconds = cues->farSeconds = 1e9f;

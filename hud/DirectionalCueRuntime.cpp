@@ -23,10 +23,7 @@ engine::Text* Arrow(engine::Transform* parent, std::string_view name, int size, 
 
 }  // namespace
 
-void DirectionalCueRuntime::Install() {
-  if (!HudCanvasBuilder::IsMatchScene() || engine::FindObjectOfType<DirectionalCueRuntime>()) return;
-  engine::GameObject::Create(std::string(kObjectName))->AddComponent<DirectionalCueRuntime>();
-}
+void DirectionalCueRuntime::Install() { HudCanvasBuilder::InstallOnce<DirectionalCueRuntime>(kObjectName); }
 
 void DirectionalCueRuntime::Awake() {
   BuildCanvas();
@@ -98,10 +95,7 @@ bool DirectionalCueRuntime::TryShow(engine::Text* arrow, const engine::Vector3& 
 }
 
 void DirectionalCueRuntime::Update() {
-  if (!HudCanvasBuilder::IsMatchScene()) {
-    engine::Destroy(gameObject());
-    return;
-  }
+  if (HudCanvasBuilder::LeaveOutsideMatchScene(this)) return;
   const float now = engine::Time::unscaledTime();
   if (!localPlayer && now >= nextResolve_) {
     FindLocalPlayer();

@@ -163,4 +163,10 @@ bool HudCanvasBuilder::IsMatchScene() {
   return scene.isValid() && engine::EqualsIgnoreCase(scene.name(), "Match");
 }
 
+bool HudCanvasBuilder::LeaveOutsideMatchScene(engine::Component* self) {
+  if (IsMatchScene()) return false;
+  if (self) engine::Destroy(self->gameObject());
+  return true;
+}
+
 }  // namespace Zor::Hud

@@ -14,6 +14,7 @@
 // The stacking order of the match screen's canvases is listed at kSortOrders (higher is drawn above and takes taps
 // first). The builders never fail: a missing parent makes a root object.
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Engine.h"
@@ -102,6 +103,15 @@ class HudCanvasBuilder {
   static BattleRoyale::MatchParticipant* FindLocalParticipant(bool anyWhenNoneLocal = false);
   /// True when the active scene is named "Match" (ignoring case).
   static bool IsMatchScene();
+  /// For panels that end with the match scene: outside it, destroys `self`'s object and gives true.
+  static bool LeaveOutsideMatchScene(engine::Component* self);
+  /// The start-up hook of a self-installing panel: in the scene "Match" (ignoring case) without a T, creates the
+  /// object `objectName` with one. Returns the T created, or null.
+  template <class T>
+  static T* InstallOnce(std::string_view objectName) {
+    if (!IsMatchScene() || engine::FindObjectOfType<T>()) return nullptr;
+    return engine::GameObject::Create(std::string(objectName))->AddComponent<T>().get();
+  }
 
   HudCanvasBuilder() = delete;
 };

@@ -27,7 +27,7 @@ const engine::Color& ToneColor(KillFeedController::EntryTone tone) {
 void KillFeedController::InstallAfterSceneLoad() {
   if (!HudCanvasBuilder::IsMatchScene()) return;
   KillFeedController* feed = engine::FindObjectOfType<KillFeedController>();
-  if (!feed) feed = engine::GameObject::Create(std::string(kObjectName))->AddComponent<KillFeedController>().get();
+  if (!feed) feed = HudCanvasBuilder::InstallOnce<KillFeedController>(kObjectName);
   if (feed) feed->EnsureRuntimeRows();
 }
 

@@ -9,10 +9,7 @@
 
 namespace Zor::Hud {
 
-void OpticOverlayRuntime::Install() {
-  if (!HudCanvasBuilder::IsMatchScene() || engine::FindObjectOfType<OpticOverlayRuntime>()) return;
-  engine::GameObject::Create(std::string(kObjectName))->AddComponent<OpticOverlayRuntime>();
-}
+void OpticOverlayRuntime::Install() { HudCanvasBuilder::InstallOnce<OpticOverlayRuntime>(kObjectName); }
 
 void OpticOverlayRuntime::Awake() {
   BuildCanvas();
@@ -78,10 +75,7 @@ bool OpticOverlayRuntime::IsMagnifiedMaskVisible() const {
 }
 
 void OpticOverlayRuntime::Update() {
-  if (!HudCanvasBuilder::IsMatchScene()) {
-    engine::Destroy(gameObject());
-    return;
-  }
+  if (HudCanvasBuilder::LeaveOutsideMatchScene(this)) return;
   const float now = engine::Time::unscaledTime();
   if ((!localPlayer || !inventory) && now >= nextResolve_) {
     FindLocalPlayer();

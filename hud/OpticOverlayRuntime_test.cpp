@@ -47,7 +47,9 @@ TEST_F(OpticOverlayMatchTest, AimingWithAnOpticShowsTheReticleAndAMagnifyingOneT
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (!std::isnan(row.offset)) ASSERT_TRUE(rifle->TryEquipAttachment(Sight(row.offset)));
+    if (!std::isnan(row.offset)) {
+      ASSERT_TRUE(rifle->TryEquipAttachment(Sight(row.offset)));
+    }
     ASSERT_TRUE(Driver::Press("Aim", 1));
     EXPECT_EQ(optic->IsVisible(), row.visible);
     EXPECT_EQ(optic->IsMagnifiedMaskVisible(), row.mask);

@@ -50,10 +50,7 @@ std::string ShownName(std::string_view name) {
 
 }  // namespace
 
-void RuntimeSpectatorController::Install() {
-  if (!HudCanvasBuilder::IsMatchScene() || engine::FindObjectOfType<RuntimeSpectatorController>()) return;
-  engine::GameObject::Create(std::string(kObjectName))->AddComponent<RuntimeSpectatorController>();
-}
+void RuntimeSpectatorController::Install() { HudCanvasBuilder::InstallOnce<RuntimeSpectatorController>(kObjectName); }
 
 void RuntimeSpectatorController::Awake() {
   BuildCanvas();

@@ -170,10 +170,7 @@ void RuntimeStatusHudInstaller::OnDisable() {
 }
 
 void RuntimeStatusHudInstaller::Update() {
-  if (!HudCanvasBuilder::IsMatchScene()) {
-    engine::Destroy(gameObject());
-    return;
-  }
+  if (HudCanvasBuilder::LeaveOutsideMatchScene(this)) return;
   const float now = engine::Time::unscaledTime();
   if (now >= nextResolve) {
     nextResolve = now + kResolveInterval;

@@ -1,6 +1,8 @@
 #pragma once
 // Test helper: records how an awaited task ended (its value, or the kind and text of its failure), so a test can
-// start it on a component, run frames until it is done and look.
+// start it on a component, run frames until it is done and look. TaskFixture<Base> adds RunTask to an engine fixture.
+#include <gtest/gtest.h>
+
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 #include <type_traits>
 
 #include "backend/QamReply.h"
+#include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Task.h"
 
@@ -52,5 +55,19 @@ engine::Routine Record(engine::Task<T> task, TaskOutcome<T>& out) {
   }
   out.done = true;
 }
+
+/// An engine fixture (EngineTest or one built on it) that runs tasks to their end.
+template <class Base>
+class TaskFixture : public Base {
+ protected:
+  /// Starts `task` on `owner` and runs frames until it has ended (at most `timeoutSeconds`).
+  template <class T>
+  TaskOutcome<T> RunTask(engine::Component* owner, engine::Task<T> task, double timeoutSeconds = 15.0) {
+    TaskOutcome<T> out;
+    owner->StartCoroutine(Record(std::move(task), out));
+    EXPECT_TRUE(this->RunUntil([&] { return out.done; }, timeoutSeconds));
+    return out;
+  }
+};
 
 }  // namespace Zor::Backend::Testing
