@@ -330,10 +330,10 @@ TEST_F(ReporterGatedTest, AMatchStartedWhileTheKeptSaveRunsGetsAReporterOfItsOwn
   EXPECT_EQ(Count("POST", "/profile/result"), 2);
 }
 
-// Against zor-server: a saved elimination shows in the account's totals.
+// Against zor-server: saved results show in the account's totals, once each, and a room's result closes the room.
 class ReporterServiceTest : public Hud::Testing::SeededMatch<Testing::GameApiFixture> {};
 
-TEST_F(ReporterServiceTest, AnOfflineEliminationRaisesTheTotals) {
+TEST_F(ReporterServiceTest, SavedResultsRaiseTheTotalsOnceAndARoomsResultClosesIt) {
   auto player = api->NewPlayer("QAMmatch01", "Match Player");
   QamApiUser user;
   user.id = player.userId;
@@ -344,13 +344,35 @@ TEST_F(ReporterServiceTest, AnOfflineEliminationRaisesTheTotals) {
   int subscribed = 0;
   for (auto* r : engine::FindObjectsOfType<MatchProgressReporter>()) subscribed += r->IsSubscribed();
   EXPECT_EQ(subscribed, 1);
+
+  // Fifth with three kills: 100 + 3 x 50 + 200, counted once.
+  RunUntilActive();
+  for (std::size_t i = 0; i < 5; ++i) Kill(LivingBots()[0]);
+  Hud::KillFeedBus::SetLocalPlayerKills(3);
+  Kill(Local());
+  ASSERT_TRUE(RunUntil([] { return Reporter() && Reporter()->IsSaved(); }, 10.0));
+  auto profile = api->Get("/profile", player.token).body["profile"];
+  EXPECT_EQ(profile["matches_played"], 1);
+  EXPECT_EQ(profile["xp"], 450);
+  EXPECT_EQ(profile["kills"], 3);
+
+  // A room learned from the server, then a match: the result names the room, which stops being the player's.
+  auto* client = engine::GameObject::Create("Rooms")->AddComponent<QamMatchRoomClient>().get();
+  bool created = false;
+  client->StartCoroutine(client->CreateRoom("solo", "me", 32, [&](bool ok, const std::string&) { created = ok; }));
+  ASSERT_TRUE(RunUntil([&] { return created; }, 10.0));
+  const std::string roomId = QamMatchRoomClient::LastRoom()->id;
+  EXPECT_EQ(api->Get("/rooms/current", player.token).body["room"]["id"], roomId);
+  MatchRoomState::Instance()->Clear();  // played offline, reported for the room
+  engine::SceneManager::LoadScene("Match");
+  Step();
   RunUntilActive();
   Kill(Local());
   ASSERT_TRUE(RunUntil([] { return Reporter() && Reporter()->IsSaved(); }, 10.0));
-  const auto profile = api->Get("/profile", player.token).body["profile"];
-  EXPECT_EQ(profile["matches_played"], 1);
-  EXPECT_EQ(profile["xp"], 200) << "100 + the 6th-10th place bonus, once";
-  EXPECT_EQ(profile["wins"], 0);
+  profile = api->Get("/profile", player.token).body["profile"];
+  EXPECT_EQ(profile["matches_played"], 2);
+  EXPECT_EQ(profile["xp"], 450 + 200) << "10th: 100 + the 6th-10th place bonus";
+  EXPECT_TRUE(api->Get("/rooms/current", player.token).body["room"].is_null());
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ TEST_F(RuntimeStatusHudTest, VitalsReadRoundedUpWithBarsAndTheRestWaitsForTheMat
   vitals->AddArmor(42.4f);  // no effect: dead
   EXPECT_EQ(hud->armorText->text(), "ARMOR 0");
 
+  // A manager appears: found by the next search, half a second on at the latest.
+  engine::GameObject::Create("MatchManager")->AddComponent<BattleRoyale::MatchManager>();
+  RunFor(0.5);
+  EXPECT_EQ(hud->phaseText->text(), "WAITING");
+  EXPECT_EQ(hud->aliveText->text(), "ALIVE 0");
+
   // Leaving the match scene takes the component with it.
   engine::SceneManager::RegisterScene("Lobby", nullptr);
   engine::SceneManager::LoadScene("Lobby");
@@ -117,6 +123,11 @@ TEST_F(StatusHudMatchTest, TheCountdownDropAndLandingReadOut) {
   hud->safeZone = engine::FindObjectOfType<BattleRoyale::SafeZoneController>();
   Step();
   EXPECT_FALSE(hud->zoneWarning->gameObject()->activeSelf()) << "inside the match's zone";
+
+  Manager()->ApplyAuthoritativeState(3, 10, "", true);
+  Step();
+  EXPECT_EQ(hud->phaseText->text(), "FINISHED");
+  EXPECT_EQ(hud->aliveText->text(), "ALIVE 3");
 }
 
 TEST_F(StatusHudMatchTest, HitsShowTheMarkerKillsTheRedOneAndOnlyTheWeaponInHandCounts) {
