@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "audio/QamEnhancedCombatAudioRuntime.h"
+#include "backend/MatchRoomState.h"
+#include "backend/SupabaseSession.h"
+#include "content/NetworkContent.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Resources.h"
 #include "engine/render/Camera.h"
 #include "engine/testing/EngineTest.h"
 #include "hud/DirectionalCueRuntime.h"
@@ -150,6 +154,20 @@ TEST_F(StartupHooksTest, AnAuthoredAssemblerGetsNoSecondOne) {
   EXPECT_EQ(Assemblers(), 1);
   EXPECT_NE(engine::GameObject::Find("AuthoredAssembler"), nullptr);
   EXPECT_EQ(log().CountContaining("ZOR Match: runtime path ready"), 1);
+}
+
+TEST_F(StartupHooksTest, StartingInASignedInMatchWithARoomInstallsTheOnlineRuntimeOnce) {
+  Content::RegisterNetworkContent();
+  Backend::SupabaseSession::Save("token", "refresh", "user-1");
+  engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
+      ->AddComponent<Backend::MatchRoomState>()
+      ->SetMatch("m-1", "solo", "eu", 32, 2);
+  Boot("Match");
+  // The assembler and the after-first-scene hook both asked; the objects exist once.
+  EXPECT_EQ(engine::GameObject::FindAll("CloudflareMatchTransport", true).size(), 1u);
+  EXPECT_EQ(engine::GameObject::FindAll("NetworkSessionManager", true).size(), 1u);
+  EXPECT_EQ(engine::GameObject::FindAll("MatchNetworkRuntimeConfig", true).size(), 1u);
+  engine::Resources::Clear();
 }
 
 }  // namespace
