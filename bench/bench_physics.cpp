@@ -1,6 +1,14 @@
-// Physics query and character controller costs on a scene of 2,000 static boxes and 100 moving capsules.
+// Physics query, character controller and stepping costs on a scene of 2,000 static boxes and 100 moving capsules.
+// - BM_100ControllersOneFrame: one Move of each of 100 walking controllers; BM_100ControllersStanding: the same
+//   controllers standing still under a little gravity.
+// - BM_StepOverStaticColliders/N: one physics step of a world of N static boxes and four resting bodies.
+// - BM_BodySpawnsAmong2000Statics: a body (sphere and rigid body, a grenade) spawned, stepped once and destroyed,
+//   among the 2,000 boxes; the counters give the 99th percentile and the slowest spawn in microseconds.
+// - BM_FirstStepAfterAdding2000Statics: the first physics step after 2,000 static boxes were added.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -10,6 +18,9 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 
 namespace {
 
@@ -24,19 +35,10 @@ struct Scene {
 
   float Uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
 
-  explicit Scene(int controllerCount) {
+  explicit Scene(int controllerCount, int boxCount = 2000) {
     engine::Log::SetConsoleEnabled(false);
-    auto* floor = engine::GameObject::Create("floor");
-    floor->transform()->SetPosition({0, -0.5f, 0});
-    floor->AddComponent<engine::BoxCollider>()->SetSize({2 * kHalfArea, 1, 2 * kHalfArea});
-    for (int i = 0; i < 2000; ++i) {
-      auto* go = engine::GameObject::Create("box");
-      const engine::Vector3 size(Uniform(0.5f, 4.0f), Uniform(0.5f, 6.0f), Uniform(0.5f, 4.0f));
-      go->transform()->SetPositionAndRotation(
-          {Uniform(-kHalfArea, kHalfArea), size.y * 0.5f, Uniform(-kHalfArea, kHalfArea)},
-          engine::Quaternion::Euler(0, Uniform(0, 360), 0));
-      go->AddComponent<engine::BoxCollider>()->SetSize(size);
-    }
+    AddFloor();
+    AddBoxes(boxCount);
     for (int i = 0; i < 100; ++i) {
       auto* go = engine::GameObject::Create("capsule");
       const engine::Vector3 p(Uniform(-kHalfArea, kHalfArea), 1.0f, Uniform(-kHalfArea, kHalfArea));
@@ -53,6 +55,32 @@ struct Scene {
       controllers.push_back(cc);
     }
     app->Step(0.02f);
+  }
+
+  void AddFloor() {
+    auto* floor = engine::GameObject::Create("floor");
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<engine::BoxCollider>()->SetSize({2 * kHalfArea, 1, 2 * kHalfArea});
+  }
+
+  void AddBoxes(int count) {
+    for (int i = 0; i < count; ++i) {
+      auto* go = engine::GameObject::Create("box");
+      const engine::Vector3 size(Uniform(0.5f, 4.0f), Uniform(0.5f, 6.0f), Uniform(0.5f, 4.0f));
+      go->transform()->SetPositionAndRotation(
+          {Uniform(-kHalfArea, kHalfArea), size.y * 0.5f, Uniform(-kHalfArea, kHalfArea)},
+          engine::Quaternion::Euler(0, Uniform(0, 360), 0));
+      go->AddComponent<engine::BoxCollider>()->SetSize(size);
+    }
+  }
+
+  /// A 0.1 m sphere with a rigid body at `position` (what a thrown grenade is).
+  static engine::GameObject* AddBall(const engine::Vector3& position) {
+    auto* go = engine::GameObject::Create("ball");
+    go->transform()->SetPosition(position);
+    go->AddComponent<engine::Rigidbody>();
+    go->AddComponent<engine::SphereCollider>()->SetRadius(0.1f);
+    return go;
   }
 
   void MoveCapsules(int frame) {
@@ -149,5 +177,65 @@ void BM_100ControllersOneFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_100ControllersOneFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_100ControllersStanding(benchmark::State& state) {
+  Scene scene(100);
+  for (auto _ : state) {
+    for (engine::CharacterController* cc : scene.controllers) cc->Move({0, -0.05f, 0});
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_100ControllersStanding)->Unit(benchmark::kMicrosecond);
+
+void BM_StepOverStaticColliders(benchmark::State& state) {
+  Scene scene(0, static_cast<int>(state.range(0)));
+  for (int i = 0; i < 4; ++i) Scene::AddBall({static_cast<float>(i) * 0.5f, 0.1f, 0.0f});
+  engine::PhysicsWorld& world = engine::PhysicsWorld::Get();
+  for (int i = 0; i < 50; ++i) world.Step(0.02f);  // the balls come to rest, the broadphase settles
+  for (auto _ : state) world.Step(0.02f);
+  state.counters["statics"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_StepOverStaticColliders)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+
+/// The 99th percentile and the largest of `us`, as counters.
+void PercentileCounters(benchmark::State& state, std::vector<double> us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  state.counters["p99_us"] = us[std::min(us.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(us.size())))];
+  state.counters["max_us"] = us.back();
+}
+
+void BM_BodySpawnsAmong2000Statics(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Scene scene(0);
+  engine::PhysicsWorld& world = engine::PhysicsWorld::Get();
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    engine::GameObject* ball =
+        Scene::AddBall({scene.Uniform(-kHalfArea, kHalfArea), 1.5f, scene.Uniform(-kHalfArea, kHalfArea)});
+    world.Step(0.02f);
+    engine::DestroyImmediate(ball);
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  PercentileCounters(state, std::move(us));
+}
+BENCHMARK(BM_BodySpawnsAmong2000Statics)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstStepAfterAdding2000Statics(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Scene scene(0, 0);
+      engine::PhysicsWorld& world = engine::PhysicsWorld::Get();
+      scene.AddBoxes(2000);
+      state.ResumeTiming();
+      world.Step(0.02f);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstStepAfterAdding2000Statics)->Unit(benchmark::kMillisecond);
 
 }  // namespace
