@@ -1,4 +1,5 @@
 // Physics query, character controller and stepping costs on a scene of 2,000 static boxes and 100 moving capsules.
+// - BM_RaycastAll10k/1: the rays among 2,000 crates added row by row, as a scene builder lays them out.
 // - BM_100ControllersOneFrame: one Move of each of 100 walking controllers; BM_100ControllersStanding: the same
 //   controllers standing still under a little gravity.
 // - BM_StepOverStaticColliders/N: one physics step of a world of N static boxes and four resting bodies.
@@ -35,10 +36,15 @@ struct Scene {
 
   float Uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
 
-  explicit Scene(int controllerCount, int boxCount = 2000) {
+  /// `grid`: the boxes stand in rows 4 m apart, added row by row (as a scene builder lays them out).
+  explicit Scene(int controllerCount, int boxCount = 2000, bool grid = false) {
     engine::Log::SetConsoleEnabled(false);
     AddFloor();
-    AddBoxes(boxCount);
+    if (grid) {
+      AddGrid(boxCount);
+    } else {
+      AddBoxes(boxCount);
+    }
     for (int i = 0; i < 100; ++i) {
       auto* go = engine::GameObject::Create("capsule");
       const engine::Vector3 p(Uniform(-kHalfArea, kHalfArea), 1.0f, Uniform(-kHalfArea, kHalfArea));
@@ -71,6 +77,15 @@ struct Scene {
           {Uniform(-kHalfArea, kHalfArea), size.y * 0.5f, Uniform(-kHalfArea, kHalfArea)},
           engine::Quaternion::Euler(0, Uniform(0, 360), 0));
       go->AddComponent<engine::BoxCollider>()->SetSize(size);
+    }
+  }
+
+  void AddGrid(int count) {
+    for (int i = 0; i < count; ++i) {
+      auto* go = engine::GameObject::Create("crate");
+      go->transform()->SetPosition(
+          {4.0f * static_cast<float>(i % 50) - 98.0f, 0.5f, 4.0f * static_cast<float>(i / 50) - 78.0f});
+      go->AddComponent<engine::BoxCollider>();
     }
   }
 
@@ -123,10 +138,13 @@ void BM_Raycast10kStaticAndMoving(benchmark::State& state) {
 BENCHMARK(BM_Raycast10kStaticAndMoving)->Unit(benchmark::kMillisecond);
 
 void BM_RaycastAll10k(benchmark::State& state) {
-  Scene scene(0);
+  const bool grid = state.range(0) != 0;
+  Scene scene(0, 2000, grid);
   std::vector<engine::Ray> rays;
   for (int i = 0; i < 10000; ++i) {
-    rays.emplace_back(engine::Vector3(scene.Uniform(-kHalfArea, kHalfArea), 1.5f, scene.Uniform(-kHalfArea, kHalfArea)),
+    // Among the crates' tops (1 m), or among the boxes.
+    const float y = grid ? 0.5f : 1.5f;
+    rays.emplace_back(engine::Vector3(scene.Uniform(-kHalfArea, kHalfArea), y, scene.Uniform(-kHalfArea, kHalfArea)),
                       engine::Vector3(scene.Uniform(-1, 1), 0.0f, scene.Uniform(-1, 1)));
   }
   int frame = 0;
@@ -137,8 +155,9 @@ void BM_RaycastAll10k(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rays.size()));
+  state.SetLabel(state.range(0) != 0 ? "crates added row by row" : "boxes at random");
 }
-BENCHMARK(BM_RaycastAll10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaycastAll10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SphereCast1k(benchmark::State& state) {
   Scene scene(0);
@@ -201,7 +220,8 @@ BENCHMARK(BM_StepOverStaticColliders)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benc
 void PercentileCounters(benchmark::State& state, std::vector<double> us) {
   if (us.empty()) return;
   std::sort(us.begin(), us.end());
-  state.counters["p99_us"] = us[std::min(us.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(us.size())))];
+  state.counters["p99_us"] =
+      us[std::min(us.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(us.size())))];
   state.counters["max_us"] = us.back();
 }
 

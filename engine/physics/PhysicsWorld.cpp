@@ -106,7 +106,7 @@ int PhysicsWorld::NameToLayer(std::string_view name) const {
 }
 
 void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
-void PhysicsWorld::SyncTransforms() { impl_->Sync(false); }
+void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
 
 bool PhysicsWorld::RaycastClosest(const Ray& ray, float maxDistance, const Filter& filter, RaycastHit& hit) {
   return impl_->RaycastClosest(ray, maxDistance, filter, hit);

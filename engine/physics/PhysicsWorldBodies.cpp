@@ -141,7 +141,6 @@ void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
   e.object->forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   world.addCollisionObject(e.object.get());
   e.inWorld = true;
-  ++proxiesAdded;
 }
 
 void PhysicsWorld::Impl::DetachObject(ColliderEntry& e) {
@@ -271,7 +270,6 @@ void PhysicsWorld::Impl::AddBodyToWorld(BodyEntry& b) {
   // A body without colliders is integrated but collides with nothing.
   const int mask = b.children.empty() ? 0 : btBroadphaseProxy::AllFilter;
   world.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, mask);
-  ++proxiesAdded;
   b.body->forceActivationState(DISABLE_DEACTIVATION);
   b.inWorld = true;
   b.kinematicInWorld = b.rb->isKinematic();

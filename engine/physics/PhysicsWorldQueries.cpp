@@ -277,7 +277,7 @@ bool PhysicsWorld::Impl::CastEntry(ColliderEntry& e, const QueryShape& q, const 
 }
 
 bool PhysicsWorld::Impl::RaycastClosest(const Ray& ray, float maxDistance, const Filter& f, RaycastHit& hit) {
-  Sync(false);
+  Sync();
   const float len = ClampDistance(maxDistance);
   const Vector3 dir = ray.direction;
   if (dir.sqrMagnitude() < 0.5f) return false;
@@ -310,7 +310,7 @@ bool PhysicsWorld::Impl::RaycastClosest(const Ray& ray, float maxDistance, const
 }
 
 void PhysicsWorld::Impl::RaycastAll(const Ray& ray, float maxDistance, const Filter& f, std::vector<RaycastHit>& out) {
-  Sync(false);
+  Sync();
   out.clear();
   const float len = ClampDistance(maxDistance);
   const Vector3 dir = ray.direction;
@@ -330,7 +330,7 @@ void PhysicsWorld::Impl::RaycastAll(const Ray& ray, float maxDistance, const Fil
 void PhysicsWorld::Impl::Cast(const Vector3& p0, const Vector3& p1, float radius, const Vector3& direction,
                               float maxDistance, const Filter& f, StartInside mode, bool closestOnly,
                               std::vector<RaycastHit>& out) {
-  Sync(false);
+  Sync();
   out.clear();
   if (!(radius >= 0.0f)) return;
   const Vector3 dir = direction.normalized();
@@ -367,7 +367,7 @@ void PhysicsWorld::Impl::Cast(const Vector3& p0, const Vector3& p1, float radius
 
 void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float radius, const Filter& f,
                                  std::vector<Collider*>& out, std::size_t limit) {
-  Sync(false);
+  Sync();
   out.clear();
   if (!(radius >= 0.0f) || limit == 0) return;
   const QueryShape q = MakeQueryShape(p0, p1, radius);
@@ -394,7 +394,7 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
 
 void PhysicsWorld::Impl::Penetrations(const Vector3& p0, const Vector3& p1, float radius, const Filter& f,
                                       std::vector<Penetration>& out) {
-  Sync(false);
+  Sync();
   out.clear();
   const QueryShape q = MakeQueryShape(p0, p1, radius);
   const Vector3 center = (p0 + p1) * 0.5f;
@@ -421,7 +421,7 @@ void PhysicsWorld::Impl::Penetrations(const Vector3& p0, const Vector3& p1, floa
 }
 
 bool PhysicsWorld::Impl::RaycastCollider(const Collider& collider, const Ray& ray, float maxDistance, RaycastHit& hit) {
-  Sync(false);
+  Sync();
   ColliderEntry* e = collider.entry_;
   if (!e || collider.IsDestroyed()) return false;
   const float len = ClampDistance(maxDistance);
