@@ -108,6 +108,7 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::BuildShape(ColliderEntry& 
 }
 
 void PhysicsWorld::Impl::SetGeometry(ColliderEntry& e, Collider::WorldShape s) {
+  ++generation;
   e.shape = std::move(s);
   e.pose = Pose(e.shape.position, e.shape.rotation);
   e.aabb = PhysicsGeometry::ShapeBounds(e.shape);
@@ -116,6 +117,7 @@ void PhysicsWorld::Impl::SetGeometry(ColliderEntry& e, Collider::WorldShape s) {
 }
 
 void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
+  ++generation;
   if (!e.btShape) return;
   const bool trigger = !e.isController && e.collider->isTrigger();
   Rigidbody* rb = e.isController ? nullptr : e.collider->attachedRigidbody();
@@ -144,6 +146,7 @@ void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
 }
 
 void PhysicsWorld::Impl::DetachObject(ColliderEntry& e) {
+  ++generation;
   if (e.body) {
     auto& ch = e.body->children;
     ch.erase(std::remove(ch.begin(), ch.end(), &e), ch.end());
@@ -183,6 +186,7 @@ void PhysicsWorld::Impl::DropPairs(std::int64_t order) {
 void PhysicsWorld::Impl::Remove(Collider& c) {
   ColliderEntry* e = c.entry_;
   if (!e) return;
+  ++generation;
   DetachObject(*e);
   DropPairs(e->order);
   if (c.IsDestroyed()) ForgetIgnored(e->order);

@@ -331,8 +331,56 @@ struct PhysicsWorld::Impl {
             const Filter& f, StartInside mode, bool closestOnly, std::vector<RaycastHit>& out);
   void Overlap(const Vector3& p0, const Vector3& p1, float radius, const Filter& f, std::vector<Collider*>& out,
                std::size_t limit);
-  void Penetrations(const Vector3& p0, const Vector3& p1, float radius, const Filter& f, std::vector<Penetration>& out);
   bool RaycastCollider(const Collider& collider, const Ray& ray, float maxDistance, RaycastHit& hit);
+
+  // ---- a controller's move (PhysicsWorldQueries.cpp) ----
+  // The colliders a move may touch, gathered once; the sweeps, penetration tests and rays of the move test only these.
+  struct MoveCandidates {
+    Bounds region;
+    Filter filter;
+    std::vector<ColliderEntry*> entries;  // accepted by the filter
+    std::uint64_t generation = 0;         // the world's generation when gathered
+    bool gathered = false;
+    // The query capsule for the answers Bullet gives, made when first needed.
+    std::unique_ptr<QueryShape> shape;
+    Vector3 shapePoint0, shapePoint1;
+    float shapeRadius = -1.0f;
+    std::vector<Penetration> penetrations;
+  };
+  // The nearest features of the query capsule and a box, sphere or capsule collider, as Bullet measures them (the
+  // cores rounded by their margins), computed directly.
+  struct CoreContact {
+    float distance = 0.0f;  // between the rounded shapes, negative when they overlap
+    btVector3 normal;       // unit, from the collider towards the capsule
+    btVector3 point;        // on the collider's surface
+  };
+  enum class SweepResult { Miss, Hit, AskBullet };
+
+  MoveCandidates move;
+  // Bumped whenever a collider is added, removed, moved or reshaped, or ignored pairs change: gathered candidates
+  // from an older generation are gathered again.
+  std::uint64_t generation = 0;
+
+  void GatherMoveCandidates(const Bounds& region, const Filter& f);
+  // Syncs, and gathers again when the world changed since or `box` leaves the region.
+  void RefreshMoveCandidates(const Bounds& box);
+  const QueryShape& MoveShape(const Vector3& p0, const Vector3& p1, float radius);
+  // A sphere's or capsule's core: its segment (a point for a sphere) and radius, as Bullet holds them; false for the
+  // other shapes.
+  static bool RoundCore(const ColliderEntry& e, Vector3& p0, Vector3& p1, float& radius);
+  // False for a mesh, and when the cores touch (only a penetration depth would answer).
+  bool ContactCore(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, CoreContact& out) const;
+  // Bullet's continuous cast for the capsule from p0-p1 moved by `motion` (conservative advancement: advance by the
+  // distance over the closing speed until within a millimetre), with the distance measured directly; AskBullet when
+  // that cannot answer. `fraction` is of `motion`.
+  SweepResult SweepCore(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
+                        const Vector3& motion, float& fraction, btVector3& normal, btVector3& point) const;
+  bool SweepMoveCandidate(ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, const Vector3& dir,
+                          float maxDistance, RaycastHit& out);
+  bool SweepCapsule(const Vector3& p0, const Vector3& p1, float radius, const Vector3& direction, float maxDistance,
+                    RaycastHit& hit);
+  const std::vector<Penetration>& CapsulePenetrations(const Vector3& p0, const Vector3& p1, float radius);
+  bool RaycastMoveCandidates(const Ray& ray, float maxDistance, RaycastHit& hit);
 
   // ---- stepping (PhysicsWorldStep.cpp) ----
   void PrepareBodies(float dt);

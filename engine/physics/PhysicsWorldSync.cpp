@@ -25,6 +25,14 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
     AttachObject(e);
     return;
   }
+  const auto same = [](const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  const Quaternion& q = s.rotation;
+  const Quaternion& r = e.shape.rotation;
+  if (same(s.position, e.shape.position) && q.x == r.x && q.y == r.y && q.z == r.z && q.w == r.w) {
+    // Moved in a way that leaves it where it was (an upright controller turning, say).
+    e.stamp = e.collider->transform()->changeStamp();
+    return;
+  }
   SetGeometry(e, std::move(s));
   if (e.body) {
     e.body->compoundDirty = true;
