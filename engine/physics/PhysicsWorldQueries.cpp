@@ -426,12 +426,17 @@ void PhysicsWorld::Impl::GatherMoveCandidates(const Bounds& region, const Filter
   move.entries.clear();
   move.generation = generation;
   move.gathered = true;
-  AabbVisitor cb;
-  cb.visit = [&](const btCollisionObject* o) {
-    ForEachCollider(o, [&](ColliderEntry& e) {
-      if (Accept(e, f) && e.aabb.Intersects(region)) move.entries.push_back(&e);
-    });
-  };
+  struct Gatherer : btBroadphaseAabbCallback {
+    Impl* impl;
+    bool process(const btBroadphaseProxy* proxy) override {
+      ForEachCollider(static_cast<const btCollisionObject*>(proxy->m_clientObject), [this](ColliderEntry& e) {
+        if (impl->Accept(e, impl->move.filter) && e.aabb.Intersects(impl->move.region))
+          impl->move.entries.push_back(&e);
+      });
+      return true;
+    }
+  } cb;
+  cb.impl = this;
   broadphase.aabbTest(ToBt(region.min()), ToBt(region.max()), cb);
   // A body's compound is one object: its colliders come once each.
   std::sort(move.entries.begin(), move.entries.end(),
