@@ -194,12 +194,14 @@ void PhysicsWorld::Impl::Remove(Collider& c) {
     std::erase(it->second, e);
     if (it->second.empty()) entriesByTransform.erase(it);
   }
+  // The last entry takes its place in both lists.
   const std::size_t i = e->index;
+  c.entry_ = nullptr;
+  std::swap(ownedEntries[i], ownedEntries.back());
   entries[i] = entries.back();
   entries[i]->index = i;
   entries.pop_back();
-  c.entry_ = nullptr;
-  std::erase_if(ownedEntries, [e](const auto& p) { return p.get() == e; });
+  ownedEntries.pop_back();
 }
 
 void PhysicsWorld::Impl::Changed(Collider& c) {

@@ -170,7 +170,7 @@ struct PhysicsWorld::Impl {
   std::set<std::pair<std::int64_t, std::int64_t>> ignoredPairs;
   std::array<std::string, 32> layerNames{};
   std::vector<ColliderEntry*> entries;  // in the world, any order
-  std::vector<std::unique_ptr<ColliderEntry>> ownedEntries;
+  std::vector<std::unique_ptr<ColliderEntry>> ownedEntries;  // the same entries at the same indices
   std::unordered_map<const Rigidbody*, std::unique_ptr<BodyEntry>> bodies;
   std::vector<BodyEntry*> bodyList;  // creation order
   std::unordered_map<const PhysicsMeshData*, std::weak_ptr<MeshShapeData>> meshCache;
