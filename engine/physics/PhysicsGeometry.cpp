@@ -173,7 +173,8 @@ void PhysicsGeometry::ClosestPointsOfSegments(const Vector3& a0, const Vector3& 
 void PhysicsGeometry::ClosestPointsOfSegmentAndBox(const Vector3& a0, const Vector3& a1, const Vector3& half,
                                                    Vector3& onSegment, Vector3& onBox) {
   // The squared distance from the segment's point at s to the box is convex in s, and quadratic between the values of
-  // s where the point crosses one of the box's face planes: minimise each piece.
+  // s where the point crosses one of the box's face planes. Walking those pieces in order, the minimum lies in the
+  // first piece where the distance stops falling.
   const Vector3 d = a1 - a0;
   std::array<float, 8> breaks{};
   int count = 0;
@@ -193,22 +194,13 @@ void PhysicsGeometry::ClosestPointsOfSegmentAndBox(const Vector3& a0, const Vect
     }
   }
   breaks[count++] = 1.0f;
-  auto sqrDistance = [&](float s) {
-    float sum = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-      const float x = a0[i] + d[i] * s;
-      const float out = x > half[i] ? x - half[i] : (x < -half[i] ? x + half[i] : 0.0f);
-      sum += out * out;
-    }
-    return sum;
-  };
-  float bestS = 0.0f;
-  float best = sqrDistance(0.0f);
+  float best = 1.0f;
   for (int k = 0; k + 1 < count; ++k) {
     const float lo = breaks[k];
     const float hi = breaks[k + 1];
     if (hi <= lo) continue;
-    // On this piece each axis is below, inside or above the box throughout: take the side at the middle.
+    // On this piece each axis is below, inside or above the box throughout: take the side at the middle. The piece's
+    // squared distance is qa s^2 + 2 qb s + constant.
     const float mid = 0.5f * (lo + hi);
     float qa = 0.0f;
     float qb = 0.0f;
@@ -222,14 +214,17 @@ void PhysicsGeometry::ClosestPointsOfSegmentAndBox(const Vector3& a0, const Vect
         qb += d[i] * (a0[i] + half[i]);
       }
     }
-    const float s = qa > 0.0f ? std::clamp(-qb / qa, lo, hi) : hi;
-    const float value = sqrDistance(s);
-    if (value < best) {
-      best = value;
-      bestS = s;
+    if (qa <= 0.0f) {  // inside the box all along this piece
+      best = mid;
+      break;
+    }
+    const float s = -qb / qa;  // where the piece's quadratic is least
+    if (s < hi) {
+      best = std::max(s, lo);
+      break;
     }
   }
-  onSegment = a0 + d * bestS;
+  onSegment = a0 + d * best;
   onBox = Vector3(std::clamp(onSegment.x, -half.x, half.x), std::clamp(onSegment.y, -half.y, half.y),
                   std::clamp(onSegment.z, -half.z, half.z));
 }
