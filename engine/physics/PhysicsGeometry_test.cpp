@@ -9,10 +9,9 @@
 namespace engine {
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
+// Whether `p` lies on segment a-b.
+bool OnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
+  return (PhysicsGeometry::ClosestPointOnSegment(a, b, p) - p).magnitude() < 1e-5f;
 }
 
 TEST(PhysicsGeometryTest, ClosestPointsOfTwoSegments) {
@@ -35,8 +34,8 @@ TEST(PhysicsGeometryTest, ClosestPointsOfTwoSegments) {
     PhysicsGeometry::ClosestPointsOfSegments(c.a0, c.a1, c.b0, c.b1, onA, onB);
     EXPECT_NEAR((onA - onB).magnitude(), c.distance, 1e-5f);
     // Each point lies on its own segment.
-    ExpectNear(PhysicsGeometry::ClosestPointOnSegment(c.a0, c.a1, onA), onA);
-    ExpectNear(PhysicsGeometry::ClosestPointOnSegment(c.b0, c.b1, onB), onB);
+    EXPECT_TRUE(OnSegment(c.a0, c.a1, onA));
+    EXPECT_TRUE(OnSegment(c.b0, c.b1, onB));
   }
 }
 
@@ -60,7 +59,7 @@ TEST(PhysicsGeometryTest, ClosestPointsOfASegmentAndABox) {
     Vector3 onSegment, onBox;
     PhysicsGeometry::ClosestPointsOfSegmentAndBox(c.a0, c.a1, half, onSegment, onBox);
     EXPECT_NEAR((onSegment - onBox).magnitude(), c.distance, 1e-5f);
-    ExpectNear(PhysicsGeometry::ClosestPointOnSegment(c.a0, c.a1, onSegment), onSegment);
+    EXPECT_TRUE(OnSegment(c.a0, c.a1, onSegment));
   }
   // Against points sampled along random segments: nothing on the segment comes nearer.
   std::mt19937 rng(5);
