@@ -2,7 +2,7 @@
 // - BM_RaycastAll10k/1: the rays among 2,000 crates added row by row, as a scene builder lays them out.
 // - BM_100ControllersOneFrame: one Move of each of 100 walking controllers; BM_100ControllersStanding: the same
 //   controllers standing still under a little gravity.
-// - BM_StepOverStaticColliders/N: one physics step of a world of N static boxes and four resting bodies.
+// - BM_StepOverStaticColliders/N: one physics step of a world of N static boxes and four bodies resting on a shelf.
 // - BM_BodySpawnsAmong2000Statics: a body (sphere and rigid body, a grenade) spawned, stepped once and destroyed,
 //   among the 2,000 boxes; the counters give the 99th percentile and the slowest spawn in microseconds.
 // - BM_FirstStepAfterAdding2000Statics: the first physics step after 2,000 static boxes were added.
@@ -208,7 +208,11 @@ BENCHMARK(BM_100ControllersStanding)->Unit(benchmark::kMicrosecond);
 
 void BM_StepOverStaticColliders(benchmark::State& state) {
   Scene scene(0, static_cast<int>(state.range(0)));
-  for (int i = 0; i < 4; ++i) Scene::AddBall({static_cast<float>(i) * 0.5f, 0.1f, 0.0f});
+  // The balls rest on a shelf above every box, so that what they touch is the same whatever the count.
+  auto* shelf = engine::GameObject::Create("shelf");
+  shelf->transform()->SetPosition({0, 19.5f, 0});
+  shelf->AddComponent<engine::BoxCollider>()->SetSize({10, 1, 10});
+  for (int i = 0; i < 4; ++i) Scene::AddBall({static_cast<float>(i) * 0.5f, 20.1f, 0.0f});
   engine::PhysicsWorld& world = engine::PhysicsWorld::Get();
   for (int i = 0; i < 50; ++i) world.Step(0.02f);  // the balls come to rest, the broadphase settles
   for (auto _ : state) world.Step(0.02f);

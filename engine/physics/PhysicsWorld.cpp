@@ -17,6 +17,10 @@ PhysicsWorld::Impl::Impl() {
   world.setGravity(ToBt(gravity));
   world.setForceUpdateAllAabbs(false);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
+  // After colliders settle into the fixed tree, Bullet reinserts a hundredth of that tree's leaves per pair update
+  // until it has gone through them all, a cost per static collider in each step; the tree is rebuilt after batches
+  // instead (RebuildTreesAfterBatch).
+  broadphase.m_fupdates = 0;
   dispatcher.setNearCallback(&NearCallback);
   layerNames[0] = "Default";
   layerNames[1] = "TransparentFX";
