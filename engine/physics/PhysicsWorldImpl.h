@@ -3,8 +3,8 @@
 // header here that names Bullet types; include it from nowhere else). Its members are defined by concern:
 //   PhysicsWorld.cpp           construction, settings, and the public members that forward here
 //   PhysicsWorldBodies.cpp     collider shapes and objects, rigid bodies and their compounds, registration
-//   PhysicsWorldSync.cpp       bringing colliders and bodies to their transforms' poses
-//   PhysicsWorldQueries.cpp    rays, casts, overlaps and the controller's penetration test
+//   PhysicsWorldSync.cpp       bringing colliders and bodies to their transforms' poses; broadphase tree rebuilds
+//   PhysicsWorldQueries.cpp    rays, casts, overlaps, and a controller's move: its candidates, sweeps and penetrations
 //   PhysicsWorldStep.cpp       one simulation step: bodies in, Bullet, bodies out, contacts and callbacks; the
 //                              dynamics world's passes over what can move
 //   PhysicsWorldContacts.cpp   which pairs collide, gathering contacts and trigger overlaps, delivering callbacks
