@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "backend/PerApplication.h"
 #include "engine/core/Log.h"
 #include "engine/core/PlayerPrefs.h"
+#include "engine/core/Singleton.h"
 #include "engine/os/Platform.h"
 #include "engine/text/Text.h"
 
@@ -87,7 +87,7 @@ std::string QamGameApiConfig::Origin() {
   if (configured.empty()) configured = engine::Trim(engine::PlayerPrefs::GetString(OriginPreferenceKey));
   if (configured.empty()) return std::string(DefaultOrigin);
   if (IsAcceptableOrigin(configured)) return WithoutTrailingSlash(configured);
-  auto& state = PerApplication<State>();
+  auto& state = engine::PerApplication<State>();
   if (state.lastRefused != configured) {
     state.lastRefused = configured;
     engine::Log::Error(

@@ -1,9 +1,9 @@
 #include "backend/QamGameSession.h"
 
-#include "backend/PerApplication.h"
 #include "backend/QamGameApiConfig.h"
 #include "backend/SupabaseSession.h"
 #include "engine/core/PlayerPrefs.h"
+#include "engine/core/Singleton.h"
 #include "engine/crypto/Guid.h"
 #include "engine/text/Text.h"
 
@@ -20,7 +20,7 @@ struct State {
   std::string characterId = std::string(QamGameSession::DefaultCharacterId);
 };
 
-State& S() { return PerApplication<State>(); }
+State& S() { return engine::PerApplication<State>(); }
 
 std::string CharacterOrDefault(std::string_view id) {
   return id.empty() ? std::string(QamGameSession::DefaultCharacterId) : std::string(id);

@@ -1,8 +1,8 @@
 #include "backend/QamPresenceHeartbeat.h"
 
-#include "backend/PerApplication.h"
 #include "backend/QamGameSession.h"
 #include "backend/QamJson.h"
+#include "engine/core/Singleton.h"
 #include "engine/text/Text.h"
 
 namespace Zor::Backend {
@@ -12,7 +12,7 @@ struct State {
   engine::Ref<QamPresenceHeartbeat> instance;
 };
 
-State& S() { return PerApplication<State>(); }
+State& S() { return engine::PerApplication<State>(); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "backend/SupabaseSession.h"
 
-#include "backend/PerApplication.h"
 #include "engine/core/PlayerPrefs.h"
+#include "engine/core/Singleton.h"
 #include "engine/text/Text.h"
 
 namespace Zor::Backend {
@@ -13,7 +13,7 @@ struct State {
   std::string userId;
 };
 
-State& S() { return PerApplication<State>(); }
+State& S() { return engine::PerApplication<State>(); }
 
 }  // namespace
 

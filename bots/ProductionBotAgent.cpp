@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Random.h"
+#include "engine/core/Singleton.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/text/Text.h"
@@ -34,11 +35,7 @@ struct ReleaseGate {
   std::vector<engine::Ref<RemotePlayerProxy>> sharedRemotes;
 };
 
-ReleaseGate& Gate() {
-  if (auto* app = engine::Application::Current()) return app->Service<ReleaseGate>();
-  static ReleaseGate detached;
-  return detached;
-}
+ReleaseGate& Gate() { return engine::PerApplication<ReleaseGate>(); }
 
 /// Aboard the drop plane or under an active parachute.
 bool IsInTheAir(const engine::GameObject& go) {

@@ -23,8 +23,10 @@ namespace Zor::Content {
 
 namespace {
 
-/// Side of the square ground, m: it holds the zone's first circle, the drop route and the bots' spawn ring.
-constexpr float kGroundSize = 1200.0f;
+/// Side of the square ground centred on the origin, m: it holds the zone's first circle (radius 190), the drop route
+/// (within 112 m of the origin), the bots' spawn ring and the spawner's fallback ring (out to 900 m), with room to
+/// spare.
+constexpr float kGroundSize = 2000.0f;
 
 /// The crate an eliminated bot leaves; the crate dresses itself with the crate model and a loot trigger.
 engine::TemplateRef DeathCrateTemplate() {
@@ -38,14 +40,7 @@ engine::TemplateRef DeathCrateTemplate() {
 
 engine::GameObject* BuildProductionBot() {
   auto* bot = engine::GameObject::Create("BotProduction");
-  // A 2 m capsule standing on the object's origin, so the body's hit regions fit the capsule.
-  auto controller = bot->AddComponent<engine::CharacterController>();
-  controller->SetHeight(2.0f);
-  controller->SetCenter({0.0f, 1.0f, 0.0f});
-  bot->AddComponent<Player::PlayerVitals>();
-  bot->AddComponent<Player::PlayerEquipment>();
-  bot->AddComponent<BattleRoyale::MatchParticipant>();
-  bot->AddComponent<Player::PlayerDamageable>();
+  AddBotBody(bot);
   bot->AddComponent<BattleRoyale::SafeZoneDamageApplier>();
   bot->AddComponent<Bots::ProductionBotAgent>();
   // Something to leave behind: the crate of an eliminated bot holds its reserves.
@@ -57,6 +52,17 @@ engine::GameObject* BuildProductionBot() {
 }
 
 }  // namespace
+
+void AddBotBody(engine::GameObject* bot) {
+  // A 2 m capsule standing on the object's origin, so the body's hit regions fit the capsule.
+  auto controller = bot->AddComponent<engine::CharacterController>();
+  controller->SetHeight(2.0f);
+  controller->SetCenter({0.0f, 1.0f, 0.0f});
+  bot->AddComponent<Player::PlayerVitals>();
+  bot->AddComponent<Player::PlayerEquipment>();
+  bot->AddComponent<BattleRoyale::MatchParticipant>();
+  bot->AddComponent<Player::PlayerDamageable>();
+}
 
 void RegisterBotContent() {
   engine::Resources::RegisterTemplate(std::string(kProductionBotPath), [] { return BuildProductionBot(); });

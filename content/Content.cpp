@@ -1,8 +1,13 @@
 #include "content/Content.h"
 
+#include "content/AudioContent.h"
 #include "content/BotContent.h"
+#include "content/LanguageContent.h"
 #include "content/LootContent.h"
+#include "content/NetworkContent.h"
+#include "content/MatchContent.h"
 #include "content/Scenes.h"
+#include "content/TouchContent.h"
 
 namespace Zor::Content {
 
@@ -10,6 +15,11 @@ void RegisterAll() {
   RegisterScenes();
   RegisterBotContent();
   RegisterLootContent();
+  RegisterNetworkContent();
+  RegisterTouchContent();
+  RegisterMatchContent();
+  RegisterAudioContent();
+  RegisterLanguageContent();
 }
 
 }  // namespace Zor::Content

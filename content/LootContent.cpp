@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/ModelParts.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
 #include "engine/math/Color.h"
@@ -17,14 +18,6 @@ namespace Zor::Content {
 
 namespace {
 
-/// A child part of a model: a primitive's mesh and renderer (no collider) at a local pose and scale.
-void AddPart(engine::GameObject* root, const char* name, engine::PrimitiveType shape, const engine::Vector3& position,
-             const engine::Vector3& scale) {
-  engine::GameObject* part = engine::GameObject::Create(name, root->transform());
-  part->transform()->SetLocalPosition(position);
-  part->transform()->SetLocalScale(scale);
-  engine::RenderPrimitives::AddRenderer(part, shape);
-}
 
 /// A wooden crate standing on its origin: body and lid.
 engine::GameObject* BuildCrate(const char* name, const engine::Vector3& size, bool withCollider) {

@@ -1,14 +1,19 @@
 #include "content/Scenes.h"
 
 #include "content/BotContent.h"
+#include "content/IslandNavMesh.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/text/Format.h"
+#include "hud/DirectionalCueRuntime.h"
+#include "hud/KillFeedController.h"
+#include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeSpectatorController.h"
 #include "match/DropPlaneController.h"
 #include "match/DropPlanePassenger.h"
-#include "match/MatchSceneAssembler.h"
 #include "match/ParachuteController.h"
 #include "match/SafeZoneController.h"
 
@@ -94,20 +99,21 @@ class MatchStageLog : public engine::Behaviour {
   bool jumpReported_ = false;
 };
 
-/// Authored stand-ins of the match scene: a short, low transport route over the safety ground so a ten-second
-/// headless run shows boarding, the jump, the canopy and the landing, and the stage log.
-void AddMatchStandIns() {
-  auto* start = engine::GameObject::Create("DropRouteStart");
-  auto* end = engine::GameObject::Create("DropRouteEnd");
-  start->transform()->SetPosition({-10.0f, 40.0f, 30.0f});
-  end->transform()->SetPosition({10.0f, 40.0f, 30.0f});
-  auto* planeObject = engine::GameObject::Create("CindrelTransportPlane");
-  engine::GameObject::Create("CabinAnchor", planeObject->transform())->transform()->SetLocalPosition({0, 0, -1.5f});
-  auto* plane = planeObject->AddComponent<BattleRoyale::DropPlaneController>().get();
-  plane->routeStart = start->transform();
-  plane->routeEnd = end->transform();
-  plane->speed = 8.0f;
-  engine::GameObject::Create("MatchStageLog")->AddComponent<MatchStageLog>();
+/// Authored stand-ins of the match scene: the stage log. The scene carries no drop plane, so the match scene
+/// assembler flies its own route.
+void AddMatchStandIns() { engine::GameObject::Create("MatchStageLog")->AddComponent<MatchStageLog>(); }
+
+/// The match screen's self-installing overlays as the authored scene carries them, so a match entered from the lobby
+/// has them too (their start-up hooks act only when the application starts in "Match").
+void AddMatchHud() {
+  engine::GameObject::Create(std::string(Hud::KillFeedController::kObjectName))
+      ->AddComponent<Hud::KillFeedController>();
+  engine::GameObject::Create(std::string(Hud::DirectionalCueRuntime::kObjectName))
+      ->AddComponent<Hud::DirectionalCueRuntime>();
+  engine::GameObject::Create(std::string(Hud::OpticOverlayRuntime::kObjectName))
+      ->AddComponent<Hud::OpticOverlayRuntime>();
+  engine::GameObject::Create(std::string(Hud::RuntimeSpectatorController::kObjectName))
+      ->AddComponent<Hud::RuntimeSpectatorController>();
 }
 
 }  // namespace
@@ -117,6 +123,7 @@ void AddCameraAndLight() {
   camera->SetTag("MainCamera");
   camera->transform()->SetPosition(engine::Vector3(0, 1, -10));
   camera->AddComponent<engine::Camera>();
+  camera->AddComponent<engine::AudioListener>();  // sound is heard from the camera
   auto* light = engine::GameObject::Create("Directional Light");
   light->transform()->SetRotation(engine::Quaternion::Euler(50, -30, 0));
   auto sun = light->AddComponent<engine::Light>();
@@ -124,13 +131,17 @@ void AddCameraAndLight() {
   engine::RenderSettings::SetSun(sun.get());
 }
 
+void BuildMatchScene() {
+  AddCameraAndLight();
+  AddMatchWorld();
+  AddIslandNavMesh();
+  AddMatchStandIns();
+  AddMatchHud();
+}
+
 void RegisterScenes() {
   engine::SceneManager::RegisterScene("Lobby", [] { AddCameraAndLight(); });
-  engine::SceneManager::RegisterScene("Match", [] {
-    AddCameraAndLight();
-    AddMatchWorld();
-    AddMatchStandIns();
-  });
+  engine::SceneManager::RegisterScene("Match", [] { BuildMatchScene(); });
   engine::SceneManager::RegisterScene("AuthorityTrial", [] { AddCameraAndLight(); });
 }
 

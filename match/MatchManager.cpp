@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/Singleton.h"
 #include "match/MatchParticipant.h"
 
 namespace Zor::BattleRoyale {
@@ -16,11 +17,7 @@ struct MatchRegistry {
   engine::Ref<MatchManager> instance;
 };
 
-MatchRegistry& Registry() {
-  if (auto* app = engine::Application::Current()) return app->Service<MatchRegistry>();
-  static MatchRegistry detached;
-  return detached;
-}
+MatchRegistry& Registry() { return engine::PerApplication<MatchRegistry>(); }
 
 void Prune() {
   auto& list = Registry().participants;

@@ -100,9 +100,13 @@ TEST_F(MatchSceneAssemblerTest, EmptySceneGetsTheWholeMatchInItsFixedOrder) {
       "CindrelIsland_SpawnBalance",
       "CindrelIsland_LootBalance",
       "RuntimeLootDirector",
+      "MobileCombatHUD",
       "RuntimeOfflineBotSpawner",
       "RuntimeOfflineBotSpawnRing",
+      "ResultsCanvas",
+      "MatchResultsController",
       "Zor_RuntimeStatusHudInstaller",
+      "RuntimeStatusHUD",
       "MatchProgressReporter"};
   EXPECT_EQ(RootNames(), expected);
 

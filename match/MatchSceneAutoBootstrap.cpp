@@ -2,6 +2,7 @@
 
 #include "bots/ProductionBotAgent.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Singleton.h"
 #include "engine/text/Text.h"
 #include "lobby/LobbyRuntimeGuard.h"
 #include "match/MatchSceneAssembler.h"
@@ -14,12 +15,13 @@ namespace {
 struct LifecycleState {
   bool subscribed = false;
 };
-LifecycleState& State() { return engine::Application::Current()->Service<LifecycleState>(); }
+LifecycleState& State() { return engine::PerApplication<LifecycleState>(); }
 }  // namespace
 
 bool MatchSceneAutoBootstrap::IsSubscribed() { return State().subscribed; }
 
 void MatchSceneAutoBootstrap::RegisterSceneLifecycle() {
+  if (!engine::Application::Current()) return;  // no scenes to follow yet
   auto& state = State();
   if (state.subscribed) return;
   engine::SceneManager::sceneLoaded().Add(&MatchSceneAutoBootstrap::HandleSceneLoaded);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "engine/core/Singleton.h"
 #include "engine/math/Color.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -24,7 +25,7 @@ struct BulletPool {
 }  // namespace
 
 std::vector<engine::Ref<BallisticBulletRuntime>>& BallisticBulletRuntime::Pool() {
-  return engine::Application::Current()->Service<BulletPool>().bullets;
+  return engine::PerApplication<BulletPool>().bullets;
 }
 
 BallisticBulletRuntime* BallisticBulletRuntime::Spawn(HitscanWeapon* weapon, const engine::Vector3& origin,

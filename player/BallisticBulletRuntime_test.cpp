@@ -69,6 +69,11 @@ class BallisticBulletRuntimeTest : public engine::testing::EngineTest {
   std::vector<Vector3> impacts;
 };
 
+TEST(BallisticBulletRuntimeWithoutApplication, ThePoolIsEmpty) {
+  ASSERT_EQ(engine::Application::Current(), nullptr);
+  EXPECT_TRUE(BallisticBulletRuntime::Pool().empty());
+}
+
 TEST_F(BallisticBulletRuntimeTest, CreateBuildsAnInactiveBulletWithItsTrail) {
   BallisticBulletRuntime* bullet = BallisticBulletRuntime::Create();
   EXPECT_EQ(bullet->gameObject()->name(), "BallisticBullet");

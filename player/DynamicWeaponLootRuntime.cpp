@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/SceneManager.h"
+#include "engine/core/Singleton.h"
 #include "engine/crypto/Guid.h"
 #include "engine/text/Text.h"
 #include "match/RuntimeLootDirector.h"
@@ -18,7 +19,7 @@ namespace {
 struct InstanceSlot {
   engine::Ref<DynamicWeaponLootRuntime> instance;
 };
-InstanceSlot& Slot() { return engine::Application::Current()->Service<InstanceSlot>(); }
+InstanceSlot& Slot() { return engine::PerApplication<InstanceSlot>(); }
 }  // namespace
 
 engine::Ref<DynamicWeaponLootRuntime> DynamicWeaponLootRuntime::Instance() { return Slot().instance; }

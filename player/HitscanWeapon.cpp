@@ -251,7 +251,12 @@ engine::Vector3 HitscanWeapon::ApplySpread(const engine::Vector3& forward) const
   a *= 1.0f + bloom;
   const float pitch = engine::Random::Range(-a, a);
   const float yaw = engine::Random::Range(-a, a);
-  return (engine::Quaternion::Euler(pitch, yaw, 0.0f) * forward).normalized();
+  // Pitch turns about the shot's own horizontal (right) axis and yaw about world up, so the spread is the same
+  // whichever way the shooter faces; turning about the world axes would lose the vertical spread facing along x.
+  const engine::Vector3 right = engine::Quaternion::LookRotation(forward) * engine::Vector3::right();
+  const engine::Quaternion turn =
+      engine::Quaternion::AngleAxis(yaw, engine::Vector3::up()) * engine::Quaternion::AngleAxis(pitch, right);
+  return (turn * forward).normalized();
 }
 
 // Players and bots are root objects, except while aboard the drop plane, which parents them under its cabin; nobody

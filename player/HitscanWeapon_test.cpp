@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -364,6 +367,26 @@ TEST_F(HitscanWeaponTest, RestorePickupStateFitsSupportedSlotsAndFillsOnNegative
 
 // ---- Spread, bloom and recoil growth ----
 
+/// How far a shot turned from the aim, in degrees: vertically (positive downward, as a positive pitch turns) and
+/// horizontally (positive clockwise seen from above, as a positive yaw turns).
+struct Deviation {
+  float vertical;
+  float horizontal;
+};
+
+Deviation DeviationOf(const Vector3& aim, const Vector3& shot) {
+  const auto elevation = [](const Vector3& v) { return std::asin(static_cast<double>(v.normalized().y)); };
+  const auto heading = [](const Vector3& v) { return std::atan2(static_cast<double>(v.x), static_cast<double>(v.z)); };
+  const double turn = std::remainder(heading(shot) - heading(aim), 2.0 * std::numbers::pi);
+  const double toDegrees = 180.0 / std::numbers::pi;
+  return {static_cast<float>((elevation(aim) - elevation(shot)) * toDegrees), static_cast<float>(turn * toDegrees)};
+}
+
+/// Turns the aim camera to a heading (degrees clockwise from +z seen from above) and an elevation (degrees up).
+void Face(engine::Camera* camera, float heading, float elevation) {
+  camera->transform()->SetRotation(engine::Quaternion::Euler(-elevation, heading, 0.0f));
+}
+
 struct SpreadCase {
   const char* name;
   bool aiming;
@@ -374,6 +397,8 @@ struct SpreadCase {
   float expectedBound;  // degrees
 };
 
+// Facing along +x, where turning about the world axes would leave no vertical spread: the first draw is the
+// vertical deviation and the second the horizontal one, each within the bound the stance and bloom give.
 TEST_F(HitscanWeaponTest, SpreadBoundFollowsStanceMovementAttachmentsAndBloom) {
   const float base = 2.0f * 0.9f;  // spreadDegrees x vertical grip
   const std::vector<SpreadCase> cases = {
@@ -390,6 +415,7 @@ TEST_F(HitscanWeaponTest, SpreadBoundFollowsStanceMovementAttachmentsAndBloom) {
     config->spreadDegrees = 2.0f;
     config->roundsPerSecond = 1000.0f;
     MakeShooter(config);
+    Face(camera, 90.0f, 0.0f);
     ASSERT_TRUE(weapon->TryEquipAttachment(Inventory::WeaponLootCodec::BuildAttachment("grip_vertical")));
     weapon->SetEnabled(false);  // no bloom recovery between the shots
     for (int i = 0; i < c.shotsBefore; ++i) {
@@ -405,14 +431,63 @@ TEST_F(HitscanWeaponTest, SpreadBoundFollowsStanceMovementAttachmentsAndBloom) {
     engine::Random::InitState(77);
     const float pitch = engine::Random::Range(-c.expectedBound, c.expectedBound);
     const float yaw = engine::Random::Range(-c.expectedBound, c.expectedBound);
-    const Vector3 expected =
-        (engine::Quaternion::Euler(pitch, yaw, 0.0f) * camera->transform()->forward()).normalized();
     engine::Random::InitState(77);
     ASSERT_TRUE(weapon->TryFire());
-    EXPECT_NEAR(direction.x, expected.x, 1e-5f);
-    EXPECT_NEAR(direction.y, expected.y, 1e-5f);
-    EXPECT_NEAR(direction.z, expected.z, 1e-5f);
+    const Deviation deviation = DeviationOf(camera->transform()->forward(), direction);
+    EXPECT_NEAR(deviation.vertical, pitch, 1e-4f);
+    EXPECT_NEAR(deviation.horizontal, yaw, 1e-4f);
     EXPECT_NEAR(direction.magnitude(), 1.0f, 1e-5f);
+    engine::Destroy(shooter);
+    Step(0.01f);
+  }
+}
+
+struct FacingCase {
+  const char* name;
+  float heading;    // degrees clockwise from +z
+  float elevation;  // degrees up
+};
+
+// Whichever way the shooter faces, both the vertical and the horizontal deviation of a shot stay within the spread
+// angle and, over many shots, reach it.
+TEST_F(HitscanWeaponTest, SpreadReachesItsAngleVerticallyAndHorizontallyInEveryFacing) {
+  const float spread = 5.0f;
+  const int shots = 400;
+  const std::vector<FacingCase> cases = {
+      {"along +z", 0.0f, 0.0f},
+      {"between +z and +x", 45.0f, 0.0f},
+      {"along +x", 90.0f, 0.0f},
+      {"along -x, looking 30 degrees up", -90.0f, 30.0f},
+  };
+  for (const FacingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = RayConfig();
+    config->spreadDegrees = spread;
+    config->roundsPerSecond = 1000.0f;
+    config->magazineSize = shots;
+    config->bloomPerShot = 0.0f;
+    MakeShooter(config);
+    Face(camera, c.heading, c.elevation);
+    std::vector<Vector3> directions;
+    weapon->ShotFired.Add([&](Vector3, Vector3 d) { directions.push_back(d); });
+    engine::Random::InitState(1234);
+    for (int i = 0; i < shots; ++i) {
+      Step(0.01f);
+      ASSERT_TRUE(weapon->TryFire());
+    }
+    ASSERT_EQ(directions.size(), static_cast<std::size_t>(shots));
+    const Vector3 aim = camera->transform()->forward();
+    float maxVertical = 0.0f;
+    float maxHorizontal = 0.0f;
+    for (const Vector3& d : directions) {
+      const Deviation deviation = DeviationOf(aim, d);
+      maxVertical = std::max(maxVertical, std::abs(deviation.vertical));
+      maxHorizontal = std::max(maxHorizontal, std::abs(deviation.horizontal));
+    }
+    EXPECT_LE(maxVertical, spread + 1e-3f);
+    EXPECT_LE(maxHorizontal, spread + 1e-3f);
+    EXPECT_GE(maxVertical, spread * 0.97f);
+    EXPECT_GE(maxHorizontal, spread * 0.97f);
     engine::Destroy(shooter);
     Step(0.01f);
   }

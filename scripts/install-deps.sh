@@ -9,7 +9,8 @@ packages=(
   libbullet-dev librecast-dev
   libcurl4-openssl-dev libboost1.81-dev libssl-dev
   libsqlite3-dev
-  libstb-dev
+  libstb-dev libfontconfig-dev fonts-dejavu-core fonts-noto-core fonts-roboto-unhinted
+  libicu-dev
 )
 
 missing=()
@@ -22,7 +23,16 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    # Not root and no sudo: say what is missing and how root installs it, instead of failing on "sudo".
+    echo "install-deps: missing Debian packages: ${missing[*]}" >&2
+    echo "install-deps: not running as root and sudo is not installed; as root, run:" >&2
+    echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq

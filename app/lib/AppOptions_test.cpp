@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 namespace Zor::App {
 namespace {
 
 TEST(AppOptionsTest, KnownFlagsAreParsedAndTheRestKeptInOrderWithCase) {
   auto o = ParseAppOptions({"zor", "--scene", "Match", "-skipDrop", "--fixed-dt", "0.02", "--seconds", "5",
-                            "--data-dir", "/tmp/x", "--platform", "android", "--until-finished", "Extra"});
+                            "--data-dir", "/tmp/x", "--platform", "android", "--until-finished", "--capture-dir",
+                            "build/run", "--audio-wav", "run.wav", "Extra"});
   EXPECT_EQ(o.error, "");
   EXPECT_TRUE(o.untilFinished);
   EXPECT_EQ(o.scene, "Match");
@@ -17,19 +21,43 @@ TEST(AppOptionsTest, KnownFlagsAreParsedAndTheRestKeptInOrderWithCase) {
   EXPECT_DOUBLE_EQ(*o.seconds, 5.0);
   EXPECT_EQ(o.dataDir, "/tmp/x");
   EXPECT_EQ(o.platform, "android");
+  EXPECT_EQ(o.captureDir, "build/run");
+  EXPECT_EQ(o.audioWav, "run.wav");
   EXPECT_EQ(o.gameArgs, (std::vector<std::string>{"-skipDrop", "Extra"}));
 }
 
 TEST(AppOptionsTest, DefaultsAndMalformedValues) {
   EXPECT_EQ(ParseAppOptions({"zor"}).scene, "Lobby");
   EXPECT_FALSE(ParseAppOptions({"zor"}).untilFinished);
-  const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"}, {"--fixed-dt", "0"}, {"--scene", nullptr}};
+  EXPECT_EQ(ParseAppOptions({"zor"}).captureDir, "");
+  const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"},      {"--fixed-dt", "0"},
+                          {"--fixed-dt", "inf"}, {"--seconds", "nan"},    {"--frames", "2.5"},
+                          {"--scene", nullptr},  {"--fixed-dt", nullptr}, {"--capture-dir", nullptr},
+                          {"--audio-wav", ""},   {"--ca-file", "/no/such.pem"}, {"--ca-file", nullptr}};
   for (auto& b : bad) {
     std::vector<std::string> args{"zor", b[0]};
     if (b[1]) args.push_back(b[1]);
     SCOPED_TRACE(b[0]);
     EXPECT_FALSE(ParseAppOptions(args).error.empty());
   }
+}
+
+TEST(AppOptionsTest, CaFileMustBeAnExistingFile) {
+  const std::string path = ::testing::TempDir() + "/zor-ca-test.pem";
+  { std::ofstream(path) << "-----BEGIN CERTIFICATE-----\n"; }
+  auto o = ParseAppOptions({"zor", "--ca-file", path});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.caFile, path);
+  EXPECT_EQ(ParseAppOptions({"zor", "--ca-file", ::testing::TempDir()}).error,
+            "--ca-file: no such file: " + ::testing::TempDir());
+  std::remove(path.c_str());
+}
+
+TEST(AppOptionsTest, HelpIsAskedByEitherSpellingAnywhere) {
+  EXPECT_FALSE(ParseAppOptions({"zor", "--scene", "Match"}).help);
+  EXPECT_TRUE(ParseAppOptions({"zor", "--help"}).help);
+  EXPECT_TRUE(ParseAppOptions({"zor", "--scene", "Match", "-h"}).help);
+  EXPECT_TRUE(ParseAppOptions({"zor", "-h"}).gameArgs.empty());
 }
 
 }  // namespace

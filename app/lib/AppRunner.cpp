@@ -1,17 +1,26 @@
 #include "app/lib/AppRunner.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <thread>
 
+#include "app/lib/HudCapture.h"
 #include "app/lib/MatchReport.h"
 #include "app/lib/StartupHooks.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/WavWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
+#include "engine/net/TrustStore.h"
 #include "engine/os/Platform.h"
 #include "engine/os/UrlOpener.h"
 #include "engine/render/Graphics.h"
+#include "engine/text/Text.h"
 
 namespace Zor::App {
 
@@ -46,11 +55,35 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
   {
     engine::Application app(settings);
     engine::PlayerPrefs::UseFile(engine::Platform::persistentDataPath() + "/player_prefs.json");
+    if (!options.caFile.empty()) engine::TrustStore::SetCaFile(options.caFile);
     if (registerContent) registerContent();
+    if (!engine::SceneManager::CanLoad(options.scene)) {
+      const std::vector<std::string> scenes = engine::SceneManager::RegisteredScenes();
+      summary.error = fmt::format("no scene named \"{}\"; registered scenes: {}", options.scene,
+                                  scenes.empty() ? std::string("none") : engine::Join(scenes, ", "));
+      summary.exitCode = 2;
+      summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+      return summary;
+    }
+    // With --audio-wav the mix is on from the first scene and streams into the file.
+    engine::WavWriter wav;
+    int wavTap = 0;
+    if (!options.audioWav.empty()) {
+      std::string error;
+      if (!wav.Open(options.audioWav, engine::AudioMixer::kChannels, engine::AudioMixer::kSampleRate, error)) {
+        summary.error = "cannot write the audio mix: " + error;
+        summary.exitCode = 2;
+        return summary;
+      }
+      engine::AudioMixer::Enable();
+      wavTap = engine::AudioMixer::AddTap([&wav](std::span<const float> mix) { wav.Append(mix); });
+    }
     engine::SceneManager::Boot(options.scene, BeforeFirstSceneHooks(), AfterFirstSceneHooks());
 
     MatchReport report;
     report.Observe();
+    std::optional<HudCapture> capture;
+    if (!options.captureDir.empty()) capture.emplace(options.captureDir);
     const float fixedDt = options.fixedDt.value_or(0.0f);
     auto last = std::chrono::steady_clock::now();
     while (!g_stopRequested.load() && !app.quitRequested()) {
@@ -71,19 +104,51 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
       app.Step(dt);
       ++summary.frames;
       report.Observe();
+      if (capture) capture->Observe(summary.frames);
     }
+    if (capture) summary.hudAccount = capture->Account();
     summary.scene = engine::SceneManager::GetActiveScene().name();
     summary.simulatedSeconds = engine::Time::unscaledTimeAsDouble();
     summary.matchFinished = report.MatchFinished();
     if (options.untilFinished) {
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
       summary.matchAccount = report.Format(summary.frames, summary.simulatedSeconds, wall);
+      const std::string results = HudCapture::ResultsLines();
+      if (!results.empty()) summary.resultsAccount = "Results screen: " + results + "\n";
     }
     app.NotifyQuit();
     engine::PlayerPrefs::Save();
+    if (wav.isOpen()) {
+      engine::AudioMixer::RemoveTap(wavTap);
+      if (!wav.Close()) engine::Log::Error("Could not write the audio mix to " + options.audioWav + ".");
+    }
   }
   summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return summary;
+}
+
+int RunCommandLine(const std::vector<std::string>& args, void (*registerContent)(), std::ostream& out,
+                   std::ostream& err) {
+  const AppOptions options = ParseAppOptions(args);
+  if (options.help) {
+    out << AppUsage();
+    return 0;
+  }
+  if (!options.error.empty()) {
+    err << "zor: " << options.error << "\n" << AppUsage();
+    return 2;
+  }
+  const RunSummary summary = RunApp(options, registerContent);
+  if (!summary.error.empty()) {
+    err << "zor: " << summary.error << "\n";
+    return summary.exitCode;
+  }
+  out << summary.hudAccount;
+  out << summary.matchAccount;
+  out << summary.resultsAccount;
+  out << fmt::format("zor: scene \"{}\", {} frames, {:.2f} simulated seconds, {:.2f} real seconds\n", summary.scene,
+                     summary.frames, summary.simulatedSeconds, summary.realSeconds);
+  return summary.exitCode;
 }
 
 }  // namespace Zor::App

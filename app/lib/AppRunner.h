@@ -3,7 +3,9 @@
 // or (with --until-finished) the end of the match, then shuts down cleanly (preferences saved, objects destroyed in
 // order).
 #include <atomic>
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "app/lib/AppOptions.h"
 
@@ -16,13 +18,25 @@ struct RunSummary {
   double realSeconds = 0;
   bool matchFinished = false;  ///< a match manager of the run reached Finished
   std::string matchAccount;    ///< with --until-finished: the match's account (MatchReport::Format)
-  int exitCode = 0;
+  std::string hudAccount;      ///< with --capture-dir: the HUD dumps of the captures taken (HudCapture)
+  std::string resultsAccount;  ///< with --until-finished: the line of what the results screen shows, when it shows
+  int exitCode = 0;            ///< 2 when the run could not start (see error)
+  std::string error;           ///< why the run could not start: the first scene is not registered
 };
 
 /// Set by a signal handler (or a test) to stop the loop.
 extern std::atomic<bool> g_stopRequested;
 
 /// Runs with the options; `registerContent` registers scenes and templates (the app passes the content stand-ins).
+/// A first scene that is not registered runs nothing: exit code 2 and an error naming the registered scenes.
 RunSummary RunApp(const AppOptions& options, void (*registerContent)());
+
+/// The `zor` command: --help prints the usage to `out` and answers 0; malformed arguments print the error and the
+/// usage to `err` and answer 2; a run that cannot start prints its error to `err` and answers 2; otherwise runs,
+/// prints the HUD dumps (with --capture-dir), the match account and the results screen's lines (with
+/// --until-finished) and a summary line to `out`,
+/// and answers the run's exit code.
+int RunCommandLine(const std::vector<std::string>& args, void (*registerContent)(), std::ostream& out,
+                   std::ostream& err);
 
 }  // namespace Zor::App

@@ -19,7 +19,12 @@
 #include "match/ParachuteController.h"
 #include "player/DeathLootCrate.h"
 #include "player/PlayerDamageable.h"
+#include "player/PlayerInventory.h"
 #include "player/PlayerVitals.h"
+#include "player/MobileGameplayAdapter.h"
+#include "player/MobileInputBridge.h"
+#include "player/ThrowableController.h"
+#include "hud/testing/SeededMatchTest.h"
 
 namespace Zor::App {
 namespace {
@@ -131,6 +136,76 @@ TEST_F(MatchReportTest, ASeededOfflineMatchPlaysToFinishedWithinBoundedFrames) {
   }
   if (!report.Winner().empty()) EXPECT_TRUE(names.count(report.Winner()));
   EXPECT_NE(report.Format(frames, 0, 1).find("winner: "), std::string::npos);
+}
+
+// The offline match of `make run`, played through the touch controls: JUMP from the plane, steer the canopy with the
+// stick, land, hold FIRE on a bot until it is hurt, and throw a frag with GRENADE.
+class TouchMatchTest : public Hud::Testing::SeededMatchTest {};
+
+TEST_F(TouchMatchTest, ASeededOfflineMatchIsPlayedByTouch) {
+  using engine::Vector2;
+  using engine::Vector3;
+  BootMatch(77);
+  MatchParticipant* local = Local();
+  auto* seat = local->GetComponent<BattleRoyale::DropPlanePassenger>();
+  auto* chute = local->GetComponent<BattleRoyale::ParachuteController>();
+  auto* inventory = local->GetComponent<Inventory::PlayerInventory>();
+  ASSERT_NE(local->GetComponent<Input::MobileGameplayAdapter>(), nullptr);
+  ASSERT_TRUE(seat->IsAboard());
+
+  // JUMP: out of the plane, falling.
+  RunFor(2.0);
+  ASSERT_TRUE(Driver::Tap("Jump"));
+  ASSERT_TRUE(seat->HasJumped());
+  ASSERT_TRUE(chute->IsActive());
+
+  // Steer the canopy: the stick pushed right for two seconds carries the player to its right.
+  const Vector2 stick = *Driver::ScreenCenter("MoveJoystick");
+  const Vector3 before = local->transform()->position();
+  const Vector3 right = local->transform()->right();
+  Driver::Press(stick, 0);
+  Driver::MoveTo(stick + Vector2(200.0f, 0.0f), 0);
+  EXPECT_GT(chute->SteerInput().x, 0.99f);
+  RunFor(2.0);
+  Driver::Release(0);
+  EXPECT_GT(Vector3::Dot(local->transform()->position() - before, right), 15.0f);
+
+  // Land.
+  ASSERT_TRUE(RunUntil([&] { return !chute->IsActive(); }, 60.0));
+  RunFor(0.2);
+  EXPECT_TRUE(Driver::VisibleText("Fire").has_value()) << "the combat buttons are back";
+
+  // The nearest bot, aimed at through the capture tool's view setter, then FIRE held until it is hurt.
+  MatchParticipant* bot = NearestBot();
+  ASSERT_NE(bot, nullptr);
+  Player::PlayerVitals* target = bot->GetComponent<Player::PlayerVitals>();
+  const float healthBefore = target->Health() + target->Armor();
+  ASSERT_TRUE(Driver::Press("Fire", 1));
+  for (int i = 0; i < 300 && target->Health() + target->Armor() >= healthBefore && local->IsAlive(); ++i) {
+    AimAt(bot->transform());
+  }
+  Driver::Release(1);
+  ASSERT_TRUE(local->IsAlive());
+  EXPECT_LT(target->Health() + target->Armor(), healthBefore) << "FIRE hurt the bot";
+
+  // GRENADE: held half a second, released, and the frag goes off with what is left of its fuse.
+  inventory->AddThrowables(Combat::ThrowableKind::Frag, 1);
+  auto* grenades = local->GetComponent<Combat::ThrowableController>();
+  int detonations = 0;
+  grenades->ProjectileThrown.Add([&](Combat::ThrowableProjectile* p, Combat::ThrowableKind kind, Vector3, Vector3,
+                                     float fuse) {
+    EXPECT_EQ(kind, Combat::ThrowableKind::Frag);
+    EXPECT_NEAR(fuse, 3.5f, 0.05f);
+    p->Detonated.Add([&](Combat::ThrowableProjectile*, Vector3) { ++detonations; });
+  });
+  ASSERT_TRUE(Driver::Press("Throw", 2));
+  EXPECT_TRUE(grenades->IsCooking());
+  RunFor(0.5);
+  Driver::Release(2);
+  EXPECT_EQ(grenades->ReleaseSequence(), 1);
+  EXPECT_EQ(inventory->FragGrenades(), 0);
+  RunFor(4.0);
+  EXPECT_EQ(detonations, 1);
 }
 
 }  // namespace

@@ -1,11 +1,27 @@
 #include "app/lib/StartupHooks.h"
 
+#include "audio/QamEnhancedCombatAudioRuntime.h"
+#include "audio/ZorAudioRuntime.h"
+#include "backend/MatchProgressReporter.h"
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
+#include "hud/DirectionalCueRuntime.h"
+#include "hud/KillFeedController.h"
+#include "hud/MobileMatchControlsInstaller.h"
+#include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeSpectatorController.h"
+#include "hud/RuntimeStatusHudInstaller.h"
+#include "hud/StarterResultsUiInstaller.h"
+#include "localization/ZorArabicTextRuntime.h"
+#include "localization/ZorLanguageSelectorLayoutRuntime.h"
+#include "localization/ZorLocalizationCoverageRuntime.h"
+#include "localization/ZorLocalizationRuntime.h"
+#include "localization/ZorLocalizedFontRuntime.h"
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/StarterRuntimeFixups.h"
 #include "match/StarterWorldGameplayInstaller.h"
+#include "networking/MatchNetworkRuntimeInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
 #include "world/SwimVolume.h"
 
@@ -16,6 +32,13 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       // Match core: the scene-loaded handler, subscribed before the first scene so it sees that scene's load too.
       {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
        &Zor::BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle},
+      // Localization: the stored language and the translation passes, the fonts, then the Arabic shaping.
+      {"ZorLocalizationRuntime.Bootstrap", &Zor::Localization::ZorLocalizationRuntime::Bootstrap},
+      {"ZorLocalizationCoverageRuntime.Bootstrap", &Zor::Localization::ZorLocalizationCoverageRuntime::Bootstrap},
+      {"ZorLocalizedFontRuntime.Bootstrap", &Zor::Localization::ZorLocalizedFontRuntime::Bootstrap},
+      {"ZorArabicTextRuntime.Bootstrap", &Zor::Localization::ZorArabicTextRuntime::Bootstrap},
+      // Audio: the persistent sound service.
+      {"ZorAudioRuntime.Bootstrap", &Zor::Audio::ZorAudioRuntime::Bootstrap},
       // Bots: the release gate starts closed.
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
   };
@@ -28,11 +51,31 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"MatchSceneAssembler.InstallForMatchScene", &Zor::BattleRoyale::MatchSceneAssembler::InstallForMatchScene},
       {"StarterRuntimeFixups.Apply", &Zor::Core::StarterRuntimeFixups::Apply},
       {"StarterWorldGameplayInstaller.Install", &Zor::Core::StarterWorldGameplayInstaller::Install},
+      // HUD: touch controls for a first "Match" scene whose local participant appears later.
+      {"MobileMatchControlsInstaller.InstallAfterSceneLoad",
+       &Zor::Hud::MobileMatchControlsInstaller::InstallAfterSceneLoad},
+      // HUD and progress saving of a first "Match" scene (the assembler already made the first three; these find
+      // them), then the self-installing overlays, which a match entered from the lobby has only when its scene
+      // carries them.
+      {"RuntimeStatusHudInstaller.InstallAfterSceneLoad", &Zor::Hud::RuntimeStatusHudInstaller::InstallAfterSceneLoad},
+      {"StarterResultsUiInstaller.InstallAfterSceneLoad", &Zor::Hud::StarterResultsUiInstaller::InstallAfterSceneLoad},
+      {"MatchProgressReporter.EnsureInstalled", &Zor::Backend::MatchProgressReporter::InstallAfterSceneLoad},
+      {"KillFeedController.InstallAfterSceneLoad", &Zor::Hud::KillFeedController::InstallAfterSceneLoad},
+      {"DirectionalCueRuntime.Install", &Zor::Hud::DirectionalCueRuntime::Install},
+      {"OpticOverlayRuntime.Install", &Zor::Hud::OpticOverlayRuntime::Install},
+      {"RuntimeSpectatorController.Install", &Zor::Hud::RuntimeSpectatorController::Install},
       // Loot: the dropped-weapon runtime of a first "Match" scene.
       {"DynamicWeaponLootRuntime.InstallForFirstScene",
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},
       {"SwimVolume.InstallAuthoredWater", &Zor::World::SwimVolume::InstallAuthoredWater},
+      // Match networking: the online runtime of a first "Match" scene with a signed-in match room.
+      {"MatchNetworkRuntimeInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::MatchNetworkRuntimeInstaller::InstallAfterSceneLoad},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
+      // Localization: the language button moves into the lobby's safe root when starting in the lobby.
+      {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
+      // Audio: other players' gunshots, in whatever scene comes first.
+      {"QamEnhancedCombatAudioRuntime.Bootstrap", &Zor::Audio::QamEnhancedCombatAudioRuntime::Bootstrap},
   };
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -101,6 +102,64 @@ TEST(AccountServiceTest, ConcurrentSignInsForOneNameAllSucceedWithDistinctNames)
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), static_cast<std::size_t>(kDevices));
 }
 
+TEST(AccountServiceTest, AnAccountKeepsItsFiveNewestTokens)
+{
+    const struct {
+        int signIns;
+        int live;
+    } cases[] = {{1, 1}, {5, 5}, {6, 5}, {51, 5}};
+    for (const auto& c : cases) {
+        ApiTestHarness api;
+        const std::string device = Crypto::RandomHex(16);
+        const std::string secret = Crypto::RandomHex(32);
+        std::vector<std::string> tokens;
+        for (int i = 0; i < c.signIns; ++i) {
+            // Sign-ins in one millisecond and apart: the order of issue decides, not the clock alone.
+            api.clock.AdvanceMs(i % 2);
+            const auto reply = api.Post("/auth/guest", GuestBody(device, secret, "Keeper"));
+            ASSERT_EQ(reply.status, 200);
+            tokens.push_back(reply.body["token"]);
+        }
+        for (int i = 0; i < c.signIns; ++i) {
+            const bool live = i >= c.signIns - c.live;
+            EXPECT_EQ(api.Get("/me", tokens[static_cast<std::size_t>(i)]).status, live ? 200 : 401)
+                << c.signIns << " sign-ins, token " << i;
+        }
+        // The tokens table holds just the live ones.
+        const std::string dump = api.DumpDatabase();
+        const std::size_t begin = dump.find("[tokens]\n") + 9;
+        const std::string rows = dump.substr(begin, dump.find("\n[", begin) + 1 - begin);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), c.live) << c.signIns;
+    }
+}
+
+TEST(AccountServiceTest, ASuffixedUsernameFitsTheLengthLimit)
+{
+    ApiTestHarness api;
+    const std::string twenty(20, 'a');
+    const struct {
+        std::string wanted;
+        std::vector<std::string> given;
+    } cases[] = {
+        {twenty, {twenty, std::string(18, 'a') + "_2", std::string(18, 'a') + "_3"}},
+        {std::string(19, 'b'), {std::string(19, 'b'), std::string(18, 'b') + "_2"}},
+        {"short", {"short", "short_2"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& expected : c.given) {
+            const TestPlayer player = api.NewPlayer(c.wanted);
+            EXPECT_EQ(player.username, expected) << c.wanted;
+        }
+    }
+    // Past "_99" the suffix is random hexadecimal and the base gives way to it too.
+    for (int n = 3; n < 100; ++n) {
+        api.NewPlayer(twenty);
+    }
+    const TestPlayer last = api.NewPlayer(twenty);
+    EXPECT_EQ(last.username.size(), 20u) << last.username;
+    EXPECT_EQ(last.username.rfind(std::string(11, 'a') + "_", 0), 0u) << last.username;
+}
+
 TEST(AccountServiceTest, MeRefusesUnknownExpiredAndRevokedTokens)
 {
     ServiceSettings settings;
@@ -171,6 +230,51 @@ TEST(AccountServiceTest, DisplayNamesAreTrimmedAndCutNeverRefused)
         EXPECT_EQ(reply.body["user"]["display_name"], c.stored) << c.sent;
         // A blank username falls back to "QAM" and the device id's tail.
         EXPECT_EQ(reply.body["user"]["username"].get<std::string>().rfind("QAM", 0), 0u);
+    }
+}
+
+// The text of a JSON string literal's contents, so that cases can spell code points as \uXXXX.
+std::string Unescaped(const std::string& escaped)
+{
+    return nlohmann::json::parse("\"" + escaped + "\"").get<std::string>();
+}
+
+TEST(AccountServiceTest, DisplayNamesLoseReorderingControlsAndInvisibleNamesArePlayer)
+{
+    ApiTestHarness api;
+    std::string overrides;
+    for (int i = 0; i < 20; ++i) {
+        overrides += R"(\u202E)";
+    }
+    const struct {
+        std::string sent;
+        std::string stored;
+    } cases[] = {
+        {R"(\u200B)", "Player"}, // zero-width space
+        {R"(\uFEFF)", "Player"}, // zero-width no-break space
+        {R"(\u200B \uFEFF\u2060\u00AD)", "Player"}, // format characters and a space
+        {R"(\u200D\u200C)", "Player"}, // joiners alone
+        {R"(\uDB40\uDC41\u202E)", "Player"}, // a tag character (U+E0041) and an override
+        {R"(\u202EkcaH)", "kcaH"}, // right-to-left override
+        {R"(Ace\u202A\u202B\u202C\u202Dx)", "Acex"}, // embeddings, pop and left-to-right override
+        {R"(\u2066Iso\u2067\u2068late\u2069)", "Isolate"}, // isolates
+        {overrides + "Ace", "Ace"}, // removed before the cut
+        {R"(Ro\u200Cse)", R"(Ro\u200Cse)"}, // a joiner inside a real name stays
+        {R"(\u200BAce)", R"(\u200BAce)"},
+    };
+    const TestPlayer player = api.NewPlayer();
+    for (const auto& c : cases) {
+        const std::string sent = Unescaped(c.sent);
+        const std::string stored = Unescaped(c.stored);
+        const auto signedIn =
+            api.Post("/auth/guest", GuestBody(Crypto::RandomHex(16), Crypto::RandomHex(32), "", sent));
+        ASSERT_EQ(signedIn.status, 200) << c.sent;
+        EXPECT_EQ(signedIn.body["user"]["display_name"], stored) << c.sent;
+        for (const char* route : {"/me/profile", "/profile/appearance"}) {
+            ASSERT_EQ(api.Post(route, {{"display_name", "Someone"}}, player.token).status, 200) << route;
+            ASSERT_EQ(api.Post(route, {{"display_name", sent}}, player.token).status, 200) << route;
+            EXPECT_EQ(api.Get("/me", player.token).body["user"]["display_name"], stored) << route << " " << c.sent;
+        }
     }
 }
 

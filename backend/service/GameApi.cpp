@@ -154,11 +154,37 @@ nlohmann::json GameApi::RuntimeSetting(const std::string& key)
 nlohmann::json GameApi::DeleteAccount(const std::string& userId)
 {
     db_.Transaction([&] {
-        squads_.RemoveMember(userId);
+        squads_.ForgetUser(userId);
         rooms_.ForgetUser(userId);
         accounts_.DeleteUser(userId);
     });
     return {{"message", "Account deleted"}};
+}
+
+template <class F>
+auto GameApi::Guarded(std::string_view what, F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const std::exception& failure) {
+        if (errorLog_) {
+            errorLog_(fmt::format("relay {} failed: {}", what, failure.what()));
+        }
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> GameApi::AuthenticateToken(std::string_view token)
+{
+    if (token.empty()) {
+        return std::nullopt;
+    }
+    return Guarded("sign-in check", [&] { return accounts_.Authenticate(token); });
+}
+
+std::optional<RoomService::LiveRoom> GameApi::FindLiveRoom(const std::string& roomId)
+{
+    return Guarded("room lookup", [&] { return rooms_.FindLiveRoom(roomId); });
 }
 
 ApiReply GameApi::Handle(const ApiRequest& request)
@@ -205,7 +231,11 @@ ApiReply GameApi::Handle(const ApiRequest& request)
         }
         return ApiReply{200, std::move(payload)};
     } catch (const ApiError& refused) {
-        return ApiReply{refused.status, Failure(refused.code, refused.what())};
+        nlohmann::json reply = Failure(refused.code, refused.what());
+        for (const auto& [key, value] : refused.fields.items()) {
+            reply.emplace(key, value);
+        }
+        return ApiReply{refused.status, std::move(reply)};
     } catch (const DatabaseError& failure) {
         if (errorLog_) {
             errorLog_(fmt::format("storage error on {} {}: {}", request.method, request.path, failure.what()));

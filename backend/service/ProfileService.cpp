@@ -63,10 +63,15 @@ nlohmann::json ProfileService::SetAppearance(const std::string& userId, const Re
 nlohmann::json ProfileService::RecordResult(const std::string& userId, const RequestBody& body)
 {
     const bool won = body.RequireBool("won");
-    const std::int64_t kills = std::max<std::int64_t>(body.Int("kills").value_or(0), 0);
-    const std::int64_t placement = std::max<std::int64_t>(body.Int("placement").value_or(1), 1);
-    if (kills > kMaxCount || placement > kMaxCount) {
-        throw ApiError(400, "invalid_result", "Kills and placement must be at most 1000.");
+    const std::int64_t kills = body.Int("kills").value_or(0);
+    const auto sentPlacement = body.Int("placement");
+    // A win counts as 1st place and may leave the placement out; a loss must say where the player placed.
+    if (!won && !sentPlacement) {
+        throw ApiError(400, "invalid_result", "A lost match needs a placement of 1-1000.");
+    }
+    const std::int64_t placement = sentPlacement.value_or(1);
+    if (kills < 0 || kills > kMaxCount || placement < 1 || placement > kMaxCount) {
+        throw ApiError(400, "invalid_result", "Kills must be 0-1000 and placement 1-1000.");
     }
     const std::string roomId = Text::Trim(body.String("room_id").value_or(""));
     if (!roomId.empty() && !Text::IsPlainId(roomId, 1, 64)) {

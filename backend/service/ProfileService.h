@@ -22,6 +22,8 @@ public:
     // POST "/profile/appearance": stores `display_name` and `character_id`, creating the profile.
     nlohmann::json SetAppearance(const std::string& userId, const RequestBody& body);
     // POST "/profile/result": records one result per `result_key`; `duplicate` true (and no change) on a repeat.
+    // Kills are 0-1000 (absent: 0) and placement 1-1000; a loss must send its placement, a win without one is
+    // 1st. Anything else is refused with 400 "invalid_result".
     nlohmann::json RecordResult(const std::string& userId, const RequestBody& body);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "backend/service/testing/ApiTestHarness.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace Zor::Backend::Service {
@@ -60,7 +61,7 @@ TEST(ProfileServiceTest, AResultKeyRecordedTwiceCountsOnce)
     EXPECT_EQ(profile["kills"], 3);
 
     // Another key is another match; keys belong to their player.
-    const auto second = api.Post("/profile/result", Result(false, -3, 0, "offline-1"), player.token);
+    const auto second = api.Post("/profile/result", Result(false, 0, 7, "offline-1"), player.token);
     EXPECT_EQ(second.body["profile"]["matches_played"], 2);
     EXPECT_EQ(second.body["profile"]["kills"], 3);
     const TestPlayer other = api.NewPlayer();
@@ -78,6 +79,63 @@ TEST(ProfileServiceTest, RankPointsNeverDropBelowZero)
     const auto drop = api.Post("/profile/result", Result(false, 0, 40, "k3"), player.token);
     EXPECT_EQ(drop.body["rank_delta"], -10);
     EXPECT_EQ(drop.body["profile"]["rank_points"], 5);
+}
+
+TEST(ProfileServiceTest, ALossNeedsAPlacementAndKillsCannotBeNegative)
+{
+    ApiTestHarness api;
+    const TestPlayer player = api.NewPlayer();
+    // A body of the test's fields, with `result_key` and `room_id` added.
+    const auto body = [](nlohmann::json fields, const std::string& key) {
+        fields["result_key"] = key;
+        fields["room_id"] = "";
+        return fields;
+    };
+
+    const nlohmann::json refused[] = {
+        {{"won", false}, {"kills", 2}},
+        {{"won", false}, {"kills", 2}, {"placement", nullptr}},
+        {{"won", false}, {"kills", 2}, {"placement", 0}},
+        {{"won", false}, {"kills", 2}, {"placement", -4}},
+        {{"won", false}, {"kills", -1}, {"placement", 3}},
+        {{"won", true}, {"kills", -5}},
+        {{"won", true}, {"kills", 0}, {"placement", 0}},
+    };
+    for (const auto& fields : refused) {
+        const std::string before = api.DumpDatabase();
+        const auto reply = api.Post("/profile/result", body(fields, "refused"), player.token);
+        EXPECT_EQ(reply.status, 400) << fields;
+        EXPECT_EQ(reply.body["error"], "invalid_result") << fields;
+        EXPECT_EQ(api.DumpDatabase(), before) << fields;
+    }
+    EXPECT_FALSE(api.Get("/profile", player.token).body.contains("profile"));
+
+    const struct {
+        nlohmann::json fields;
+        int xp;
+        int rank;
+        int storedPlacement;
+        int storedKills;
+    } accepted[] = {
+        {{{"won", true}}, 500, 30, 1, 0},
+        {{{"won", true}, {"kills", 1}, {"placement", nullptr}}, 550, 32, 1, 1},
+        {{{"won", false}, {"placement", 1}}, 500, 30, 1, 0},
+        {{{"won", false}, {"kills", 3}, {"placement", 2}}, 450, 21, 2, 3},
+        {{{"won", false}, {"kills", 0}, {"placement", 12}}, 100, 0, 12, 0},
+    };
+    int n = 0;
+    for (const auto& c : accepted) {
+        const std::string key = "accepted-" + std::to_string(n++);
+        const auto reply = api.Post("/profile/result", body(c.fields, key), player.token);
+        ASSERT_EQ(reply.status, 200) << c.fields;
+        EXPECT_EQ(reply.body["xp_delta"], c.xp) << c.fields;
+        EXPECT_EQ(reply.body["rank_delta"], c.rank) << c.fields;
+        const std::string row = fmt::format("{}|{}|", c.storedKills, c.storedPlacement);
+        EXPECT_NE(api.DumpDatabase().find(player.userId + "|" + key + "||" +
+                                          (c.fields["won"].get<bool>() ? "1|" : "0|") + row),
+                  std::string::npos)
+            << c.fields;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "backend/service/ServiceSettings.h"
 #include "backend/service/Text.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -27,7 +28,11 @@ constexpr std::size_t kCodeLength = 6;
 
 RoomService::RoomService(Database& db, const Clock& clock, const ServiceSettings& settings,
                          const PresenceService& presence)
-    : db_(db), clock_(clock), settings_(settings), presence_(presence)
+    : db_(db),
+      clock_(clock),
+      settings_(settings),
+      presence_(presence),
+      codeFailures_(settings.roomCodeFailureLimit, settings.roomCodeFailureWindowMs)
 {
 }
 
@@ -115,8 +120,22 @@ void RoomService::AddMember(const std::string& roomId, const std::string& userId
 {
     db_.Execute("INSERT INTO room_members (room_id, user_id, squad_id, finished, joined_at, join_order) "
                 "VALUES (?, ?, ?, 0, ?, (SELECT COALESCE(MAX(join_order), 0) + 1 FROM room_members WHERE room_id = ?)) "
-                "ON CONFLICT (room_id, user_id) DO UPDATE SET finished = 0, squad_id = excluded.squad_id",
+                "ON CONFLICT (room_id, user_id) DO UPDATE SET finished = 0, picked_up = 0, "
+                "squad_id = excluded.squad_id",
                 {roomId, userId, SquadOf(userId), clock_.NowMs(), roomId});
+}
+
+void RoomService::Enter(const std::string& roomId, std::int64_t maxPlayers, const std::string& userId,
+                        const char* fullMessage)
+{
+    const auto membership = db_.Query("SELECT 1 FROM room_members WHERE room_id = ? AND user_id = ?", {roomId, userId});
+    const auto count = db_.Query("SELECT COUNT(*) FROM room_members WHERE room_id = ?", {roomId});
+    if (membership.empty() && count.front().Int(0) >= maxPlayers) {
+        throw ApiError(409, "room_full", fullMessage);
+    }
+    db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
+    LeaveOpenRooms(userId, roomId);
+    AddMember(roomId, userId);
 }
 
 void RoomService::RemoveMembership(const std::string& roomId, const std::string& userId)
@@ -147,6 +166,25 @@ void RoomService::LeaveOpenRooms(const std::string& userId, const std::string& e
     }
 }
 
+std::optional<RoomService::LiveRoom> RoomService::FindLiveRoom(const std::string& roomId)
+{
+    const auto rooms = db_.Query("SELECT id, ruleset, created_at FROM rooms WHERE id = ? AND status = 'open' AND "
+                                 "created_at > ?",
+                                 {roomId, LiveSince()});
+    if (rooms.empty()) {
+        return std::nullopt;
+    }
+    LiveRoom room;
+    room.id = rooms.front().Text(0);
+    room.ruleset = rooms.front().Text(1);
+    room.createdAtMs = rooms.front().Int(2);
+    room.endsAtMs = room.createdAtMs + settings_.roomMaxAgeMs;
+    for (const auto& row : db_.Query("SELECT user_id FROM room_members WHERE room_id = ? ORDER BY join_order", {roomId})) {
+        room.members.push_back(row.Text(0));
+    }
+    return room;
+}
+
 nlohmann::json RoomService::RoomRecord(const std::string& roomId)
 {
     const auto rooms = db_.Query(
@@ -173,8 +211,10 @@ nlohmann::json RoomService::RoomRecord(const std::string& roomId)
             {"max_players", room.Int(6)}, {"host_user_id", room.Text(7)}, {"members", std::move(members)}};
 }
 
-nlohmann::json RoomService::Reply(const char* status, const std::string& roomId)
+nlohmann::json RoomService::Reply(const char* status, const std::string& roomId, const std::string& userId)
 {
+    db_.Execute("UPDATE room_members SET picked_up = 1 WHERE room_id = ? AND user_id = ? AND picked_up = 0",
+                {roomId, userId});
     return {{"status", status}, {"room", RoomRecord(roomId)}};
 }
 
@@ -182,6 +222,7 @@ nlohmann::json RoomService::Create(const std::string& userId, const RequestBody&
 {
     Shape shape = ReadShape(body, "squad", false);
     std::string roomId;
+    nlohmann::json reply;
     db_.Transaction([&] {
         db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
         LeaveOpenRooms(userId);
@@ -202,8 +243,9 @@ nlohmann::json RoomService::Create(const std::string& userId, const RequestBody&
             LeaveOpenRooms(mate.Text(0), roomId);
             AddMember(roomId, mate.Text(0));
         }
+        reply = Reply("matched", roomId, userId);
     });
-    return Reply("matched", roomId);
+    return reply;
 }
 
 nlohmann::json RoomService::Join(const std::string& userId, const RequestBody& body)
@@ -215,29 +257,41 @@ nlohmann::json RoomService::Join(const std::string& userId, const RequestBody& b
     if (!Text::IsPlainId(code, 4, 12)) {
         throw ApiError(400, "invalid_code", "Room codes are 4-12 letters and digits.");
     }
-    std::string roomId;
-    db_.Transaction([&] {
-        const auto rooms = db_.Query("SELECT id, max_players FROM rooms WHERE code = ? AND status = 'open' AND "
-                                     "created_at > ? ORDER BY created_at DESC LIMIT 1",
-                                     {code, LiveSince()});
-        if (rooms.empty()) {
-            throw ApiError(404, "room_not_found", "No open room has this code.");
+    // Every try counts against the caller until it turns out the code named an open room.
+    const std::int64_t now = clock_.NowMs();
+    if (const std::int64_t waitMs = codeFailures_.Take(userId, now); waitMs > 0) {
+        const std::int64_t seconds = (waitMs + 999) / 1000;
+        throw ApiError(429, "too_many_attempts",
+                       fmt::format("Too many room codes matched no room; try again in {} s.", seconds),
+                       {{"retry_after", seconds}});
+    }
+    bool unknownCode = false;
+    nlohmann::json reply;
+    try {
+        db_.Transaction([&] {
+            const auto rooms = db_.Query("SELECT id, max_players FROM rooms WHERE code = ? AND status = 'open' AND "
+                                         "created_at > ? ORDER BY created_at DESC LIMIT 1",
+                                         {code, LiveSince()});
+            if (rooms.empty()) {
+                unknownCode = true;
+                throw ApiError(404, "room_not_found", "No open room has this code.");
+            }
+            const std::string roomId = rooms.front().Text(0);
+            const auto playing = db_.Query(
+                "SELECT 1 FROM room_members WHERE room_id = ? AND user_id = ? AND finished = 0", {roomId, userId});
+            if (playing.empty()) {
+                Enter(roomId, rooms.front().Int(1), userId, "The room is full.");
+            }
+            reply = Reply("joined", roomId, userId);
+        });
+    } catch (...) {
+        if (!unknownCode) {
+            codeFailures_.GiveBack(userId, now);
         }
-        roomId = rooms.front().Text(0);
-        const auto membership =
-            db_.Query("SELECT finished FROM room_members WHERE room_id = ? AND user_id = ?", {roomId, userId});
-        if (!membership.empty() && membership.front().Int(0) == 0) {
-            return;
-        }
-        const auto count = db_.Query("SELECT COUNT(*) FROM room_members WHERE room_id = ?", {roomId});
-        if (membership.empty() && count.front().Int(0) >= rooms.front().Int(1)) {
-            throw ApiError(409, "room_full", "The room is full.");
-        }
-        db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
-        LeaveOpenRooms(userId, roomId);
-        AddMember(roomId, userId);
-    });
-    return Reply("joined", roomId);
+        throw;
+    }
+    codeFailures_.GiveBack(userId, now);
+    return reply;
 }
 
 nlohmann::json RoomService::Leave(const std::string& userId)
@@ -256,7 +310,7 @@ nlohmann::json RoomService::Current(const std::string& userId)
             RunQueue(queued.front().Text(0), queued.front().Text(1));
         }
         if (const auto roomId = CurrentRoomId(userId)) {
-            reply = Reply("matched", *roomId);
+            reply = Reply("matched", *roomId, userId);
         } else if (!db_.Query("SELECT 1 FROM matchmaking_queue WHERE user_id = ?", {userId}).empty()) {
             reply = {{"status", "waiting"}};
         } else {
@@ -268,10 +322,13 @@ nlohmann::json RoomService::Current(const std::string& userId)
 
 nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const RequestBody& body)
 {
-    const Shape shape = ReadShape(body, "solo", true);
+    return Matchmake(userId, ReadShape(body, "solo", true));
+}
+
+nlohmann::json RoomService::Matchmake(const std::string& userId, const Shape& shape)
+{
     nlohmann::json reply;
     db_.Transaction([&] {
-        const std::int64_t now = clock_.NowMs();
         const std::string squadId = shape.mode == "squad" ? SquadOf(userId) : std::string();
         if (!squadId.empty()) {
             // A squad plays in the room its leader opened.
@@ -285,16 +342,8 @@ nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const Req
                 throw ApiError(409, "squad_room_missing", "The squad leader has not opened a squad room yet.");
             }
             const std::string roomId = leaderRoom.front().Text(0);
-            const auto membership =
-                db_.Query("SELECT 1 FROM room_members WHERE room_id = ? AND user_id = ?", {roomId, userId});
-            const auto count = db_.Query("SELECT COUNT(*) FROM room_members WHERE room_id = ?", {roomId});
-            if (membership.empty() && count.front().Int(0) >= leaderRoom.front().Int(1)) {
-                throw ApiError(409, "room_full", "The squad room is full.");
-            }
-            db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
-            LeaveOpenRooms(userId, roomId);
-            AddMember(roomId, userId);
-            reply = Reply("matched", roomId);
+            Enter(roomId, leaderRoom.front().Int(1), userId, "The squad room is full.");
+            reply = Reply("matched", roomId, userId);
             return;
         }
         if (const auto current = CurrentRoomId(userId)) {
@@ -302,22 +351,17 @@ nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const Req
                                         {*current, shape.mode, shape.region, std::string(kClassic)});
             if (!same.empty()) {
                 db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
-                reply = Reply("matched", *current);
+                reply = Reply("matched", *current, userId);
                 return;
             }
         }
         LeaveOpenRooms(userId);
-        db_.Execute("INSERT INTO matchmaking_queue (user_id, mode, region, max_players, queued_at, refreshed_at) "
-                    "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (user_id) DO UPDATE SET "
-                    "queued_at = CASE WHEN matchmaking_queue.mode = excluded.mode AND "
-                    "matchmaking_queue.region = excluded.region THEN matchmaking_queue.queued_at "
-                    "ELSE excluded.queued_at END, "
-                    "mode = excluded.mode, region = excluded.region, max_players = excluded.max_players, "
-                    "refreshed_at = excluded.refreshed_at",
-                    {userId, shape.mode, shape.region, static_cast<std::int64_t>(shape.maxPlayers), now, now});
+        const auto ticket = db_.Query("SELECT squad_id, party_size FROM matchmaking_queue WHERE user_id = ?", {userId});
+        UpsertQueueRow(userId, shape, ticket.empty() ? std::string() : ticket.front().Text(0),
+                       ticket.empty() ? 1 : static_cast<int>(ticket.front().Int(1)));
         RunQueue(shape.mode, shape.region);
         if (const auto roomId = CurrentRoomId(userId)) {
-            reply = Reply("matched", *roomId);
+            reply = Reply("matched", *roomId, userId);
         } else {
             reply = {{"status", "waiting"}};
         }
@@ -325,13 +369,61 @@ nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const Req
     return reply;
 }
 
+void RoomService::UpsertQueueRow(const std::string& userId, const Shape& shape, const std::string& squadId,
+                                 int partySize)
+{
+    const std::int64_t now = clock_.NowMs();
+    db_.Execute("INSERT INTO matchmaking_queue (user_id, mode, region, max_players, queued_at, refreshed_at, squad_id, "
+                "party_size) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (user_id) DO UPDATE SET "
+                "queued_at = CASE WHEN matchmaking_queue.mode = excluded.mode AND "
+                "matchmaking_queue.region = excluded.region THEN matchmaking_queue.queued_at "
+                "ELSE excluded.queued_at END, "
+                "mode = excluded.mode, region = excluded.region, max_players = excluded.max_players, "
+                "refreshed_at = excluded.refreshed_at, squad_id = excluded.squad_id, party_size = excluded.party_size",
+                {userId, shape.mode, shape.region, static_cast<std::int64_t>(shape.maxPlayers), now, now, squadId,
+                 static_cast<std::int64_t>(partySize)});
+}
+
+void RoomService::QueueTicket(const std::string& userId, const std::string& mode, const std::string& region,
+                              const std::string& squadId, int partySize)
+{
+    UpsertQueueRow(userId, Shape{mode, region, kClassic, 32}, squadId, partySize);
+}
+
+nlohmann::json RoomService::MatchmakeTicket(const std::string& userId)
+{
+    nlohmann::json reply;
+    db_.Transaction([&] {
+        const auto ticket = db_.Query("SELECT mode, region, max_players FROM matchmaking_queue WHERE user_id = ?",
+                                      {userId});
+        if (!ticket.empty()) {
+            reply = Matchmake(userId, Shape{ticket.front().Text(0), ticket.front().Text(1), kClassic,
+                                            static_cast<int>(ticket.front().Int(2))});
+            if (reply.value("status", "") == "waiting") {
+                reply["players"] = QueuedPlayers(ticket.front().Text(0), ticket.front().Text(1));
+            }
+        } else if (const auto roomId = CurrentRoomId(userId)) {
+            reply = Reply("matched", *roomId, userId);
+        } else {
+            throw ApiError(409, "no_ticket", "Join the matchmaking queue first.");
+        }
+    });
+    return reply;
+}
+
+int RoomService::QueuedPlayers(const std::string& mode, const std::string& region)
+{
+    const auto rows = db_.Query("SELECT COUNT(*) FROM matchmaking_queue WHERE mode = ? AND region = ?", {mode, region});
+    return static_cast<int>(rows.front().Int(0));
+}
+
 nlohmann::json RoomService::MatchmakingCancel(const std::string& userId)
 {
     db_.Transaction([&] {
         db_.Execute("DELETE FROM matchmaking_queue WHERE user_id = ?", {userId});
         const auto formed = db_.Query("SELECT m.room_id FROM room_members m JOIN rooms r ON r.id = m.room_id "
-                                      "WHERE m.user_id = ? AND m.finished = 0 AND r.status = 'open' AND "
-                                      "r.origin = 'matchmaking'",
+                                      "WHERE m.user_id = ? AND m.finished = 0 AND m.picked_up = 0 AND "
+                                      "r.status = 'open' AND r.origin = 'matchmaking'",
                                       {userId});
         for (const auto& row : formed) {
             RemoveMembership(row.Text(0), userId);

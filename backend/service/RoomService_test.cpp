@@ -2,6 +2,7 @@
 
 #include "backend/service/testing/ApiTestHarness.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace Zor::Backend::Service {
@@ -124,6 +125,52 @@ TEST(RoomServiceTest, CancelAfterTheRoomFormedTakesThePlayerOutOfIt)
     EXPECT_EQ(room["host_user_id"], b.userId);
 }
 
+TEST(RoomServiceTest, CancelKeepsARoomThePlayerHasPickedUp)
+{
+    // min-players 2: a joins and waits, b's join forms the room and answers b with it.
+    enum class Before { Nothing, Poll, RepeatJoin };
+    const struct {
+        const char* name;
+        bool bCancels;
+        Before before;
+        bool stays;
+    } cases[] = {
+        {"b was answered by its own join", true, Before::Nothing, true},
+        {"a saw the room on a poll", false, Before::Poll, true},
+        {"a saw the room on a repeated join", false, Before::RepeatJoin, true},
+        {"a never saw the room", false, Before::Nothing, false},
+    };
+    for (const auto& c : cases) {
+        ApiTestHarness api(Matchmaking(2, 60'000));
+        const TestPlayer a = api.NewPlayer();
+        const TestPlayer b = api.NewPlayer();
+        ASSERT_EQ(api.Post("/matchmaking/join", kSolo, a.token).body["status"], "waiting");
+        const auto formed = api.Post("/matchmaking/join", kSolo, b.token);
+        ASSERT_EQ(formed.body["status"], "matched") << c.name;
+        const std::string roomId = formed.body["room"]["id"];
+        const TestPlayer& canceller = c.bCancels ? b : a;
+        const TestPlayer& other = c.bCancels ? a : b;
+        if (c.before == Before::Poll) {
+            ASSERT_EQ(api.Get("/rooms/current", canceller.token).body["room"]["id"], roomId) << c.name;
+        } else if (c.before == Before::RepeatJoin) {
+            ASSERT_EQ(api.Post("/matchmaking/join", kSolo, canceller.token).body["room"]["id"], roomId) << c.name;
+        }
+
+        const std::string before = api.DumpDatabase();
+        const auto cancelled = api.Post("/matchmaking/cancel", {}, canceller.token);
+        EXPECT_EQ(cancelled.status, 200) << c.name;
+        EXPECT_EQ(cancelled.body["status"], "cancelled") << c.name;
+        if (c.stays) {
+            EXPECT_EQ(api.DumpDatabase(), before) << c.name;
+        }
+        const auto mine = api.Get("/rooms/current", canceller.token).body;
+        EXPECT_EQ(mine["status"], c.stays ? "matched" : "none") << c.name;
+        const auto theirs = api.Get("/rooms/current", other.token).body["room"];
+        EXPECT_EQ(theirs["id"], roomId) << c.name;
+        EXPECT_EQ(theirs["members"].size(), c.stays ? 2u : 1u) << c.name;
+    }
+}
+
 TEST(RoomServiceTest, CreatedRoomsClampTheirSize)
 {
     ApiTestHarness api;
@@ -185,7 +232,7 @@ TEST(RoomServiceTest, JoinByCodeAndLeaveOnlyTheCallersMembership)
     EXPECT_EQ(room["host_user_id"], guest.userId);
 }
 
-TEST(RoomServiceTest, RoomStopsBeingCurrentAfterAResultOrTheAgeLimit)
+TEST(RoomServiceTest, RoomStopsBeingCurrentAndLiveAfterAResultOrTheAgeLimit)
 {
     ServiceSettings settings = Matchmaking(2, 60'000);
     settings.roomMaxAgeMs = 30 * 60'000;
@@ -194,6 +241,17 @@ TEST(RoomServiceTest, RoomStopsBeingCurrentAfterAResultOrTheAgeLimit)
     const TestPlayer b = api.NewPlayer();
     api.Post("/matchmaking/join", kSolo, a.token);
     const std::string roomId = api.Post("/matchmaking/join", kSolo, b.token).body["room"]["id"];
+    // What the match relay asks: who a token acts for, and the live room with its members and its end.
+    GameApi& game = api.Host().Api();
+    EXPECT_EQ(game.AuthenticateToken(a.token), a.userId);
+    EXPECT_EQ(game.AuthenticateToken("not-a-token"), std::nullopt);
+    EXPECT_EQ(game.AuthenticateToken(""), std::nullopt);
+    const auto live = game.FindLiveRoom(roomId);
+    ASSERT_TRUE(live.has_value());
+    EXPECT_EQ(live->ruleset, "classic");
+    EXPECT_THAT(live->members, ::testing::UnorderedElementsAre(a.userId, b.userId));
+    EXPECT_EQ(live->endsAtMs, live->createdAtMs + settings.roomMaxAgeMs);
+    EXPECT_EQ(game.FindLiveRoom("no-such-room"), std::nullopt);
 
     ASSERT_EQ(api.Post("/profile/result",
                        {{"won", false}, {"kills", 0}, {"placement", 2}, {"room_id", roomId}, {"result_key", "room-" + roomId}},
@@ -205,6 +263,7 @@ TEST(RoomServiceTest, RoomStopsBeingCurrentAfterAResultOrTheAgeLimit)
 
     api.clock.AdvanceMs(settings.roomMaxAgeMs);
     EXPECT_EQ(api.Get("/rooms/current", b.token).body["status"], "none");
+    EXPECT_EQ(game.FindLiveRoom(roomId), std::nullopt);
     // A new join after the old match queues afresh.
     EXPECT_EQ(api.Post("/matchmaking/join", kSolo, b.token).body["status"], "waiting");
 }
@@ -240,6 +299,55 @@ TEST(RoomServiceTest, SquadModeAnswersWithTheLeadersSquadRoom)
         EXPECT_EQ(matched.body["status"], "matched");
         EXPECT_EQ(matched.body["room"]["id"], created.body["room"]["id"]);
     }
+}
+
+TEST(RoomServiceTest, FailedCodeJoinsAreLimitedPerAccount)
+{
+    ApiTestHarness api;
+    const TestPlayer host = api.NewPlayer();
+    const TestPlayer guesser = api.NewPlayer();
+    const TestPlayer other = api.NewPlayer();
+    const std::string code =
+        api.Post("/rooms", {{"mode", "solo"}, {"region", "me"}, {"max_players", 64}}, host.token).body["room"]["code"];
+    const std::string wrong = code == "ZZZZZZ" ? "YYYYYY" : "ZZZZZZ";
+
+    // Each step: advance the clock, the code tried, and the answer (with `retry_after` for a 429).
+    const struct {
+        std::int64_t advanceMs;
+        std::string code;
+        int status;
+        int retryAfter;
+    } steps[] = {
+        {0, wrong, 404, 0},      {1000, wrong, 404, 0},  {0, code, 200, 0}, // a right code does not count
+        {0, "bad code", 400, 0}, {0, wrong, 404, 0},     {0, wrong, 404, 0},   {0, wrong, 404, 0},
+        {0, wrong, 404, 0},      {0, wrong, 404, 0},     {0, wrong, 404, 0},   {0, wrong, 404, 0},
+        {0, wrong, 404, 0}, // the 10th failure within the minute
+        {0, wrong, 429, 59},     {0, code, 429, 59}, // held back whatever the code
+        {58'500, wrong, 429, 1}, {499, wrong, 429, 1},
+        {1, wrong, 404, 0}, // the first failure left the window; this one counts again
+        {0, wrong, 429, 1},
+        {1000, code, 200, 0}, // the nine failures at 1 s left the window
+        {0, wrong, 404, 0},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        api.clock.AdvanceMs(step.advanceMs);
+        const std::string before = api.DumpDatabase();
+        const auto reply = api.Post("/rooms/join", {{"code", step.code}}, guesser.token);
+        EXPECT_EQ(reply.status, step.status) << "step " << n;
+        if (step.status == 429) {
+            EXPECT_EQ(reply.body["error"], "too_many_attempts") << "step " << n;
+            EXPECT_EQ(reply.body["retry_after"], step.retryAfter) << "step " << n;
+        } else {
+            EXPECT_FALSE(reply.body.contains("retry_after")) << "step " << n;
+        }
+        if (step.status != 200) {
+            EXPECT_EQ(api.DumpDatabase(), before) << "step " << n;
+        }
+        ++n;
+    }
+    // The limit is the guesser's own: another account joins at once.
+    EXPECT_EQ(api.Post("/rooms/join", {{"code", code}}, other.token).status, 200);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "backend/service/Text.h"
 
+#include "engine/text/Text.h"
+
 #include <fmt/format.h>
 
 #include <ctime>
@@ -39,6 +41,27 @@ bool IsSpace(char32_t cp)
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp < 0xa0); }
+
+// The bidirectional embedding, override and isolate controls: they reorder the text shown after them.
+bool IsBidiControl(char32_t cp) { return (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069); }
+
+// Unicode general category Cf (format characters), Unicode 15.
+bool IsFormat(char32_t cp)
+{
+    static constexpr char32_t kRanges[][2] = {
+        {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},     {0x6DD, 0x6DD},     {0x70F, 0x70F},
+        {0x890, 0x891},     {0x8E2, 0x8E2},     {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const auto& range : kRanges) {
+        if (cp >= range[0] && cp <= range[1]) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -93,12 +116,19 @@ std::string Text::DisplayName(std::string_view raw)
     visible.reserve(raw.size());
     for (std::size_t pos = 0; pos < raw.size();) {
         const std::size_t start = pos;
-        if (!IsControl(Next(raw, pos))) {
+        const char32_t cp = Next(raw, pos);
+        if (!IsControl(cp) && !IsBidiControl(cp)) {
             visible.append(raw.substr(start, pos - start));
         }
     }
-    const std::string name = CutUtf16(Trim(visible), kDisplayNameUnits);
-    return IsBlank(name) ? std::string("Player") : Trim(name);
+    const std::string name = Trim(CutUtf16(Trim(visible), kDisplayNameUnits));
+    // Nothing but format characters (zero-width spaces, joiners, marks) and white space shows as blank.
+    bool shown = false;
+    for (std::size_t pos = 0; pos < name.size() && !shown;) {
+        const char32_t cp = Next(name, pos);
+        shown = !IsFormat(cp) && !IsSpace(cp);
+    }
+    return shown ? name : std::string("Player");
 }
 
 bool Text::IsPlainId(std::string_view text, std::size_t minLength, std::size_t maxLength)
@@ -135,5 +165,7 @@ std::string Text::FormatTime(std::int64_t epochMs)
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                        utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
+
+std::string Text::FoldCase(std::string_view text) { return engine::ToUpperInvariant(text); }
 
 } // namespace Zor::Backend::Service

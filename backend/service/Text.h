@@ -19,10 +19,15 @@ public:
     static std::size_t Utf16Length(std::string_view text);
     // The longest prefix of at most `units` UTF-16 code units; a character is never split.
     static std::string CutUtf16(std::string_view text, std::size_t units);
-    // A player's shown name: control characters dropped, trimmed, cut to 18 UTF-16 units, "Player" when blank.
+    // A player's shown name: control characters and the bidirectional embedding, override and isolate
+    // controls (U+202A-U+202E, U+2066-U+2069) dropped, trimmed, cut to 18 UTF-16 units; "Player" when what is
+    // left is blank or holds nothing but format characters (general category Cf) and white space.
     static std::string DisplayName(std::string_view raw);
     // True when the text has `minLength`..`maxLength` characters, each an ASCII letter, digit, '_' or '-'.
     static bool IsPlainId(std::string_view text, std::size_t minLength, std::size_t maxLength);
+    // The text with letter case folded away (each code point's simple upper-case mapping): two texts that are equal
+    // ignoring case have the same fold. Name searches look names up by it.
+    static std::string FoldCase(std::string_view text);
     // The ASCII text in upper case (other bytes unchanged).
     static std::string AsciiUpper(std::string_view text);
     // A time as ISO 8601 UTC with seconds, e.g. "2024-05-01T12:00:00Z".

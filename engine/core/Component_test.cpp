@@ -118,6 +118,13 @@ class Watch : public Behaviour {
   ZOR_COMPONENT(Watch)
 };
 
+// Deactivates its object's first child from its Awake.
+class ChildDeactivator : public Behaviour {
+  ZOR_COMPONENT(ChildDeactivator)
+ public:
+  void Awake() override { transform()->GetChild(0)->gameObject()->SetActive(false); }
+};
+
 class LifecycleTest : public testing::EngineTest {
  protected:
   void SetUp() override {
@@ -194,6 +201,24 @@ TEST_F(LifecycleTest, AwakeThatDisablesItsComponentGetsNoOnEnable) {
   GameObject::Create("a")->AddComponent<SelfDisabling>();
   Step();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Awake"}));
+}
+
+TEST_F(LifecycleTest, AwakeThatDeactivatesAChildOfTheSameBuildDefersTheChildsAwakeToItsActivation) {
+  GameObject* child = nullptr;
+  {
+    BuildScope build;
+    auto* parent = GameObject::Create("parent");
+    parent->AddComponent<ChildDeactivator>();
+    child = GameObject::Create("child", parent->transform());
+    child->AddComponent<Recorder>()->id = "c";
+  }
+  Step();
+  EXPECT_TRUE(g_calls.empty()) << "an object made inactive before its turn gets no Awake";
+  child->SetActive(true);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+  Step();
+  EXPECT_EQ(g_calls[2], "c.Start");
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "c.Awake"), 1);
 }
 
 TEST_F(LifecycleTest, ExecutionOrderSortsEveryPhaseIncludingAwakeInBuilds) {

@@ -51,7 +51,7 @@ bool GameObject::RefuseSecond(std::string_view typeName) {
 
 Component* GameObject::GetComponentByTypeName(std::string_view typeName) const {
   for (auto& c : components_)
-    if (!c->freed_ && c->TypeName() == typeName) return c.get();
+    if (Sees(*c, IsDestroyed()) && c->TypeName() == typeName) return c.get();
   return nullptr;
 }
 
@@ -63,8 +63,10 @@ std::vector<Component*> GameObject::components() const {
 }
 
 void GameObject::WalkPreorder(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
+  const bool fromMarked = IsDestroyed();
   std::function<bool(const GameObject&)> walk = [&](const GameObject& go) {
     if (!includeInactive && !go.activeInHierarchy_) return true;
+    if (!fromMarked && go.IsDestroyed()) return true;
     if (!visit(go)) return false;
     for (Transform* ch : go.transform_->children())
       if (!walk(*ch->gameObject())) return false;
@@ -161,10 +163,13 @@ bool IsFindable(const Component* c, bool includeInactive) {
 }  // namespace detail
 
 Component* FindObjectByTypeName(std::string_view typeName, bool includeInactive) {
+  // The store lists components object by object; "first" means the earliest created, as for every find.
+  Component* first = nullptr;
   for (Component* c : Store().AllComponents()) {
-    if (c->TypeName() == typeName && detail::IsFindable(c, includeInactive)) return c;
+    if (first && c->GetInstanceID() > first->GetInstanceID()) continue;
+    if (c->TypeName() == typeName && detail::IsFindable(c, includeInactive)) first = c;
   }
-  return nullptr;
+  return first;
 }
 
 }  // namespace engine

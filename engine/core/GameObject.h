@@ -56,6 +56,9 @@ class GameObject final : public Object {
   Ref<T> AddComponent();
   /// Adds an already constructed component (used by cloning and templates).
   Component* AddComponentInstance(std::unique_ptr<Component> component);
+  // Lookups from a live object skip components and objects marked for destruction (as every find does); on a marked
+  // object they still see its marked components and subtree, so its own OnDisable / OnDestroy can unsubscribe.
+
   /// The first component of type T (T may be an interface), or nullptr.
   template <class T>
   T* GetComponent() const;
@@ -103,6 +106,13 @@ class GameObject final : public Object {
     AddRequired<T>(TypeList<Rest...>{});
   }
   bool RefuseSecond(std::string_view typeName);
+  /// Whether a lookup sees `c`: never once freed; while marked, only from a marked object.
+  static bool Sees(const Component& c, bool fromMarked) { return !c.freed_ && (fromMarked || !c.IsDestroyed()); }
+  template <class T>
+  T* FirstOwn(bool fromMarked) const;
+  template <class T>
+  void AppendOwn(std::vector<T*>& out, bool fromMarked) const;
+  /// Visits this object and its descendants in pre-order; from a live object, marked ones are skipped.
   void WalkPreorder(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
 
   Transform* transform_ = nullptr;
@@ -164,7 +174,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
   return out;
 }
 
-/// The first live component with the given type name.
+/// The first live component with the given type name, in creation order.
 Component* FindObjectByTypeName(std::string_view typeName, bool includeInactive = false);
 
 // ---- templates ----
@@ -186,29 +196,40 @@ Ref<T> GameObject::AddComponent() {
 }
 
 template <class T>
-T* GameObject::GetComponent() const {
+T* GameObject::FirstOwn(bool fromMarked) const {
   for (auto& c : components_) {
-    if (c->freed_) continue;
+    if (!Sees(*c, fromMarked)) continue;
     if (auto* t = dynamic_cast<T*>(c.get())) return t;
   }
   return nullptr;
 }
 
 template <class T>
-std::vector<T*> GameObject::GetComponents() const {
-  std::vector<T*> out;
+void GameObject::AppendOwn(std::vector<T*>& out, bool fromMarked) const {
   for (auto& c : components_) {
-    if (c->freed_) continue;
+    if (!Sees(*c, fromMarked)) continue;
     if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
   }
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+  return FirstOwn<T>(IsDestroyed());
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+  std::vector<T*> out;
+  AppendOwn(out, IsDestroyed());
   return out;
 }
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  const bool fromMarked = IsDestroyed();
   T* found = nullptr;
   WalkPreorder(includeInactive, [&](const GameObject& go) {
-    found = go.GetComponent<T>();
+    found = go.FirstOwn<T>(fromMarked);
     return found == nullptr;
   });
   return found;
@@ -216,10 +237,10 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  const bool fromMarked = IsDestroyed();
   std::vector<T*> out;
   WalkPreorder(includeInactive, [&](const GameObject& go) {
-    auto v = go.GetComponents<T>();
-    out.insert(out.end(), v.begin(), v.end());
+    go.AppendOwn(out, fromMarked);
     return true;
   });
   return out;

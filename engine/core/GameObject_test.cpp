@@ -23,6 +23,16 @@ class Other : public Behaviour {
   ZOR_COMPONENT(Other)
 };
 
+// Records what its own object's lookups answer while it is torn down.
+class SelfLookup : public Behaviour {
+  ZOR_COMPONENT(SelfLookup)
+ public:
+  bool* sawOtherInDisable = nullptr;
+  bool* sawOtherInDestroy = nullptr;
+  void OnDisable() override { *sawOtherInDisable = GetComponent<Other>() != nullptr; }
+  void OnDestroy() override { *sawOtherInDestroy = GetComponent<Other>() != nullptr; }
+};
+
 class FindTest : public testing::EngineTest {};
 
 TEST_F(FindTest, SceneWideFindsByTypeAndInterfaceInCreationOrder) {
@@ -70,6 +80,66 @@ TEST_F(FindTest, HierarchyLookupsAndPaths) {
   EXPECT_EQ(root->GetComponentInChildren<Target>(true), t.get());
   // Inactive children are still found by path.
   EXPECT_EQ(root->transform()->Find("Mid/Leaf"), leaf->transform());
+}
+
+TEST_F(FindTest, LookupsFromLiveObjectsSkipWhatIsMarkedForDestructionInTheSameFrame) {
+  auto* root = GameObject::Create("Root");
+  auto* mid = GameObject::Create("Mid", root->transform());
+  auto* leaf = GameObject::Create("Leaf", mid->transform());
+  auto* other = GameObject::Create("Sibling", root->transform());
+  auto rootOther = root->AddComponent<Other>();
+  auto midOther = mid->AddComponent<Other>();
+  auto leafTarget = leaf->AddComponent<Target>();
+  auto siblingTarget = other->AddComponent<Target>();
+  Step();
+
+  // A marked object: its subtree is skipped by lookups from its live ancestors.
+  Destroy(leaf);
+  EXPECT_FALSE(leafTarget.valid());
+  EXPECT_EQ(root->GetComponentInChildren<Target>(), siblingTarget.get());
+  EXPECT_EQ(mid->GetComponentInChildren<Target>(true), nullptr);
+  EXPECT_EQ(root->GetComponentsInChildren<Target>(true), (std::vector<Target*>{siblingTarget.get()}));
+
+  // A marked component: skipped by lookups from its live object and from below.
+  Destroy(midOther.get());
+  EXPECT_FALSE(midOther.valid());
+  EXPECT_EQ(mid->GetComponent<Other>(), nullptr);
+  EXPECT_TRUE(mid->GetComponents<Other>().empty());
+  EXPECT_EQ(mid->GetComponentByTypeName("Other"), nullptr);
+  EXPECT_EQ(mid->GetComponentInParent<Other>(), rootOther.get());
+  EXPECT_EQ(mid->GetComponentsInParent<Other>(), (std::vector<Other*>{rootOther.get()}));
+  EXPECT_EQ(root->GetComponentsInChildren<Other>(), (std::vector<Other*>{rootOther.get()}));
+
+  Step();
+  EXPECT_EQ(mid->GetComponent<Other>(), nullptr);
+  EXPECT_EQ(root->GetComponentInChildren<Target>(), siblingTarget.get());
+}
+
+TEST_F(FindTest, AMarkedObjectStillFindsItsOwnComponentsFromItsTeardown) {
+  auto* go = GameObject::Create("a");
+  auto other = go->AddComponent<Other>();
+  auto self = go->AddComponent<SelfLookup>();
+  bool inDisable = false, inDestroy = false;
+  self->sawOtherInDisable = &inDisable;
+  self->sawOtherInDestroy = &inDestroy;
+  Destroy(go);
+  EXPECT_EQ(go->GetComponent<Other>(), other.unsafeRaw());
+  Step();
+  EXPECT_TRUE(inDisable);
+  EXPECT_TRUE(inDestroy);
+}
+
+TEST_F(FindTest, FindByTypeNameAnswersTheFirstCreatedComponent) {
+  auto* older = GameObject::Create("older");
+  auto* newer = GameObject::Create("newer");
+  auto first = newer->AddComponent<Target>();
+  auto second = older->AddComponent<Target>();
+  EXPECT_EQ(FindObjectByTypeName("Target"), first.get());
+  newer->SetActive(false);
+  EXPECT_EQ(FindObjectByTypeName("Target"), second.get());
+  EXPECT_EQ(FindObjectByTypeName("Target", true), first.get());
+  Destroy(second.get());
+  EXPECT_EQ(FindObjectByTypeName("Target"), nullptr);
 }
 
 TEST_F(FindTest, ReparentingKeepsTheWorldPoseAndMovesActivation) {

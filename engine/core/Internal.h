@@ -49,6 +49,8 @@ class ObjectStore {
   std::vector<Component*> AllComponents() const;
 
   int activeScene = 1;
+  /// While a scene unloads, the scene that objects created meanwhile belong to (0 otherwise).
+  int unloadingInto = 0;
 
  private:
   void Awaken(const std::vector<Component*>& comps);
@@ -117,6 +119,7 @@ class SceneManagerState {
   bool hasPending = false;
   int loads = 0;
   Event<Scene, LoadSceneMode> sceneLoaded;
+  Event<Scene> sceneUnloaded;
   const SceneData* Find(int handle) const {
     for (auto& s : scenes)
       if (s.handle == handle) return &s;

@@ -23,12 +23,16 @@ LogState& State() {
   return state;
 }
 
+// The console's filter order, by name (the kinds' numbers are not an order).
 int Severity(LogType t) {
   switch (t) {
     case LogType::Log: return 0;
     case LogType::Warning: return 1;
-    default: return 2;
+    case LogType::Error:
+    case LogType::Assert:
+    case LogType::Exception: return 2;
   }
+  return 2;
 }
 
 }  // namespace

@@ -11,12 +11,13 @@ namespace engine {
 
 class Object;
 
-/// The kind of a log entry.
+/// The kind of a log entry, numbered as the platform numbers them (stored and filtered by these values). The numbers
+/// are not a severity order: compare kinds by name.
 enum class LogType {
-  Log = 0,       ///< ordinary information
-  Warning = 1,   ///< a recoverable problem
-  Error = 2,     ///< missing set-up or a failed operation
-  Assert = 3,    ///< a broken assumption
+  Error = 0,     ///< missing set-up or a failed operation
+  Assert = 1,    ///< a broken assumption
+  Warning = 2,   ///< a recoverable problem
+  Log = 3,       ///< ordinary information
   Exception = 4  ///< a caught exception
 };
 
@@ -47,7 +48,8 @@ class Log {
   static void RemoveListener(std::uint64_t id);
   /// Switches the stderr sink on or off (on by default; tests switch it off).
   static void SetConsoleEnabled(bool enabled);
-  /// Sets the lowest kind the console sink prints (default Log).
+  /// Sets the lowest kind the console sink prints (default Log): Log, then Warning, then Error, Assert and Exception
+  /// alike.
   static void SetConsoleMinimum(LogType type);
   /// Text name of a kind ("Log", "Warning", ...).
   static std::string_view TypeName(LogType type);

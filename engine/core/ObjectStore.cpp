@@ -30,7 +30,7 @@ ObjectStore::~ObjectStore() = default;
 GameObject* ObjectStore::CreateGameObject(std::string name, Transform* parent) {
   auto go = std::make_unique<GameObject>(GameObject::Key{}, std::move(name));
   GameObject* raw = go.get();
-  raw->sceneHandle_ = activeScene;
+  raw->sceneHandle_ = unloadingInto != 0 ? unloadingInto : activeScene;
   raw->storeIndex_ = objects_.size();
   objects_.push_back(std::move(go));
   // The transform is attached without a lifecycle of its own.
@@ -111,7 +111,9 @@ void ObjectStore::Awaken(const std::vector<Component*>& list) {
     if (!c->freed_ && !c->IsDestroyed() && c->gameObject_->activeInHierarchy_ && !c->awoken_) comps.push_back(c);
   }
   SortForAwake(comps);
-  for (Component* c : comps) AwakenOne(c);
+  // An earlier Awake of the same build may deactivate a later object: its components wait for its activation.
+  for (Component* c : comps)
+    if (c->gameObject_->activeInHierarchy_) AwakenOne(c);
 }
 
 void ObjectStore::EndBuild() {

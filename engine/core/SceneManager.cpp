@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
 
@@ -78,6 +80,13 @@ void SceneManager::RegisterScene(std::string name, Builder builder) { S().builde
 
 bool SceneManager::CanLoad(std::string_view name) { return S().builders.count(std::string(name)) > 0; }
 
+std::vector<std::string> SceneManager::RegisteredScenes() {
+  std::vector<std::string> names;
+  for (const auto& [name, builder] : S().builders) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void SceneManager::LoadScene(std::string_view name) {
   if (!CanLoad(name)) {
     Log::Error(fmt::format("Scene '{}' couldn't be loaded because it has not been added to the build.", name));
@@ -96,6 +105,8 @@ int SceneManager::loadCount() { return S().loads; }
 
 Event<Scene, LoadSceneMode>& SceneManager::sceneLoaded() { return S().sceneLoaded; }
 
+Event<Scene>& SceneManager::sceneUnloaded() { return S().sceneUnloaded; }
+
 void SceneManager::ProcessPendingLoad() {
   auto& s = S();
   if (!s.hasPending) return;
@@ -103,10 +114,14 @@ void SceneManager::ProcessPendingLoad() {
   s.hasPending = false;
   auto& store = Application::Current()->store();
   int old = store.activeScene;
-  store.DestroyScene(old, false);
-  std::erase_if(s.scenes, [old](const SceneManagerState::SceneData& d) { return d.handle == old; });
   int handle = s.nextHandle++;
   s.scenes.push_back({handle, name, false});
+  // The old scene stays active while it unloads; what its OnDisable / OnDestroy create belongs to the new one.
+  store.unloadingInto = handle;
+  store.DestroyScene(old, false);
+  s.sceneUnloaded.Raise(Scene(old));
+  store.unloadingInto = 0;
+  std::erase_if(s.scenes, [old](const SceneManagerState::SceneData& d) { return d.handle == old; });
   BuildInto(s, handle, name);
 }
 

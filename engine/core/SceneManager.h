@@ -1,7 +1,8 @@
 #pragma once
 // Scenes are registered by name with a builder (the stand-in for authored content). LoadScene records a request;
 // the code after it keeps running in the old scene, and the switch happens at the end of the frame:
-//   (a) the old non-persistent objects are disabled, then destroyed;
+//   (a) the old non-persistent objects are disabled, then destroyed (an object created meanwhile, in an OnDisable or
+//       OnDestroy, belongs to the new scene);
 //   (b) the new scene becomes active: objects created from here on belong to it;
 //   (c) its builder runs inside a build, then Awake/OnEnable run over the finished tree;
 //   (d) sceneLoaded(scene, Single) is raised;
@@ -31,6 +32,8 @@ class SceneManager {
   static void RegisterScene(std::string name, Builder builder);
   /// True when a scene of this name is registered.
   static bool CanLoad(std::string_view name);
+  /// The names of the registered scenes, sorted.
+  static std::vector<std::string> RegisteredScenes();
   /// Requests a load at the end of this frame; the last request of a frame wins. An unknown name logs an error and
   /// keeps the current scene.
   static void LoadScene(std::string_view name);
@@ -42,6 +45,9 @@ class SceneManager {
   static int loadCount();
   /// Raised after each load, with the new scene active, before Start.
   static Event<Scene, LoadSceneMode>& sceneLoaded();
+  /// Raised at the end of step (a) of a switch: the old scene's objects are destroyed and the new scene is not yet
+  /// active. Per-application services that hold scene state (the navigation mesh) let it go here.
+  static Event<Scene>& sceneUnloaded();
 
   /// Boots the application: runs `before` (objects they create belong to the first scene unless persistent), loads
   /// `firstScene` (raising sceneLoaded), then runs `after`. Hooks that throw are logged and the rest run.

@@ -32,6 +32,14 @@ class Loader : public Behaviour {
   }
 };
 
+// Leaves an object behind from each of its teardown callbacks.
+class LeavesObjects : public Behaviour {
+  ZOR_COMPONENT(LeavesObjects)
+ public:
+  void OnDisable() override { GameObject::Create("made-in-OnDisable"); }
+  void OnDestroy() override { GameObject::Create("made-in-OnDestroy"); }
+};
+
 class SceneTest : public testing::EngineTest {
  protected:
   void SetUp() override {
@@ -86,9 +94,48 @@ TEST_F(SceneTest, LastRequestOfAFrameWinsAndUnknownScenesAreRefused) {
   SceneManager::LoadScene("Nope");
   EXPECT_TRUE(log().Contains("Nope", LogType::Error));
   EXPECT_FALSE(SceneManager::CanLoad("Nope"));
+  EXPECT_EQ(SceneManager::RegisteredScenes(), (std::vector<std::string>{"A", "B"}));
   Step();
   EXPECT_EQ(SceneManager::GetActiveScene().name(), "A");
   EXPECT_EQ(SceneManager::loadCount(), 2);
+}
+
+TEST_F(SceneTest, ObjectsCreatedWhileASceneUnloadsBelongToTheNewSceneAndGoWithTheNextLoad) {
+  SceneManager::Boot("A", {}, {});
+  GameObject::Find("a-root")->AddComponent<LeavesObjects>();
+  SceneManager::LoadScene("B");
+  Step();
+  ASSERT_EQ(SceneManager::GetActiveScene().name(), "B");
+  for (const char* name : {"made-in-OnDisable", "made-in-OnDestroy"}) {
+    SCOPED_TRACE(name);
+    auto* made = GameObject::Find(name);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->scene(), SceneManager::GetActiveScene());
+    EXPECT_EQ(made->scene().name(), "B");
+  }
+  EXPECT_EQ(SceneManager::GetActiveScene().GetRootGameObjects().size(), 3u);  // b-root and the two
+  SceneManager::LoadScene("A");
+  Step();
+  EXPECT_EQ(GameObject::Find("made-in-OnDisable"), nullptr);
+  EXPECT_EQ(GameObject::Find("made-in-OnDestroy"), nullptr);
+}
+
+TEST_F(SceneTest, UnloadedIsRaisedAfterTheOldObjectsAreGoneAndBeforeTheNewSceneBuilds) {
+  SceneManager::Boot("A", {}, {});
+  Step();
+  g_log.clear();
+  SceneManager::sceneUnloaded().Add([](Scene old) {
+    g_log.push_back("unloaded:" + old.name() + ":" + (GameObject::Find("a-root") ? "a-alive" : "a-gone") + ":" +
+                    (GameObject::Find("b-root") ? "b-built" : "b-unbuilt"));
+    GameObject::Create("made-in-unloaded");
+  });
+  SceneManager::LoadScene("B");
+  Step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"OnDestroy:a-root", "unloaded:A:a-gone:b-unbuilt", "loaded:B:active:single"}));
+  // What a handler creates belongs to the new scene.
+  auto* made = GameObject::Find("made-in-unloaded");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->scene().name(), "B");
 }
 
 TEST_F(SceneTest, PersistentRootsSurviveLoadsAndChildrenAreRefused) {

@@ -5,11 +5,21 @@
 //   void Awake() override { if (!engine::Singleton<Foo>::ClaimPersistent(this)) return; ... }
 //   void OnDestroy() override { engine::Singleton<Foo>::Release(this); }
 //   static engine::Ref<Foo> Instance() { return engine::Singleton<Foo>::Get(); }
+//
+// engine::PerApplication<T>(): plain state kept per application, for accessors that may be called with none.
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
+
+/// The current application's one T (created on first use); a process-wide T while no application exists.
+template <class T>
+T& PerApplication() {
+  if (auto* app = Application::Current()) return app->Service<T>();
+  static T detached;
+  return detached;
+}
 
 template <class T>
 class Singleton {

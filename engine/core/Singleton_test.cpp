@@ -34,5 +34,25 @@ TEST_F(SingletonTest, FirstInstanceIsPersistentAndADuplicateDestroysItsObject) {
   EXPECT_FALSE(Singleton<Keeper>::Get().valid());
 }
 
+struct Tally {
+  int count = 0;
+};
+
+// No fixture: these run with no application at all.
+TEST(SingletonWithoutApplication, SlotsAnswerEmptyAndStateIsProcessWide) {
+  ASSERT_EQ(Application::Current(), nullptr);
+  EXPECT_FALSE(Singleton<Keeper>::Get().valid());
+  EXPECT_FALSE(Singleton<Keeper>::Claim(nullptr));
+  PerApplication<Tally>().count = 3;
+  EXPECT_EQ(PerApplication<Tally>().count, 3);
+  {
+    Application app;
+    EXPECT_EQ(PerApplication<Tally>().count, 0) << "an application has its own";
+    PerApplication<Tally>().count = 7;
+    EXPECT_EQ(&PerApplication<Tally>(), &app.Service<Tally>());
+  }
+  EXPECT_EQ(PerApplication<Tally>().count, 3);
+}
+
 }  // namespace
 }  // namespace engine

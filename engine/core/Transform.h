@@ -115,22 +115,23 @@ namespace engine {
 
 template <class T>
 T* GameObject::GetComponentInParent(bool includeInactive) const {
+  const bool fromMarked = IsDestroyed();
   for (Transform* t = transform_; t; t = t->parent()) {
     GameObject* go = t->gameObject();
     if (!includeInactive && !go->activeInHierarchy()) continue;
-    if (auto* c = go->GetComponent<T>()) return c;
+    if (auto* c = go->FirstOwn<T>(fromMarked)) return c;
   }
   return nullptr;
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponentsInParent(bool includeInactive) const {
+  const bool fromMarked = IsDestroyed();
   std::vector<T*> out;
   for (Transform* t = transform_; t; t = t->parent()) {
     GameObject* go = t->gameObject();
     if (!includeInactive && !go->activeInHierarchy()) continue;
-    auto v = go->GetComponents<T>();
-    out.insert(out.end(), v.begin(), v.end());
+    go->AppendOwn(out, fromMarked);
   }
   return out;
 }

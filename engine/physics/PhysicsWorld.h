@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/math/Bounds.h"
 #include "engine/math/Ray.h"
 #include "engine/math/Vector3.h"
 #include "engine/physics/RaycastHit.h"
@@ -41,6 +42,8 @@ class PhysicsWorld {
     const Transform* ignoreTree = nullptr;
     /// When 0-31, colliders on layers that this layer ignores in the collision matrix are skipped.
     int collidingWithLayer = -1;
+    /// When set, colliders whose collisions with this one are ignored (IgnoreCollision) are skipped.
+    const Collider* ignoredWith = nullptr;
   };
 
   /// A collider a capsule overlaps, and how to push the capsule out of it.
@@ -68,6 +71,9 @@ class PhysicsWorld {
   void SetQueriesHitTriggers(bool value);
   void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
   bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+  /// Whether the pair of colliders passes through each other (see Physics::IgnoreCollision).
+  void IgnoreCollision(const Collider& a, const Collider& b, bool ignore);
+  bool GetIgnoreCollision(const Collider& a, const Collider& b) const;
   /// Layer names (see LayerMask).
   std::string LayerName(int layer) const;
   void SetLayerName(int layer, std::string name);
@@ -94,14 +100,21 @@ class PhysicsWorld {
   /// A ray against one collider in the world.
   bool RaycastCollider(const Collider& collider, const Ray& ray, float maxDistance, RaycastHit& hit);
 
-  // Character controller support.
-  /// The nearest collider an upright capsule meets moving `distance` along unit `direction`. A collider it already
-  /// overlaps blocks at distance 0 only when the motion goes deeper into it.
+  // Character controller support. A move gathers the colliders it may touch once, then sweeps, tests penetrations and
+  // casts rays against those alone.
+  /// Gathers the colliders `filter` accepts whose boxes meet `region`, for the calls below (replacing the last
+  /// gathering). Gather for each move; a call that reaches outside the region, or follows a collider being added,
+  /// removed, moved or reshaped, gathers again first.
+  void GatherMoveCandidates(const Bounds& region, const Filter& filter);
+  /// The nearest gathered collider an upright capsule meets moving `distance` along unit `direction`. A collider it
+  /// already overlaps blocks at distance 0 only when the motion goes deeper into it.
   bool SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
-                    float distance, const Filter& filter, RaycastHit& hit);
-  /// The colliders the capsule overlaps, with the way out of each.
-  void CapsulePenetrations(const Vector3& point0, const Vector3& point1, float radius, const Filter& filter,
-                           std::vector<Penetration>& out);
+                    float distance, RaycastHit& hit);
+  /// The gathered colliders the capsule overlaps, with the way out of each, in creation order; valid until the next
+  /// call.
+  const std::vector<Penetration>& CapsulePenetrations(const Vector3& point0, const Vector3& point1, float radius);
+  /// The nearest gathered collider a ray meets.
+  bool RaycastMoveCandidates(const Ray& ray, float maxDistance, RaycastHit& hit);
   /// Tells the world that a controller has just set its transform, so that its own pose is current without a full
   /// sync when nothing else moved.
   void ControllerMoved(CharacterController& controller);

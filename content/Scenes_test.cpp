@@ -1,0 +1,115 @@
+#include "content/Scenes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+#include "bots/BotSpawner.h"
+#include "content/Content.h"
+#include "content/testing/MatchSceneTest.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Resources.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/testing/EngineTest.h"
+#include "hud/DirectionalCueRuntime.h"
+#include "hud/KillFeedController.h"
+#include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeSpectatorController.h"
+#include "match/DropPlaneController.h"
+#include "match/MatchSceneAssembler.h"
+#include "match/MatchSceneAutoBootstrap.h"
+#include "match/SafeZoneController.h"
+#include "match/SafeZonePlan.h"
+
+namespace Zor::Content {
+namespace {
+
+using engine::Vector3;
+
+class ScenesTest : public testing::MatchSceneTest {
+ protected:
+  /// Boots "Match" and runs its first frame.
+  void BootMatch() {
+    BootMatchScene();
+    Step();
+  }
+  /// True when a ray straight down from high above (x, z) lands on the scene's "Ground" at height 0.
+  static bool GroundUnder(float x, float z) {
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(Vector3(x, 500.0f, z), Vector3::down(), hit, 1000.0f)) return false;
+    return hit.collider->gameObject()->name() == "Ground" && std::abs(hit.point.y) < 1e-3f;
+  }
+};
+
+TEST_F(ScenesTest, TheMatchFliesTheAssemblersDropRouteOverGroundThatHoldsEverySpawnRing) {
+  BootMatch();
+  // The scene brings no plane of its own: the only one is the assembler's, 36 s at 145 m.
+  ASSERT_EQ(engine::FindObjectsOfType<BattleRoyale::DropPlaneController>().size(), 1u);
+  auto* plane = engine::FindObjectOfType<BattleRoyale::DropPlaneController>();
+  EXPECT_NEAR(plane->EstimatedRouteDuration(), 36.0f, 1e-3f);
+  EXPECT_TRUE(plane->IsFlying());
+  const Vector3 start = engine::GameObject::Find("DropRouteStart")->transform()->position();
+  const Vector3 end = engine::GameObject::Find("DropRouteEnd")->transform()->position();
+  EXPECT_EQ(start, Vector3(-112.0f, 145.0f, -96.0f));
+  EXPECT_EQ(end, Vector3(30.0f, 145.0f, -24.0f));
+
+  // Ground under both ends of the route and round the bot spawner's fallback ring at its outer radius.
+  EXPECT_TRUE(GroundUnder(start.x, start.z));
+  EXPECT_TRUE(GroundUnder(end.x, end.z));
+  auto* spawner = engine::GameObject::Find("RuntimeOfflineBotSpawner")->GetComponent<Bots::BotSpawner>();
+  ASSERT_NE(spawner, nullptr);
+  const Vector3 centre = spawner->transform()->position();
+  const float r = spawner->fallbackRingRadius + 5.0f;
+  for (const auto& [dx, dz] : {std::pair{r, 0.0f}, {-r, 0.0f}, {0.0f, r}, {0.0f, -r}, {r * 0.7071f, -r * 0.7071f}}) {
+    EXPECT_TRUE(GroundUnder(centre.x + dx, centre.z + dz)) << dx << ", " << dz;
+  }
+}
+
+/// The scene holds one T, on the object `name`.
+template <class T>
+void ExpectOneOn(std::string_view name) {
+  engine::GameObject* go = engine::GameObject::Find(name);
+  ASSERT_NE(go, nullptr) << name;
+  ASSERT_EQ(engine::FindObjectsOfType<T>().size(), 1u) << name;
+  EXPECT_EQ(go->GetComponent<T>(), engine::FindObjectOfType<T>()) << name;
+}
+
+// Booted without the start-up hooks, as a match entered from the lobby is: the scene's own overlays are there.
+TEST_F(ScenesTest, TheMatchCarriesTheSelfInstallingOverlays) {
+  BootMatch();
+  ExpectOneOn<Hud::KillFeedController>("QAM_KillFeedRuntime");
+  ExpectOneOn<Hud::DirectionalCueRuntime>("QAM_DirectionalCueRuntime");
+  ExpectOneOn<Hud::OpticOverlayRuntime>("QAM_OpticOverlayRuntime");
+  ExpectOneOn<Hud::RuntimeSpectatorController>("QAM_RuntimeSpectator");
+  EXPECT_TRUE(engine::FindObjectOfType<Hud::KillFeedController>()->RuntimeReady());
+}
+
+TEST_F(ScenesTest, TheMatchLoadsTheAuthoredSafeZonePlanWithTheDefaultValues) {
+  BootMatch();
+  EXPECT_FALSE(log().Contains("safe-zone plan is missing"));
+  EXPECT_TRUE(log().Contains("ZOR Match: Vorudodo safe-zone plan loaded. initialRadius=190 phases=6"));
+
+  auto plan = engine::Resources::Load<BattleRoyale::SafeZonePlan>(BattleRoyale::MatchSceneAssembler::kSafeZonePlanPath);
+  ASSERT_NE(plan, nullptr);
+  EXPECT_EQ(engine::FindObjectOfType<BattleRoyale::SafeZoneController>()->Plan(), plan);
+  EXPECT_EQ(plan->initialRadius, 190.0f);
+  // wait, shrink, radius factor, centre shift factor, damage per second
+  const float expected[][5] = {{90, 70, 0.72f, 0.35f, 1}, {65, 55, 0.55f, 0.45f, 2},  {50, 45, 0.42f, 0.55f, 4},
+                               {35, 35, 0.30f, 0.65f, 7}, {25, 28, 0.18f, 0.75f, 11}, {15, 22, 0.08f, 0.85f, 16}};
+  ASSERT_EQ(plan->phases.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const auto& phase = plan->phases[i];
+    EXPECT_FLOAT_EQ(phase.waitSeconds, expected[i][0]);
+    EXPECT_FLOAT_EQ(phase.shrinkSeconds, expected[i][1]);
+    EXPECT_FLOAT_EQ(phase.radiusFactor, expected[i][2]);
+    EXPECT_FLOAT_EQ(phase.centerShiftFactor, expected[i][3]);
+    EXPECT_FLOAT_EQ(phase.damagePerSecond, expected[i][4]);
+  }
+}
+
+}  // namespace
+}  // namespace Zor::Content

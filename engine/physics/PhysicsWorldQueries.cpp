@@ -1,0 +1,677 @@
+// Scene queries: rays, sphere and capsule casts, overlaps, and a character controller's move: its candidates, sweeps,
+// penetration tests and rays.
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsGeometry.h"
+#include "engine/physics/PhysicsWorldImpl.h"
+
+namespace engine {
+
+using namespace detail;
+
+namespace {
+
+float ClampDistance(float d) {
+  if (!(d >= 0.0f)) return 0.0f;
+  return std::min(d, Physics::kMaxQueryDistance);
+}
+
+struct AabbVisitor : btBroadphaseAabbCallback {
+  std::function<void(const btCollisionObject*)> visit;
+  bool process(const btBroadphaseProxy* proxy) override {
+    visit(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+struct CastResult : btCollisionWorld::ConvexResultCallback {
+  btVector3 normal{0, 1, 0};
+  btVector3 point{0, 0, 0};
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+    if (r.m_hitFraction <= m_closestHitFraction) {
+      m_closestHitFraction = r.m_hitFraction;
+      normal = r.m_hitNormalLocal;
+      point = r.m_hitPointLocal;
+    }
+    return m_closestHitFraction;
+  }
+};
+
+// The half size of the box round a query capsule (a sphere when p0 == p1), as MakeQueryShape makes it.
+Vector3 QueryHalfBox(const Vector3& p0, const Vector3& p1, float radius) {
+  const float r = std::max(radius, 1e-4f);
+  const Vector3 h = (p1 - p0) * 0.5f;
+  return Vector3(std::fabs(h.x) + r, std::fabs(h.y) + r, std::fabs(h.z) + r);
+}
+
+bool ContainsBox(const Bounds& outer, const Bounds& inner) {
+  const Vector3 a = outer.min(), b = outer.max(), c = inner.min(), d = inner.max();
+  return c.x >= a.x && c.y >= a.y && c.z >= a.z && d.x <= b.x && d.y <= b.y && d.z <= b.z;
+}
+
+// Sweeps that stay farther than this from a collider's box cannot touch it (Bullet's cast stops within a millimetre).
+constexpr float kSweepClearance = 0.01f;
+
+}  // namespace
+
+bool PhysicsWorld::Impl::Accept(const ColliderEntry& e, const Filter& f) const {
+  const Collider* c = e.collider;
+  if (c->IsDestroyed() || !e.btShape) return false;
+  if (!f.hitTriggers && !e.isController && c->isTrigger()) return false;
+  const int layer = c->gameObject()->layer();
+  if (layer < 0 || layer > 31 || (static_cast<unsigned>(f.layerMask) & (1u << layer)) == 0) return false;
+  if (f.collidingWithLayer >= 0 && !LayersCollide(f.collidingWithLayer, layer)) return false;
+  if (f.ignoreTree && c->transform()->IsChildOf(f.ignoreTree)) return false;
+  if (f.ignoredWith && Ignored(f.ignoredWith->GetInstanceID(), e.order)) return false;
+  return true;
+}
+
+template <class Visit>
+void PhysicsWorld::Impl::RayTree(const Vector3& origin, const Vector3& dir, const Vector3& fat, float& maxT,
+                                 Visit&& visit) {
+  const btVector3 o = ToBt(origin);
+  const btVector3 inv(dir.x == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.x, dir.y == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.y,
+                      dir.z == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.z);
+  const btVector3 pad = ToBt(fat);
+  auto enter = [&](const btDbvtNode* n, float limit) -> float {
+    const btVector3 mn = n->volume.Mins() - pad;
+    const btVector3 mx = n->volume.Maxs() + pad;
+    float t0 = 0.0f, t1 = limit;
+    for (int i = 0; i < 3; ++i) {
+      float a = (mn[i] - o[i]) * inv[i];
+      float b = (mx[i] - o[i]) * inv[i];
+      if (a > b) std::swap(a, b);
+      if (a > t0) t0 = a;
+      if (b < t1) t1 = b;
+      if (t0 > t1) return -1.0f;
+    }
+    return t0;
+  };
+  for (const btDbvt& tree : broadphase.m_sets) {
+    if (!tree.m_root) continue;
+    rayStack.clear();
+    const float t = enter(tree.m_root, maxT);
+    if (t >= 0.0f) rayStack.emplace_back(tree.m_root, t);
+    while (!rayStack.empty()) {
+      const auto [node, tEnter] = rayStack.back();
+      rayStack.pop_back();
+      if (tEnter > maxT) continue;
+      if (node->isleaf()) {
+        visit(static_cast<const btCollisionObject*>(static_cast<btDbvtProxy*>(node->data)->m_clientObject), maxT);
+        continue;
+      }
+      const float ta = enter(node->childs[0], maxT);
+      const float tb = enter(node->childs[1], maxT);
+      // Push the farther child first so that the nearer one is visited next.
+      if (ta >= 0.0f && tb >= 0.0f) {
+        if (ta <= tb) {
+          rayStack.emplace_back(node->childs[1], tb);
+          rayStack.emplace_back(node->childs[0], ta);
+        } else {
+          rayStack.emplace_back(node->childs[0], ta);
+          rayStack.emplace_back(node->childs[1], tb);
+        }
+      } else if (ta >= 0.0f) {
+        rayStack.emplace_back(node->childs[0], ta);
+      } else if (tb >= 0.0f) {
+        rayStack.emplace_back(node->childs[1], tb);
+      }
+    }
+  }
+}
+
+bool PhysicsWorld::Impl::RayEntry(ColliderEntry& e, const Vector3& origin, const Vector3& dir, float maxDistance,
+                                  float& t, Vector3& normal) {
+  if (e.shape.kind != Collider::Kind::Mesh) {
+    return PhysicsGeometry::RaySolid(e.shape, origin, dir, maxDistance, t, normal);
+  }
+  if (!e.btShape) return false;
+  // Clip the ray to the mesh's box for precision.
+  float t0, t1;
+  const Vector3 pad(0.01f, 0.01f, 0.01f);
+  if (!PhysicsGeometry::RayAabb(origin, dir, e.aabb.min() - pad, e.aabb.max() + pad, t0, t1)) return false;
+  t0 = std::max(t0, 0.0f);
+  t1 = std::min(t1, maxDistance);
+  if (t0 > t1) return false;
+  const btVector3 from = ToBt(origin + dir * t0);
+  const btVector3 to = ToBt(origin + dir * t1);
+  btCollisionWorld::ClosestRayResultCallback cb(from, to);
+  btCollisionObject* holder = e.object ? e.object.get() : (e.body ? e.body->body.get() : nullptr);
+  if (!holder) return false;
+  btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+  btCollisionWorld::rayTestSingle(fromT, toT, holder, e.btShape.get(), e.pose, cb);
+  if (!cb.hasHit()) return false;
+  t = t0 + cb.m_closestHitFraction * (t1 - t0);
+  normal = FromBt(cb.m_hitNormalWorld).normalized();
+  if (Vector3::Dot(normal, dir) > 0.0f) normal = -normal;
+  return true;
+}
+
+RaycastHit PhysicsWorld::Impl::MakeHit(ColliderEntry& e, const Vector3& point, const Vector3& normal, float distance) {
+  RaycastHit h;
+  h.point = point;
+  h.normal = normal;
+  h.distance = distance;
+  h.collider = e.collider;
+  h.rigidbody = e.isController ? nullptr : e.attached;  // current: every query syncs first
+  h.transform = h.rigidbody ? h.rigidbody->transform() : e.collider->transform();
+  return h;
+}
+
+void PhysicsWorld::Impl::SortHits(std::vector<RaycastHit>& hits) {
+  std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return a.collider->GetInstanceID() < b.collider->GetInstanceID();
+  });
+}
+
+PhysicsWorld::Impl::QueryShape PhysicsWorld::Impl::MakeQueryShape(const Vector3& p0, const Vector3& p1, float radius) {
+  QueryShape q;
+  const Vector3 axis = p1 - p0;
+  const float len = axis.magnitude();
+  const float r = std::max(radius, 1e-4f);
+  if (len < 1e-6f) {
+    q.shape = std::make_unique<btSphereShape>(r);
+  } else {
+    q.shape = std::make_unique<btCapsuleShape>(r, len);
+    q.rotation = ToBt(Quaternion::FromToRotation(Vector3::up(), axis));
+  }
+  q.halfAabb = QueryHalfBox(p0, p1, radius);
+  return q;
+}
+
+PhysicsWorld::Impl::Separation PhysicsWorld::Impl::ConvexPair(const btConvexShape* a, const btTransform& ta,
+                                                              const btConvexShape* b, const btTransform& tb) {
+  btVoronoiSimplexSolver simplex;
+  btGjkEpaPenetrationDepthSolver epa;
+  btGjkPairDetector gjk(a, b, &simplex, &epa);
+  btGjkPairDetector::ClosestPointInput input;
+  input.m_transformA = ta;
+  input.m_transformB = tb;
+  btPointCollector out;
+  gjk.getClosestPoints(input, out, nullptr);
+  Separation s;
+  if (!out.m_hasResult) return s;
+  s.valid = true;
+  s.distance = out.m_distance;
+  s.normal = out.m_normalOnBInWorld;
+  s.point = out.m_pointInWorld;
+  return s;
+}
+
+void PhysicsWorld::Impl::TriangleSeparation::processTriangle(btVector3* tri, int, int) {
+  btTriangleShape t(tri[0], tri[1], tri[2]);
+  t.setMargin(0.0f);
+  Separation s = ConvexPair(query, queryPose, &t, meshPose);
+  if (s.valid && s.distance < best.distance) best = s;
+}
+
+PhysicsWorld::Impl::Separation PhysicsWorld::Impl::SeparationTo(const ColliderEntry& e, const QueryShape& q,
+                                                                const btTransform& pose) const {
+  if (!e.btShape) return {};
+  if (e.shape.kind != Collider::Kind::Mesh) {
+    return ConvexPair(q.shape.get(), pose, static_cast<const btConvexShape*>(e.btShape.get()), e.pose);
+  }
+  auto* mesh = static_cast<const btConcaveShape*>(e.btShape.get());
+  TriangleSeparation cb;
+  cb.query = q.shape.get();
+  cb.queryPose = pose;
+  cb.meshPose = e.pose;
+  btVector3 mn, mx;
+  q.shape->getAabb(e.pose.inverse() * pose, mn, mx);
+  const btVector3 pad(0.01f, 0.01f, 0.01f);
+  mesh->processAllTriangles(&cb, mn - pad, mx + pad);
+  return cb.best;
+}
+
+bool PhysicsWorld::Impl::Touches(const ColliderEntry& e, const QueryShape& q, const btTransform& pose) const {
+  if (!e.btShape) return false;
+  if (e.shape.kind == Collider::Kind::Mesh) {
+    const Separation s = SeparationTo(e, q, pose);
+    return s.valid && s.distance <= kTouchTolerance;
+  }
+  // Whether they touch, not how deep: GJK alone answers, without the penetration depth a separation would compute.
+  // It measures the shapes' cores (a sphere's centre, a capsule's segment, a box shrunk by its margin), so the
+  // margins come off the distance.
+  const auto* other = static_cast<const btConvexShape*>(e.btShape.get());
+  btGjkEpaSolver2::sResults results;
+  if (!btGjkEpaSolver2::Distance(q.shape.get(), pose, other, e.pose, btVector3(0, 1, 0), results)) {
+    if (results.status == btGjkEpaSolver2::sResults::Penetrating) return true;
+    const Separation s = SeparationTo(e, q, pose);  // GJK gave up: measure the slow way
+    return s.valid && s.distance <= kTouchTolerance;
+  }
+  return results.distance - (q.shape->getMargin() + other->getMargin()) <= kTouchTolerance;
+}
+
+bool PhysicsWorld::Impl::CastEntry(ColliderEntry& e, const QueryShape& q, const Vector3& origin, const Vector3& dir,
+                                   float maxDistance, StartInside mode, RaycastHit& out) {
+  if (!e.btShape) return false;
+  const Vector3 pad = q.halfAabb + Vector3(0.02f, 0.02f, 0.02f);
+  float t0, t1;
+  if (!PhysicsGeometry::RayAabb(origin, dir, e.aabb.min() - pad, e.aabb.max() + pad, t0, t1)) return false;
+  if (t1 < 0.0f || t0 > maxDistance) return false;
+  if (t0 > 0.0f) {
+    // It starts clear of this collider's box: begin the cast just before it, for precision.
+    t0 = std::max(0.0f, t0 - 0.02f);
+  } else {
+    t0 = 0.0f;
+    // Bullet's cast itself blocks at 0 a shape that starts inside and moves deeper, and passes one moving out.
+    if (mode != StartInside::BlockIfDeeper) {
+      if (Touches(e, q, q.At(origin))) {
+        if (mode == StartInside::Skip) return false;
+        out = MakeHit(e, Vector3::zero(), -dir, 0.0f);
+        return true;
+      }
+    }
+  }
+  t1 = std::min(t1, maxDistance);
+  if (t1 <= t0) return false;
+  CastResult cb;
+  const btTransform from = q.At(origin + dir * t0);
+  const btTransform to = q.At(origin + dir * t1);
+  btCollisionObject* holder = e.object ? e.object.get() : (e.body ? e.body->body.get() : nullptr);
+  if (!holder) return false;
+  btCollisionWorld::objectQuerySingle(q.shape.get(), from, to, holder, e.btShape.get(), e.pose, cb, 0.0f);
+  if (!cb.hasHit()) return false;
+  const float distance = t0 + cb.m_closestHitFraction * (t1 - t0);
+  if (distance > maxDistance) return false;
+  Vector3 n = FromBt(cb.normal).normalized();
+  if (Vector3::Dot(n, dir) > 0.0f) n = -n;
+  out = MakeHit(e, FromBt(cb.point), n, distance);
+  return true;
+}
+
+bool PhysicsWorld::Impl::RaycastClosest(const Ray& ray, float maxDistance, const Filter& f, RaycastHit& hit) {
+  Sync();
+  const float len = ClampDistance(maxDistance);
+  const Vector3 dir = ray.direction;
+  if (dir.sqrMagnitude() < 0.5f) return false;
+  bool found = false;
+  float best = len;
+  std::int64_t bestOrder = 0;
+  ColliderEntry* bestEntry = nullptr;
+  Vector3 bestNormal;
+  float reach = len;
+  RayTree(ray.origin, dir, Vector3::zero(), reach, [&](const btCollisionObject* o, float& maxT) {
+    ForEachCollider(o, [&](ColliderEntry& e) {
+      if (!Accept(e, f)) return;
+      float t;
+      Vector3 n;
+      if (!RayEntry(e, ray.origin, dir, best, t, n)) return;
+      if (!found || t < best || (t == best && e.order < bestOrder)) {
+        found = true;
+        best = t;
+        bestOrder = e.order;
+        bestEntry = &e;
+        bestNormal = n;
+      }
+    });
+    // Boxes entered beyond the best hit cannot hold a nearer one (ties are kept for creation order).
+    maxT = best;
+  });
+  if (!found) return false;
+  hit = MakeHit(*bestEntry, ray.origin + dir * best, bestNormal, best);
+  return true;
+}
+
+void PhysicsWorld::Impl::RaycastAll(const Ray& ray, float maxDistance, const Filter& f, std::vector<RaycastHit>& out) {
+  Sync();
+  out.clear();
+  const float len = ClampDistance(maxDistance);
+  const Vector3 dir = ray.direction;
+  if (dir.sqrMagnitude() < 0.5f) return;
+  float reach = len;
+  RayTree(ray.origin, dir, Vector3::zero(), reach, [&](const btCollisionObject* o, float&) {
+    ForEachCollider(o, [&](ColliderEntry& e) {
+      if (!Accept(e, f)) return;
+      float t;
+      Vector3 n;
+      if (RayEntry(e, ray.origin, dir, len, t, n)) out.push_back(MakeHit(e, ray.origin + dir * t, n, t));
+    });
+  });
+  SortHits(out);
+}
+
+void PhysicsWorld::Impl::Cast(const Vector3& p0, const Vector3& p1, float radius, const Vector3& direction,
+                              float maxDistance, const Filter& f, StartInside mode, bool closestOnly,
+                              std::vector<RaycastHit>& out) {
+  Sync();
+  out.clear();
+  if (!(radius >= 0.0f)) return;
+  const Vector3 dir = direction.normalized();
+  if (dir.sqrMagnitude() < 0.5f) return;
+  const float len = ClampDistance(maxDistance);
+  const QueryShape q = MakeQueryShape(p0, p1, radius);
+  const Vector3 origin = (p0 + p1) * 0.5f;
+  RaycastHit best;
+  bool found = false;
+  float reach = len;
+  RayTree(origin, dir, q.halfAabb, reach, [&](const btCollisionObject* o, float& maxT) {
+    ForEachCollider(o, [&](ColliderEntry& e) {
+      if (!Accept(e, f)) return;
+      RaycastHit h;
+      if (!CastEntry(e, q, origin, dir, len, mode, h)) return;
+      if (closestOnly) {
+        if (!found || h.distance < best.distance ||
+            (h.distance == best.distance && h.collider->GetInstanceID() < best.collider->GetInstanceID())) {
+          best = h;
+          found = true;
+        }
+      } else {
+        out.push_back(h);
+      }
+    });
+    if (closestOnly && found) maxT = best.distance;
+  });
+  if (closestOnly) {
+    if (found) out.push_back(best);
+    return;
+  }
+  SortHits(out);
+}
+
+void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float radius, const Filter& f,
+                                 std::vector<Collider*>& out, std::size_t limit) {
+  Sync();
+  out.clear();
+  if (!(radius >= 0.0f) || limit == 0) return;
+  const QueryShape q = MakeQueryShape(p0, p1, radius);
+  const Vector3 center = (p0 + p1) * 0.5f;
+  const btTransform pose = q.At(center);
+  const Bounds box(center, q.halfAabb * 2.0f);
+  std::vector<ColliderEntry*> found;
+  AabbVisitor cb;
+  cb.visit = [&](const btCollisionObject* o) {
+    ForEachCollider(o, [&](ColliderEntry& e) {
+      if (!Accept(e, f) || !e.aabb.Intersects(box)) return;
+      if (Touches(e, q, pose)) found.push_back(&e);
+    });
+  };
+  broadphase.aabbTest(ToBt(box.min()), ToBt(box.max()), cb);
+  std::sort(found.begin(), found.end(),
+            [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; });
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (ColliderEntry* e : found) {
+    if (out.size() >= limit) break;
+    out.push_back(e->collider);
+  }
+}
+
+bool PhysicsWorld::Impl::RaycastCollider(const Collider& collider, const Ray& ray, float maxDistance, RaycastHit& hit) {
+  Sync();
+  ColliderEntry* e = collider.entry_;
+  if (!e || collider.IsDestroyed()) return false;
+  const float len = ClampDistance(maxDistance);
+  if (ray.direction.sqrMagnitude() < 0.5f) return false;
+  float t;
+  Vector3 n;
+  if (!RayEntry(*e, ray.origin, ray.direction, len, t, n)) return false;
+  hit = MakeHit(*e, ray.origin + ray.direction * t, n, t);
+  return true;
+}
+
+void PhysicsWorld::Impl::GatherMoveCandidates(const Bounds& region, const Filter& f) {
+  Sync();
+  move.region = region;
+  move.filter = f;
+  move.entries.clear();
+  move.generation = generation;
+  move.gathered = true;
+  struct Gatherer : btBroadphaseAabbCallback {
+    Impl* impl;
+    bool process(const btBroadphaseProxy* proxy) override {
+      ForEachCollider(static_cast<const btCollisionObject*>(proxy->m_clientObject), [this](ColliderEntry& e) {
+        if (impl->Accept(e, impl->move.filter) && e.aabb.Intersects(impl->move.region))
+          impl->move.entries.push_back(&e);
+      });
+      return true;
+    }
+  } cb;
+  cb.impl = this;
+  broadphase.aabbTest(ToBt(region.min()), ToBt(region.max()), cb);
+  // A body's compound is one object: its colliders come once each.
+  std::sort(move.entries.begin(), move.entries.end(),
+            [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; });
+  move.entries.erase(std::unique(move.entries.begin(), move.entries.end()), move.entries.end());
+}
+
+void PhysicsWorld::Impl::RefreshMoveCandidates(const Bounds& box) {
+  Sync();
+  if (move.gathered && move.generation == generation && ContainsBox(move.region, box)) return;
+  Bounds region = move.gathered ? move.region : box;
+  region.Encapsulate(box);
+  GatherMoveCandidates(region, move.filter);
+}
+
+const PhysicsWorld::Impl::QueryShape& PhysicsWorld::Impl::MoveShape(const Vector3& p0, const Vector3& p1,
+                                                                    float radius) {
+  // Only its size and axis matter: a query shape is placed at each use.
+  const Vector3 axis = p1 - p0;
+  const Vector3 was = move.shapePoint1 - move.shapePoint0;
+  if (!move.shape || move.shapeRadius != radius || was.x != axis.x || was.y != axis.y || was.z != axis.z) {
+    move.shape = std::make_unique<QueryShape>(MakeQueryShape(p0, p1, radius));
+    move.shapePoint0 = p0;
+    move.shapePoint1 = p1;
+    move.shapeRadius = radius;
+  }
+  return *move.shape;
+}
+
+bool PhysicsWorld::Impl::RoundCore(const ColliderEntry& e, Vector3& p0, Vector3& p1, float& radius) {
+  if (!e.btShape) return false;
+  if (e.shape.kind == Collider::Kind::Sphere) {
+    p0 = p1 = FromBt(e.pose.getOrigin());
+    radius = static_cast<const btSphereShape*>(e.btShape.get())->getRadius();
+    return true;
+  }
+  if (e.shape.kind == Collider::Kind::Capsule) {
+    const auto* capsule = static_cast<const btCapsuleShape*>(e.btShape.get());
+    btVector3 half(0, 0, 0);
+    half[capsule->getUpAxis()] = capsule->getHalfHeight();
+    p0 = FromBt(e.pose(-half));
+    p1 = FromBt(e.pose(half));
+    radius = capsule->getRadius();
+    return true;
+  }
+  return false;
+}
+
+bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
+                                     CoreContact& out) const {
+  if (!e.btShape) return false;
+  // Everything in the collider's frame: the capsule's core is the segment p0-p1 rounded by its radius.
+  const btVector3 a0 = e.pose.invXform(ToBt(p0));
+  const btVector3 a1 = e.pose.invXform(ToBt(p1));
+  const float queryMargin = std::max(radius, 1e-4f);
+  Vector3 onQuery, onCollider;
+  float colliderMargin = 0.0f;
+  switch (e.shape.kind) {
+    case Collider::Kind::Box: {
+      const auto* box = static_cast<const btBoxShape*>(e.btShape.get());
+      colliderMargin = box->getMargin();
+      PhysicsGeometry::ClosestPointsOfSegmentAndBox(FromBt(a0), FromBt(a1), FromBt(box->getHalfExtentsWithoutMargin()),
+                                                    onQuery, onCollider);
+      break;
+    }
+    case Collider::Kind::Sphere: {
+      colliderMargin = static_cast<const btSphereShape*>(e.btShape.get())->getRadius();
+      onCollider = Vector3::zero();
+      onQuery = PhysicsGeometry::ClosestPointOnSegment(FromBt(a0), FromBt(a1), onCollider);
+      break;
+    }
+    case Collider::Kind::Capsule: {
+      const auto* capsule = static_cast<const btCapsuleShape*>(e.btShape.get());
+      colliderMargin = capsule->getRadius();
+      Vector3 half = Vector3::zero();
+      half[capsule->getUpAxis()] = capsule->getHalfHeight();
+      PhysicsGeometry::ClosestPointsOfSegments(FromBt(a0), FromBt(a1), -half, half, onQuery, onCollider);
+      break;
+    }
+    case Collider::Kind::Mesh:
+      return false;
+  }
+  const Vector3 between = onQuery - onCollider;
+  const float length = between.magnitude();
+  if (!(length > 1e-5f)) return false;
+  const Vector3 n = between / length;
+  out.distance = length - queryMargin - colliderMargin;
+  out.normal = e.pose.getBasis() * ToBt(n);
+  out.point = e.pose(ToBt(onCollider + n * colliderMargin));
+  return true;
+}
+
+PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::SweepCore(const ColliderEntry& e, const Vector3& p0,
+                                                              const Vector3& p1, float radius, const Vector3& motion,
+                                                              float& fraction, btVector3& normal,
+                                                              btVector3& point) const {
+  // The steps of btContinuousConvexCollision::calcTimeOfImpact, for a shape that moves without turning.
+  constexpr float kWithin = 0.001f;
+  constexpr int kMaxIterations = 64;
+  const btVector3 closing = -ToBt(motion);  // the collider's motion relative to the capsule
+  if (closing.length() == 0.0f) return SweepResult::Miss;
+  CoreContact c;
+  if (!ContactCore(e, p0, p1, radius, c)) return SweepResult::AskBullet;
+  float lambda = 0.0f;
+  float lastLambda = 0.0f;
+  int iterations = 0;
+  if (closing.dot(c.normal) <= SIMD_EPSILON) return SweepResult::Miss;
+  while (c.distance > kWithin) {
+    const float speed = closing.dot(c.normal);
+    // Moving apart (or alongside): the distance only grows from here.
+    if (speed <= SIMD_EPSILON) return SweepResult::Miss;
+    lambda += c.distance / speed;
+    if (lambda > 1.0f || lambda < 0.0f) return SweepResult::Miss;
+    if (lambda <= lastLambda) return SweepResult::Miss;
+    lastLambda = lambda;
+    const Vector3 shift = motion * lambda;
+    if (!ContactCore(e, p0 + shift, p1 + shift, radius, c)) return SweepResult::AskBullet;
+    if (++iterations > kMaxIterations) return SweepResult::Miss;
+  }
+  fraction = lambda;
+  normal = c.normal;
+  point = c.point;
+  return SweepResult::Hit;
+}
+
+bool PhysicsWorld::Impl::SweepMoveCandidate(ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
+                                            const Vector3& dir, float maxDistance, RaycastHit& out) {
+  // CastEntry's steps (BlockIfDeeper), with the cast itself computed directly for boxes, spheres and capsules.
+  if (!e.btShape) return false;
+  const Vector3 origin = (p0 + p1) * 0.5f;
+  const Vector3 pad = QueryHalfBox(p0, p1, radius) + Vector3(0.02f, 0.02f, 0.02f);
+  float t0, t1;
+  if (!PhysicsGeometry::RayAabb(origin, dir, e.aabb.min() - pad, e.aabb.max() + pad, t0, t1)) return false;
+  if (t1 < 0.0f || t0 > maxDistance) return false;
+  t0 = t0 > 0.0f ? std::max(0.0f, t0 - 0.02f) : 0.0f;
+  t1 = std::min(t1, maxDistance);
+  if (t1 <= t0) return false;
+  const Vector3 from = dir * t0;
+  float fraction = 1.0f;
+  btVector3 normal, point;
+  const SweepResult r = SweepCore(e, p0 + from, p1 + from, radius, dir * t1 - from, fraction, normal, point);
+  if (r == SweepResult::AskBullet) {
+    return CastEntry(e, MoveShape(p0, p1, radius), origin, dir, maxDistance, StartInside::BlockIfDeeper, out);
+  }
+  // As Bullet's object query takes it: a hit at the very end of the cast is none.
+  if (r == SweepResult::Miss || !(fraction < 1.0f)) return false;
+  const float distance = t0 + fraction * (t1 - t0);
+  if (distance > maxDistance) return false;
+  Vector3 n = FromBt(normal).normalized();
+  if (Vector3::Dot(n, dir) > 0.0f) n = -n;
+  out = MakeHit(e, FromBt(point), n, distance);
+  return true;
+}
+
+bool PhysicsWorld::Impl::SweepCapsule(const Vector3& p0, const Vector3& p1, float radius, const Vector3& direction,
+                                      float maxDistance, RaycastHit& hit) {
+  if (!(radius >= 0.0f)) return false;
+  const Vector3 dir = direction.normalized();
+  if (dir.sqrMagnitude() < 0.5f) return false;
+  const float len = ClampDistance(maxDistance);
+  // The box the capsule sweeps through.
+  const Vector3 half = QueryHalfBox(p0, p1, radius);
+  const Vector3 start = (p0 + p1) * 0.5f;
+  const Vector3 end = start + dir * len;
+  Bounds swept;
+  swept.SetMinMax(Vector3::Min(start, end) - half, Vector3::Max(start, end) + half);
+  swept.Expand(2.0f * kSweepClearance);
+  RefreshMoveCandidates(swept);
+  bool found = false;
+  for (ColliderEntry* e : move.entries) {
+    if (!e->aabb.Intersects(swept)) continue;
+    RaycastHit h;
+    if (!SweepMoveCandidate(*e, p0, p1, radius, dir, len, h)) continue;
+    if (!found || h.distance < hit.distance ||
+        (h.distance == hit.distance && h.collider->GetInstanceID() < hit.collider->GetInstanceID())) {
+      hit = h;
+      found = true;
+    }
+  }
+  return found;
+}
+
+auto PhysicsWorld::Impl::CapsulePenetrations(const Vector3& p0, const Vector3& p1, float radius)
+    -> const std::vector<Penetration>& {
+  std::vector<Penetration>& out = move.penetrations;
+  out.clear();
+  const Vector3 center = (p0 + p1) * 0.5f;
+  const Bounds box(center, QueryHalfBox(p0, p1, radius) * 2.0f);
+  RefreshMoveCandidates(box);
+  for (ColliderEntry* e : move.entries) {
+    if (!e->aabb.Intersects(box)) continue;
+    // Clear of it by more than a rounding error: no need for Bullet's penetration depth.
+    CoreContact c;
+    if (ContactCore(*e, p0, p1, radius, c) && c.distance > 1e-5f) continue;
+    const QueryShape& q = MoveShape(p0, p1, radius);
+    const Separation s = SeparationTo(*e, q, q.At(center));
+    if (!s.valid || s.distance >= 0.0f) continue;
+    Penetration p;
+    p.collider = e->collider;
+    p.normal = FromBt(s.normal).normalized();
+    p.depth = -s.distance;
+    if (p.normal.sqrMagnitude() < 0.5f) continue;
+    out.push_back(p);
+  }
+  // The entries are in creation order already.
+  return out;
+}
+
+bool PhysicsWorld::Impl::RaycastMoveCandidates(const Ray& ray, float maxDistance, RaycastHit& hit) {
+  const float len = ClampDistance(maxDistance);
+  const Vector3 dir = ray.direction;
+  if (dir.sqrMagnitude() < 0.5f) return false;
+  Bounds box;
+  box.SetMinMax(Vector3::Min(ray.origin, ray.origin + dir * len), Vector3::Max(ray.origin, ray.origin + dir * len));
+  RefreshMoveCandidates(box);
+  bool found = false;
+  float best = len;
+  std::int64_t bestOrder = 0;
+  ColliderEntry* bestEntry = nullptr;
+  Vector3 bestNormal;
+  for (ColliderEntry* e : move.entries) {
+    float t;
+    Vector3 n;
+    if (!RayEntry(*e, ray.origin, dir, best, t, n)) continue;
+    if (!found || t < best || (t == best && e->order < bestOrder)) {
+      found = true;
+      best = t;
+      bestOrder = e->order;
+      bestEntry = e;
+      bestNormal = n;
+    }
+  }
+  if (!found) return false;
+  hit = MakeHit(*bestEntry, ray.origin + dir * best, bestNormal, best);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,152 @@
+// Bringing colliders and bodies to their transforms' poses: only what the transform change log names and the colliders
+// below a body removed since.
+#include <cmath>
+
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/PhysicsWorldImpl.h"
+
+namespace engine {
+
+using namespace detail;
+
+std::uint64_t PhysicsWorld::Impl::Probe() {
+  probe->SetLocalPosition(Vector3::zero());
+  return probe->changeStamp();
+}
+
+void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
+  Collider::WorldShape s = e.collider->worldShape();
+  const bool resized = !e.btShape || !SameSize(s, e.shape);
+  Rigidbody* rb = e.isController ? nullptr : e.collider->attachedRigidbody();
+  if (resized || rb != e.attached) {
+    DetachObject(e);
+    if (resized) e.btShape.reset();
+    SetGeometry(e, std::move(s));
+    AttachObject(e);
+    return;
+  }
+  const auto same = [](const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  const Quaternion& q = s.rotation;
+  const Quaternion& r = e.shape.rotation;
+  if (same(s.position, e.shape.position) && q.x == r.x && q.y == r.y && q.z == r.z && q.w == r.w) {
+    // Moved in a way that leaves it where it was (an upright controller turning, say).
+    e.stamp = e.collider->transform()->changeStamp();
+    return;
+  }
+  SetGeometry(e, std::move(s));
+  if (e.body) {
+    e.body->compoundDirty = true;
+  } else if (e.object) {
+    e.object->setWorldTransform(e.pose);
+    e.object->setInterpolationWorldTransform(e.pose);
+    if (e.inWorld) world.updateSingleAabb(e.object.get());
+  }
+}
+
+void PhysicsWorld::Impl::UpdateCompoundChildren(BodyEntry& b) {
+  if (!b.compound || b.compound->getNumChildShapes() != static_cast<int>(b.children.size())) {
+    RebuildCompound(b);
+    return;
+  }
+  const btTransform inv = BodyPose(b).inverse();
+  for (int i = 0; i < static_cast<int>(b.children.size()); ++i) {
+    const btTransform rel = inv * b.children[static_cast<std::size_t>(i)]->pose;
+    const btTransform& cur = b.compound->getChildTransform(i);
+    if ((rel.getOrigin() - cur.getOrigin()).length2() > 1e-10f ||
+        std::fabs(rel.getRotation().dot(cur.getRotation())) < 1.0f - 1e-7f) {
+      b.compound->updateChildTransform(i, rel, false);
+    }
+  }
+  b.compound->recalculateLocalAabb();
+  if (b.inWorld) world.updateSingleAabb(b.body.get());
+}
+
+void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
+  const std::uint64_t s = b.rb->transform()->changeStamp();
+  if (s == b.stamp) return;
+  b.stamp = s;
+  const btTransform pose = BodyPose(b);
+  b.body->setWorldTransform(pose);
+  if (!b.rb->isKinematic()) b.body->setInterpolationWorldTransform(pose);
+  b.compoundDirty = b.compoundDirty || !b.children.empty();
+  if (b.inWorld) world.updateSingleAabb(b.body.get());
+}
+
+void PhysicsWorld::Impl::RebuildIfDeep(btDbvt& tree) {
+  if (tree.m_leaves < 64) return;
+  int balanced = 0;
+  while ((1 << balanced) < tree.m_leaves) ++balanced;
+  // Insertion in random order stays within twice the balanced depth; insertion in spatial order goes far deeper.
+  if (tree.maxdepth(tree.m_root) > 2 * balanced + 2) tree.optimizeTopDown(kTreeLeafBatch);
+}
+
+void PhysicsWorld::Impl::RebuildTreesAfterBatch() {
+  const int added = world.staticsAdded();
+  if (added < 64 || (added * 8 < world.staticColliders() && added < 1024)) return;
+  world.ClearStaticsAdded();
+  RebuildIfDeep(broadphase.m_sets[btDbvtBroadphase::DYNAMIC_SET]);
+  rebuildFixedSet = true;
+}
+
+void PhysicsWorld::Impl::Sync() {
+  RebuildTreesAfterBatch();
+  // The transform change log names what moved since the last sync: only those bodies and colliders are visited (all
+  // of them on the first sync, which also covers what moved before the world existed).
+  changedScratch.clear();
+  Transform::TakeChangedTransforms(changedScratch);
+  if (!everSynced) {
+    for (BodyEntry* b : bodyList) SyncBody(*b);
+    // Entries may be re-attached while syncing, which never adds or removes entries.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      ColliderEntry& e = *entries[i];
+      if (e.collider->transform()->changeStamp() != e.stamp) SyncEntry(e);
+    }
+  } else {
+    for (Transform* t : changedScratch) {
+      if (auto it = bodyByTransform.find(t); it != bodyByTransform.end()) SyncBody(*it->second);
+    }
+    for (Transform* t : changedScratch) {
+      auto it = entriesByTransform.find(t);
+      if (it == entriesByTransform.end()) continue;
+      for (ColliderEntry* e : it->second)
+        if (e->collider->transform()->changeStamp() != e->stamp) SyncEntry(*e);
+    }
+  }
+  if (!reattachRoots.empty()) {
+    const std::vector<Ref<Transform>> roots = std::move(reattachRoots);
+    reattachRoots.clear();
+    std::vector<const Transform*> stack;
+    for (const Ref<Transform>& root : roots) {
+      if (const Transform* r = root.get()) stack.push_back(r);
+    }
+    while (!stack.empty()) {
+      const Transform* t = stack.back();
+      stack.pop_back();
+      if (auto it = entriesByTransform.find(t); it != entriesByTransform.end()) {
+        const std::vector<ColliderEntry*> below = it->second;
+        for (ColliderEntry* e : below) SyncEntry(*e);
+      }
+      for (const Transform* child : t->children()) stack.push_back(child);
+    }
+  }
+  for (BodyEntry* b : bodyList) {
+    if (!b->compoundDirty) continue;
+    b->compoundDirty = false;
+    UpdateCompoundChildren(*b);
+  }
+  everSynced = true;
+  lastProbe = Probe();
+}
+
+void PhysicsWorld::Impl::ControllerMoved(CharacterController& controller) {
+  ColliderEntry* e = controller.entry_;
+  if (!e) return;
+  Transform* t = controller.transform();
+  // When the controller's own move is the only change since the last sync, update it alone.
+  if (everSynced && reattachRoots.empty() && t->childCount() == 0 && t->changeStamp() == lastProbe + 1) {
+    SyncEntry(*e);
+    lastProbe = t->changeStamp();
+  }
+}
+
+}  // namespace engine
