@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,16 +15,19 @@
 #include "engine/audio/WavReader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/PlayerPrefs.h"
+#include "engine/net/TrustStore.h"
 #include "engine/os/Platform.h"
 
 namespace Zor::App {
 namespace {
 
 int g_builds = 0;
+std::string g_caFileSeen;
 
 void RegisterTestContent() {
   engine::SceneManager::RegisterScene("Match", [] {
     ++g_builds;
+    g_caFileSeen = engine::TrustStore::caFile();
     engine::GameObject::Create("Main Camera")->SetTag("MainCamera");
   });
   engine::SceneManager::RegisterScene("Lobby", nullptr);
@@ -40,8 +45,7 @@ struct CommandCase {
 
 TEST(AppRunnerTest, TheCommandLineAnswersHelpAndRefusesMalformedArgumentsAndUnknownScenes) {
   engine::Log::SetConsoleEnabled(false);
-  auto dir = std::filesystem::temp_directory_path() / "zor-app-runner-command-line";
-  std::filesystem::remove_all(dir);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-command-line");
   const std::vector<CommandCase> cases = {
       {"help", {"--help"}, 0, "usage: zor", "", false, false},
       {"short help after a scene", {"--scene", "Match", "-h"}, 0, "-h, --help", "", false, false},
@@ -98,15 +102,16 @@ TEST(AppRunnerTest, TheCommandLineAnswersHelpAndRefusesMalformedArgumentsAndUnkn
 
 TEST(AppRunnerTest, FixedStepRunLoadsTheSceneRunsTheFramesAndSavesPreferences) {
   engine::Log::SetConsoleEnabled(false);
-  auto dir = std::filesystem::temp_directory_path() / "zor-app-runner-test";
-  std::filesystem::remove_all(dir);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-test");
   AppOptions o;
   o.scene = "Match";
   o.fixedDt = 0.02f;
   o.seconds = 1.0;
   o.dataDir = dir.string();
+  o.caFile = "/etc/test-ca.pem";
   const int builds = g_builds;
   auto s = RunApp(o, &RegisterTestContent);
+  EXPECT_EQ(g_caFileSeen, "/etc/test-ca.pem");  // the clients of this run trust the given CA file
   EXPECT_EQ(s.scene, "Match");
   EXPECT_EQ(s.frames, 50);
   EXPECT_NEAR(s.simulatedSeconds, 1.0, 1e-4);
@@ -117,8 +122,7 @@ TEST(AppRunnerTest, FixedStepRunLoadsTheSceneRunsTheFramesAndSavesPreferences) {
 
 TEST(AppRunnerTest, AudioWavSavesTheWholeRunsMix) {
   engine::Log::SetConsoleEnabled(false);
-  auto dir = std::filesystem::temp_directory_path() / "zor-app-runner-audio-wav";
-  std::filesystem::remove_all(dir);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-audio-wav");
   std::filesystem::create_directories(dir);
   AppOptions o;
   o.scene = "Match";
@@ -140,8 +144,7 @@ TEST(AppRunnerTest, AudioWavSavesTheWholeRunsMix) {
 
 TEST(AppRunnerTest, UntilFinishedStopsAtTheEndOfTheOfflineMatchAndWritesItsAccount) {
   engine::Log::SetConsoleEnabled(false);
-  auto dir = std::filesystem::temp_directory_path() / "zor-app-runner-until-finished";
-  std::filesystem::remove_all(dir);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-until-finished");
   AppOptions o;
   o.scene = "Match";
   o.fixedDt = 1.0f / 60.0f;

@@ -55,10 +55,13 @@ bool IsLoopback(const std::string& address)
 std::string CommandLine::Usage()
 {
     return "usage: zor-server [--listen ADDR] [--port N] [--data-dir DIR] [--db FILE] [--threads N]\n"
-           "                  [--setting KEY=VALUE]... [--settings-file FILE] [--tls-cert FILE --tls-key FILE]\n"
-           "                  [--match-min-players N] [--match-fill-window SECONDS] [--room-max-age SECONDS]\n"
+           "                  [--store-threads N] [--max-connections N] [--header-timeout SECONDS]\n"
+           "                  [--idle-timeout SECONDS] [--setting KEY=VALUE]... [--settings-file FILE]\n"
+           "                  [--tls-cert FILE --tls-key FILE] [--match-min-players N]\n"
+           "                  [--match-fill-window SECONDS] [--room-max-age SECONDS]\n"
            "                  [--hosted [--publishable-key KEY] [--password-cost LOG2N] [--auth-redirect URL]...\n"
-           "                   [--auth-test-identity EMAIL]]\n";
+           "                   [--auth-test-identity EMAIL]]\n"
+           "                  [--voice-port N [--voice-tls-cert FILE --voice-tls-key FILE]]\n";
 }
 
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
@@ -107,10 +110,27 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
         } else if (flag == "--db") {
             options.dbPath = value;
         } else if (flag == "--threads") {
-            if (!ParseInt(value, 2, 4096, number)) {
-                return refuse("--threads takes a number from 2 to 4096");
+            if (!ParseInt(value, 1, 256, number)) {
+                return refuse("--threads takes a number from 1 to 256");
             }
             options.server.threads = static_cast<int>(number);
+        } else if (flag == "--store-threads") {
+            if (!ParseInt(value, 1, 256, number)) {
+                return refuse("--store-threads takes a number from 1 to 256");
+            }
+            options.server.storeThreads = static_cast<int>(number);
+        } else if (flag == "--max-connections") {
+            if (!ParseInt(value, 1, 1'000'000, number)) {
+                return refuse("--max-connections takes a number from 1 to 1000000");
+            }
+            options.server.limits.maxConnections = static_cast<std::size_t>(number);
+        } else if (flag == "--header-timeout" || flag == "--idle-timeout") {
+            std::int64_t ms = 0;
+            if (!ParseSeconds(value, ms) || ms == 0) {
+                return refuse(fmt::format("{} takes seconds (more than 0)", flag));
+            }
+            (flag == "--header-timeout" ? options.server.limits.headerTimeout : options.server.limits.idleTimeout) =
+                std::chrono::milliseconds(ms);
         } else if (flag == "--setting") {
             std::string key;
             std::string setting;
@@ -124,6 +144,15 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
             options.server.tlsCertPath = value;
         } else if (flag == "--tls-key") {
             options.server.tlsKeyPath = value;
+        } else if (flag == "--voice-port") {
+            if (!ParseInt(value, 0, 65535, number)) {
+                return refuse("--voice-port takes a number from 0 to 65535");
+            }
+            options.server.voicePort = static_cast<int>(number);
+        } else if (flag == "--voice-tls-cert") {
+            options.server.voiceTlsCertPath = value;
+        } else if (flag == "--voice-tls-key") {
+            options.server.voiceTlsKeyPath = value;
         } else if (flag == "--match-min-players") {
             if (!ParseInt(value, 1, 64, number)) {
                 return refuse("--match-min-players takes a number from 1 to 64");
@@ -170,6 +199,14 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     }
     if (options.server.tlsCertPath.empty() != options.server.tlsKeyPath.empty()) {
         return refuse("--tls-cert and --tls-key go together");
+    }
+    if (options.server.voiceTlsCertPath.empty() != options.server.voiceTlsKeyPath.empty()) {
+        return refuse("--voice-tls-cert and --voice-tls-key go together");
+    }
+    if (options.server.voicePort >= 0 && options.server.voiceTlsCertPath.empty() &&
+        options.server.tlsCertPath.empty()) {
+        return refuse("--voice-port needs a certificate: --voice-tls-cert and --voice-tls-key, or the API's "
+                      "--tls-cert and --tls-key (the voice client speaks only https)");
     }
     if (!settingsFile.empty()) {
         std::ifstream file(settingsFile);

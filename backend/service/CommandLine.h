@@ -9,12 +9,15 @@
 namespace Zor::Backend::Service {
 
 // The flags of zor-server. Each takes its value as the next argument or after '=':
-//   --listen ADDR  --port N (0: kernel-chosen)  --data-dir DIR  --db FILE  --threads N
+//   --listen ADDR  --port N (0: kernel-chosen)  --data-dir DIR  --db FILE  --threads N (io threads)
+//   --store-threads N  --max-connections N  --header-timeout SECONDS  --idle-timeout SECONDS
 //   --setting KEY=VALUE (repeatable)  --settings-file FILE (KEY=VALUE lines, '#' comments)
 //   --tls-cert FILE  --tls-key FILE  --match-min-players N  --match-fill-window SECONDS
 //   --room-max-age SECONDS  --help
 //   --hosted (no value: the hosted mode's routes)  --publishable-key KEY  --password-cost LOG2N (4-20)
 //   --auth-redirect URL (repeatable: more allowed sign-in returns)  --auth-test-identity EMAIL (loopback only)
+//   --voice-port N (the voice service over HTTPS; 0: kernel-chosen)  --voice-tls-cert FILE  --voice-tls-key FILE
+//   (default: the API's certificate)
 // Settings given with --setting win over the same key in the settings file.
 class CommandLine {
 public:

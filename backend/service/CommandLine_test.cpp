@@ -31,7 +31,9 @@ TEST(CommandLineTest, FlagsAndSettingsFile)
                                             "--settings-file", file.string(), "--setting",
                                             "voice_token_endpoint=https://other/t?a=b", "--tls-cert", "c.pem",
                                             "--tls-key", "k.pem", "--match-min-players", "4", "--match-fill-window",
-                                            "2.5", "--room-max-age", "600", "--threads", "16"});
+                                            "2.5", "--room-max-age", "600", "--threads", "16", "--store-threads",
+                                            "6", "--max-connections", "300", "--header-timeout", "2.5",
+                                            "--idle-timeout=45"});
     std::filesystem::remove(file);
     ASSERT_TRUE(parsed.options) << parsed.error;
     const HostOptions& o = *parsed.options;
@@ -42,6 +44,10 @@ TEST(CommandLineTest, FlagsAndSettingsFile)
     EXPECT_EQ(o.server.tlsCertPath, "c.pem");
     EXPECT_EQ(o.server.tlsKeyPath, "k.pem");
     EXPECT_EQ(o.server.threads, 16);
+    EXPECT_EQ(o.server.storeThreads, 6);
+    EXPECT_EQ(o.server.limits.maxConnections, 300u);
+    EXPECT_EQ(o.server.limits.headerTimeout, std::chrono::milliseconds(2500));
+    EXPECT_EQ(o.server.limits.idleTimeout, std::chrono::seconds(45));
     EXPECT_EQ(o.service.matchMinPlayers, 4);
     EXPECT_EQ(o.service.matchFillWindowMs, 2500);
     EXPECT_EQ(o.service.roomMaxAgeMs, 600'000);
@@ -56,6 +62,8 @@ TEST(CommandLineTest, RefusedArguments)
         {"--bogus", "1"},         {"--setting", "novalue"}, {"--setting", "bad key=1"},
         {"--tls-cert", "c.pem"},  {"--match-fill-window", "-1"}, {"--settings-file", "/nonexistent/zor"},
         {"--room-max-age", "0"},  {"--match-min-players", "0"},
+        {"--threads", "0"},       {"--store-threads", "x"}, {"--max-connections", "0"},
+        {"--header-timeout", "0"}, {"--idle-timeout", "-5"},
     };
     for (const auto& args : cases) {
         const auto parsed = CommandLine::Parse(args);
@@ -93,6 +101,37 @@ TEST(CommandLineTest, HostedModeFlags)
         EXPECT_FALSE(refused.options) << args.front();
         EXPECT_FALSE(refused.error.empty());
     }
+}
+
+TEST(CommandLineTest, VoiceFlags)
+{
+    const auto off = CommandLine::Parse({});
+    ASSERT_TRUE(off.options);
+    EXPECT_EQ(off.options->server.voicePort, -1) << "voice is served only when asked";
+
+    const auto own = CommandLine::Parse({"--voice-port", "0", "--voice-tls-cert", "v.pem", "--voice-tls-key", "vk.pem"});
+    ASSERT_TRUE(own.options) << own.error;
+    EXPECT_EQ(own.options->server.voicePort, 0);
+    EXPECT_EQ(own.options->server.voiceTlsCertPath, "v.pem");
+    EXPECT_EQ(own.options->server.voiceTlsKeyPath, "vk.pem");
+
+    const auto apis = CommandLine::Parse({"--voice-port=9443", "--tls-cert", "c.pem", "--tls-key", "k.pem"});
+    ASSERT_TRUE(apis.options) << apis.error;
+    EXPECT_EQ(apis.options->server.voicePort, 9443);
+    EXPECT_TRUE(apis.options->server.voiceTlsCertPath.empty()) << "the API's certificate serves voice too";
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--voice-port", "8443"},
+        {"--voice-port", "65536", "--tls-cert", "c.pem", "--tls-key", "k.pem"},
+        {"--voice-port", "-1", "--tls-cert", "c.pem", "--tls-key", "k.pem"},
+        {"--voice-port", "1", "--voice-tls-cert", "v.pem"},
+    };
+    for (const auto& args : refused) {
+        const auto parsed = CommandLine::Parse(args);
+        EXPECT_FALSE(parsed.options) << args[1];
+        EXPECT_FALSE(parsed.error.empty());
+    }
+    EXPECT_NE(CommandLine::Parse({"--voice-port", "8443"}).error.find("certificate"), std::string::npos);
 }
 
 } // namespace

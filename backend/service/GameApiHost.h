@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+namespace Zor::Voice::Service {
+class VoiceService;
+}
+
 namespace Zor::Backend::Service {
 
 class Clock;
@@ -12,6 +16,7 @@ class Database;
 class GameApi;
 class GameApiServer;
 class HostedApi;
+class VoiceSquadDirectory;
 
 // A complete service: opens (and migrates) the database, builds the API and serves it.
 class GameApiHost {
@@ -26,10 +31,14 @@ public:
     int Start();
     void Stop();
     int Port() const;
+    // The voice service's port, or -1 when voice is not served.
+    int VoicePort() const;
 
     GameApi& Api() { return *api_; }
     // The hosted mode's routes, or null when it is off.
     HostedApi* Hosted() { return hosted_.get(); }
+    // The voice service, or null when it is off (no --voice-port).
+    Voice::Service::VoiceService* Voice() { return voice_.get(); }
     Database& Db() { return *db_; }
     const std::string& DatabasePath() const { return dbPath_; }
 
@@ -39,6 +48,8 @@ private:
     std::unique_ptr<Database> db_;
     std::unique_ptr<GameApi> api_;
     std::unique_ptr<HostedApi> hosted_;
+    std::unique_ptr<VoiceSquadDirectory> voiceDirectory_;
+    std::unique_ptr<Voice::Service::VoiceService> voice_;
     std::unique_ptr<GameApiServer> server_;
 };
 

@@ -1,4 +1,4 @@
-// zor-server: the game API service.
+// zor-server: the game API service (and, with --voice-port, the voice forwarding service).
 #include "backend/service/CommandLine.h"
 #include "backend/service/GameApiHost.h"
 #include "backend/service/SystemClock.h"
@@ -48,6 +48,10 @@ int main(int argc, char** argv)
         std::printf("zor-server: serving %s://%s:%d/api/v1 (database %s)\n",
                     options.server.tlsCertPath.empty() ? "http" : "https", options.server.listenAddress.c_str(), port,
                     host.DatabasePath().c_str());
+        if (host.VoicePort() >= 0) {
+            std::printf("zor-server: serving voice on https://%s:%d\n", options.server.listenAddress.c_str(),
+                        host.VoicePort());
+        }
         std::fflush(stdout);
         int received = 0;
         sigwait(&signals, &received);

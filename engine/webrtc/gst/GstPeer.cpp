@@ -406,11 +406,21 @@ void GstPeer::Impl::FlushGathering() {
 void GstPeer::Impl::OnPadAdded(GstPad* pad) {
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
   std::string kind;
+  // The stream's RTP caps, cut to the fields a media line is written from: the receiving chain starts with a filter
+  // of exactly these, so a later offer of this side, which asks the chain what the line takes, gets one fixed answer.
+  GstCaps* fixed = nullptr;
   GstCaps* caps = gst_pad_get_current_caps(pad);
   if (!caps) caps = gst_pad_query_caps(pad, nullptr);
   if (caps && gst_caps_get_size(caps) > 0) {
     const GstStructure* s = gst_caps_get_structure(caps, 0);
     if (const gchar* media = gst_structure_get_string(s, "media")) kind = media;
+    GstStructure* cut = gst_structure_new_empty("application/x-rtp");
+    for (const char* field : {"media", "encoding-name", "payload", "clock-rate", "encoding-params"}) {
+      const GValue* value = gst_structure_get_value(s, field);
+      if (value && G_VALUE_TYPE(value) != GST_TYPE_LIST && G_VALUE_TYPE(value) != GST_TYPE_INT_RANGE)
+        gst_structure_set_value(cut, field, value);
+    }
+    fixed = gst_caps_new_full(cut, nullptr);
   }
   if (caps) gst_caps_unref(caps);
 
@@ -426,6 +436,12 @@ void GstPeer::Impl::OnPadAdded(GstPad* pad) {
   std::vector<GstElement*> chain;
   GstElement* queue = Make("queue");
   chain.push_back(queue);
+  if (fixed) {
+    GstElement* filter = Make("capsfilter");
+    if (filter) g_object_set(filter, "caps", fixed, nullptr);
+    chain.push_back(filter);
+    gst_caps_unref(fixed);
+  }
   if (kind == "audio" && incoming.pcmSink()) {
     GstElement* sink = Make("appsink");
     GstElement* filter = Make("capsfilter");
@@ -783,7 +799,11 @@ void GstPeer::SetReceiveDirection(Direction direction) {
   for (guint i = 0; i < transceivers->len; ++i) {
     GstWebRTCRTPTransceiver* t = g_array_index(transceivers, GstWebRTCRTPTransceiver*, i);
     if (std::find(own.begin(), own.end(), t) != own.end()) continue;
-    g_object_set(t, "direction", ToGst(direction), nullptr);
+    // Pinned to Opus: without preferences a later offer derives this line from the caps of the stream received on
+    // it, which cannot be written back as a media line.
+    GstCaps* prefs = gst_caps_from_string(kOpusRtpCaps);
+    g_object_set(t, "direction", ToGst(direction), "codec-preferences", prefs, nullptr);
+    gst_caps_unref(prefs);
   }
   g_array_unref(transceivers);
 }

@@ -92,7 +92,8 @@ class GstPeer {
   std::shared_ptr<GstAudioSender> AddPcmSender(int sampleRate, Direction direction, std::string* error = nullptr);
   /// A sender that payloads Opus frames as they come, without decoding, on a new transceiver.
   std::shared_ptr<GstAudioSender> AddOpusSender(Direction direction, std::string* error = nullptr);
-  /// Sets the direction of every transceiver created from a remote offer (not by a sender) to `direction`.
+  /// Sets the direction of every transceiver created from a remote offer (not by a sender) to `direction`, and pins
+  /// its codec to Opus (so later offers of this side can describe it).
   void SetReceiveDirection(Direction direction);
 
   /// The last state reported.
