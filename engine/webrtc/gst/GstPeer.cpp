@@ -634,62 +634,49 @@ std::shared_ptr<GstPeer> GstPeer::Create(Options options, Callbacks callbacks, s
   return std::shared_ptr<GstPeer>(new GstPeer(std::move(impl)));
 }
 
-void GstPeer::CreateOffer(SdpDone done) {
+namespace {
+
+/// Emits webrtcbin's "create-offer" or "create-answer" (`kind`: "offer" or "answer") and hands the description's
+/// text, or the library's reason (else `failure`), to `done`.
+void CreateDescription(const std::shared_ptr<GstPeer::Impl>& impl, SdpDone done, const char* kind,
+                       const char* failure) {
   GstElement* webrtc = nullptr;
   {
-    const std::lock_guard lock(impl_->mutex);
-    if (!impl_->closed) webrtc = impl_->webrtc;
+    const std::lock_guard lock(impl->mutex);
+    if (!impl->closed) webrtc = impl->webrtc;
   }
   if (!webrtc) {
     if (done) done(false, kClosed);
     return;
   }
-  GstPromise* promise = NewPromise(impl_, std::move(done), [](Impl&, GstPromise* p, SdpDone& finish) {
-    const GstStructure* reply = gst_promise_get_reply(p);
-    GstWebRTCSessionDescription* offer = nullptr;
-    if (reply && gst_structure_has_field(reply, "offer"))
-      gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
-    if (!offer) {
-      finish(false, ReplyError(reply, "Could not create an offer."));
-      return;
-    }
-    gchar* text = gst_sdp_message_as_text(offer->sdp);
-    std::string sdp = text ? text : "";
-    g_free(text);
-    gst_webrtc_session_description_free(offer);
-    finish(true, sdp);
-  });
-  g_signal_emit_by_name(webrtc, "create-offer", nullptr, promise);
+  GstPromise* promise =
+      NewPromise(impl, std::move(done), [kind, failure](GstPeer::Impl&, GstPromise* p, SdpDone& finish) {
+        const GstStructure* reply = gst_promise_get_reply(p);
+        GstWebRTCSessionDescription* description = nullptr;
+        if (reply && gst_structure_has_field(reply, kind))
+          gst_structure_get(reply, kind, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+        if (!description) {
+          finish(false, ReplyError(reply, failure));
+          return;
+        }
+        gchar* text = gst_sdp_message_as_text(description->sdp);
+        std::string sdp = text ? text : "";
+        g_free(text);
+        gst_webrtc_session_description_free(description);
+        finish(true, sdp);
+      });
+  g_signal_emit_by_name(webrtc, std::string("create-").append(kind).c_str(), nullptr, promise);
   gst_promise_unref(promise);
 }
 
+}  // namespace
+
+void GstPeer::CreateOffer(SdpDone done) {
+  CreateDescription(impl_, std::move(done), "offer", "Could not create an offer.");
+}
+
 void GstPeer::CreateAnswer(SdpDone done) {
-  GstElement* webrtc = nullptr;
-  {
-    const std::lock_guard lock(impl_->mutex);
-    if (!impl_->closed) webrtc = impl_->webrtc;
-  }
-  if (!webrtc) {
-    if (done) done(false, kClosed);
-    return;
-  }
-  GstPromise* promise = NewPromise(impl_, std::move(done), [](Impl&, GstPromise* p, SdpDone& finish) {
-    const GstStructure* reply = gst_promise_get_reply(p);
-    GstWebRTCSessionDescription* answer = nullptr;
-    if (reply && gst_structure_has_field(reply, "answer"))
-      gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr);
-    if (!answer) {
-      finish(false, ReplyError(reply, "Could not create an answer."));
-      return;
-    }
-    gchar* text = gst_sdp_message_as_text(answer->sdp);
-    std::string sdp = text ? text : "";
-    g_free(text);
-    gst_webrtc_session_description_free(answer);
-    finish(true, sdp);
-  });
-  g_signal_emit_by_name(webrtc, "create-answer", nullptr, promise);
-  gst_promise_unref(promise);
+  CreateDescription(impl_, std::move(done), "answer", "Could not create an answer.");
 }
 
 namespace {
