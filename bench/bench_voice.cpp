@@ -66,6 +66,7 @@ struct Track {
   Clock::time_point start;
   std::vector<float> pending;
   bool loud = false;
+  std::int64_t lastSecond = -1;
   std::mutex* mutex = nullptr;
   std::vector<double>* latencies = nullptr;
   void Hear(const float* samples, std::size_t count) {
@@ -76,10 +77,15 @@ struct Track {
       for (float hz : kTones) best = std::max(best, TonePower(pending.data() + at, kBlock, hz));
       const bool now = best > 0.01f;
       if (now && !loud) {
+        // The first detection of each burst only (a burst that flickers is not heard twice).
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         const double sinceOnset = t - std::floor(t);
-        const std::lock_guard lock(*mutex);
-        if (sinceOnset < 0.9) latencies->push_back(sinceOnset * 1000.0);
+        const auto second = static_cast<std::int64_t>(std::floor(t));
+        if (sinceOnset < 0.9 && second != lastSecond) {
+          lastSecond = second;
+          const std::lock_guard lock(*mutex);
+          latencies->push_back(sinceOnset * 1000.0);
+        }
       }
       loud = now;
     }
