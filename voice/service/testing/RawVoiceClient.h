@@ -33,7 +33,8 @@ struct RawVoiceClient {
     c.peer = gst::GstPeer::Create({}, {});
     c.sender = c.peer->AddPcmSender(48000, gst::Direction::SendRecv);
     const auto offer = AwaitSdp([&](gst::SdpDone d) { c.peer->CreateOffer(d); });
-    c.offer = AwaitSdp([&](gst::SdpDone d) { c.peer->SetLocalDescription(gst::SdpKind::Offer, offer.second, d); }).second;
+    c.offer =
+        AwaitSdp([&](gst::SdpDone d) { c.peer->SetLocalDescription(gst::SdpKind::Offer, offer.second, d); }).second;
     return c;
   }
 };
