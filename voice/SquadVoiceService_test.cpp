@@ -1,9 +1,15 @@
 // The voice client against zor-server: the game API and its voice service (real WebRTC, HTTPS with a test CA), two
 // guests who are friends in one squad. This process is member A (a "Match" scene, the coordinator and the voice HUD,
-// a 440 Hz test microphone); member B is an engine-level peer of the service, sending 660 Hz and listening.
+// a 440 Hz test microphone); member B is an engine-level peer of the service, sending 660 Hz and listening, or a
+// voice-peer process.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "backend/QamApiUser.h"
@@ -39,6 +45,38 @@ using Backend::Service::Testing::ApiTestHarness;
 using Backend::Service::Testing::HttpClient;
 using Backend::Service::Testing::TestPlayer;
 using Service::Testing::AwaitSdp;
+
+/// The left channel of a 16-bit PCM WAV file (empty when it cannot be read).
+std::vector<float> ReadWavLeft(const std::string& path, int& rate) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  auto u16 = [&](std::size_t at) {
+    std::uint16_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 2);
+    return v;
+  };
+  std::vector<float> left;
+  int channels = 0, bits = 0;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const std::size_t size = std::min<std::size_t>(u32(at + 4), bytes.size() - at - 8);
+    if (id == "fmt ") {
+      channels = u16(at + 10);
+      rate = static_cast<int>(u32(at + 12));
+      bits = u16(at + 22);
+    } else if (id == "data" && channels > 0 && bits == 16) {
+      for (std::size_t i = at + 8; i + 2 * channels <= at + 8 + size; i += 2 * channels)
+        left.push_back(static_cast<std::int16_t>(u16(i)) / 32768.0f);
+    }
+    at += 8 + size + (size & 1);
+  }
+  return left;
+}
 
 class SquadVoiceServiceTest : public Backend::Testing::ClientFixture {
  protected:
@@ -230,6 +268,87 @@ TEST_F(SquadVoiceServiceTest, AMemberReachesReadyIsHeardOnlyWhileTalkingAndLeave
   ASSERT_TRUE(Pump([&] { return leaves() > 0; }, 10.0));
   Pump([] { return false; }, 0.5);
   EXPECT_EQ(leaves(), 1u);
+}
+
+TEST_F(SquadVoiceServiceTest, AVoicePeerProcessHearsATalkingMemberForJustThatTimeAndIsHeardInItsMix) {
+  ASSERT_FALSE(squadId.empty());
+  StartA();
+  ASSERT_TRUE(Pump([] { return Hud() == "SQUAD VOICE • READY"; }, 20.0)) << Hud();
+
+  // B: the mate in a voice-peer process, talking (660 Hz) from 7 s to 9 s of its 11 s, recording what it hears.
+  const std::string wav = (dir / "heard.wav").string();
+  std::vector<std::string> args{ZOR_VOICE_PEER,
+                                "--api",
+                                gameApi->Origin(),
+                                "--token",
+                                mate.token,
+                                "--user-id",
+                                mate.userId,
+                                "--squad",
+                                squadId,
+                                "--tone",
+                                "660",
+                                "--talk-from",
+                                "7",
+                                "--talk-to",
+                                "9",
+                                "--seconds",
+                                "11",
+                                "--wav",
+                                wav,
+                                "--ca-file",
+                                certificates.caFile(),
+                                "--data-dir",
+                                (dir / "peer-data").string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  int status = -1;
+  const auto exited = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
+
+  // Once B's session is there and renegotiated, A talks (440 Hz) for 2 s of wall time.
+  ASSERT_TRUE(Pump([&] { return api->Host().Voice()->SessionCount() == 2; }, 15.0));
+  Pump([] { return false; }, 1.5);
+  const auto talkStart = std::chrono::steady_clock::now();
+  SquadVoiceState::Instance()->BeginTalking();
+  Pump([] { return false; }, 2.0);
+  SquadVoiceState::Instance()->EndTalking();
+  const double talked = std::chrono::duration<double>(std::chrono::steady_clock::now() - talkStart).count();
+
+  // B's talk reaches A's mix; then B ends.
+  float heardB = 0.0f;
+  const bool ended = Pump(
+      [&] {
+        heardB = std::max(heardB, engine::AudioMixer::ToneLevel(engine::AudioMixer::Recent(0.3f), 2, 0, 48000, 660.0f));
+        return exited();
+      },
+      20.0);
+  if (!ended) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_GT(heardB, 0.1f) << "A's mix holds B's 660 Hz while B talks";
+
+  // B's recording holds 440 Hz for the time A talked (within 0.3 s), with silence before and after.
+  int rate = 0;
+  const std::vector<float> left = ReadWavLeft(wav, rate);
+  ASSERT_EQ(rate, 48000);
+  ASSERT_GT(left.size(), static_cast<std::size_t>(5 * rate));
+  const std::size_t window = rate / 20;  // 50 ms
+  std::vector<float> level;
+  for (std::size_t at = 0; at + window <= left.size(); at += window)
+    level.push_back(
+        engine::AudioMixer::ToneLevel(std::span<const float>(left.data() + at, window), 1, 0, rate, 440.0f));
+  const auto first = std::find_if(level.begin(), level.end(), [](float v) { return v > 0.1f; });
+  ASSERT_NE(first, level.end()) << "B heard A";
+  const auto last = std::find_if(level.rbegin(), level.rend(), [](float v) { return v > 0.1f; }).base() - 1;
+  const double heardFor = static_cast<double>(last - first + 1) * 0.05;
+  EXPECT_NEAR(heardFor, talked, 0.3);
+  EXPECT_GT(first - level.begin(), 10) << "silence before";
+  EXPECT_GT(level.end() - last, 10) << "silence after";
+  for (auto it = level.begin(); it < first - 1; ++it) EXPECT_LT(*it, 0.01f);
+  for (auto it = last + 2; it < level.end(); ++it) EXPECT_LT(*it, 0.01f);
 }
 
 }  // namespace
