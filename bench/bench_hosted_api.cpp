@@ -2,9 +2,11 @@
 // - BM_HostedApiMix: 100,000 players in the directory; 50 keep-alive clients, each signed up with its own squad,
 //   looping a directory search by name (a different player each time), a read of its squad's members and an
 //   upsert of its matchmaking ticket (targets: over 5,000 requests/s, p99 under 20 ms); then the same clients
-//   searching only, for half the duration (target: the search alone under 2 ms p99).
+//   searching only, for half the duration (target: the search alone under 2 ms p99). The server has its own
+//   default of 4 store threads; the clients' sign-ups use a low password cost.
 // - BM_HostedSignIns/S: password sign-ins (grant_type=password) from 50 blocking clients at the production cost
-//   (scrypt 2^14, r 8, p 1) with S store threads (0: the server's default).
+//   (scrypt 2^14, r 8, p 1) with S store threads: 4 (the server's own default) and one per core (zor-server's
+//   default with --hosted); target at least 100 per second.
 // - BM_PasswordHash: one hash at the production cost on one thread.
 // ZOR_BENCH_SECONDS sets the duration of each measured phase (default 10; the sign-ins take half of it).
 #include "backend/service/Crypto.h"
@@ -236,9 +238,9 @@ void BM_HostedSignIns(benchmark::State& state)
         state.counters["signins_per_s"] = static_cast<double>(signIns) / elapsed;
         state.counters["p99_ms"] = all.Percentile(0.99);
         state.counters["errors"] = static_cast<double>(errors);
-        fmt::print("hosted sign-ins: {} clients, store threads {}, {:.1f} s: {:.0f} sign-ins/s, p50 {:.1f} ms, "
+        fmt::print("hosted sign-ins: {} clients, {} store threads, {:.1f} s: {:.0f} sign-ins/s, p50 {:.1f} ms, "
                    "p99 {:.1f} ms, {} errors\n",
-                   kClients, storeThreads > 0 ? fmt::to_string(storeThreads) : std::string("default"), elapsed,
+                   kClients, storeThreads, elapsed,
                    static_cast<double>(signIns) / elapsed, all.Percentile(0.50), all.Percentile(0.99), errors.load());
     }
 }
@@ -254,7 +256,7 @@ void BM_PasswordHash(benchmark::State& state)
 
 BENCHMARK(BM_HostedApiMix)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_HostedSignIns)
-    ->Arg(0)
+    ->Arg(4)
     ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
     ->Iterations(1)
     ->UseRealTime()
