@@ -378,7 +378,9 @@ TEST_F(HostedApiTest, ServedOnTheGameApiListener)
     EXPECT_EQ(Dump(), before);
 
     Call("GET", "/rest/v1/player_directory", "display_name=ilike.Secret%20Name&select=user_id&limit=1", "", ana.access);
-    for (const auto& line : api->Logs(12)) {
+    const auto logs = api->Logs(13);
+    EXPECT_EQ(logs.size(), 13u) << "one line per request";
+    for (const auto& line : logs) {
         EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
         EXPECT_EQ(line.find(ana.access), std::string::npos) << line;
         EXPECT_EQ(line.find('?'), std::string::npos) << line;
