@@ -4,10 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace Zor::Backend::Service {
 
@@ -69,6 +71,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     std::map<std::string, std::string> flagSettings;
     std::string settingsFile;
     std::vector<std::string> redirects;
+    bool storeThreadsGiven = false;
     const auto refuse = [](std::string why) { return Result{std::nullopt, std::move(why)}; };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -118,6 +121,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
                 return refuse("--store-threads takes a number from 1 to 256");
             }
             options.server.storeThreads = static_cast<int>(number);
+            storeThreadsGiven = true;
         } else if (flag == "--max-connections") {
             if (!ParseInt(value, 1, 1'000'000, number)) {
                 return refuse("--max-connections takes a number from 1 to 1000000");
@@ -179,6 +183,11 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
         } else {
             return refuse(fmt::format("unknown flag {}", flag));
         }
+    }
+    if (options.service.hosted.enabled && !storeThreadsGiven) {
+        // A password sign-in holds its store thread for one scrypt run: one thread per core lets every core hash.
+        options.server.storeThreads =
+            std::max(options.server.storeThreads, static_cast<int>(std::thread::hardware_concurrency()));
     }
     if (!redirects.empty()) {
         options.service.hosted.redirectAllowList.insert(options.service.hosted.redirectAllowList.end(),

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace Zor::Backend::Service {
 namespace {
@@ -92,6 +94,12 @@ TEST(CommandLineTest, HostedModeFlags)
     EXPECT_EQ(hosted.redirectAllowList,
               (std::vector<std::string>{"com.quorvane.zor://auth-callback", "com.example.other://cb"}));
     EXPECT_EQ(hosted.testIdentityEmail, "tester@example.org");
+
+    // Password hashing runs on the store threads: hosted, they default to at least one per core.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    EXPECT_EQ(off.options->server.storeThreads, 4);
+    EXPECT_EQ(parsed.options->server.storeThreads, std::max(4, cores));
+    EXPECT_EQ(CommandLine::Parse({"--hosted", "--store-threads", "2"}).options->server.storeThreads, 2);
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--hosted=yes"}, {"--password-cost", "3"}, {"--password-cost", "21"},

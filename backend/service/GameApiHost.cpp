@@ -30,7 +30,7 @@ GameApiHost::GameApiHost(HostOptions options, const Clock& clock, LogSink log) :
             hosted_->SetErrorLog([log](const std::string& line) { log("error: " + line); });
         }
     }
-    server_ = std::make_unique<GameApiServer>(*api_, options_.server, std::move(log));
+    server_ = std::make_unique<GameApiServer>(*api_, options_.server, std::move(log), hosted_.get());
 }
 
 GameApiHost::~GameApiHost() { Stop(); }

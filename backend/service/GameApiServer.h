@@ -9,6 +9,7 @@
 namespace Zor::Backend::Service {
 
 class GameApi;
+class HostedApi;
 class ServerCore;
 
 // How the HTTP server listens; defaults written at the field.
@@ -28,13 +29,16 @@ struct ServerOptions {
 };
 
 // Serves the game API over HTTP(S) under "/api/v1" on a ServerCore (io threads for the connections, the store
-// pool for the handlers), and writes one log line per request: method, path, status and time taken. Headers and
-// bodies are never logged. Requests the HTTP layer refuses get the API's JSON error form.
+// pool for the handlers), and writes one log line per request: method, path, status and time taken. Headers,
+// queries and bodies are never logged. Requests the HTTP layer refuses get the API's JSON error form.
+// With a HostedApi it also serves "/auth/v1", "/rest/v1" and "/functions/v1" on the same listener, also on the
+// store pool (password hashing there keeps the io threads free).
 class GameApiServer {
 public:
     using LogSink = std::function<void(const std::string&)>;
 
-    GameApiServer(GameApi& api, ServerOptions options, LogSink log);
+    // `hosted` may be null (hosted mode off); it must outlive the server.
+    GameApiServer(GameApi& api, ServerOptions options, LogSink log, HostedApi* hosted = nullptr);
     ~GameApiServer();
     GameApiServer(const GameApiServer&) = delete;
     GameApiServer& operator=(const GameApiServer&) = delete;
@@ -49,6 +53,7 @@ public:
 
 private:
     GameApi& api_;
+    HostedApi* hosted_;
     const ServerOptions options_;
     LogSink log_;
     std::unique_ptr<ServerCore> core_;

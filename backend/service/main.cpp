@@ -48,6 +48,9 @@ int main(int argc, char** argv)
         std::printf("zor-server: serving %s://%s:%d/api/v1 (database %s)\n",
                     options.server.tlsCertPath.empty() ? "http" : "https", options.server.listenAddress.c_str(), port,
                     host.DatabasePath().c_str());
+        if (host.Hosted()) {
+            std::printf("zor-server: hosted mode on: /auth/v1, /rest/v1 and /functions/v1 on the same port\n");
+        }
         std::fflush(stdout);
         int received = 0;
         sigwait(&signals, &received);
