@@ -94,7 +94,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     namespace websocket = boost::beast::websocket;
     if (admission.status != 101) {
       if (log_)
-        log_("zor-server: relay refused an upgrade with " + std::to_string(admission.status) + " (" +
+        log_("relay refused an upgrade with " + std::to_string(admission.status) + " (" +
              admission.reason + ")");
       return Refuse(admission.status, admission.reason);
     }
