@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+
 namespace Zor::Backend::Service {
 
 namespace asio = boost::asio;
@@ -19,6 +21,9 @@ namespace http = boost::beast::http;
 using Networking::Relay::MatchRelay;
 
 namespace {
+
+// How long Stop waits for the io threads to drop the open relay connections.
+constexpr auto kDropWait = std::chrono::seconds(2);
 
 bool IsLoopback(const std::string& address)
 {
@@ -119,12 +124,30 @@ void RelayServer::Stop()
         stopped_ = true;
         sockets.swap(sockets_);
     }
-    // The next tick sees `stopped_` and ends the timer.
+    // The next tick sees `stopped_` and ends the timer. Each socket is dropped on its io thread, and waited for:
+    // the io threads end right after, and a socket still in its room would be kept alive by the room.
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::size_t left = 0;
+    };
+    const auto pending = std::make_shared<Pending>();
     for (const auto& weak : sockets) {
         if (const auto socket = weak.lock()) {
-            socket->Drop();
+            {
+                const std::lock_guard lock(pending->mutex);
+                ++pending->left;
+            }
+            socket->Drop([pending] {
+                const std::lock_guard lock(pending->mutex);
+                if (--pending->left == 0) {
+                    pending->done.notify_all();
+                }
+            });
         }
     }
+    std::unique_lock lock(pending->mutex);
+    pending->done.wait_for(lock, kDropWait, [&] { return pending->left == 0; });
 }
 
 int RelayServer::Port() const { return listener_->Port(); }

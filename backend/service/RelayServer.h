@@ -55,8 +55,8 @@ public:
 
     // Starts the relay's timers; once.
     void Start();
-    // Stops the timers, refuses further upgrades and drops every open relay connection; idempotent. Call it
-    // before the core stops.
+    // Stops the timers, refuses further upgrades and drops every open relay connection (waiting, up to 2 s, for
+    // the io threads to do so); idempotent. Call it while the core still runs, before it stops.
     void Stop();
 
     int Port() const;

@@ -52,9 +52,13 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     });
   }
 
-  /// Ends the connection at once (a server stopping). Any thread.
-  void Drop() {
-    boost::asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Shut(); });
+  /// Ends the connection at once (a server stopping): the room hears that it closed and lets go of the socket,
+  /// then `done` (if any) runs on the socket's executor. Any thread.
+  void Drop(std::function<void()> done = {}) {
+    boost::asio::post(ws_.get_executor(), [self = this->shared_from_this(), done = std::move(done)] {
+      self->Finish();
+      if (done) done();
+    });
   }
 
   // RelayPeer.
