@@ -95,9 +95,11 @@ int GameApiServer::Start()
         const bool ownCertificate = !options_.relayTlsCertPath.empty();
         relay_ = std::make_unique<RelayServer>(
             *core, api_, api_.Time(),
-            RelayServer::Options{options_.listenAddress, *options_.relayPort,
-                                 ownCertificate ? options_.relayTlsCertPath : options_.tlsCertPath,
-                                 ownCertificate ? options_.relayTlsKeyPath : options_.tlsKeyPath, options_.limits,
+            RelayServer::Options{HttpListener::Options{options_.listenAddress, *options_.relayPort,
+                                                       ownCertificate ? options_.relayTlsCertPath
+                                                                      : options_.tlsCertPath,
+                                                       ownCertificate ? options_.relayTlsKeyPath : options_.tlsKeyPath,
+                                                       options_.limits},
                                  options_.relay},
             log_);
     }

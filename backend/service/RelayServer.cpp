@@ -56,13 +56,13 @@ RelayServer::RelayServer(ServerCore& core, GameApi& api, const Clock& clock, Opt
       relay_(std::make_unique<MatchRelay>(*directory_, clock, options_.settings, log_)),
       ticker_(core.Io().First())
 {
-    listener_ = &core_.AddHttpListener(
-        HttpListener::Options{options_.address, options_.port, options_.tlsCertPath, options_.tlsKeyPath,
-                              options_.limits},
-        RelayRouter([this](WebSocketUpgrade upgrade) { Accept(std::move(upgrade)); }), log_);
-    if (!listener_->Secure() && !IsLoopback(options_.address) && log_) {
+    const std::string& address = options_.listener.address;
+    listener_ = &core_.AddHttpListener(options_.listener,
+                                       RelayRouter([this](WebSocketUpgrade upgrade) { Accept(std::move(upgrade)); }),
+                                       log_);
+    if (!listener_->Secure() && !IsLoopback(address) && log_) {
         log_(fmt::format("warning: the relay on {} has no TLS certificate and serves plain ws, which clients refuse",
-                         options_.address));
+                         address));
     }
 }
 
@@ -156,9 +156,9 @@ bool RelayServer::Secure() const { return listener_->Secure(); }
 
 std::string RelayServer::Url() const
 {
-    const bool v6 = options_.address.find(':') != std::string::npos;
-    return fmt::format("{}://{}{}{}:{}/ws", Secure() ? "wss" : "ws", v6 ? "[" : "", options_.address, v6 ? "]" : "",
-                       Port());
+    const std::string& address = options_.listener.address;
+    const bool v6 = address.find(':') != std::string::npos;
+    return fmt::format("{}://{}{}{}:{}/ws", Secure() ? "wss" : "ws", v6 ? "[" : "", address, v6 ? "]" : "", Port());
 }
 
 } // namespace Zor::Backend::Service

@@ -34,13 +34,8 @@ public:
     using LogSink = std::function<void(const std::string&)>;
 
     struct Options {
-        std::string address = "127.0.0.1";
-        // 0: a port chosen by the kernel (Port() tells it).
-        int port = 0;
-        // wss when both are set (PEM files); plain ws otherwise.
-        std::string tlsCertPath;
-        std::string tlsKeyPath;
-        HttpLimits limits;
+        // Where it listens; wss when both TLS files are set, plain ws otherwise.
+        HttpListener::Options listener;
         Networking::Relay::RelaySettings settings;
         std::chrono::milliseconds tickInterval{10};
     };
