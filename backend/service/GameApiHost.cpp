@@ -6,7 +6,6 @@
 #include "backend/service/RelayServer.h"
 #include "backend/service/Schema.h"
 #include "backend/service/SqliteDatabase.h"
-
 #include "backend/service/Text.h"
 
 #include <filesystem>
