@@ -62,7 +62,8 @@ std::string CommandLine::Usage()
            "                  [--tls-cert FILE --tls-key FILE] [--match-min-players N]\n"
            "                  [--match-fill-window SECONDS] [--room-max-age SECONDS]\n"
            "                  [--hosted [--publishable-key KEY] [--password-cost LOG2N] [--auth-redirect URL]...\n"
-           "                   [--auth-test-identity EMAIL]]\n";
+           "                   [--auth-test-identity EMAIL]]\n"
+           "                  [--relay-port N [--relay-tls-cert FILE --relay-tls-key FILE]]\n";
 }
 
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
@@ -160,6 +161,15 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
             if (!ParseSeconds(value, options.service.roomMaxAgeMs) || options.service.roomMaxAgeMs == 0) {
                 return refuse("--room-max-age takes seconds (more than 0)");
             }
+        } else if (flag == "--relay-port") {
+            if (!ParseInt(value, 0, 65535, number)) {
+                return refuse("--relay-port takes a number from 0 to 65535");
+            }
+            options.server.relayPort = static_cast<int>(number);
+        } else if (flag == "--relay-tls-cert") {
+            options.server.relayTlsCertPath = value;
+        } else if (flag == "--relay-tls-key") {
+            options.server.relayTlsKeyPath = value;
         } else if (flag == "--publishable-key") {
             if (Text::IsBlank(value)) {
                 return refuse("--publishable-key takes a key");
@@ -198,6 +208,12 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     }
     if (options.server.tlsCertPath.empty() != options.server.tlsKeyPath.empty()) {
         return refuse("--tls-cert and --tls-key go together");
+    }
+    if (options.server.relayTlsCertPath.empty() != options.server.relayTlsKeyPath.empty()) {
+        return refuse("--relay-tls-cert and --relay-tls-key go together");
+    }
+    if (!options.server.relayTlsCertPath.empty() && !options.server.relayPort) {
+        return refuse("--relay-tls-cert and --relay-tls-key need --relay-port");
     }
     if (!settingsFile.empty()) {
         std::ifstream file(settingsFile);

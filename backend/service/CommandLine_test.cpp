@@ -111,5 +111,31 @@ TEST(CommandLineTest, HostedModeFlags)
     }
 }
 
+TEST(CommandLineTest, RelayFlags)
+{
+    const auto off = CommandLine::Parse({});
+    EXPECT_FALSE(off.options->server.relayPort);
+
+    const auto own = CommandLine::Parse({"--relay-port", "0", "--relay-tls-cert=r.pem", "--relay-tls-key", "r.key"});
+    ASSERT_TRUE(own.options) << own.error;
+    EXPECT_EQ(own.options->server.relayPort, 0);
+    EXPECT_EQ(own.options->server.relayTlsCertPath, "r.pem");
+    EXPECT_EQ(own.options->server.relayTlsKeyPath, "r.key");
+
+    const auto shared = CommandLine::Parse({"--relay-port=9443", "--tls-cert", "c.pem", "--tls-key", "k.pem"});
+    ASSERT_TRUE(shared.options) << shared.error;
+    EXPECT_EQ(shared.options->server.relayPort, 9443);
+    EXPECT_TRUE(shared.options->server.relayTlsCertPath.empty());
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--relay-port", "65536"}, {"--relay-port", "-1"}, {"--relay-port"},
+          {"--relay-port", "0", "--relay-tls-cert", "r.pem"}, {"--relay-port", "0", "--relay-tls-key", "r.key"},
+          {"--relay-tls-cert", "r.pem", "--relay-tls-key", "r.key"}}) {
+        const auto refused = CommandLine::Parse(args);
+        EXPECT_FALSE(refused.options) << args.back();
+        EXPECT_FALSE(refused.error.empty());
+    }
+}
+
 } // namespace
 } // namespace Zor::Backend::Service

@@ -2,6 +2,7 @@
 
 #include "backend/service/GameApi.h"
 #include "backend/service/HostedApi.h"
+#include "backend/service/RelayServer.h"
 #include "backend/service/ServerCore.h"
 #include "backend/service/Text.h"
 
@@ -127,18 +128,41 @@ int GameApiServer::Start()
         HttpListener::Options{options_.listenAddress, options_.port, options_.tlsCertPath, options_.tlsKeyPath,
                               options_.limits},
         std::move(router), log_);
-    core->Start();
     port_ = listener.Port();
+    if (options_.relayPort) {
+        const bool ownCertificate = !options_.relayTlsCertPath.empty();
+        relay_ = std::make_unique<RelayServer>(
+            *core, api_, api_.Time(),
+            RelayServer::Options{HttpListener::Options{options_.listenAddress, *options_.relayPort,
+                                                       ownCertificate ? options_.relayTlsCertPath
+                                                                      : options_.tlsCertPath,
+                                                       ownCertificate ? options_.relayTlsKeyPath : options_.tlsKeyPath,
+                                                       options_.limits},
+                                 options_.relay},
+            log_);
+    }
     core_ = std::move(core);
+    if (beforeServing_) {
+        beforeServing_(*this);
+    }
+    if (relay_) {
+        relay_->Start();
+    }
+    core_->Start();
     return port_;
 }
 
 void GameApiServer::Stop()
 {
+    if (relay_) {
+        relay_->Stop();
+    }
     if (core_) {
         core_->Stop();
-        core_.reset();
     }
+    // The relay's timer and sockets belong to the core's io threads: gone before the core is.
+    relay_.reset();
+    core_.reset();
 }
 
 } // namespace Zor::Backend::Service
