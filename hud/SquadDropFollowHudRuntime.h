@@ -5,8 +5,8 @@
 // teammate's jump and steers towards them through the local player's SquadDropFollowController (added when the player
 // has none); tapping again stops, and the label switches between "FOLLOW  " and "FOLLOWING  " in the same frame.
 // Teammates are this device's participants only. Lives on its own object "SquadDropFollowHudRuntime" with its canvas
-// "SquadDropFollowCanvas" (sort order 96, no safe-area fitter) as a child, for the life of the scene. Logs nothing.
-// Main thread only.
+// "SquadDropFollowCanvas" (sort order 101, above the touch controls; no safe-area fitter) as a child, for the life of
+// the scene. Logs nothing. Main thread only.
 #include <string_view>
 
 #include "engine/core/Engine.h"
@@ -24,7 +24,8 @@ class SquadDropFollowHudRuntime : public engine::Behaviour {
   static constexpr std::string_view kObjectName = "SquadDropFollowHudRuntime";
   static constexpr std::string_view kCanvasName = "SquadDropFollowCanvas";
   static constexpr std::string_view kButtonName = "SquadFollowButton";
-  static constexpr int kSortingOrder = 96;
+  /// Above the touch controls (100), whose look area covers the top centre and would take the button's taps.
+  static constexpr int kSortingOrder = 101;
   static constexpr float kResolveInterval = 0.35f;
 
   /// The button's tap: stops following, or follows the offered teammate.
