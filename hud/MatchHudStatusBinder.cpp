@@ -9,17 +9,7 @@ using B = HudCanvasBuilder;
 using Phase = BattleRoyale::MatchManager::MatchPhase;
 
 std::string MatchHudStatusBinder::PhaseLabel(Phase phase) {
-  switch (phase) {
-    case Phase::Waiting:
-      return "WAITING";
-    case Phase::Countdown:
-      return "COUNTDOWN";
-    case Phase::Active:
-      return "LIVE";
-    case Phase::Finished:
-      return "FINISHED";
-  }
-  return "WAITING";
+  return phase == Phase::Active ? "LIVE" : std::string(BattleRoyale::MatchManager::PhaseName(phase));
 }
 
 void MatchHudStatusBinder::OnEnable() {

@@ -2,18 +2,13 @@
 // hand), against the real local match result; and the return to the lobby while a result save runs.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
 #include <memory>
 #include <string>
 
 #include "backend/MatchProgressReporter.h"
-#include "backend/QamApiUser.h"
-#include "backend/QamGameApiConfig.h"
-#include "backend/QamGameSession.h"
 #include "backend/SupabaseSession.h"
+#include "backend/testing/GatedProfileServer.h"
 #include "engine/core/PlayerPrefs.h"
-#include "engine/testing/LoopbackHttpServer.h"
 #include "engine/ui/CanvasGroup.h"
 #include "hud/KillFeedBus.h"
 #include "hud/MatchResultScreen.h"
@@ -202,47 +197,20 @@ TEST_F(ResultPanelsTest, PlacementZeroReadsOneAndAWinIsAVictory) {
 
 // ---- Back to the lobby while the result is being saved ----
 
-constexpr const char* kRow =
-    R"({"ok":true,"profile":{"user_id":"user-1","display_name":"Nova","character_id":"soldier_05","xp":1200,"matches_played":4}})";
-
 class ResultsPanelReturnTest : public Testing::SeededMatchTest {
  protected:
   void SetUp() override {
     Testing::SeededMatchTest::SetUp();
-    server = std::make_unique<engine::testing::LoopbackHttpServer>();
-    std::shared_future<void> gate = release_.get_future().share();
-    server->Route("POST", "/api/v1/profile/result", [gate](const engine::testing::HttpServerRequest&) {
-      gate.wait_for(std::chrono::seconds(30));
-      engine::testing::HttpServerResponse response;
-      response.contentType = "application/json";
-      response.body = kRow;
-      return response;
-    });
-    server->Route("GET", "/api/v1/profile", [](const engine::testing::HttpServerRequest&) {
-      engine::testing::HttpServerResponse response;
-      response.contentType = "application/json";
-      response.body = kRow;
-      return response;
-    });
-    engine::PlayerPrefs::SetString(Backend::QamGameApiConfig::OriginPreferenceKey, server->baseUrl());
-    Backend::QamApiUser user;
-    user.id = "user-1";
-    Backend::QamGameSession::Save("tok-1", user);
+    server = std::make_unique<Backend::Testing::GatedProfileServer>();
   }
   void TearDown() override {
-    Release();
+    server->Release();
     Testing::SeededMatchTest::TearDown();
     server.reset();
   }
-  void Release() {
-    if (!released_) release_.set_value();
-    released_ = true;
-  }
   static std::size_t Reporters() { return engine::FindObjectsOfType<Backend::MatchProgressReporter>().size(); }
 
-  std::unique_ptr<engine::testing::LoopbackHttpServer> server;
-  std::promise<void> release_;
-  bool released_ = false;
+  std::unique_ptr<Backend::Testing::GatedProfileServer> server;
 };
 
 TEST_F(ResultsPanelReturnTest, ReturnToLobbyKeepsARunningSaveWhichFinishesInTheLobby) {
@@ -272,7 +240,7 @@ TEST_F(ResultsPanelReturnTest, ReturnToLobbyKeepsARunningSaveWhichFinishesInTheL
   ASSERT_EQ(engine::SceneManager::GetActiveScene().name(), "Lobby");
   ASSERT_EQ(Reporters(), 1u) << "the save's reporter came along";
   EXPECT_TRUE(engine::FindObjectOfType<Backend::MatchProgressReporter>()->IsPreserving());
-  Release();
+  server->Release();
   ASSERT_TRUE(RunUntil([] { return Reporters() == 0; }, 5.0));
   EXPECT_TRUE(log().Contains("ZOR progress: match result saved to QAM server successfully."));
 }
