@@ -18,7 +18,6 @@
 #include "backend/testing/GatedProfileServer.h"
 #include "backend/testing/ScriptedFixture.h"
 #include "engine/core/PlayerPrefs.h"
-#include "engine/testing/LoopbackHttpServer.h"
 #include "hud/KillFeedBus.h"
 #include "hud/testing/SeededMatchTest.h"
 

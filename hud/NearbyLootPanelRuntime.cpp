@@ -1,6 +1,5 @@
 #include "hud/NearbyLootPanelRuntime.h"
 
-#include <limits>
 #include <span>
 
 #include "engine/physics/Physics.h"
@@ -16,7 +15,6 @@ using B = HudCanvasBuilder;
 using Inventory::InventoryItemType;
 using Localization::ZorLocalizationRuntime;
 
-constexpr float kEmptySqr = std::numeric_limits<float>::max();
 const engine::Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 /// The kind word of an item type, in English or (right to left) Arabic.
@@ -64,7 +62,7 @@ std::string NearbyLootPanelRuntime::LabelFor(const Inventory::InventoryItem* ite
 }
 
 void NearbyLootPanelRuntime::Awake() {
-  nearbySqr_.fill(kEmptySqr);
+  nearby_.Clear();
   BuildPanel();
   ResolvePlayer();
   RefreshNow();
@@ -138,11 +136,7 @@ void NearbyLootPanelRuntime::ResolvePlayer() {
 
 void NearbyLootPanelRuntime::RefreshNow() {
   if (!localPlayer || !inventory) ResolvePlayer();
-  visibleNearbyCount_ = 0;
-  for (int i = 0; i < MaxRows; ++i) {
-    nearby_[static_cast<std::size_t>(i)] = nullptr;
-    nearbySqr_[static_cast<std::size_t>(i)] = kEmptySqr;
-  }
+  nearby_.Clear();
   engine::Transform* player = localPlayer.get();
   if (player && inventory) {
     const engine::Vector3 origin = player->position();
@@ -154,36 +148,19 @@ void NearbyLootPanelRuntime::RefreshNow() {
       if (!collider) continue;
       auto* pickup = collider->GetComponentInParent<Inventory::LootPickup>();
       if (!pickup || !pickup->Item()) continue;
-      bool listed = false;
-      for (int s = 0; s < visibleNearbyCount_ && !listed; ++s) listed = nearby_[static_cast<std::size_t>(s)] == pickup;
-      if (listed) continue;
-      Insert(pickup, (pickup->transform()->position() - origin).sqrMagnitude());
+      if (nearby_.Contains(pickup)) continue;
+      nearby_.Insert(pickup, (pickup->transform()->position() - origin).sqrMagnitude());
     }
     overlap_.fill(nullptr);
   }
   ApplyRows();
 }
 
-void NearbyLootPanelRuntime::Insert(Inventory::LootPickup* pickup, float sqrDistance) {
-  // Before the first slot that is strictly farther, so of equal distances the one found first stays ahead.
-  int at = 0;
-  while (at < visibleNearbyCount_ && nearbySqr_[static_cast<std::size_t>(at)] <= sqrDistance) ++at;
-  if (at >= MaxRows) return;
-  const int last = visibleNearbyCount_ < MaxRows ? visibleNearbyCount_ : MaxRows - 1;
-  for (int i = last; i > at; --i) {
-    nearby_[static_cast<std::size_t>(i)] = nearby_[static_cast<std::size_t>(i - 1)];
-    nearbySqr_[static_cast<std::size_t>(i)] = nearbySqr_[static_cast<std::size_t>(i - 1)];
-  }
-  nearby_[static_cast<std::size_t>(at)] = pickup;
-  nearbySqr_[static_cast<std::size_t>(at)] = sqrDistance;
-  if (visibleNearbyCount_ < MaxRows) ++visibleNearbyCount_;
-}
-
 void NearbyLootPanelRuntime::ApplyRows() {
-  B::SetShown(panelRoot.get(), visibleNearbyCount_ > 0);
+  B::SetShown(panelRoot.get(), nearby_.Count() > 0);
   for (int i = 0; i < MaxRows; ++i) {
     Row& row = rows_[static_cast<std::size_t>(i)];
-    Inventory::LootPickup* pickup = i < visibleNearbyCount_ ? nearby_[static_cast<std::size_t>(i)].get() : nullptr;
+    Inventory::LootPickup* pickup = nearby_.At(i);
     if (engine::Button* button = row.Button.get()) B::SetShown(button->gameObject(), pickup != nullptr);
     row.Pickup = pickup;
   }
@@ -210,8 +187,8 @@ void NearbyLootPanelRuntime::TakeRow(int index) {
 
 bool NearbyLootPanelRuntime::TryTakeLoot(std::string_view lootId) {
   if (!inventory || engine::IsBlank(lootId)) return false;
-  for (int i = 0; i < visibleNearbyCount_; ++i) {
-    Inventory::LootPickup* pickup = nearby_[static_cast<std::size_t>(i)].get();
+  for (int i = 0; i < nearby_.Count(); ++i) {
+    Inventory::LootPickup* pickup = nearby_.At(i);
     if (!pickup || pickup->LootId() != lootId) continue;
     if (!pickup->TryGiveTo(inventory.get())) return false;
     RefreshNow();
@@ -222,8 +199,8 @@ bool NearbyLootPanelRuntime::TryTakeLoot(std::string_view lootId) {
 
 bool NearbyLootPanelRuntime::ContainsLoot(std::string_view lootId) const {
   if (engine::IsBlank(lootId)) return false;
-  for (int i = 0; i < visibleNearbyCount_; ++i) {
-    const Inventory::LootPickup* pickup = nearby_[static_cast<std::size_t>(i)].get();
+  for (int i = 0; i < nearby_.Count(); ++i) {
+    const Inventory::LootPickup* pickup = nearby_.At(i);
     if (pickup && pickup->LootId() == lootId) return true;
   }
   return false;

@@ -16,6 +16,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "hud/NearestList.h"
 #include "localization/ZorLanguage.h"
 #include "player/InventoryItem.h"
 #include "player/LootPickup.h"
@@ -61,7 +62,7 @@ class NearbyLootPanelRuntime : public engine::Behaviour {
   /// Metres round the player that are scanned.
   static constexpr float ScanRadius() { return 3.4f; }
   /// Filled slots after the last scan, 0 to 5.
-  int VisibleNearbyCount() const { return visibleNearbyCount_; }
+  int VisibleNearbyCount() const { return nearby_.Count(); }
   /// Both the panel and its title exist.
   bool HasUi() const { return panelRoot && title; }
   const Row& RowAt(int index) const { return rows_[static_cast<std::size_t>(index)]; }
@@ -81,16 +82,13 @@ class NearbyLootPanelRuntime : public engine::Behaviour {
  private:
   void BuildPanel();
   void ResolvePlayer();
-  void Insert(Inventory::LootPickup* pickup, float sqrDistance);
   void ApplyRows();
   void RefreshLabels();
   void OnLanguageChanged(Localization::ZorLanguage language);
 
   std::array<engine::Collider*, kOverlapCapacity> overlap_{};
-  std::array<engine::Ref<Inventory::LootPickup>, MaxRows> nearby_{};
-  std::array<float, MaxRows> nearbySqr_{};
+  NearestList<Inventory::LootPickup, MaxRows> nearby_;
   std::array<Row, MaxRows> rows_{};
-  int visibleNearbyCount_ = 0;
   float nextRefresh_ = 0.0f;
 };
 

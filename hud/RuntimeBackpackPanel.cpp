@@ -1,7 +1,6 @@
 #include "hud/RuntimeBackpackPanel.h"
 
 #include <cmath>
-#include <limits>
 
 #include "engine/text/Format.h"
 #include "engine/text/Text.h"
@@ -18,7 +17,6 @@ using B = HudCanvasBuilder;
 using Combat::AttachmentSlot;
 using Combat::HitscanWeapon;
 
-constexpr float kEmptySqr = std::numeric_limits<float>::max();
 const engine::Color kTextColor{0.95f, 0.95f, 0.92f, 1.0f};
 const engine::Color kButtonColor{0.055f, 0.11f, 0.16f, 0.96f};
 
@@ -154,7 +152,7 @@ AttachmentSlot RuntimeBackpackPanel::AttachmentSlotForIndex(int index) {
 }
 
 void RuntimeBackpackPanel::Awake() {
-  nearbySqrDistances_.fill(kEmptySqr);
+  nearby_.Clear();
   B::EnsureEventSystem();
   BuildWidgets();
   ResolveSources();
@@ -373,38 +371,20 @@ void RuntimeBackpackPanel::Refresh() {
   RefreshNearby();
 }
 
-void RuntimeBackpackPanel::InsertNearby(engine::Component* source, float sqrDistance) {
-  int at = 0;
-  while (at < nearbyCount_ && nearbySqrDistances_[static_cast<std::size_t>(at)] <= sqrDistance) ++at;
-  if (at >= NearbySlotCount) return;
-  const int last = nearbyCount_ < NearbySlotCount ? nearbyCount_ : NearbySlotCount - 1;
-  for (int i = last; i > at; --i) {
-    nearbySources_[static_cast<std::size_t>(i)] = nearbySources_[static_cast<std::size_t>(i - 1)];
-    nearbySqrDistances_[static_cast<std::size_t>(i)] = nearbySqrDistances_[static_cast<std::size_t>(i - 1)];
-  }
-  nearbySources_[static_cast<std::size_t>(at)] = source;
-  nearbySqrDistances_[static_cast<std::size_t>(at)] = sqrDistance;
-  if (nearbyCount_ < NearbySlotCount) ++nearbyCount_;
-}
-
 void RuntimeBackpackPanel::RefreshNearby() {
-  nearbyCount_ = 0;
-  for (int i = 0; i < NearbySlotCount; ++i) {
-    nearbySources_[static_cast<std::size_t>(i)] = nullptr;
-    nearbySqrDistances_[static_cast<std::size_t>(i)] = kEmptySqr;
-  }
+  nearby_.Clear();
   if (BattleRoyale::MatchParticipant* local = localPlayer.get()) {
     const engine::Vector3 origin = local->transform()->position();
     const float maxSqr = NearbyRadius * NearbyRadius;
     for (Inventory::LootPickup* pickup : engine::FindObjectsOfType<Inventory::LootPickup>()) {
       if (!pickup->Item()) continue;
       const float d = (pickup->transform()->position() - origin).sqrMagnitude();
-      if (d <= maxSqr) InsertNearby(pickup, d);
+      if (d <= maxSqr) nearby_.Insert(pickup, d);
     }
     for (Inventory::DeathLootCrate* crate : engine::FindObjectsOfType<Inventory::DeathLootCrate>()) {
       if (!crate->HasWeaponLoot()) continue;
       const float d = (crate->transform()->position() - origin).sqrMagnitude();
-      if (d <= maxSqr) InsertNearby(crate, d);
+      if (d <= maxSqr) nearby_.Insert(crate, d);
     }
   }
 
@@ -413,12 +393,12 @@ void RuntimeBackpackPanel::RefreshNearby() {
   for (int i = 0; i < NearbySlotCount; ++i) {
     engine::Button* button = nearbyButtons_[static_cast<std::size_t>(i)].get();
     engine::Text* label = nearbyLabels_[static_cast<std::size_t>(i)].get();
-    engine::Component* source = nearbySources_[static_cast<std::size_t>(i)].get();
+    engine::Component* source = nearby_.At(i);
     const bool shown = button && label && source;
     if (button) B::SetShown(button->gameObject(), shown);
     if (!shown) continue;
     ++nearbyVisibleCount_;
-    const std::string distance = "   " + OneDecimal(std::sqrt(nearbySqrDistances_[static_cast<std::size_t>(i)])) + "m";
+    const std::string distance = "   " + OneDecimal(std::sqrt(nearby_.SqrDistanceAt(i))) + "m";
     bool enabled = false;
     if (auto* pickup = dynamic_cast<Inventory::LootPickup*>(source)) {
       B::WriteText(label, pickup->DisplayName() + distance);
@@ -443,7 +423,7 @@ bool RuntimeBackpackPanel::MoveAttachment(AttachmentSlot slot) {
 bool RuntimeBackpackPanel::TryTakeNearbySlot(int index) {
   BattleRoyale::MatchParticipant* local = localPlayer.get();
   if (index < 0 || index >= NearbySlotCount || !local) return false;
-  engine::Component* source = nearbySources_[static_cast<std::size_t>(index)].get();
+  engine::Component* source = nearby_.At(index);
   bool taken = false;
   if (auto* pickup = dynamic_cast<Inventory::LootPickup*>(source)) {
     taken = pickup->TryGiveTo(local);

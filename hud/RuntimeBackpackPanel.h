@@ -15,6 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "hud/NearestList.h"
 #include "match/MatchParticipant.h"
 #include "player/AttachmentSlot.h"
 #include "player/PlayerEquipment.h"
@@ -93,16 +94,13 @@ class RuntimeBackpackPanel : public engine::Behaviour {
   void Bind(Inventory::PlayerInventory* next);
   void OnInventoryEvent() { Refresh(); }
   void RefreshNearby();
-  void InsertNearby(engine::Component* source, float sqrDistance);
   void SetCombatHudShown(bool shown);
   engine::GameObject* CombatHud();
 
   std::array<engine::Ref<engine::Button>, NearbySlotCount> nearbyButtons_{};
   std::array<engine::Ref<engine::Text>, NearbySlotCount> nearbyLabels_{};
   std::array<engine::Ref<engine::Button>, kMoveButtonCount> attachmentMoveButtons_{};
-  std::array<engine::Ref<engine::Component>, NearbySlotCount> nearbySources_{};
-  std::array<float, NearbySlotCount> nearbySqrDistances_{};
-  int nearbyCount_ = 0;
+  NearestList<engine::Component, NearbySlotCount> nearby_;
   int nearbyVisibleCount_ = 0;
   engine::Ref<engine::GameObject> combatHud_;
   bool hidCombatHud_ = false;
