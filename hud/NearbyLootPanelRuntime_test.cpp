@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lib/HudCapture.h"
 #include "hud/testing/LootNearPlayer.h"
 #include "hud/testing/SeededMatchTest.h"
 #include "localization/ZorLocalizationRuntime.h"
@@ -67,6 +68,10 @@ TEST_F(NearbyLootMatchTest, TheNearestFiveAreListedAndATapTakesTheTopOne) {
                             std::string("THROW") + kDot + "Frag", std::string("HEAL") + kDot + "Kit B",
                             std::string("HEAL") + kDot + "Kit A", std::string("ITEM") + kDot + "Helmet"}))
       << "nearest first; of the tie the one created first; the three-collider pickup once";
+  // The HUD dump of a capture lists them too.
+  EXPECT_NE(App::HudCapture::FormatScreenTexts(Driver::ScreenTexts())
+                .find(std::string("  QAM_NearbyLootCanvas (101): NEARBY | AMMO") + kDot + "Medium Ammo  x30 | THROW"),
+            std::string::npos);
   EXPECT_TRUE(panel->ContainsLoot("tie-a"));
   EXPECT_FALSE(panel->ContainsLoot("far-2")) << "pushed out by five nearer ones";
   EXPECT_FALSE(panel->ContainsLoot("empty"));
