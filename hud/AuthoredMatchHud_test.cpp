@@ -130,8 +130,8 @@ TEST_F(AuthoredHudMatchTest, TheWiredHudDrawsTheBarsAmmunitionCountsAndZoneWarni
   const float r = zone->CurrentRadius();
   Local()->transform()->SetPosition({c.x + r, Local()->transform()->position().y, c.z});
   hud->Update();
-  const bool exact = Local()->transform()->position().x - c.x == r;
-  if (exact) EXPECT_FALSE(hud->zoneWarningText->gameObject()->activeSelf()) << "the edge counts as inside";
+  ASSERT_EQ(Local()->transform()->position().x - c.x, r) << "exactly on the edge";
+  EXPECT_FALSE(hud->zoneWarningText->gameObject()->activeSelf()) << "the edge counts as inside";
   Local()->transform()->SetPosition({c.x + r + 1.0f, Local()->transform()->position().y, c.z});
   hud->Update();
   EXPECT_TRUE(hud->zoneWarningText->gameObject()->activeSelf());
