@@ -18,6 +18,7 @@
 #include "hud/MatchHudBinding.h"
 #include "hud/MatchHudStatusBinder.h"
 #include "hud/testing/SeededMatchTest.h"
+#include "match/MatchSceneAssembler.h"
 #include "match/SafeZoneController.h"
 
 namespace Zor::Hud {
@@ -67,9 +68,8 @@ class AuthoredHudMatchTest : public Testing::SeededMatchTest {
   static Player::PlayerVitals* Vitals() { return Local()->GetComponent<Player::PlayerVitals>(); }
   static Inventory::PlayerInventory* Bag() { return Local()->GetComponent<Inventory::PlayerInventory>(); }
   static BattleRoyale::SafeZoneController* Zone() { return engine::FindObjectOfType<BattleRoyale::SafeZoneController>(); }
-  void Wire(AuthoredHud& authored) {
-    authored.hud->ConfigureSources(Vitals(), Bag(), Manager(), Zone(), Local()->transform());
-  }
+  /// The sources handed over as the match scene assembler hands them to a scene's authored HUD.
+  static void Wire() { BattleRoyale::MatchSceneAssembler::WireExistingHud(Local()->gameObject()); }
   static std::string AmmoLabel() {
     Combat::HitscanWeapon* active = Bag()->ActiveWeapon();
     return std::to_string(active ? active->AmmoInMagazine() : 0) + " / " +
@@ -83,7 +83,12 @@ TEST_F(AuthoredHudMatchTest, TheWiredHudDrawsTheBarsAmmunitionCountsAndZoneWarni
   AuthoredHud authored;
   BattleRoyaleHud* hud = authored.hud;
   ASSERT_EQ(hud->healthBar.get(), authored.binding->healthBar.get()) << "the binding hands its widgets over";
-  Wire(authored);
+  Wire();
+  EXPECT_EQ(hud->Vitals(), Vitals());
+  EXPECT_EQ(hud->Inventory(), Bag());
+  EXPECT_EQ(hud->Manager(), Manager());
+  EXPECT_EQ(hud->Zone(), Zone());
+  EXPECT_EQ(hud->Player(), Local()->transform());
   EXPECT_TRUE(hud->Subscribed());
 
   // Bars: health 55 off 100 reads 0.45, full armour 1.
@@ -155,7 +160,7 @@ TEST_F(AuthoredHudMatchTest, ABindingWithoutItsCompassLogsAndDisablesItself) {
   EXPECT_FALSE(authored.binding->enabled());
   EXPECT_TRUE(log().Contains(std::string(MatchHudBinding::kIncompleteError)));
   EXPECT_EQ(authored.hud->healthBar.get(), nullptr) << "the HUD is left unconfigured";
-  Wire(authored);
+  Wire();
   Vitals()->ApplyAuthoritativeHealth(50.0f);  // nothing to draw on; no crash
 }
 
