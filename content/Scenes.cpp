@@ -10,8 +10,13 @@
 #include "engine/text/Format.h"
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
+#include "hud/NearbyLootPanelRuntime.h"
 #include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeBackpackPanel.h"
+#include "hud/RuntimeMiniMapInstaller.h"
 #include "hud/RuntimeSpectatorController.h"
+#include "hud/SquadDropFollowHudRuntime.h"
+#include "hud/SquadTeamHudRuntime.h"
 #include "match/DropPlaneController.h"
 #include "match/DropPlanePassenger.h"
 #include "match/ParachuteController.h"
@@ -114,6 +119,16 @@ void AddMatchHud() {
       ->AddComponent<Hud::OpticOverlayRuntime>();
   engine::GameObject::Create(std::string(Hud::RuntimeSpectatorController::kObjectName))
       ->AddComponent<Hud::RuntimeSpectatorController>();
+  engine::GameObject::Create(std::string(Hud::NearbyLootPanelRuntime::kObjectName))
+      ->AddComponent<Hud::NearbyLootPanelRuntime>();
+  engine::GameObject::Create(std::string(Hud::RuntimeBackpackPanel::kObjectName))
+      ->AddComponent<Hud::RuntimeBackpackPanel>();
+  engine::GameObject::Create(std::string(Hud::SquadDropFollowHudRuntime::kObjectName))
+      ->AddComponent<Hud::SquadDropFollowHudRuntime>();
+  engine::GameObject::Create(std::string(Hud::SquadTeamHudRuntime::kObjectName))
+      ->AddComponent<Hud::SquadTeamHudRuntime>();
+  engine::GameObject::Create(std::string(Hud::RuntimeMiniMapInstaller::kObjectName))
+      ->AddComponent<Hud::RuntimeMiniMapInstaller>();
 }
 
 }  // namespace

@@ -17,7 +17,12 @@
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
 #include "hud/OpticOverlayRuntime.h"
+#include "hud/NearbyLootPanelRuntime.h"
+#include "hud/RuntimeBackpackPanel.h"
+#include "hud/RuntimeMiniMapInstaller.h"
 #include "hud/RuntimeSpectatorController.h"
+#include "hud/SquadDropFollowHudRuntime.h"
+#include "hud/SquadTeamHudRuntime.h"
 #include "match/DropPlaneController.h"
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
@@ -85,6 +90,25 @@ TEST_F(ScenesTest, TheMatchCarriesTheSelfInstallingOverlays) {
   ExpectOneOn<Hud::OpticOverlayRuntime>("QAM_OpticOverlayRuntime");
   ExpectOneOn<Hud::RuntimeSpectatorController>("QAM_RuntimeSpectator");
   EXPECT_TRUE(engine::FindObjectOfType<Hud::KillFeedController>()->RuntimeReady());
+}
+
+TEST_F(ScenesTest, AMatchEnteredFromTheLobbyCarriesTheLootSquadAndMinimapPieces) {
+  engine::SceneManager::Boot("Lobby", {{"lifecycle", &BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle}},
+                             {});
+  Step();
+  EXPECT_EQ(engine::FindObjectOfType<Hud::NearbyLootPanelRuntime>(), nullptr);
+  engine::SceneManager::LoadScene("Match");
+  Step();
+  Step();
+  ExpectOneOn<Hud::NearbyLootPanelRuntime>("QAM_NearbyLootPanelRuntime");
+  ExpectOneOn<Hud::RuntimeBackpackPanel>("QAM_RuntimeBackpack");
+  ExpectOneOn<Hud::SquadDropFollowHudRuntime>("SquadDropFollowHudRuntime");
+  ExpectOneOn<Hud::SquadTeamHudRuntime>("SquadTeamHudRuntime");
+  ExpectOneOn<Hud::RuntimeMiniMapInstaller>("Zor_RuntimeMiniMap");
+  EXPECT_TRUE(engine::FindObjectOfType<Hud::NearbyLootPanelRuntime>()->HasUi());
+  EXPECT_TRUE(engine::FindObjectOfType<Hud::RuntimeBackpackPanel>()->RuntimeReady());
+  EXPECT_TRUE(engine::FindObjectOfType<Hud::SquadDropFollowHudRuntime>()->RuntimeReady());
+  EXPECT_TRUE(engine::FindObjectOfType<Hud::SquadTeamHudRuntime>()->RuntimeReady());
 }
 
 TEST_F(ScenesTest, TheMatchLoadsTheAuthoredSafeZonePlanWithTheDefaultValues) {

@@ -8,9 +8,14 @@
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
 #include "hud/MobileMatchControlsInstaller.h"
+#include "hud/NearbyLootPanelRuntime.h"
 #include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeBackpackPanel.h"
+#include "hud/RuntimeMiniMapInstaller.h"
 #include "hud/RuntimeSpectatorController.h"
 #include "hud/RuntimeStatusHudInstaller.h"
+#include "hud/SquadDropFollowHudInstaller.h"
+#include "hud/SquadTeamHudInstaller.h"
 #include "hud/StarterResultsUiInstaller.h"
 #include "localization/ZorArabicTextRuntime.h"
 #include "localization/ZorLanguageSelectorLayoutRuntime.h"
@@ -64,6 +69,11 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"DirectionalCueRuntime.Install", &Zor::Hud::DirectionalCueRuntime::Install},
       {"OpticOverlayRuntime.Install", &Zor::Hud::OpticOverlayRuntime::Install},
       {"RuntimeSpectatorController.Install", &Zor::Hud::RuntimeSpectatorController::Install},
+      {"NearbyLootPanelRuntime.Install", &Zor::Hud::NearbyLootPanelRuntime::Install},
+      {"RuntimeBackpackPanel.Install", &Zor::Hud::RuntimeBackpackPanel::Install},
+      {"SquadDropFollowHudInstaller.Install", &Zor::Hud::SquadDropFollowHudInstaller::Install},
+      {"SquadTeamHudInstaller.Install", &Zor::Hud::SquadTeamHudInstaller::Install},
+      {"RuntimeMiniMapInstaller.Install", &Zor::Hud::RuntimeMiniMapInstaller::Install},
       // Loot: the dropped-weapon runtime of a first "Match" scene.
       {"DynamicWeaponLootRuntime.InstallForFirstScene",
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},
