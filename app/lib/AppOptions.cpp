@@ -105,6 +105,7 @@ std::string AppUsage() {
          "  --platform NAME   run as this platform (linux, android, ios, windows, macos, editor)\n"
          "  --ca-file PATH    trust only the certificate authorities of this PEM file (HTTPS and the relay)\n"
          "  --capture-dir PATH  write hud-aboard.png and hud-landed.png there and print the HUD at those moments\n"
+         "                    (a run that ends in the lobby: lobby.png at the end)\n"
          "  --audio-wav FILE  mix the run's sound (48 kHz stereo) and save it as a WAV file at the end\n"
          "  --tap NAME        tap the object NAME on screen (repeatable: one tap a second from 1 s on, in order)\n"
          "  --print-screen    print every text visible at the end, one per line, topmost canvas first\n"

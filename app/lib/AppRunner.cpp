@@ -117,7 +117,10 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
       report.Observe();
       if (capture) capture->Observe(summary.frames);
     }
-    if (capture) summary.hudAccount = capture->Account();
+    if (capture) {
+      capture->ObserveEnd(summary.frames);
+      summary.hudAccount = capture->Account();
+    }
     if (options.printScreen) summary.screenTexts = FormatVisibleTexts(engine::testing::UITestDriver::ScreenTexts());
     summary.scene = engine::SceneManager::GetActiveScene().name();
     summary.simulatedSeconds = engine::Time::unscaledTimeAsDouble();
