@@ -85,6 +85,17 @@ class PadProbe : public Behaviour, public IPointerDownHandler, public IPointerUp
   void OnDrag(PointerEventData& e) override { dragged += e.delta; }
 };
 
+/// An event system with the standard input module and a canvas that takes pointer input; answers the canvas.
+GameObject* MakeInputCanvas() {
+  auto* es = GameObject::Create("EventSystem");
+  es->AddComponent<EventSystem>();
+  es->AddComponent<StandaloneInputModule>();
+  auto* canvas = GameObject::Create("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<GraphicRaycaster>();
+  return canvas;
+}
+
 GameObject* MakePad(GameObject* canvas, const char* name, Vector2 centre) {
   auto* go = GameObject::Create(name, canvas->transform());
   go->AddComponent<Image>();
@@ -98,12 +109,7 @@ GameObject* MakePad(GameObject* canvas, const char* name, Vector2 centre) {
 }
 
 TEST_F(UITestDriverTest, FingersPressMoveAndReleaseOneFrameEach) {
-  auto* es = GameObject::Create("EventSystem");
-  es->AddComponent<EventSystem>();
-  es->AddComponent<StandaloneInputModule>();
-  auto* canvas = GameObject::Create("Canvas");
-  canvas->AddComponent<Canvas>();
-  canvas->AddComponent<GraphicRaycaster>();
+  GameObject* canvas = MakeInputCanvas();
   auto* stick = MakePad(canvas, "Stick", {200, 200})->GetComponent<PadProbe>();
   auto* button = MakePad(canvas, "Button", {1600, 200})->GetComponent<PadProbe>();
 
@@ -126,12 +132,7 @@ TEST_F(UITestDriverTest, FingersPressMoveAndReleaseOneFrameEach) {
 }
 
 TEST_F(UITestDriverTest, TypeIntoFocusesTypesAndEndsWithReturn) {
-  auto* es = GameObject::Create("EventSystem");
-  es->AddComponent<EventSystem>();
-  es->AddComponent<StandaloneInputModule>();
-  auto* canvas = GameObject::Create("Canvas");
-  canvas->AddComponent<Canvas>();
-  canvas->AddComponent<GraphicRaycaster>();
+  GameObject* canvas = MakeInputCanvas();
   auto* box = GameObject::Create("NameBox", canvas->transform());
   auto background = box->AddComponent<Image>();
   box->GetComponent<RectTransform>()->SetSizeDelta({400, 60});
