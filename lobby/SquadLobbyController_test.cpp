@@ -11,6 +11,7 @@
 #include "engine/testing/LogCapture.h"
 #include "lobby/LobbyBackendRuntimeInstaller.h"
 #include "lobby/testing/LobbyBootFixture.h"
+#include "backend/testing/ScriptedFixture.h"
 
 namespace Zor::Lobby {
 namespace {
@@ -227,6 +228,24 @@ TEST_F(SquadRulesTest, InviteNameChecksInOrder) {
   controller->InviteName("nobody");
   ASSERT_TRUE(RunUntil([&] { return controller->LastStatus() == "Player not found"; }, 15.0))
       << controller->LastStatus();
+}
+
+// The backend installer adds the controller before it creates the squad state: a squad created then is kept by the
+// game API only, and the controller does not touch a missing state.
+class SquadWithoutStateTest : public Backend::Testing::ScriptedFixture {};
+
+TEST_F(SquadWithoutStateTest, CreateSquadWithoutAStateReportsAndChangesNothing) {
+  server->Reply("POST", "/squads", 200, R"({"ok":true,"squad":{"id":"sq-9","leader_user_id":"user-1","members":[]}})");
+  SignIn();
+  auto* go = engine::GameObject::Create("LobbyBackendRuntime");
+  auto squad = go->AddComponent<Backend::QamSquadClient>();
+  auto controller = go->AddComponent<SquadLobbyController>();
+  server->Reply("GET", "/squads/current", 200, R"({"ok":true,"squad":null})");
+  controller->ConfigureRuntime(squad.get(), nullptr);
+  ASSERT_FALSE(SquadLobbyState::Instance());
+  controller->CreateSquad();
+  ASSERT_TRUE(RunUntil([&] { return controller->LastStatus() == "Squad created"; })) << controller->LastStatus();
+  EXPECT_FALSE(SquadLobbyState::Instance());
 }
 
 }  // namespace
