@@ -7,6 +7,9 @@
 #include "audio/ZorAudioRuntime.h"
 #include "backend/LobbyState.h"
 #include "backend/MatchRoomState.h"
+#include "backend/QamFriendsClient.h"
+#include "backend/SquadLobbyState.h"
+#include "engine/testing/EngineTest.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Screen.h"
 #include "engine/os/Reachability.h"
@@ -76,6 +79,32 @@ TEST(LobbyCycleCharacterTest, NumbersFollowTheParseRules) {
     EXPECT_EQ(ProductionLobbyUiInstaller::NextCharacterNumber(c.id, c.step), c.expected)
         << '"' << c.id << "\" step " << c.step;
   }
+}
+
+class TeamOverviewTest : public engine::testing::EngineTest {};
+
+TEST_F(TeamOverviewTest, ListsThreeFriendsCountsAllAndShowsTheSquadAndRoom) {
+  using Friend = Backend::QamFriendsClient::FriendEntry;
+  auto make = [](const char* user, const char* display, bool online) {
+    Friend f;
+    f.username = user;
+    f.display_name = display;
+    f.online = online;
+    return f;
+  };
+  const std::vector<Friend> friends = {make("kaya", "Kaya", true), make("rook", " ", false),
+                                       make("ash", "<i>Ash</i>", true), make("vex", "Vex", true),
+                                       make("zed", "Zed", false)};
+  EXPECT_EQ(ProductionLobbyUiInstaller::ComposeTeamOverview("me", {}),
+            "QAM  •  me\nFRIENDS  0 ONLINE / 0\nSQUAD  0/4   READY 0/0\nROOM  --")
+      << "no squad state, no room";
+  auto squad = engine::GameObject::Create("SquadLobbyState")->AddComponent<SquadLobbyState>();
+  Backend::QamSquadClient::SquadMember ready;
+  ready.is_ready = true;
+  squad->SetSquad("sq-1", true);
+  squad->SetMembers({ready, Backend::QamSquadClient::SquadMember{}, ready});
+  EXPECT_EQ(ProductionLobbyUiInstaller::ComposeTeamOverview("me", friends),
+            "QAM  •  me\nFRIENDS  3 ONLINE / 5\n● Kaya\n○ rook\n● <i>Ash</i>\nSQUAD  3/4   READY 2/3\nROOM  --");
 }
 
 TEST_F(LobbyScreenTest, SettingsShowStoredValuesAndTogglesStoreTheirRules) {
