@@ -1,7 +1,7 @@
 // The lobby. One lobby load (the guard on a freshly loaded "Lobby": states, screen, runtime and backend object) and
 // one idle lobby frame with every lobby component (screen, controller, launcher, backend clients, squad controller),
-// booted through the app's start-up hooks, on a 2400 x 1080 screen. The game API origin points at a closed local port, so the sign-in fails at once and the
-// lobby idles as a guest.
+// booted through the app's start-up hooks, on a 2400 x 1080 screen. The game API origin points at a closed local port,
+// so the sign-in fails at once and the lobby idles as a guest.
 #include <benchmark/benchmark.h>
 
 #include "app/lib/StartupHooks.h"

@@ -22,8 +22,8 @@ TEST_F(LobbyGameplayProgressTest, LoadoutReadsClampedAndCyclesFromTheClampedValu
     const char* name;
     int afterCycle;
   };
-  const Case cases[] = {{0, 0, "ASSAULT", 1}, {1, 1, "SCOUT", 2}, {2, 2, "HEAVY", 0}, {5, 2, "HEAVY", 0},
-                        {-3, 0, "ASSAULT", 1}};
+  const Case cases[] = {
+      {0, 0, "ASSAULT", 1}, {1, 1, "SCOUT", 2}, {2, 2, "HEAVY", 0}, {5, 2, "HEAVY", 0}, {-3, 0, "ASSAULT", 1}};
   for (const auto& c : cases) {
     PlayerPrefs::SetInt(P::kLoadoutKey, c.stored);
     EXPECT_EQ(P::LoadoutIndex(), c.index) << c.stored;

@@ -29,7 +29,8 @@ void LobbyMatchLauncher::Update() { TrySubscribe(); }
 
 void LobbyMatchLauncher::OnDisable() {
   if (subscribed_) {
-    if (auto state = LobbyState::Instance()) state->StartRequested.Remove(this, &LobbyMatchLauncher::HandleStartRequested);
+    if (auto state = LobbyState::Instance())
+      state->StartRequested.Remove(this, &LobbyMatchLauncher::HandleStartRequested);
   }
   subscribed_ = false;
 }
@@ -62,7 +63,8 @@ engine::Routine LobbyMatchLauncher::StartMatchFlow() {
     co_return;
   }
 
-  engine::Ref<Backend::QamGameSessionBootstrap> bootstrap = engine::FindObjectOfType<Backend::QamGameSessionBootstrap>();
+  engine::Ref<Backend::QamGameSessionBootstrap> bootstrap =
+      engine::FindObjectOfType<Backend::QamGameSessionBootstrap>();
   if (bootstrap && bootstrap->IsBusy()) {
     const double deadline = Now() + std::max(0.0f, sessionRestoreWaitSeconds);
     while (bootstrap && bootstrap->IsBusy() && Now() < deadline) co_await engine::NextFrame();

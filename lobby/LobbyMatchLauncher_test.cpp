@@ -104,8 +104,8 @@ TEST_F(LobbyMatchLauncherTest, PollingPausesAndWindowFollowTheirClamps) {
   server->Reply("GET", "/rooms/current", 200, R"({"ok":true,"room":null})");
   server->Reply("POST", "/matchmaking/cancel", 200, R"({"ok":true})");
   SignIn();
-  launcher->onlineWaitSeconds = 0.0f;     // a 1 s window
-  launcher->pollIntervalSeconds = 0.1f;   // 0.25 s pauses
+  launcher->onlineWaitSeconds = 0.0f;    // a 1 s window
+  launcher->pollIntervalSeconds = 0.1f;  // 0.25 s pauses
   const double started = engine::Time::unscaledTimeAsDouble();
   ASSERT_EQ(StartAndWait(), "Match");
   const double took = engine::Time::unscaledTimeAsDouble() - started;

@@ -80,8 +80,7 @@ engine::Text* ProductionLobbyUiInstaller::Label(engine::Transform* parent, std::
 
 engine::Button* ProductionLobbyUiInstaller::Button(engine::Transform* parent, std::string_view name,
                                                    std::string_view label, const Anchors& anchors,
-                                                   const engine::Color& color, std::function<void()> action,
-                                                   int size) {
+                                                   const engine::Color& color, std::function<void()> action, int size) {
   engine::Image* image = Panel(parent, name, anchors, color);
   auto button = image->gameObject()->AddComponent<engine::Button>();
   button->SetTargetGraphic(image);
@@ -187,9 +186,8 @@ void ProductionLobbyUiInstaller::Build() {
   fitter->SetAspectRatio(1.7777778f);
 
   LobbyRuntimeGuard::DisableLegacyLobbyArtwork();
-  engine::RawImage* background =
-      Builder::CreateRawImage(frame->transform(), "LobbyBackground", nullptr, engine::Rect(0.0f, 0.0f, 1.0f, 1.0f),
-                              PlainWhite, false);
+  engine::RawImage* background = Builder::CreateRawImage(frame->transform(), "LobbyBackground", nullptr,
+                                                         engine::Rect(0.0f, 0.0f, 1.0f, 1.0f), PlainWhite, false);
   Fit(background->rectTransform(), Full);
   background->SetEnabled(false);
 
@@ -232,28 +230,28 @@ void ProductionLobbyUiInstaller::BuildModePanel(engine::Transform* root) {
   Label(panel, "BATTLE MODE", 19, {0.07f, 0.93f, 0.8f, 0.96f}, A::MiddleLeft);
   modeText = Label(panel, "SOLO", 30, {0.07f, 0.93f, 0.57f, 0.8f}, A::MiddleLeft);
   engine::Ref<ProductionLobbyUiInstaller> self = this;
-  Button(panel, "Solo", "SOLO", {0.07f, 0.47f, 0.3f, 0.51f}, Orange,
-         [self] {
-           if (self) self->SetMode(MatchMode::Solo);
-         },
-         18);
-  Button(panel, "Squad", "SQUAD", {0.53f, 0.93f, 0.3f, 0.51f}, Navy,
-         [self] {
-           if (self) self->SetMode(MatchMode::Squad);
-         },
-         18);
-  Button(panel, "Prev", "◀", {0.07f, 0.2f, 0.06f, 0.24f}, Navy,
-         Action(&ProductionLobbyUiInstaller::PreviousCharacter), 22);
-  characterText = Label(panel, "SOLDIER 02", 16, {0.23f, 0.77f, 0.06f, 0.24f}, A::MiddleCenter);
-  Button(panel, "Next", "▶", {0.8f, 0.93f, 0.06f, 0.24f}, Navy, Action(&ProductionLobbyUiInstaller::NextCharacter),
+  Button(
+      panel, "Solo", "SOLO", {0.07f, 0.47f, 0.3f, 0.51f}, Orange,
+      [self] {
+        if (self) self->SetMode(MatchMode::Solo);
+      },
+      18);
+  Button(
+      panel, "Squad", "SQUAD", {0.53f, 0.93f, 0.3f, 0.51f}, Navy,
+      [self] {
+        if (self) self->SetMode(MatchMode::Squad);
+      },
+      18);
+  Button(panel, "Prev", "◀", {0.07f, 0.2f, 0.06f, 0.24f}, Navy, Action(&ProductionLobbyUiInstaller::PreviousCharacter),
          22);
+  characterText = Label(panel, "SOLDIER 02", 16, {0.23f, 0.77f, 0.06f, 0.24f}, A::MiddleCenter);
+  Button(panel, "Next", "▶", {0.8f, 0.93f, 0.06f, 0.24f}, Navy, Action(&ProductionLobbyUiInstaller::NextCharacter), 22);
 }
 
 void ProductionLobbyUiInstaller::BuildBottomActions(engine::Transform* root) {
   Button(root, "Start", "START", {0.018f, 0.27f, 0.025f, 0.145f}, Orange,
          Action(&ProductionLobbyUiInstaller::StartMatch), 36);
-  Button(root, "Team", "TEAM", {0.33f, 0.46f, 0.025f, 0.105f}, Navy, Action(&ProductionLobbyUiInstaller::OpenTeam),
-         19);
+  Button(root, "Team", "TEAM", {0.33f, 0.46f, 0.025f, 0.105f}, Navy, Action(&ProductionLobbyUiInstaller::OpenTeam), 19);
   Button(root, "Loadout", "LOADOUT", {0.475f, 0.605f, 0.025f, 0.105f}, Navy,
          Action(&ProductionLobbyUiInstaller::OpenLoadout), 19);
   Button(root, "Missions", "MISSIONS", {0.62f, 0.75f, 0.025f, 0.105f}, Navy,
@@ -296,8 +294,9 @@ void ProductionLobbyUiInstaller::BuildSectionWindow(engine::Transform* root) {
   body->gameObject()->SetName("SectionBody");
   sectionBodyText = body;
 
-  engine::Button* policy = Button(w, "PrivacyPolicy", "OPEN FULL POLICY", {0.05f, 0.35f, 0.06f, 0.18f}, NavySoft,
-                                  [] { OpenFullPrivacyPolicy(); }, 16);
+  engine::Button* policy = Button(
+      w, "PrivacyPolicy", "OPEN FULL POLICY", {0.05f, 0.35f, 0.06f, 0.18f}, NavySoft, [] { OpenFullPrivacyPolicy(); },
+      16);
   policy->gameObject()->SetActive(false);
   sectionActionButton = policy->gameObject();
   engine::Button* remove = Button(w, "DeleteAccount", "DELETE ACCOUNT", {0.37f, 0.67f, 0.06f, 0.18f}, Destructive,
@@ -332,12 +331,12 @@ void ProductionLobbyUiInstaller::BuildTeamControls(engine::Transform* team) {
   teamStatusText = Label(team, "", 14, {0.0f, 1.0f, 0.34f, 0.65f}, engine::TextAnchor::MiddleCenter);
   Button(team, "Invite", "CREATE / INVITE", {0.0f, 0.31f, 0.0f, 0.3f}, NavySoft,
          Action(&ProductionLobbyUiInstaller::CreateOrInviteSquad), 14);
-  Button(team, "Ready", "READY", {0.33f, 0.52f, 0.0f, 0.3f}, Orange, Action(&ProductionLobbyUiInstaller::MarkSquadReady),
-         14);
+  Button(team, "Ready", "READY", {0.33f, 0.52f, 0.0f, 0.3f}, Orange,
+         Action(&ProductionLobbyUiInstaller::MarkSquadReady), 14);
   Button(team, "Invites", "CHECK INVITES", {0.54f, 0.79f, 0.0f, 0.3f}, NavySoft,
          Action(&ProductionLobbyUiInstaller::AcceptLatestSocialInvite), 12);
-  Button(team, "Leave", "LEAVE", {0.81f, 1.0f, 0.0f, 0.3f}, Destructive, Action(&ProductionLobbyUiInstaller::LeaveSquad),
-         14);
+  Button(team, "Leave", "LEAVE", {0.81f, 1.0f, 0.0f, 0.3f}, Destructive,
+         Action(&ProductionLobbyUiInstaller::LeaveSquad), 14);
 }
 
 void ProductionLobbyUiInstaller::BuildWardrobeControls(engine::Transform* wardrobe) {
@@ -408,16 +407,14 @@ void ProductionLobbyUiInstaller::RefreshLobbyState() {
   Builder::WriteText(modeText.get(), T(state->SelectedMode() == MatchMode::Squad ? "SQUAD" : "SOLO"));
   Builder::WriteText(characterText.get(),
                      T(engine::ToUpperInvariant(engine::Replace(state->SelectedCharacterId(), "_", " "))));
-  Builder::WriteText(profileNameText.get(),
-                     engine::IsBlank(state->DisplayName()) ? T("PLAYER") : state->DisplayName());
+  Builder::WriteText(profileNameText.get(), engine::IsBlank(state->DisplayName()) ? T("PLAYER") : state->DisplayName());
   RefreshConnectionState();
 }
 
 void ProductionLobbyUiInstaller::RefreshConnectionState() {
   engine::Text* line = connectionText.get();
   if (!line) return;
-  const bool reachable =
-      engine::Reachability::internetReachability() != engine::NetworkReachability::NotReachable;
+  const bool reachable = engine::Reachability::internetReachability() != engine::NetworkReachability::NotReachable;
   const char* key = !HasSession() ? "GUEST • OFFLINE MATCH" : reachable ? "ACCOUNT CONNECTED" : "QAM SERVER OFFLINE";
   Builder::WriteText(line, T(key));
 }
@@ -432,8 +429,10 @@ void ProductionLobbyUiInstaller::ApplySavedSettings() {
   DeviceGraphicsConfigurator::ApplyPreset(std::clamp(quality, 0, 2));
   Builder::WriteText(musicText.get(), T("MUSIC") + ": " + T(music == 1 ? "ON" : "OFF"));
   Builder::WriteText(sfxText.get(), T("SFX") + ": " + T(sfx == 1 ? "ON" : "OFF"));
-  Builder::WriteText(qualityText.get(),
-                     T("GRAPHICS") + ": " + T(quality <= 0 ? "LOW" : quality == 1 ? "MEDIUM" : "HIGH"));
+  Builder::WriteText(qualityText.get(), T("GRAPHICS") + ": " +
+                                            T(quality <= 0   ? "LOW"
+                                              : quality == 1 ? "MEDIUM"
+                                                             : "HIGH"));
   Builder::WriteText(languageText.get(), T("LANGUAGE") + ": " + ZorLocalizationRuntime::CurrentLabel());
   engine::PlayerPrefs::Save();
 }
@@ -571,7 +570,8 @@ void ProductionLobbyUiInstaller::OpenTeam() {
 
 void ProductionLobbyUiInstaller::BindSquadController(SquadLobbyController* controller) {
   if (controller == boundSquadController.get()) return;
-  if (auto* old = boundSquadController.get()) old->StatusChanged.Remove(this, &ProductionLobbyUiInstaller::HandleSquadStatus);
+  if (auto* old = boundSquadController.get())
+    old->StatusChanged.Remove(this, &ProductionLobbyUiInstaller::HandleSquadStatus);
   boundSquadController = controller;
   if (!controller) return;
   controller->StatusChanged.Add(this, &ProductionLobbyUiInstaller::HandleSquadStatus);
@@ -596,8 +596,8 @@ std::string ProductionLobbyUiInstaller::ComposeTeamOverview(
   std::size_t ready = 0;
   if (auto squad = SquadLobbyState::Instance()) {
     members = squad->Members().size();
-    ready = static_cast<std::size_t>(std::count_if(squad->Members().begin(), squad->Members().end(),
-                                                   [](const auto& m) { return m.is_ready; }));
+    ready = static_cast<std::size_t>(
+        std::count_if(squad->Members().begin(), squad->Members().end(), [](const auto& m) { return m.is_ready; }));
   }
   text += "\nSQUAD  " + std::to_string(members) + "/4   READY " + std::to_string(ready) + "/" + std::to_string(members);
   const auto& room = Backend::QamMatchRoomClient::LastRoom();

@@ -9,11 +9,11 @@
 #include "backend/MatchRoomState.h"
 #include "backend/QamFriendsClient.h"
 #include "backend/SquadLobbyState.h"
-#include "engine/testing/EngineTest.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Screen.h"
 #include "engine/os/Reachability.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/testing/EngineTest.h"
 #include "engine/testing/LogCapture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -71,9 +71,9 @@ TEST(LobbyCycleCharacterTest, NumbersFollowTheParseRules) {
     int expected;
   };
   const Case cases[] = {
-      {"soldier_06", 1, 1},  {"soldier_01", -1, 6}, {"soldier_02", 1, 3},  {"recruit_9", 1, 3},
-      {"", 1, 3},            {"soldier_ab", 1, 2},  {"SOLDIER_04", 1, 5},  {"soldier_99", 1, 1},
-      {"soldier_-3", -1, 6}, {"soldier_", 1, 2},    {"soldier_ 5", 1, 6},  {"soldier_3x", 1, 2},
+      {"soldier_06", 1, 1}, {"soldier_01", -1, 6}, {"soldier_02", 1, 3}, {"recruit_9", 1, 3},   {"", 1, 3},
+      {"soldier_ab", 1, 2}, {"SOLDIER_04", 1, 5},  {"soldier_99", 1, 1}, {"soldier_-3", -1, 6}, {"soldier_", 1, 2},
+      {"soldier_ 5", 1, 6}, {"soldier_3x", 1, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ProductionLobbyUiInstaller::NextCharacterNumber(c.id, c.step), c.expected)

@@ -39,7 +39,8 @@ void SquadLobbyController::RestoreCurrentSquad() {
   Backend::QamSquadClient* client = squadClient.get();
   if (!client || !HasSession()) return;
   StartCoroutine(client->LoadCurrent(
-      [this](const std::string& squadId, bool isLeader, const std::vector<Backend::QamSquadClient::SquadMember>& members) {
+      [this](const std::string& squadId, bool isLeader,
+             const std::vector<Backend::QamSquadClient::SquadMember>& members) {
         auto state = SquadLobbyState::Instance();
         if (!state) return;
         if (engine::IsBlank(squadId)) {
@@ -69,9 +70,7 @@ void SquadLobbyController::CreateSquad() {
       [this](const std::string& error) { Failed(error); }));
 }
 
-void SquadLobbyController::InviteByName() {
-  InviteName(inviteNameInput ? inviteNameInput->text() : std::string());
-}
+void SquadLobbyController::InviteByName() { InviteName(inviteNameInput ? inviteNameInput->text() : std::string()); }
 
 void SquadLobbyController::InviteName(const std::string& name) {
   if (!squadClient) {
@@ -237,12 +236,12 @@ void SquadLobbyController::StartSquadMatchmaking(Callback callback) {
     return;
   }
   if (state->IsLeader() && state->AllReady()) {
-    StartCoroutine(room->CreateRoom("squad", region, SquadRoomPlayers,
-                                    [this, callback](bool ok, const std::string& text) {
-                                      const std::string status = ok ? std::string("Squad room ready") : text;
-                                      SetStatus(status);
-                                      if (callback) callback(ok, status);
-                                    }));
+    StartCoroutine(
+        room->CreateRoom("squad", region, SquadRoomPlayers, [this, callback](bool ok, const std::string& text) {
+          const std::string status = ok ? std::string("Squad room ready") : text;
+          SetStatus(status);
+          if (callback) callback(ok, status);
+        }));
     return;
   }
   const std::string refusal =

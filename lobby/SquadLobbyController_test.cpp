@@ -8,10 +8,10 @@
 #include "backend/MatchRoomState.h"
 #include "backend/QamGameSession.h"
 #include "backend/SquadLobbyState.h"
+#include "backend/testing/ScriptedFixture.h"
 #include "engine/testing/LogCapture.h"
 #include "lobby/LobbyBackendRuntimeInstaller.h"
 #include "lobby/testing/LobbyBootFixture.h"
-#include "backend/testing/ScriptedFixture.h"
 
 namespace Zor::Lobby {
 namespace {
@@ -31,7 +31,9 @@ class SquadLobbyTest : public LobbyBootFixture {
     auto* text = Screen()->teamStatusText.get();
     return text ? text->text() : "";
   }
-  bool WaitForStatus(const std::string& text) { return RunUntil([&] { return Status() == text; }, 15.0); }
+  bool WaitForStatus(const std::string& text) {
+    return RunUntil([&] { return Status() == text; }, 15.0);
+  }
   std::string Body() const { return Screen()->sectionBodyText ? Screen()->sectionBodyText->text() : ""; }
   /// The other device's first pending squad invitation, accepted.
   void AcceptSquadInvite(const Player& device) {
@@ -157,11 +159,26 @@ TEST_F(SquadRulesTest, StartSquadMatchmakingChecksInOrder) {
   const Case cases[] = {
       {"no session", false, "sq-1", true, {ready}, "QAM session unavailable", "Connecting to QAM server..."},
       {"no squad", true, "", true, {ready}, "Create a squad first", "Create a squad first"},
-      {"leader, one not ready", true, "sq-1", true, {ready, waiting}, "All squad members must be ready",
+      {"leader, one not ready",
+       true,
+       "sq-1",
+       true,
+       {ready, waiting},
+       "All squad members must be ready",
        "All squad members must be ready"},
-      {"leader, no members", true, "sq-1", true, {}, "All squad members must be ready",
+      {"leader, no members",
+       true,
+       "sq-1",
+       true,
+       {},
+       "All squad members must be ready",
        "All squad members must be ready"},
-      {"member", true, "sq-1", false, {ready}, "Only the squad leader can start matchmaking",
+      {"member",
+       true,
+       "sq-1",
+       false,
+       {ready},
+       "Only the squad leader can start matchmaking",
        "Only the squad leader can start matchmaking"},
   };
   const std::string token = Backend::QamGameSession::AccessToken();
@@ -170,8 +187,10 @@ TEST_F(SquadRulesTest, StartSquadMatchmakingChecksInOrder) {
   user.username = Backend::QamGameSession::Username();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.session) Backend::QamGameSession::Save(token, user);
-    else Backend::QamGameSession::ClearToken();
+    if (c.session)
+      Backend::QamGameSession::Save(token, user);
+    else
+      Backend::QamGameSession::ClearToken();
     SquadLobbyState::Instance()->SetSquad(c.squadId, c.leader);
     SquadLobbyState::Instance()->SetMembers(c.members);
     controller->SetStatus("-");
