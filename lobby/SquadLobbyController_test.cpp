@@ -128,6 +128,26 @@ TEST_F(SquadLobbyTest, AMembersStartOpensTeamWithTheLeaderRule) {
   ASSERT_TRUE(RunUntil([&] { return !Squad().HasSquad(); }, 15.0));
 }
 
+TEST_F(SquadLobbyTest, CreateInviteWithoutANameCreatesASquadAndLeaveEndsIt) {
+  BootSignedIn();
+  ASSERT_TRUE(TapAt("Team"));
+  ASSERT_TRUE(TapAt("LobbySectionModal/TeamControls/Invite"));
+  ASSERT_TRUE(WaitForStatus("Squad created")) << Status();
+  EXPECT_TRUE(Squad().HasSquad());
+  EXPECT_TRUE(Squad().IsLeader());
+  ASSERT_TRUE(RunUntil([&] { return Squad().Members().size() == 1; }, 15.0)) << "the members were loaded";
+  // Squad mode as a leader whose only member is not ready: no room, TEAM with the rule.
+  ASSERT_TRUE(TapAt("LobbySectionModal/Close"));
+  ASSERT_TRUE(TapAt("ModePanel/Squad"));
+  ASSERT_TRUE(TapAt("Start"));
+  EXPECT_EQ(Status(), "All squad members must be ready");
+  EXPECT_TRUE(Shown("LobbySectionModal"));
+  ASSERT_TRUE(TapAt("LobbySectionModal/TeamControls/Leave"));
+  ASSERT_TRUE(RunUntil([&] { return !Squad().HasSquad(); }, 15.0));
+  EXPECT_TRUE(RunUntil([&] { return Screen()->boundSquadController->LastStatus() == "Left squad"; }, 15.0));
+  EXPECT_EQ(Served("POST", "/rooms"), 0);
+}
+
 // The checks of StartSquadMatchmaking and InviteName, in order, without a request reaching the service.
 class SquadRulesTest : public LobbyBootFixture {
  protected:
