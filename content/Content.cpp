@@ -3,6 +3,7 @@
 #include "content/AudioContent.h"
 #include "content/BotContent.h"
 #include "content/LanguageContent.h"
+#include "content/LobbyContent.h"
 #include "content/LootContent.h"
 #include "content/NetworkContent.h"
 #include "content/MatchContent.h"
@@ -20,6 +21,7 @@ void RegisterAll() {
   RegisterMatchContent();
   RegisterAudioContent();
   RegisterLanguageContent();
+  RegisterLobbyContent();
 }
 
 }  // namespace Zor::Content

@@ -17,6 +17,8 @@
 #include "hud/SquadDropFollowHudInstaller.h"
 #include "hud/SquadTeamHudInstaller.h"
 #include "hud/StarterResultsUiInstaller.h"
+#include "lobby/LobbyBackendRuntimeInstaller.h"
+#include "lobby/LobbyRuntimeGuard.h"
 #include "localization/ZorArabicTextRuntime.h"
 #include "localization/ZorLanguageSelectorLayoutRuntime.h"
 #include "localization/ZorLocalizationCoverageRuntime.h"
@@ -53,6 +55,11 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
   return {
       // Match core: the first scene through the handler, then the hooks that matter when starting in "Match".
       {"MatchSceneAutoBootstrap.EnsureInitialScene", &Zor::BattleRoyale::MatchSceneAutoBootstrap::EnsureInitialScene},
+      // Lobby: the screen, runtime and backend object of a first "Lobby" scene (both idempotent; the guard above has
+      // run them through the scene-loaded handler already).
+      {"LobbyRuntimeGuard.EnsureAfterInitialSceneLoad", &Zor::Lobby::LobbyRuntimeGuard::EnsureAfterInitialSceneLoad},
+      {"LobbyBackendRuntimeInstaller.InstallAfterSceneLoad",
+       &Zor::Lobby::LobbyBackendRuntimeInstaller::InstallAfterSceneLoad},
       {"MatchSceneAssembler.InstallForMatchScene", &Zor::BattleRoyale::MatchSceneAssembler::InstallForMatchScene},
       {"StarterRuntimeFixups.Apply", &Zor::Core::StarterRuntimeFixups::Apply},
       {"StarterWorldGameplayInstaller.Install", &Zor::Core::StarterWorldGameplayInstaller::Install},
