@@ -16,6 +16,7 @@
 #include "match/DropPlanePassenger.h"
 #include "match/ParachuteController.h"
 #include "match/SafeZoneController.h"
+#include "networking/AuthoritativeWorldClockSync.h"
 
 namespace Zor::Content {
 
@@ -116,6 +117,12 @@ void AddMatchHud() {
       ->AddComponent<Hud::RuntimeSpectatorController>();
 }
 
+/// The relay's world clock, so a match entered from the lobby follows it too (offline it takes no world state).
+void AddMatchNetworking() {
+  engine::GameObject::Create(Networking::AuthoritativeWorldClockSync::kObjectName)
+      ->AddComponent<Networking::AuthoritativeWorldClockSync>();
+}
+
 }  // namespace
 
 void AddCameraAndLight() {
@@ -137,6 +144,7 @@ void BuildMatchScene() {
   AddIslandNavMesh();
   AddMatchStandIns();
   AddMatchHud();
+  AddMatchNetworking();
 }
 
 void RegisterScenes() {
