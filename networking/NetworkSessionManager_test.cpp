@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "backend/MatchRoomState.h"
 #include "backend/SupabaseSession.h"
 #include "bots/BotSpawner.h"
@@ -13,6 +18,16 @@
 #include "networking/CloudflareWebSocketTransport.h"
 #include "networking/RemotePlayerProxy.h"
 #include "networking/testing/FakeNetworkTransport.h"
+#include "networking/NetworkActionFlags.h"
+#include "networking/NetworkDropState.h"
+#include "networking/NetworkEliminationEvent.h"
+#include "networking/NetworkFireEvent.h"
+#include "networking/NetworkSpawnCoordinator.h"
+#include "networking/RemoteFootstepAudio.h"
+#include "networking/RemotePlayerAnimationDriver.h"
+#include "engine/os/Environment.h"
+#include "player/PlayerKnockState.h"
+#include "player/PlayerVitals.h"
 
 namespace Zor::Networking {
 namespace {
@@ -39,8 +54,11 @@ class NetworkSessionManagerTest : public engine::testing::EngineTest {
 
   static void GoOnline() {
     Backend::SupabaseSession::Save("token", "refresh", "user-1");
-    auto* room = engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName));
-    room->AddComponent<Backend::MatchRoomState>()->SetMatch("m-1", "solo", "eu", 32, 2);
+    engine::Ref<Backend::MatchRoomState> room = Backend::MatchRoomState::Instance();
+    if (!room)
+      room = engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
+                 ->AddComponent<Backend::MatchRoomState>();
+    room->SetMatch("m-1", "solo", "eu", 32, 2);
   }
   static engine::TemplateRef RemoteTemplate() { return engine::Resources::LoadTemplate("Test/RemotePlayer"); }
   static engine::Transform* LocalPlayer(const engine::Vector3& at = {10.0f, 0.5f, -4.0f}) {
@@ -49,6 +67,32 @@ class NetworkSessionManagerTest : public engine::testing::EngineTest {
   NetworkSessionManager* MakeSession() {
     return engine::GameObject::Create("NetworkSessionManager")->AddComponent<NetworkSessionManager>().get();
   }
+  /// An online session started on a fake relay (connected at once unless `connects` is false), the local player at
+  /// `at`.
+  NetworkSessionManager* StartOnline(bool connects = true, const engine::Vector3& at = {10.0f, 0.5f, -4.0f}) {
+    GoOnline();
+    fake = engine::GameObject::Create("Relay")->AddComponent<FakeNetworkTransport>().get();
+    fake->acceptConnections = connects;
+    auto* session = MakeSession();
+    session->ConfigureRuntime(fake, LocalPlayer(at), RemoteTemplate());
+    return session;
+  }
+  /// Frames until `seconds` of unscaled time have passed since `from`.
+  void RunUntilElapsed(float from, float seconds) {
+    while (engine::Time::unscaledTime() - from < seconds - 1e-4f) Step();
+  }
+  static NetworkPlayerSnapshot Remote(const std::string& id, const engine::Vector3& at = {}) {
+    NetworkPlayerSnapshot s;
+    s.playerId = id;
+    s.matchId = "m-1";
+    s.position = at;
+    s.alive = true;
+    s.health = 100.0f;
+    s.sentAt = 1735689600.0;
+    return s;
+  }
+
+  FakeNetworkTransport* fake = nullptr;
 };
 
 TEST_F(NetworkSessionManagerTest, StartChecksStopAtTheFirstMissingPiece) {
@@ -141,6 +185,429 @@ TEST_F(NetworkSessionManagerTest, FallbackWithABotInTheSceneSpawnsNone) {
   EXPECT_EQ(engine::GameObject::Find("RuntimeOfflineBotSpawner"), nullptr);
   EXPECT_TRUE(log().Contains("ZOR Network: relay runtime configuration is invalid; continuing as an offline playable "
                              "match."));
+}
+
+
+// ---- the first connection ----
+
+TEST_F(NetworkSessionManagerTest, ARelayThatConnectsAfterNineNineSecondsKeepsTheMatchOnline) {
+  auto* session = StartOnline(false);
+  const float started = engine::Time::unscaledTime();
+  RunUntilElapsed(started, 9.9f);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+  EXPECT_EQ(fake->connectCalls, 1) << "the first connection is asked for once";
+  fake->connected = true;
+  Step();
+  EXPECT_TRUE(log().Contains("ZOR Network: match relay connected."));
+  RunFor(5.0);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+  EXPECT_TRUE(Backend::MatchRoomState::HasMatch());
+  EXPECT_EQ(fake->connectCalls, 1);
+}
+
+TEST_F(NetworkSessionManagerTest, NoConnectionAtTenSecondsFallsBackOfflineOnce) {
+  auto* manager = engine::GameObject::Create("MatchManager")->AddComponent<BattleRoyale::MatchManager>().get();
+  manager->SetNetworkAuthoritative(true);
+  auto* session = StartOnline(false);
+  const float started = engine::Time::unscaledTime();
+  RunUntilElapsed(started, 9.95f);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+  RunUntilElapsed(started, 10.0f);
+  Step();
+  ASSERT_TRUE(session->HasFallenBackOffline());
+  EXPECT_NEAR(engine::Time::unscaledTime() - started, 10.0f, 2.0f / 60.0f);
+  EXPECT_TRUE(log().Contains("ZOR Network: match relay connection timed out; continuing as an offline playable match.",
+                             engine::LogType::Warning));
+  EXPECT_FALSE(Backend::MatchRoomState::HasMatch());
+  EXPECT_FALSE(manager->NetworkAuthoritative());
+  EXPECT_EQ(engine::GameObject::Find("RuntimeOfflineBotSpawner")->GetComponent<Bots::BotSpawner>()->SpawnedCount(), 1);
+  RunFor(12.0);
+  EXPECT_EQ(log().CountContaining("continuing as an offline playable match"), 1);
+  EXPECT_EQ(fake->connectCalls, 1);
+}
+
+// ---- recovery ----
+
+TEST_F(NetworkSessionManagerTest, ALostConnectionIsRetriedAtZeroOneThreeSevenAndTwelveSecondsThenFallsBack) {
+  auto* session = StartOnline();
+  Step();
+  ASSERT_TRUE(log().Contains("ZOR Network: match relay connected."));
+  fake->acceptConnections = false;
+  fake->connected = false;
+  const int before = fake->connectCalls;
+  const float lost = engine::Time::unscaledTime() + 1.0f / 60.0f;  // noticed in the next frame
+  std::vector<float> attempts;
+  while (!session->HasFallenBackOffline() && engine::Time::unscaledTime() - lost < 20.0f) {
+    Step();
+    if (fake->connectCalls > before + static_cast<int>(attempts.size()))
+      attempts.push_back(engine::Time::unscaledTime() - lost);
+  }
+  EXPECT_TRUE(log().Contains("ZOR Network: relay connection lost; attempting recovery.", engine::LogType::Warning));
+  const float expected[] = {0.0f, 1.0f, 3.0f, 7.0f, 12.0f};
+  ASSERT_EQ(attempts.size(), std::size(expected));
+  for (std::size_t i = 0; i < attempts.size(); ++i) EXPECT_NEAR(attempts[i], expected[i], 1.5f / 60.0f) << i;
+  EXPECT_NEAR(engine::Time::unscaledTime() - lost, 15.0f, 1.5f / 60.0f);
+  EXPECT_TRUE(log().Contains("ZOR Network: match relay disconnected beyond reconnect grace; continuing as an offline "
+                             "playable match."));
+  EXPECT_FALSE(session->IsReconnecting());
+  EXPECT_EQ(session->ReconnectAttempts(), 0);
+}
+
+TEST_F(NetworkSessionManagerTest, TheDelayRuleStartsAtAQuarterSecondAndStopsAtTheLargestDelay) {
+  struct Case {
+    float base;
+    float most;
+    std::vector<float> delays;  // attempts 1, 2, ...
+  } cases[] = {
+      {0.1f, 5.0f, {0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 5.0f, 5.0f}},
+      {1.0f, 5.0f, {1.0f, 2.0f, 4.0f, 5.0f}},
+      {2.0f, 1.0f, {2.0f, 2.0f, 2.0f}},  // a largest delay below the base: the base every time
+  };
+  for (const auto& c : cases)
+    for (std::size_t i = 0; i < c.delays.size(); ++i)
+      EXPECT_FLOAT_EQ(NetworkSessionManager::CalculateReconnectDelay(static_cast<int>(i) + 1, c.base, c.most),
+                      c.delays[i])
+          << c.base << " " << i;
+  EXPECT_FLOAT_EQ(NetworkSessionManager::CalculateReconnectDelay(0, 1.0f, 5.0f), 1.0f);
+  EXPECT_FLOAT_EQ(NetworkSessionManager::CalculateReconnectDelay(1000, 1.0f, 5.0f), 5.0f);
+  EXPECT_FALSE(NetworkSessionManager::ShouldFallbackAfterDisconnect(2.99f, 1.0f));
+  EXPECT_TRUE(NetworkSessionManager::ShouldFallbackAfterDisconnect(3.0f, 1.0f));
+  EXPECT_TRUE(NetworkSessionManager::ShouldFallbackAfterDisconnect(15.0f, 15.0f));
+}
+
+TEST_F(NetworkSessionManagerTest, AGraceOfOneSecondStillWaitsThreeSeconds) {
+  auto* session = StartOnline();
+  session->reconnectGraceSeconds = 1.0f;
+  Step();
+  fake->acceptConnections = false;
+  fake->connected = false;
+  Step();
+  const float lost = engine::Time::unscaledTime();
+  RunUntilElapsed(lost, 2.9f);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+  EXPECT_TRUE(session->IsReconnecting());
+  RunUntilElapsed(lost, 3.0f);
+  Step();
+  EXPECT_TRUE(session->HasFallenBackOffline());
+}
+
+TEST_F(NetworkSessionManagerTest, LosingSignInOrTheRoomDuringRecoveryFallsBackAtOnce) {
+  for (bool signOut : {true, false}) {
+    SCOPED_TRACE(signOut ? "signed out" : "room gone");
+    auto* session = StartOnline();
+    Step();
+    fake->acceptConnections = false;
+    fake->connected = false;
+    Step();
+    ASSERT_TRUE(session->IsReconnecting());
+    if (signOut)
+      Backend::SupabaseSession::Clear();
+    else
+      Backend::MatchRoomState::Instance()->Clear();
+    Step();
+    EXPECT_TRUE(session->HasFallenBackOffline());
+    EXPECT_TRUE(log().Contains("ZOR Network: online match state unavailable during reconnect; continuing as an offline "
+                               "playable match."));
+    for (auto* go : engine::GameObject::FindAll("NetworkSessionManager", true)) engine::DestroyImmediate(go);
+    for (auto* go : engine::GameObject::FindAll("Relay", true)) engine::DestroyImmediate(go);
+    log().Clear();
+  }
+}
+
+TEST_F(NetworkSessionManagerTest, ALossAfterTheMatchEndedIsNeitherRecoveredNorFallenBack) {
+  auto* manager = engine::GameObject::Create("MatchManager")->AddComponent<BattleRoyale::MatchManager>().get();
+  auto* session = StartOnline();
+  Step();
+  manager->ApplyAuthoritativeState(1, 2, "user-1", true);
+  ASSERT_TRUE(manager->MatchEnded());
+  fake->acceptConnections = false;
+  fake->connected = false;
+  const int calls = fake->connectCalls;
+  RunFor(20.0);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+  EXPECT_FALSE(session->IsReconnecting());
+  EXPECT_EQ(fake->connectCalls, calls);
+  EXPECT_TRUE(Backend::MatchRoomState::HasMatch());
+  EXPECT_FALSE(log().Contains("relay connection lost"));
+}
+
+TEST_F(NetworkSessionManagerTest, AReconnectSendsASnapshotInTheSameFrameWithZeroVelocity) {
+  auto* session = StartOnline();
+  RunFor(1.0);
+  engine::Transform* player = session->localPlayer.get();
+  fake->connected = false;
+  fake->acceptConnections = false;
+  RunFor(0.5);
+  ASSERT_TRUE(session->IsReconnecting());
+  player->SetPosition(player->position() + engine::Vector3(30.0f, 0.0f, 0.0f));  // moved while away
+  fake->snapshots.clear();
+  fake->connected = true;
+  Step();
+  EXPECT_TRUE(log().Contains("ZOR Network: match relay reconnected."));
+  EXPECT_FALSE(session->IsReconnecting());
+  ASSERT_EQ(fake->snapshots.size(), 1u) << "at once";
+  EXPECT_EQ(fake->snapshots[0].velocity, engine::Vector3::zero());
+  EXPECT_EQ(fake->snapshots[0].position, player->position());
+}
+
+// ---- the local player's snapshot ----
+
+TEST_F(NetworkSessionManagerTest, SnapshotsGoOutTwelveTimesASecondOfGameTime) {
+  StartOnline();
+  Step();
+  fake->snapshots.clear();
+  RunFor(3.0);
+  EXPECT_GE(fake->snapshots.size(), 35u);
+  EXPECT_LE(fake->snapshots.size(), 37u);
+  // Game time paces them: at half speed, half as many per second of real time.
+  engine::Time::SetTimeScale(0.5f);
+  fake->snapshots.clear();
+  RunFor(3.0);
+  EXPECT_GE(fake->snapshots.size(), 17u);
+  EXPECT_LE(fake->snapshots.size(), 19u);
+  engine::Time::SetTimeScale(1.0f);
+}
+
+TEST_F(NetworkSessionManagerTest, TheSnapshotReadsWhatTheLocalPlayerHasAndDefaultsTheRest) {
+  GoOnline();
+  fake = engine::GameObject::Create("Relay")->AddComponent<FakeNetworkTransport>().get();
+  auto* bare = engine::GameObject::Create("Bare");
+  bare->transform()->SetPosition({1, 2, 3});
+  bare->transform()->SetRotation(engine::Quaternion::Euler(0, 30, 0));
+  auto* session = MakeSession();
+  session->ConfigureRuntime(fake, bare->transform(), RemoteTemplate());
+  Step();
+  ASSERT_FALSE(fake->snapshots.empty());
+  const NetworkPlayerSnapshot& s = fake->snapshots.back();
+  EXPECT_EQ(s.playerId, "user-1");
+  EXPECT_EQ(s.matchId, "m-1");
+  EXPECT_EQ(s.position, engine::Vector3(1, 2, 3));
+  EXPECT_GT(engine::Quaternion::Dot(s.rotation, engine::Quaternion::Euler(0, 30, 0)), 0.9999f);
+  EXPECT_EQ(s.velocity, engine::Vector3::zero()) << "no earlier sample";
+  EXPECT_EQ(s.stance, 0);
+  EXPECT_FALSE(s.aiming);
+  EXPECT_EQ(s.actionFlags, static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded));
+  EXPECT_FLOAT_EQ(s.health, 100.0f);
+  EXPECT_FLOAT_EQ(s.armor, 0.0f);
+  EXPECT_TRUE(s.alive);
+  EXPECT_EQ(s.dropState, static_cast<int>(NetworkDropState::Grounded));
+  EXPECT_DOUBLE_EQ(s.sentAt, std::floor(engine::Time::utcNow() * 1000.0) / 1000.0);
+
+  // A move of 10 m within one twelfth of a second is published at exactly 80 m/s.
+  RunFor(0.2);
+  fake->snapshots.clear();
+  const engine::Vector3 from = bare->transform()->position();
+  bare->transform()->SetPosition(from + engine::Vector3(0, 0, 10));
+  RunFor(0.1);
+  ASSERT_FALSE(fake->snapshots.empty());
+  EXPECT_NEAR(fake->snapshots.front().velocity.magnitude(), 80.0f, 1e-3f);
+  EXPECT_NEAR(fake->snapshots.front().velocity.z, 80.0f, 1e-3f);
+}
+
+TEST_F(NetworkSessionManagerTest, TheDropStateAndFlagsFollowThePlaneTheParachuteTheVitalsAndTheKnockDown) {
+  auto* manager = engine::GameObject::Create("MatchManager")->AddComponent<BattleRoyale::MatchManager>().get();
+  manager->ApplyAuthoritativeState(2, 2, "", false);  // Active: the passenger may jump
+  auto* session = StartOnline();
+  Step();
+  engine::Transform* player = session->localPlayer.get();
+  auto last = [&] {
+    fake->snapshots.clear();
+    RunFor(0.1);
+    EXPECT_FALSE(fake->snapshots.empty());
+    return fake->snapshots.empty() ? NetworkPlayerSnapshot{} : fake->snapshots.back();
+  };
+  auto* passenger = player->GetComponent<BattleRoyale::DropPlanePassenger>();
+  auto* cabin = engine::GameObject::Create("Cabin");
+  cabin->transform()->SetPosition({0, 140, 0});
+  passenger->cabinAnchor = cabin->transform();
+  passenger->Board();
+  ASSERT_TRUE(passenger->IsAboard());
+  EXPECT_EQ(last().dropState, static_cast<int>(NetworkDropState::AboardPlane));
+  passenger->Jump();
+  ASSERT_FALSE(passenger->IsAboard());
+  EXPECT_EQ(last().dropState, static_cast<int>(NetworkDropState::Freefall));
+  player->GetComponent<BattleRoyale::ParachuteController>()->OpenParachute();
+  const NetworkPlayerSnapshot open = last();
+  EXPECT_EQ(open.dropState, static_cast<int>(NetworkDropState::Parachute));
+  EXPECT_EQ(open.actionFlags, static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded))
+      << "no motor: reported grounded";
+  player->GetComponent<BattleRoyale::ParachuteController>()->ResetToGrounded();
+
+  auto* vitals = player->GetComponent<Player::PlayerVitals>();
+  vitals->ApplyDamage(30.0f);
+  const NetworkPlayerSnapshot hurt = last();
+  EXPECT_FLOAT_EQ(hurt.health, vitals->Health());
+  EXPECT_LT(hurt.health, 100.0f);
+  EXPECT_EQ(hurt.dropState, static_cast<int>(NetworkDropState::Grounded));
+  auto knock = player->gameObject()->AddComponent<Player::PlayerKnockState>();
+  knock->squadOnly = false;
+  session->localKnockState = knock;
+  ASSERT_TRUE(knock->TryEnterKnocked());
+  EXPECT_TRUE(HasFlag(last().actionFlags, NetworkActionFlags::Knocked));
+  vitals->ForceKill();
+  EXPECT_FALSE(last().alive);
+}
+
+// ---- remote players ----
+
+TEST_F(NetworkSessionManagerTest, ASnapshotOfAnotherPlayerMakesOneConfiguredRemotePlayerThatLaterOnesMove) {
+  StartOnline();
+  Step();
+  fake->SnapshotReceived.Raise(Remote("peer-1", {5, 0, 5}));
+  auto* session = engine::FindObjectOfType<NetworkSessionManager>();
+  ASSERT_EQ(session->RemotePlayers().size(), 1u);
+  RemotePlayerProxy* proxy = nullptr;
+  ASSERT_TRUE(RemotePlayerProxy::TryFind("peer-1", proxy));
+  EXPECT_EQ(proxy->transform()->position(), engine::Vector3(5, 0, 5)) << "made at the snapshot's pose";
+  EXPECT_EQ(proxy->BufferedSnapshotCount(), 1);
+  auto* footsteps = proxy->GetComponent<RemoteFootstepAudio>();
+  ASSERT_NE(footsteps, nullptr);
+  EXPECT_TRUE(footsteps->IsConfigured());
+  auto* driver = proxy->GetComponent<RemotePlayerAnimationDriver>();
+  ASSERT_NE(driver, nullptr);
+  Step(0.1f);
+  NetworkPlayerSnapshot next = Remote("peer-1", {6, 0, 5});
+  next.sentAt += 0.1;
+  fake->SnapshotReceived.Raise(next);
+  EXPECT_EQ(session->RemotePlayers().size(), 1u);
+  EXPECT_EQ(proxy->BufferedSnapshotCount(), 2);
+  EXPECT_EQ(engine::FindObjectsOfType<RemotePlayerProxy>().size(), 1u);
+
+  // A relayed bot becomes a remote player the same way; own, blank and non-finite snapshots make none.
+  fake->SnapshotReceived.Raise(Remote("bot:001", {40, 0, 0}));
+  fake->SnapshotReceived.Raise(Remote("user-1", {1, 0, 0}));
+  fake->SnapshotReceived.Raise(Remote("   ", {1, 0, 0}));
+  fake->SnapshotReceived.Raise(Remote("", {1, 0, 0}));
+  fake->SnapshotReceived.Raise(Remote("peer-nan", {std::numeric_limits<float>::quiet_NaN(), 0, 0}));
+  EXPECT_EQ(session->RemotePlayers().size(), 2u);
+  EXPECT_TRUE(RemotePlayerProxy::TryFind("bot:001", proxy));
+  EXPECT_FALSE(RemotePlayerProxy::TryFind("user-1", proxy));
+  EXPECT_FALSE(RemotePlayerProxy::TryFind("peer-nan", proxy));
+}
+
+TEST_F(NetworkSessionManagerTest, RemoteShotsAndEliminationsReachKnownRemotePlayersOnly) {
+  StartOnline();
+  Step();
+  fake->SnapshotReceived.Raise(Remote("peer-1", {5, 0, 5}));
+  RemotePlayerProxy* proxy = nullptr;
+  ASSERT_TRUE(RemotePlayerProxy::TryFind("peer-1", proxy));
+  Step();
+  NetworkFireEvent fire;
+  fire.playerId = "peer-1";
+  fake->FireReceived.Raise(fire);
+  EXPECT_EQ(proxy->GetComponent<RemotePlayerAnimationDriver>()->CurrentState(), "Shoot");
+  fire.playerId = "stranger";
+  fake->FireReceived.Raise(fire);  // nothing to show, nothing breaks
+
+  NetworkEliminationEvent elimination;
+  elimination.victimId = "user-1";
+  fake->EliminationReceived.Raise(elimination);
+  elimination.victimId = "stranger";
+  fake->EliminationReceived.Raise(elimination);
+  EXPECT_TRUE(proxy->IsAlive());
+  elimination.victimId = "peer-1";
+  fake->EliminationReceived.Raise(elimination);
+  EXPECT_FALSE(proxy->IsAlive());
+  EXPECT_TRUE(proxy->IsEliminationPresentationActive());
+}
+
+TEST_F(NetworkSessionManagerTest, TemplatesThatCannotMakeARemotePlayerAreReported) {
+  engine::Resources::RegisterTemplate("Test/Broken", [] { return engine::GameObject::Create("Broken"); });
+  GoOnline();
+  fake = engine::GameObject::Create("Relay")->AddComponent<FakeNetworkTransport>().get();
+  auto* session = MakeSession();
+  session->ConfigureRuntime(fake, LocalPlayer(), engine::Resources::LoadTemplate("Test/Broken"));
+  fake->SnapshotReceived.Raise(Remote("peer-1"));
+  EXPECT_TRUE(log().Contains("ZOR Network: the remote player template is invalid: it lacks RemotePlayerProxy.",
+                             engine::LogType::Error));
+  Step();
+  EXPECT_EQ(engine::GameObject::Find("Broken(Clone)"), nullptr) << "the instance is destroyed";
+  EXPECT_TRUE(session->RemotePlayers().empty());
+
+  session->remotePlayerTemplate = {};
+  fake->SnapshotReceived.Raise(Remote("peer-1"));
+  EXPECT_TRUE(log().Contains("ZOR Network: the production remote player template is missing; snapshot ignored.",
+                             engine::LogType::Error));
+}
+
+TEST_F(NetworkSessionManagerTest, BeyondTwoHundredFiftySixRemotePlayersNoneIsMadeWithOneWarning) {
+  StartOnline();
+  Step();
+  for (int i = 0; i < 260; ++i) fake->SnapshotReceived.Raise(Remote("peer-" + std::to_string(i), {float(i), 0, 0}));
+  auto* session = engine::FindObjectOfType<NetworkSessionManager>();
+  EXPECT_EQ(session->RemotePlayers().size(), 256u);
+  EXPECT_EQ(log().CountContaining("remote players exist; snapshots of further players are ignored"), 1);
+  RemotePlayerProxy* proxy = nullptr;
+  EXPECT_FALSE(RemotePlayerProxy::TryFind("peer-256", proxy));
+  // Known players keep moving.
+  Step(0.1f);
+  NetworkPlayerSnapshot again = Remote("peer-3", {3, 0, 1});
+  again.sentAt += 0.1;
+  fake->SnapshotReceived.Raise(again);
+  ASSERT_TRUE(RemotePlayerProxy::TryFind("peer-3", proxy));
+  EXPECT_EQ(proxy->BufferedSnapshotCount(), 2);
+}
+
+TEST_F(NetworkSessionManagerTest, TheFallbackAndTheDestructionTakeTheRemotePlayersAndTheHandlersAway) {
+  auto* session = StartOnline();
+  Step();
+  fake->SnapshotReceived.Raise(Remote("peer-1"));
+  ASSERT_EQ(engine::FindObjectsOfType<RemotePlayerProxy>().size(), 1u);
+  session->FallbackOffline("test");
+  Step();
+  EXPECT_TRUE(engine::FindObjectsOfType<RemotePlayerProxy>().empty());
+  EXPECT_TRUE(fake->SnapshotReceived.empty());
+  EXPECT_TRUE(fake->FireReceived.empty());
+  EXPECT_TRUE(fake->EliminationReceived.empty());
+
+  // A second session: destroying it disconnects and clears too.
+  for (auto* go : engine::GameObject::FindAll("NetworkSessionManager", true)) engine::DestroyImmediate(go);
+  GoOnline();
+  auto* second = MakeSession();
+  second->ConfigureRuntime(fake, nullptr, RemoteTemplate());
+  ASSERT_TRUE(second->IsStarted());
+  fake->SnapshotReceived.Raise(Remote("peer-2"));
+  ASSERT_EQ(engine::FindObjectsOfType<RemotePlayerProxy>().size(), 1u);
+  const int disconnects = fake->disconnectCalls;
+  engine::Destroy(second->gameObject());
+  Step();
+  EXPECT_EQ(fake->disconnectCalls, disconnects + 1);
+  EXPECT_TRUE(engine::FindObjectsOfType<RemotePlayerProxy>().empty());
+  EXPECT_TRUE(fake->SnapshotReceived.empty());
+}
+
+TEST_F(NetworkSessionManagerTest, LocalTestModeLogsEveryIncomingSnapshotWithItsIdEscaped) {
+  engine::Environment::Override(std::string(CloudflareWebSocketTransport::kLocalTestVariable), "1");
+  StartOnline();
+  fake->SnapshotReceived.Raise(Remote("peer\n\"1\""));
+  fake->SnapshotReceived.Raise(Remote(""));
+  EXPECT_TRUE(log().Contains("QAM_STAGE5_HANDLE_SNAPSHOT incoming=peer\\n\\\"1\\\" local=user-1"));
+  EXPECT_TRUE(log().Contains("QAM_STAGE5_HANDLE_SNAPSHOT incoming=null local=user-1"));
+}
+
+TEST_F(NetworkSessionManagerTest, TheSpawnIndexHashesPlayerAndMatchIds) {
+  for (int count : {1, 4, 7, 600}) EXPECT_EQ(NetworkSpawnCoordinator::StableIndex("", "", count), 585 % count);
+  EXPECT_EQ(NetworkSpawnCoordinator::StableIndex("", "", 0), 0);
+  // A long id wraps the hash; the index stays in range and alike for the same ids.
+  const int a = NetworkSpawnCoordinator::StableIndex("7f0c2a0e-aaaa-bbbb-cccc-1234567890ab", "room-99", 9);
+  EXPECT_GE(a, 0);
+  EXPECT_LT(a, 9);
+  EXPECT_EQ(a, NetworkSpawnCoordinator::StableIndex("7f0c2a0e-aaaa-bbbb-cccc-1234567890ab", "room-99", 9));
+
+  GoOnline();
+  auto* player = LocalPlayer({0, 0, 0});
+  std::vector<engine::Ref<engine::Transform>> points;
+  for (int i = 0; i < 5; ++i) {
+    auto* point = engine::GameObject::Create("Spawn" + std::to_string(i));
+    point->transform()->SetPosition({static_cast<float>(i) * 10.0f, 1.0f, 0.0f});
+    points.emplace_back(point->transform());
+  }
+  auto* coordinator = engine::GameObject::Create("Spawns")->AddComponent<NetworkSpawnCoordinator>().get();
+  coordinator->localPlayer = player;
+  coordinator->spawnPoints = points;
+  Step();
+  const int index = NetworkSpawnCoordinator::StableIndex("user-1", "m-1", 5);
+  EXPECT_EQ(player->position(), engine::Vector3(static_cast<float>(index) * 10.0f, 1.0f, 0.0f));
 }
 
 }  // namespace
