@@ -74,7 +74,10 @@ class JsonReader {
   [[noreturn]] void Fail(std::string_view what) const;
 
  private:
-  void SkipSpace();
+  void SkipSpace() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
+      ++pos_;
+  }
   char Next();
   void Expect(char c, std::string_view what);
   void ExpectLiteral(std::string_view literal);
