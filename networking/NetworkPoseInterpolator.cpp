@@ -8,9 +8,6 @@ using engine::Vector3;
 
 namespace {
 constexpr double kOutOfOrderTolerance = 0.000001;
-constexpr float kStillSpeedSqr = 0.0001f;
-constexpr double kMinEstimateInterval = 0.005;
-constexpr float kMinCapSpeed = 0.001f;
 constexpr float kMinExtrapolation = 0.01f;
 
 PoseView ViewOf(const NetworkPoseInterpolator::Sample& s) { return {s.Position, s.Rotation, s.Velocity, s.ArrivalTime}; }
@@ -23,7 +20,7 @@ void NetworkPoseInterpolator::Reset() {
 
 bool NetworkPoseInterpolator::Push(const Vector3& position, const engine::Quaternion& rotation, const Vector3& velocity,
                                    double packetTimestamp, double arrivalTime, float teleportDistance, float maxSpeed) {
-  Vector3 v = velocity;
+  PoseView previous;
   if (!ring_.Empty()) {
     const Sample& newest = ring_.Newest();
     if (packetTimestamp > 0.0 && newest.PacketTimestamp > 0.0 &&
@@ -34,12 +31,9 @@ bool NetworkPoseInterpolator::Push(const Vector3& position, const engine::Quater
       ring_.Push({position, rotation, Vector3::zero(), packetTimestamp, arrivalTime});
       return true;
     }
-    const double interval = arrivalTime - newest.ArrivalTime;
-    if (v.sqrMagnitude() < kStillSpeedSqr && interval > kMinEstimateInterval)
-      v = (position - newest.Position) / static_cast<float>(interval);
+    previous = ViewOf(newest);
   }
-  const float speed = v.magnitude();
-  if (speed > kMinCapSpeed && speed > maxSpeed) v = v * (maxSpeed / speed);
+  const Vector3 v = EstimatePoseVelocity(velocity, position, arrivalTime, ring_.Empty() ? nullptr : &previous, maxSpeed);
   lastVelocity_ = v;
   ring_.Push({position, rotation, v, packetTimestamp, arrivalTime});
   return false;

@@ -46,18 +46,24 @@ namespace {
 
 using testing::FakeNetworkTransport;
 
+/// A remote player template that is only a proxy ("Test/RemotePlayer"), the bot template the fallback spawns, and
+/// ground for it.
+void RegisterTemplatesAndGround() {
+  engine::Resources::RegisterTemplate("Test/RemotePlayer", [] {
+    auto* root = engine::GameObject::Create("RemotePlayer");
+    root->AddComponent<RemotePlayerProxy>();
+    return root;
+  });
+  engine::Resources::RegisterTemplate(std::string(Bots::BotSpawner::kTemplatePath),
+                                      [] { return Bots::testing::BuildBotObject(); });
+  Bots::testing::MakeGround();
+}
+
 class NetworkSessionManagerTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine::Resources::RegisterTemplate("Test/RemotePlayer", [] {
-      auto* root = engine::GameObject::Create("RemotePlayer");
-      root->AddComponent<RemotePlayerProxy>();
-      return root;
-    });
-    engine::Resources::RegisterTemplate(std::string(Bots::BotSpawner::kTemplatePath),
-                                        [] { return Bots::testing::BuildBotObject(); });
-    Bots::testing::MakeGround();
+    RegisterTemplatesAndGround();
   }
   void TearDown() override {
     engine::Resources::Clear();
@@ -646,14 +652,7 @@ class SessionOnTheRelayTest : public engine::testing::EngineTest {
     EngineTest::SetUp();
     engine::SceneManager::RegisterScene("Match", [] {});
     engine::SceneManager::Boot("Match", {}, {});
-    engine::Resources::RegisterTemplate("Test/RemotePlayer", [] {
-      auto* root = engine::GameObject::Create("RemotePlayer");
-      root->AddComponent<RemotePlayerProxy>();
-      return root;
-    });
-    engine::Resources::RegisterTemplate(std::string(Bots::BotSpawner::kTemplatePath),
-                                        [] { return Bots::testing::BuildBotObject(); });
-    Bots::testing::MakeGround();
+    RegisterTemplatesAndGround();
     harness = std::make_unique<Relay::Testing::RelayTestHarness>(kPeers + 1);
     room = harness->MatchGuests(kPeers + 1);
     ASSERT_FALSE(room.id.empty());

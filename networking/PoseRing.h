@@ -29,6 +29,22 @@ struct SampledPose {
   bool extrapolated = false;  ///< more than 1 ms past the newest arrival
 };
 
+/// The velocity kept with a received pose: the supplied one, or, when that is still (squared length below 0.0001)
+/// and a previous pose arrived more than 5 ms before, the displacement from it over that interval; capped at
+/// `maxSpeed` when longer than both it and 1 mm/s. `previous` is null when none is buffered.
+inline engine::Vector3 EstimatePoseVelocity(const engine::Vector3& supplied, const engine::Vector3& position,
+                                            double arrival, const PoseView* previous, float maxSpeed) {
+  engine::Vector3 v = supplied;
+  if (previous) {
+    const double interval = arrival - previous->arrivalTime;
+    if (v.sqrMagnitude() < 0.0001f && interval > 0.005)
+      v = (position - previous->position) / static_cast<float>(interval);
+  }
+  const float speed = v.magnitude();
+  if (speed > 0.001f && speed > maxSpeed) v = v * (maxSpeed / speed);
+  return v;
+}
+
 template <class Entry, int N>
 class PoseRing {
  public:

@@ -17,9 +17,6 @@ using engine::Vector3;
 namespace {
 
 constexpr double kOutOfOrderTolerance = 0.0001;
-constexpr float kStillSpeedSqr = 0.0001f;
-constexpr double kMinEstimateInterval = 0.005;
-constexpr float kMinCapSpeed = 0.001f;
 
 struct ProxyRegistry {
   std::unordered_map<std::string, engine::Ref<RemotePlayerProxy>> byId;
@@ -88,14 +85,9 @@ void RemotePlayerProxy::Apply(const NetworkPlayerSnapshot& snapshot) {
       transform()->SetPositionAndRotation(snapshot.position, snapshot.rotation);
     }
   }
-  if (!buffer_.Empty()) {
-    const BufferedSnapshot& newest = buffer_.Newest();
-    const double interval = now - newest.ArrivalTime;
-    if (velocity.sqrMagnitude() < kStillSpeedSqr && interval > kMinEstimateInterval)
-      velocity = (snapshot.position - newest.Snapshot.position) / static_cast<float>(interval);
-  }
-  const float speed = velocity.magnitude();
-  if (speed > kMinCapSpeed && speed > maxEstimatedSpeed) velocity = velocity * (maxEstimatedSpeed / speed);
+  const PoseView previous = buffer_.Empty() ? PoseView{} : ViewOf(buffer_.Newest());
+  velocity = EstimatePoseVelocity(velocity, snapshot.position, now, buffer_.Empty() ? nullptr : &previous,
+                                  maxEstimatedSpeed);
   buffer_.Push({snapshot, now, velocity});
   lastEstimatedVelocity_ = velocity;
 
