@@ -19,6 +19,7 @@
 #include "engine/core/Resources.h"
 #include "engine/testing/EngineTest.h"
 #include "match/MatchManager.h"
+#include "match/MatchParticipant.h"
 #include "match/SafeZoneController.h"
 #include "match/SafeZonePlan.h"
 #include "engine/net/TrustStore.h"
@@ -665,7 +666,6 @@ class SessionOnTheRelayTest : public engine::testing::EngineTest {
         ->AddComponent<Backend::MatchRoomState>()
         ->SetMatch(room.id, "solo", "eu", kPeers + 1, kPeers + 1);
     manager = engine::GameObject::Create("MatchManager")->AddComponent<MatchManager>().get();
-    manager->autoStart = false;
     zone = engine::GameObject::Create("SafeZone")->AddComponent<BattleRoyale::SafeZoneController>().get();
     zone->ConfigurePlan(std::make_shared<BattleRoyale::SafeZonePlan>(), nullptr);
     engine::GameObject::Create(NetworkMatchStateBridge::kObjectName)->AddComponent<NetworkMatchStateBridge>();
@@ -927,10 +927,20 @@ TEST_F(SessionOnTheRelayTest, ARelayThatStaysAwayGivesTheFallbackAtFifteenSecond
       engine::LogType::Warning));
   EXPECT_TRUE(session->RemotePlayers().empty());
   EXPECT_FALSE(Backend::MatchRoomState::Instance()->HasMatch());
-  // The world clock lets go: the manager stays on its own rules.
-  Step(kDt);
-  Step(kDt);
+  // The world clock lets go: the manager runs its own rules and the match ends offline, against the fallback's bot.
+  ASSERT_TRUE(RunUntil([&] { return manager->Phase() == MatchManager::MatchPhase::Active; }, 15.0));
   EXPECT_FALSE(manager->NetworkAuthoritative());
+  BattleRoyale::MatchParticipant* winner = nullptr;
+  manager->MatchWon.Add([&](BattleRoyale::MatchParticipant* p) { winner = p; });
+  int bots = 0;
+  for (auto* p : engine::FindObjectsOfType<BattleRoyale::MatchParticipant>())
+    if (p->IsBot()) ++bots, p->GetComponent<Player::PlayerVitals>()->ForceKill();
+  EXPECT_EQ(bots, 1);
+  Step(kDt);
+  EXPECT_EQ(manager->Phase(), MatchManager::MatchPhase::Finished);
+  EXPECT_EQ(winner, local->GetComponent<BattleRoyale::MatchParticipant>());
+  RunFor(1.0);
+  EXPECT_EQ(manager->Phase(), MatchManager::MatchPhase::Finished);
 }
 
 }  // namespace
