@@ -21,6 +21,7 @@
 #include "match/DropPlanePassenger.h"
 #include "match/ParachuteController.h"
 #include "match/SafeZoneController.h"
+#include "networking/AuthoritativeWorldClockSync.h"
 
 namespace Zor::Content {
 
@@ -131,6 +132,12 @@ void AddMatchHud() {
       ->AddComponent<Hud::RuntimeMiniMapInstaller>();
 }
 
+/// The relay's world clock, so a match entered from the lobby follows it too (offline it takes no world state).
+void AddMatchNetworking() {
+  engine::GameObject::Create(Networking::AuthoritativeWorldClockSync::kObjectName)
+      ->AddComponent<Networking::AuthoritativeWorldClockSync>();
+}
+
 }  // namespace
 
 void AddCameraAndLight() {
@@ -152,6 +159,7 @@ void BuildMatchScene() {
   AddIslandNavMesh();
   AddMatchStandIns();
   AddMatchHud();
+  AddMatchNetworking();
 }
 
 void RegisterScenes() {

@@ -28,6 +28,8 @@
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/SafeZoneController.h"
 #include "match/SafeZonePlan.h"
+#include "networking/AuthoritativeWorldClockSync.h"
+#include "networking/NetworkWorldStateCache.h"
 
 namespace Zor::Content {
 namespace {
@@ -109,6 +111,19 @@ TEST_F(ScenesTest, AMatchEnteredFromTheLobbyCarriesTheLootSquadAndMinimapPieces)
   EXPECT_TRUE(engine::FindObjectOfType<Hud::RuntimeBackpackPanel>()->RuntimeReady());
   EXPECT_TRUE(engine::FindObjectOfType<Hud::SquadDropFollowHudRuntime>()->RuntimeReady());
   EXPECT_TRUE(engine::FindObjectOfType<Hud::SquadTeamHudRuntime>()->RuntimeReady());
+}
+
+TEST_F(ScenesTest, TheMatchCarriesTheWorldClockWhichAnOfflineMatchLeavesWithoutAClock) {
+  // A world state cached by an earlier online match (a disconnect keeps it).
+  Networking::NetworkWorldState cached;
+  cached.startedAt = 1000.0;
+  cached.serverNow = 1100.0;
+  Networking::NetworkWorldStateCache::Set(cached);
+  BootMatch();
+  ExpectOneOn<Networking::AuthoritativeWorldClockSync>("AuthoritativeWorldClockSync");
+  RunFor(1.0);
+  EXPECT_FALSE(engine::FindObjectOfType<Networking::AuthoritativeWorldClockSync>()->HasClock());
+  EXPECT_FALSE(engine::FindObjectOfType<BattleRoyale::SafeZoneController>()->UsesAuthoritativeClock());
 }
 
 TEST_F(ScenesTest, TheMatchLoadsTheAuthoredSafeZonePlanWithTheDefaultValues) {

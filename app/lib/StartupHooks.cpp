@@ -28,7 +28,9 @@
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/StarterRuntimeFixups.h"
 #include "match/StarterWorldGameplayInstaller.h"
+#include "networking/AuthoritativeWorldClockInstaller.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
+#include "networking/NetworkMatchStateInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
 #include "world/SwimVolume.h"
 
@@ -88,6 +90,11 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Match networking: the online runtime of a first "Match" scene with a signed-in match room.
       {"MatchNetworkRuntimeInstaller.InstallAfterSceneLoad",
        &Zor::Networking::MatchNetworkRuntimeInstaller::InstallAfterSceneLoad},
+      // Match networking: the relay's clock and match state in that match (a match entered from the lobby has the
+      // clock because its scene carries it, and the bridge from the assembler).
+      {"AuthoritativeWorldClockInstaller.Install", &Zor::Networking::AuthoritativeWorldClockInstaller::Install},
+      {"NetworkMatchStateInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkMatchStateInstaller::InstallAfterSceneLoad},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
       // Localization: the language button moves into the lobby's safe root when starting in the lobby.
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},

@@ -8,9 +8,12 @@
 
 #include "audio/QamEnhancedCombatAudioRuntime.h"
 #include "backend/MatchRoomState.h"
+#include "backend/QamGameApiConfig.h"
+#include "backend/QamGameSession.h"
 #include "backend/SupabaseSession.h"
 #include "content/NetworkContent.h"
 #include "engine/core/Engine.h"
+#include "engine/core/PlayerPrefs.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Camera.h"
 #include "engine/testing/EngineTest.h"
@@ -23,6 +26,7 @@
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/SafeZoneController.h"
+#include "networking/AuthoritativeWorldClockSync.h"
 
 namespace Zor::App {
 namespace {
@@ -158,7 +162,12 @@ TEST_F(StartupHooksTest, AnAuthoredAssemblerGetsNoSecondOne) {
 
 TEST_F(StartupHooksTest, StartingInASignedInMatchWithARoomInstallsTheOnlineRuntimeOnce) {
   Content::RegisterNetworkContent();
-  Backend::SupabaseSession::Save("token", "refresh", "user-1");
+  // A game session (mirrored into the hosted-auth one) whose relay setting is asked of a server that is not there:
+  // the fallback comes only once that request has failed, after the hooks.
+  engine::PlayerPrefs::SetString(Backend::QamGameApiConfig::OriginPreferenceKey, "http://127.0.0.1:1");
+  Backend::QamApiUser user;
+  user.id = "user-1";
+  Backend::QamGameSession::Save("token", user);
   engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
       ->AddComponent<Backend::MatchRoomState>()
       ->SetMatch("m-1", "solo", "eu", 32, 2);
@@ -167,6 +176,11 @@ TEST_F(StartupHooksTest, StartingInASignedInMatchWithARoomInstallsTheOnlineRunti
   EXPECT_EQ(engine::GameObject::FindAll("CloudflareMatchTransport", true).size(), 1u);
   EXPECT_EQ(engine::GameObject::FindAll("NetworkSessionManager", true).size(), 1u);
   EXPECT_EQ(engine::GameObject::FindAll("MatchNetworkRuntimeConfig", true).size(), 1u);
+  EXPECT_EQ(engine::GameObject::FindAll("NetworkMatchStateBridge", true).size(), 1u);
+  // The world clock comes from its hook alone (the registered "Match" here carries none).
+  EXPECT_EQ(engine::FindObjectsOfType<Networking::AuthoritativeWorldClockSync>().size(), 1u);
+  EXPECT_NE(engine::GameObject::Find("AuthoritativeWorldClockSync"), nullptr);
+  EXPECT_TRUE(BattleRoyale::MatchManager::Instance()->NetworkAuthoritative());
   engine::Resources::Clear();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // FakeNetworkTransport: an in-memory INetworkTransport component for tests. Every send is recorded (only while
 // `connected`, as a real transport drops sends when not connected); every received-record event is a public event
-// the test raises as the relay would (declared by ZOR_NETWORK_TRANSPORT_EVENTS: SnapshotReceived, ...). Connect and Disconnect only switch `connected` and count the calls.
+// the test raises as the relay would (declared by ZOR_NETWORK_TRANSPORT_EVENTS: SnapshotReceived, ...). Connect and
+// Disconnect only switch `connected` (Connect to `acceptConnections`: false plays a relay that does not answer) and
+// count the calls.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +47,7 @@ class FakeNetworkTransport : public engine::Behaviour, public INetworkTransport 
     ++connectCalls;
     lastMatchId = std::string(matchId);
     lastPlayerId = std::string(playerId);
-    connected = true;
+    connected = acceptConnections;
   }
   void Disconnect() override {
     ++disconnectCalls;
@@ -74,6 +76,7 @@ class FakeNetworkTransport : public engine::Behaviour, public INetworkTransport 
 #undef ZOR_FAKE_SEND
 
   bool connected = false;
+  bool acceptConnections = true;  ///< what Connect makes of `connected`
   int connectCalls = 0;
   int disconnectCalls = 0;
   std::string lastMatchId;
