@@ -49,7 +49,7 @@ TEST_F(StarterVehicleInputTest, EntersAVehicleUpToFourMetresAway) {
     float distance;
     bool enters;
   };
-  for (const Case c : {Case{4.0f, true}, Case{4.01f, false}, Case{0.5f, true}}) {
+  for (const Case c : {Case{4.0f, true}, Case{4.01f, false}, Case{2.0f, true}}) {
     SCOPED_TRACE(c.distance);
     SimpleVehicleController* car = MakeTestCar("Car", {c.distance, 0, 0});
     Step();

@@ -107,6 +107,16 @@ std::vector<GameObject*> GameObject::FindAll(std::string_view name, bool include
   return out;
 }
 
+std::vector<GameObject*> GameObject::FindAllWithNamePrefix(std::string_view prefix, bool includeInactive) {
+  std::vector<GameObject*> out;
+  for (auto& o : Store().objects()) {
+    if (!o || o->freed_ || o->IsDestroyed() || !o->name().starts_with(prefix)) continue;
+    if (!includeInactive && !o->activeInHierarchy_) continue;
+    out.push_back(o.get());
+  }
+  return out;
+}
+
 GameObject* GameObject::FindWithTag(std::string_view tag) {
   for (auto& o : Store().objects()) {
     if (o && !o->freed_ && !o->IsDestroyed() && o->activeInHierarchy_ && o->tag_ == tag) return o.get();

@@ -62,6 +62,18 @@ TEST_F(FindTest, InactiveObjectsOnlyWhenAsked) {
   EXPECT_TRUE(GameObject::FindAll("hidden", false).empty());
 }
 
+TEST_F(FindTest, NamePrefixFindsEveryMatchInCreationOrder) {
+  auto* first = GameObject::Create("EXT_b");
+  GameObject::Create("ext_lower");
+  auto* hidden = GameObject::Create("EXT_hidden");
+  hidden->SetActive(false);
+  auto* second = GameObject::Create("EXT_a", first->transform());
+  Destroy(GameObject::Create("EXT_gone"));
+  EXPECT_EQ(GameObject::FindAllWithNamePrefix("EXT_", false), (std::vector<GameObject*>{first, second}));
+  EXPECT_EQ(GameObject::FindAllWithNamePrefix("EXT_", true), (std::vector<GameObject*>{first, hidden, second}));
+  EXPECT_EQ(GameObject::FindAllWithNamePrefix("", false).size(), 3u);
+}
+
 TEST_F(FindTest, HierarchyLookupsAndPaths) {
   auto* root = GameObject::Create("Root");
   auto* mid = GameObject::Create("Mid", root->transform());

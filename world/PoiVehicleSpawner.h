@@ -1,0 +1,31 @@
+#pragma once
+// Zor::World::PoiVehicleSpawner: rolls one vehicle per authored spawn point within each POI's vehicle budget, seeded by
+// the match id, the POI id and the point's index, so every client rolls the same. Each copy is named after its
+// template, the POI id and the point's index, so that copies get distinct stable ids. Placed by authored content;
+// acts once at its start and logs nothing.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Instantiate.h"
+#include "world/MapRuntimeCoordinator.h"
+
+namespace Zor::World {
+
+class PoiVehicleSpawner : public engine::Behaviour {
+  ZOR_COMPONENT(PoiVehicleSpawner)
+ public:
+  /// StableHash from 29 of matchId + "|" + poiId + "|vehicle|" + index.
+  static std::int32_t StableSeed(std::string_view matchId, std::string_view poiId, int index);
+
+  engine::Ref<MapRuntimeCoordinator> mapRuntime;
+  std::vector<engine::TemplateRef> vehicleTemplates;  ///< each carries a SimpleVehicleController
+  std::vector<engine::Ref<engine::Transform>> spawnPoints;
+
+  void Start() override;
+
+  ZOR_FIELDS(mapRuntime, vehicleTemplates, spawnPoints)
+};
+
+}  // namespace Zor::World
