@@ -7,6 +7,9 @@
 #include "match/StarterRuntimeFixups.h"
 #include "match/StarterWorldGameplayInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
+#include "world/CindrelRuntimeWorldInstaller.h"
+#include "world/MatchLightingRuntime.h"
+#include "world/MobileWorldOptimizer.h"
 #include "world/SwimVolume.h"
 
 namespace Zor::App {
@@ -28,6 +31,10 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"MatchSceneAssembler.InstallForMatchScene", &Zor::BattleRoyale::MatchSceneAssembler::InstallForMatchScene},
       {"StarterRuntimeFixups.Apply", &Zor::Core::StarterRuntimeFixups::Apply},
       {"StarterWorldGameplayInstaller.Install", &Zor::Core::StarterWorldGameplayInstaller::Install},
+      // World: the lighting, the legacy world's removal and the optimizer of a first "Match" scene.
+      {"MatchLightingRuntime.Install", &Zor::World::MatchLightingRuntime::Install},
+      {"CindrelRuntimeWorldInstaller.Install", &Zor::World::CindrelRuntimeWorldInstaller::Install},
+      {"MobileWorldOptimizer.Install", &Zor::World::MobileWorldOptimizer::Install},
       // Loot: the dropped-weapon runtime of a first "Match" scene.
       {"DynamicWeaponLootRuntime.InstallForFirstScene",
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},
