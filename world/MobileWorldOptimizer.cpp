@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Rigidbody.h"
@@ -16,7 +15,6 @@
 #include "networking/RemotePlayerProxy.h"
 #include "player/SimpleVehicleController.h"
 #include "presentation/environment/DeviceGraphicsConfigurator.h"
-#include "presentation/environment/QamProductionVisualController.h"
 #include "world/LegacyWorldRoots.h"
 
 namespace Zor::World {
@@ -33,8 +31,6 @@ constexpr std::array<Tier, 3> kTiers = {{{130.0f, 280.0f, 95.0f, 700.0f, 1.05f},
                                          {240.0f, 500.0f, 165.0f, 1100.0f, 0.65f}}};
 
 constexpr std::string_view kProductionEnvironment = "QAM_PRODUCTION_ENVIRONMENT";
-constexpr std::string_view kExternalPrefix = "QAM_EXT_";
-constexpr std::string_view kRoadSurfaces = "QAM_V2_ROAD_SURFACES";
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -57,39 +53,6 @@ bool LowerContainsAny(std::string_view name, const std::array<std::string_view, 
   }
   return false;
 }
-
-// A dynamic gameplay object carries one of these on itself or an ancestor; the answers are memoised per rescan.
-bool OwnsDynamicComponent(const engine::GameObject& go) {
-  if (go.GetComponent<BattleRoyale::MatchParticipant>() || go.GetComponent<Vehicles::SimpleVehicleController>() ||
-      go.GetComponent<BattleRoyale::DropPlaneController>() || go.GetComponent<BattleRoyale::SafeZoneController>() ||
-      go.GetComponent<Networking::RemotePlayerProxy>() || go.GetComponent<engine::Rigidbody>()) {
-    return true;
-  }
-  const auto* identity = go.GetComponent<Networking::NetworkPlayerIdentity>();
-  return identity && !identity->IsLocalPlayer();
-}
-
-class Classifier {
- public:
-  bool IsDynamic(const engine::Transform* t) {
-    if (!t) return false;
-    if (auto it = dynamic_.find(t); it != dynamic_.end()) return it->second;
-    const bool result = OwnsDynamicComponent(*t->gameObject()) || IsDynamic(t->parent());
-    dynamic_.emplace(t, result);
-    return result;
-  }
-  bool IsLegacy(const engine::Transform* t) {
-    const engine::Transform* root = t->root();
-    if (auto it = legacy_.find(root); it != legacy_.end()) return it->second;
-    const bool result = LegacyWorldRoots::Contains(root->gameObject()->name());
-    legacy_.emplace(root, result);
-    return result;
-  }
-
- private:
-  std::unordered_map<const engine::Transform*, bool> dynamic_;
-  std::unordered_map<const engine::Transform*, bool> legacy_;
-};
 
 }  // namespace
 
@@ -157,26 +120,82 @@ void MobileWorldOptimizer::ResolveTarget() {
   if (engine::Camera* camera = engine::Camera::main()) target = camera->transform();
 }
 
+void MobileWorldOptimizer::CollectDynamicRoots() {
+  dynamicRoots_.clear();
+  auto take = [this](const auto& components) {
+    for (const auto* c : components) dynamicRoots_.insert(c->transform());
+  };
+  take(engine::FindObjectsOfType<BattleRoyale::MatchParticipant>());
+  take(engine::FindObjectsOfType<Vehicles::SimpleVehicleController>());
+  take(engine::FindObjectsOfType<BattleRoyale::DropPlaneController>());
+  take(engine::FindObjectsOfType<BattleRoyale::SafeZoneController>());
+  // Moving things the culling must not switch off either: remote players, bodies the physics moves.
+  take(engine::FindObjectsOfType<Networking::RemotePlayerProxy>());
+  take(engine::FindObjectsOfType<engine::Rigidbody>());
+  for (const auto* identity : engine::FindObjectsOfType<Networking::NetworkPlayerIdentity>()) {
+    if (!identity->IsLocalPlayer()) dynamicRoots_.insert(identity->transform());
+  }
+}
+
+bool MobileWorldOptimizer::IsDynamicGameplayObject(const engine::Transform* t) const {
+  if (dynamicRoots_.empty()) return false;
+  for (; t; t = t->parent()) {
+    if (dynamicRoots_.contains(t)) return true;
+  }
+  return false;
+}
+
+bool MobileWorldOptimizer::IsLegacyPrototypeObject(const engine::Transform* t) {
+  return t && LegacyWorldRoots::Contains(t->root()->gameObject()->name());
+}
+
 void MobileWorldOptimizer::RebuildCache() {
   worldRenderers.clear();
   worldColliders.clear();
-  Classifier classes;
+  rendererEntries_.clear();
+  colliderEntries_.clear();
+  CollectDynamicRoots();
   for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>()) {
-    if (!r || classes.IsDynamic(r->transform())) continue;
-    if (classes.IsLegacy(r->transform())) {
+    if (!r || IsDynamicGameplayObject(r->transform())) continue;
+    if (IsLegacyPrototypeObject(r->transform())) {
       r->SetEnabled(false);
       continue;
     }
     r->SetAllowOcclusionWhenDynamic(true);
     worldRenderers.emplace_back(r);
+    Entry& entry = rendererEntries_.emplace_back();
+    Refresh(entry, *r, true);
   }
   for (engine::Collider* c : engine::FindObjectsOfType<engine::Collider>()) {
-    if (!c || dynamic_cast<engine::CharacterController*>(c) || classes.IsDynamic(c->transform())) continue;
-    if (classes.IsLegacy(c->transform())) {
+    if (!c || dynamic_cast<engine::CharacterController*>(c) || IsDynamicGameplayObject(c->transform())) continue;
+    if (IsLegacyPrototypeObject(c->transform())) {
       c->SetEnabled(false);
       continue;
     }
     worldColliders.emplace_back(c);
+    Entry& entry = colliderEntries_.emplace_back();
+    Refresh(entry, *c, false);
+  }
+}
+
+template <class Part>
+void MobileWorldOptimizer::Refresh(Entry& entry, const Part& part, bool isRenderer) {
+  const bool fresh = entry.object == nullptr;
+  if (fresh) {
+    entry.object = part.gameObject();
+    entry.transform = part.transform();
+  }
+  const std::string& name = entry.object->name();
+  if (fresh || entry.name != name) {
+    entry.name = name;
+    entry.nameRule = isRenderer ? IsAlwaysVisible(name) : IsAlwaysCollision(name);
+    if (isRenderer) entry.replacement = Presentation::QamProductionVisualController::ExternalReplacementFor(name);
+  }
+  const std::uint64_t stamp = entry.transform->changeStamp();
+  if (fresh || entry.stamp != stamp) {
+    entry.stamp = stamp;
+    entry.centre = part.bounds().center;
+    entry.root = entry.transform->root();
   }
 }
 
@@ -196,43 +215,56 @@ void MobileWorldOptimizer::OptimizeScene() {
   const float renderSqr = renderRadius * renderRadius;
   const float colliderSqr = colliderDistance * colliderDistance;
 
-  externalNames_.clear();
-  for (engine::GameObject* go : engine::GameObject::FindAllWithNamePrefix(kExternalPrefix, false)) {
-    externalNames_.insert(go->name());
-  }
-  roadSurfaces_ = engine::GameObject::Find(kRoadSurfaces) != nullptr;
+  CollectReplacements();
 
-  for (const auto& ref : worldRenderers) {
-    engine::Renderer* r = ref.get();
+  for (std::size_t i = 0; i < worldRenderers.size(); ++i) {
+    engine::Renderer* r = worldRenderers[i].get();
     if (!r) continue;
-    const std::string& name = r->gameObject()->name();
-    if (HasExternalReplacement(name)) {
-      r->SetEnabled(false);
-    } else if (IsAlwaysVisible(name)) {
-      r->SetEnabled(true);
+    Entry& entry = rendererEntries_[i];
+    Refresh(entry, *r, true);
+    bool on;
+    if (HasExternalReplacement(entry)) {
+      on = false;
+    } else if (entry.nameRule) {
+      on = true;
     } else {
-      r->SetEnabled((r->bounds().center - p).sqrMagnitude() <= renderSqr);
+      on = (entry.centre - p).sqrMagnitude() <= renderSqr;
     }
+    if (r->enabled() != on) r->SetEnabled(on);
   }
-  for (const auto& ref : worldColliders) {
-    engine::Collider* c = ref.get();
+  for (std::size_t i = 0; i < worldColliders.size(); ++i) {
+    engine::Collider* c = worldColliders[i].get();
     if (!c || c->isTrigger()) continue;
-    if (IsAuthoredProductionEnvironment(c->transform()) || IsAlwaysCollision(c->gameObject()->name())) {
-      c->SetEnabled(true);
-    } else {
-      c->SetEnabled((c->bounds().center - p).sqrMagnitude() <= colliderSqr);
-    }
+    Entry& entry = colliderEntries_[i];
+    Refresh(entry, *c, false);
+    const bool on = IsAuthoredProductionEnvironment(entry.root) || entry.nameRule ||
+                    (entry.centre - p).sqrMagnitude() <= colliderSqr;
+    if (c->enabled() != on) c->SetEnabled(on);
   }
 }
 
-bool MobileWorldOptimizer::HasExternalReplacement(std::string_view name) {
-  return Presentation::QamProductionVisualController::HasExternalReplacement(
-      name, [this](std::string_view prefix, std::string_view rest) {
-        if (prefix == kRoadSurfaces) return roadSurfaces_;
-        if (externalNames_.empty()) return false;
-        scratch_.assign(prefix).append(rest);
-        return externalNames_.contains(scratch_);
-      });
+void MobileWorldOptimizer::CollectReplacements() {
+  using Presentation::QamProductionVisualController;
+  roadSurfaces_ = engine::GameObject::Find(QamProductionVisualController::RoadSurfacesName) != nullptr;
+  std::vector<engine::GameObject*> found =
+      engine::GameObject::FindAllWithNamePrefix(QamProductionVisualController::ExternalPrefix, false);
+  bool same = found == externalObjects_;
+  for (std::size_t i = 0; same && i < found.size(); ++i) same = found[i]->name() == externalObjectNames_[i];
+  if (same) return;
+  externalObjects_ = std::move(found);
+  externalObjectNames_.clear();
+  externalNames_.clear();
+  for (engine::GameObject* go : externalObjects_) {
+    externalObjectNames_.push_back(go->name());
+    externalNames_.insert(go->name());
+  }
+}
+
+bool MobileWorldOptimizer::HasExternalReplacement(const Entry& entry) const {
+  const auto& rule = entry.replacement;
+  if (rule.always) return true;
+  if (rule.byRoadSurfaces && roadSurfaces_) return true;
+  return !rule.replacementName.empty() && !externalNames_.empty() && externalNames_.contains(rule.replacementName);
 }
 
 bool MobileWorldOptimizer::IsAlwaysVisible(std::string_view objectName) {
@@ -245,8 +277,8 @@ bool MobileWorldOptimizer::IsAlwaysCollision(std::string_view objectName) {
   return LowerContainsAny(objectName, kWords);
 }
 
-bool MobileWorldOptimizer::IsAuthoredProductionEnvironment(const engine::Transform* t) {
-  return t && t->root()->gameObject()->name() == kProductionEnvironment;
+bool MobileWorldOptimizer::IsAuthoredProductionEnvironment(const engine::Transform* root) {
+  return root && root->gameObject()->name() == kProductionEnvironment;
 }
 
 }  // namespace Zor::World

@@ -5,6 +5,7 @@
 // much farther. Every rescan (8 s) rebuilds the cache and switches the legacy world off. Dynamic gameplay objects
 // (participants, vehicles, the drop plane, the safe zone, remote players and anything with a rigid body) are never
 // touched. Distances and interval follow the quality preset and its change event.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -15,6 +16,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "match/MatchParticipant.h"
+#include "presentation/environment/QamProductionVisualController.h"
 
 namespace Zor::World {
 
@@ -59,19 +61,48 @@ class MobileWorldOptimizer : public engine::Behaviour {
   float nextRecache = 0.0f;
 
  private:
+  // What a pass needs of one cached renderer or collider beyond its reference. The name tests are kept for the name
+  // they were made on and the bounds centre for the transform change it was measured at, so a pass repeats neither
+  // unless the name or the pose changed.
+  struct Entry {
+    engine::GameObject* object = nullptr;
+    engine::Transform* transform = nullptr;
+    std::string name;
+    bool nameRule = false;  // renderers: IsAlwaysVisible; colliders: IsAlwaysCollision
+    Presentation::QamProductionVisualController::ExternalReplacementRule replacement;  // renderers only
+    std::uint64_t stamp = 0;  // transform change stamp of `centre` and `root`
+    engine::Vector3 centre;
+    const engine::Transform* root = nullptr;
+  };
+
   void ResolveTarget();
   void RebuildCache();
   void OptimizeScene();
   bool IsLocalPlayerAirbornePhase() const;
-  bool HasExternalReplacement(std::string_view name);
+  bool HasExternalReplacement(const Entry& entry) const;
+  /// Takes the replacement objects present now.
+  void CollectReplacements();
   static bool IsAlwaysVisible(std::string_view objectName);
   static bool IsAlwaysCollision(std::string_view objectName);
-  static bool IsAuthoredProductionEnvironment(const engine::Transform* t);
+  /// Whether `root` (the top of a hierarchy) is the authored environment root.
+  static bool IsAuthoredProductionEnvironment(const engine::Transform* root);
+  /// Whether `t` or an ancestor is one of `dynamicRoots_`.
+  bool IsDynamicGameplayObject(const engine::Transform* t) const;
+  /// Takes the objects that carry a dynamic gameplay component now.
+  void CollectDynamicRoots();
+  static bool IsLegacyPrototypeObject(const engine::Transform* t);
+  /// Refreshes the entry's name tests and centre where its name or pose changed.
+  template <class Part>
+  void Refresh(Entry& entry, const Part& part, bool isRenderer);
 
-  // Names of the imported-model replacements present during the current pass.
+  std::unordered_set<const engine::Transform*> dynamicRoots_;
+  std::vector<Entry> rendererEntries_;
+  std::vector<Entry> colliderEntries_;
+  // The imported-model replacements present during the current pass, and their names.
+  std::vector<engine::GameObject*> externalObjects_;
+  std::vector<std::string> externalObjectNames_;
   std::unordered_set<std::string> externalNames_;
   bool roadSurfaces_ = false;
-  std::string scratch_;
 };
 
 }  // namespace Zor::World

@@ -94,6 +94,9 @@ class GameObject final : public Object {
   static GameObject* FindWithTag(std::string_view tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
 
+ protected:
+  void OnNameChanged(const std::string& oldName) override;
+
  private:
   friend class ObjectStore;
   friend class Transform;

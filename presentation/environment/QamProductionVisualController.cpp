@@ -12,8 +12,6 @@ namespace Zor::Presentation {
 namespace {
 
 constexpr std::string_view kHiddenUntextured = "QAM_HIDDEN_UNTEXTURED_";
-constexpr std::string_view kExternal = "QAM_EXT_";
-constexpr std::string_view kRoadSurfaces = "QAM_V2_ROAD_SURFACES";
 
 engine::Transform* DirectChild(engine::Transform* owner, std::string_view name) {
   for (engine::Transform* child : owner->children()) {
@@ -104,28 +102,36 @@ void QamProductionVisualController::EnsureUsableMaterials(engine::GameObject* ro
 }
 
 bool QamProductionVisualController::HasExternalReplacement(std::string_view name) {
-  return HasExternalReplacement(name, [](std::string_view prefix, std::string_view rest) {
-    std::string full;
-    full.reserve(prefix.size() + rest.size());
-    full.append(prefix).append(rest);
-    return engine::GameObject::Find(full) != nullptr;
-  });
+  const ExternalReplacementRule rule = ExternalReplacementFor(name);
+  if (rule.always) return true;
+  if (rule.byRoadSurfaces && engine::GameObject::Find(RoadSurfacesName)) return true;
+  return !rule.replacementName.empty() && engine::GameObject::Find(rule.replacementName);
 }
 
-bool QamProductionVisualController::HasExternalReplacement(std::string_view name, const ReplacementLookup& exists) {
+QamProductionVisualController::ExternalReplacementRule QamProductionVisualController::ExternalReplacementFor(
+    std::string_view name) {
+  ExternalReplacementRule rule;
+  auto named = [&rule](std::string_view prefix, std::string_view rest) {
+    rule.replacementName.reserve(prefix.size() + rest.size());
+    rule.replacementName.append(prefix).append(rest);
+    return rule;
+  };
+  // A main road without the road surfaces goes on to the later rules, which none of them matches.
   if (name == "ROAD_MAIN_EW" || name == "ROAD_MAIN_NS" || name == "ROAD_DIAGONAL") {
-    if (exists(kRoadSurfaces, {})) return true;
+    rule.byRoadSurfaces = true;
+    return rule;
   }
-  if (name.starts_with("BUILDING_")) return exists("QAM_EXT_BUILDING_", name);
-  if (name.starts_with("TREE_TRUNK_") || name.starts_with("TREE_CROWN_")) {
-    return exists("QAM_EXT_TREE_", name.substr(11));
+  if (name.starts_with("BUILDING_")) return named("QAM_EXT_BUILDING_", name);
+  if (name.starts_with("TREE_TRUNK_") || name.starts_with("TREE_CROWN_")) return named("QAM_EXT_TREE_", name.substr(11));
+  if (name.starts_with("ROOF_")) {
+    rule.always = true;
+    return rule;
   }
-  if (name.starts_with("ROOF_")) return true;
   if (name.starts_with("ROCK_") || name.starts_with("COVER_") || name.starts_with("CENTRAL_COVER_") ||
       name == "LANDMARK_TOWER") {
-    return exists(kExternal, name);
+    return named(ExternalPrefix, name);
   }
-  return false;
+  return rule;
 }
 
 }  // namespace Zor::Presentation

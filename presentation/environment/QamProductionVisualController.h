@@ -4,7 +4,6 @@
 // So far it offers the vehicle dressing that the world's vehicle placement calls for every vehicle it builds, and the
 // common model swap beneath it; the pass routines over characters, parachutes, planes and weapons, and the
 // environment step, come with the production model swap.
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +22,16 @@ class QamProductionVisualController {
   static constexpr std::string_view ProductionRoot = "QAM_PRODUCTION_";
   static constexpr std::string_view VehicleMarker = "QAM_PRODUCTION_VEHICLE";
   static constexpr engine::Vector3 VehicleScale{1.0f, 1.0f, 1.0f};
+  /// Roots of the replacement objects: the rebuilt road surfaces, and the prefix of every imported-model replacement.
+  static constexpr std::string_view RoadSurfacesName = "QAM_V2_ROAD_SURFACES";
+  static constexpr std::string_view ExternalPrefix = "QAM_EXT_";
 
-  /// Whether an object named `prefix` + `rest` exists (the replacement lookup of HasExternalReplacement).
-  using ReplacementLookup = std::function<bool(std::string_view prefix, std::string_view rest)>;
+  /// What decides whether a placeholder named like this is replaced (see ExternalReplacementFor).
+  struct ExternalReplacementRule {
+    bool always = false;            ///< roof placeholders: always replaced
+    bool byRoadSurfaces = false;    ///< main roads: replaced while "QAM_V2_ROAD_SURFACES" exists
+    std::string replacementName;    ///< replaced while an object of this name exists (empty: never)
+  };
 
   /// Dresses a vehicle with the production vehicle model; nothing for none.
   static void ApplyVehicleVisual(Vehicles::SimpleVehicleController* vehicle);
@@ -43,8 +49,10 @@ class QamProductionVisualController {
   /// Whether an imported model or the road surfaces stand in for a placeholder named `name` (active objects looked up
   /// by exact name).
   static bool HasExternalReplacement(std::string_view name);
-  /// The same rule with the caller's lookup of the replacement objects.
-  static bool HasExternalReplacement(std::string_view name, const ReplacementLookup& exists);
+  /// The rule for a name: main roads by the road surfaces; "BUILDING_x" by "QAM_EXT_BUILDING_BUILDING_x";
+  /// "TREE_TRUNK_x" and "TREE_CROWN_x" by "QAM_EXT_TREE_x"; "ROOF_..." always; "ROCK_", "COVER_", "CENTRAL_COVER_"
+  /// names and "LANDMARK_TOWER" by "QAM_EXT_" + the name; anything else never.
+  static ExternalReplacementRule ExternalReplacementFor(std::string_view name);
 
   QamProductionVisualController() = delete;
 };
