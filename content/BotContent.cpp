@@ -40,14 +40,7 @@ engine::TemplateRef DeathCrateTemplate() {
 
 engine::GameObject* BuildProductionBot() {
   auto* bot = engine::GameObject::Create("BotProduction");
-  // A 2 m capsule standing on the object's origin, so the body's hit regions fit the capsule.
-  auto controller = bot->AddComponent<engine::CharacterController>();
-  controller->SetHeight(2.0f);
-  controller->SetCenter({0.0f, 1.0f, 0.0f});
-  bot->AddComponent<Player::PlayerVitals>();
-  bot->AddComponent<Player::PlayerEquipment>();
-  bot->AddComponent<BattleRoyale::MatchParticipant>();
-  bot->AddComponent<Player::PlayerDamageable>();
+  AddBotBody(bot);
   bot->AddComponent<BattleRoyale::SafeZoneDamageApplier>();
   bot->AddComponent<Bots::ProductionBotAgent>();
   // Something to leave behind: the crate of an eliminated bot holds its reserves.
@@ -59,6 +52,17 @@ engine::GameObject* BuildProductionBot() {
 }
 
 }  // namespace
+
+void AddBotBody(engine::GameObject* bot) {
+  // A 2 m capsule standing on the object's origin, so the body's hit regions fit the capsule.
+  auto controller = bot->AddComponent<engine::CharacterController>();
+  controller->SetHeight(2.0f);
+  controller->SetCenter({0.0f, 1.0f, 0.0f});
+  bot->AddComponent<Player::PlayerVitals>();
+  bot->AddComponent<Player::PlayerEquipment>();
+  bot->AddComponent<BattleRoyale::MatchParticipant>();
+  bot->AddComponent<Player::PlayerDamageable>();
+}
 
 void RegisterBotContent() {
   engine::Resources::RegisterTemplate(std::string(kProductionBotPath), [] { return BuildProductionBot(); });

@@ -1,6 +1,7 @@
 #include "content/Scenes.h"
 
 #include "content/BotContent.h"
+#include "content/IslandNavMesh.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -111,13 +112,16 @@ void AddCameraAndLight() {
   engine::RenderSettings::SetSun(sun.get());
 }
 
+void BuildMatchScene() {
+  AddCameraAndLight();
+  AddMatchWorld();
+  AddIslandNavMesh();
+  AddMatchStandIns();
+}
+
 void RegisterScenes() {
   engine::SceneManager::RegisterScene("Lobby", [] { AddCameraAndLight(); });
-  engine::SceneManager::RegisterScene("Match", [] {
-    AddCameraAndLight();
-    AddMatchWorld();
-    AddMatchStandIns();
-  });
+  engine::SceneManager::RegisterScene("Match", [] { BuildMatchScene(); });
   engine::SceneManager::RegisterScene("AuthorityTrial", [] { AddCameraAndLight(); });
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "content/testing/MatchSceneTest.h"
 #include "engine/testing/EngineTest.h"
 #include "match/DropPlaneController.h"
 #include "match/MatchSceneAssembler.h"
@@ -24,20 +25,11 @@ namespace {
 
 using engine::Vector3;
 
-class ScenesTest : public engine::testing::EngineTest {
+class ScenesTest : public testing::MatchSceneTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    RegisterAll();
-  }
-  void TearDown() override {
-    engine::Resources::Clear();
-    EngineTest::TearDown();
-  }
-  /// Boots "Match" with the match scene handler subscribed first, as the app does.
+  /// Boots "Match" and runs its first frame.
   void BootMatch() {
-    engine::SceneManager::Boot("Match", {{"lifecycle", &BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle}},
-                               {});
+    BootMatchScene();
     Step();
   }
   /// True when a ray straight down from high above (x, z) lands on the scene's "Ground" at height 0.

@@ -130,6 +130,7 @@ class SceneManagerState {
   bool hasPending = false;
   int loads = 0;
   Event<Scene, LoadSceneMode> sceneLoaded;
+  Event<Scene> sceneUnloaded;
   const SceneData* Find(int handle) const {
     for (auto& s : scenes)
       if (s.handle == handle) return &s;

@@ -1,9 +1,5 @@
 #include "engine/core/PlayerPrefs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +9,7 @@
 #include <sstream>
 #include <variant>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -59,8 +56,8 @@ void LoadFile(Store& s) {
     s.values.clear();
     std::string aside = s.path + ".corrupt";
     std::filesystem::rename(s.path, aside, ec);
-    Log::Warning("Preferences file was unreadable (" + std::string(e.what()) + "); starting empty. The old file was kept as " +
-                 aside);
+    Log::Warning("Preferences file was unreadable (" + std::string(e.what()) +
+                 "); starting empty. The old file was kept as " + aside);
   }
 }
 
@@ -165,31 +162,9 @@ bool PlayerPrefs::Save() {
     doc[k] = std::move(e);
   }
   std::string text = doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::error_code ec;
-  auto parent = std::filesystem::path(s.path).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  std::string tmp = s.path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    Log::Error("Preferences could not be saved: cannot write " + tmp);
-    return false;
-  }
-  ::fchmod(fd, 0600);
-  std::size_t off = 0;
-  bool ok = true;
-  while (off < text.size()) {
-    auto n = ::write(fd, text.data() + off, text.size() - off);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    off += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), s.path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    Log::Error("Preferences could not be saved to " + s.path);
+  const AtomicFile::Result written = AtomicFile::Write(s.path, text);
+  if (!written) {
+    Log::Error("Preferences could not be saved to " + s.path + ": " + written.error);
     return false;
   }
   s.dirty = false;

@@ -1,6 +1,6 @@
 #pragma once
 // engine::PlayerPrefs: the device's key-value preference store (int, float, string) with an explicit Save.
-// Backed by one JSON file in the persistent data folder, written atomically (temporary file + rename) with
+// Backed by one JSON file in the persistent data folder, written atomically (AtomicFile) with
 // owner-only permissions, or by memory (tests). A missing file starts empty silently; a corrupt one starts empty
 // with one warning and is moved aside (".corrupt"), never silently overwritten.
 #include <string>

@@ -64,5 +64,35 @@ TEST_F(PlayerPrefsTest, CorruptFileStartsEmptyWithOneWarningAndIsKeptAside) {
   EXPECT_EQ(text, "{ not json");
 }
 
+TEST_F(PlayerPrefsTest, SaveGoesAroundALinkPlantedAtTheOldTemporaryName) {
+  const std::string victim = dataPath() + "/victim.txt";
+  std::filesystem::create_directories(dataPath() + "/prefs");
+  std::ofstream(victim) << "victim";
+  std::filesystem::create_symlink(victim, file() + ".tmp");
+  PlayerPrefs::UseFile(file());
+  PlayerPrefs::SetInt("level", 3);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "victim");
+  EXPECT_TRUE(std::filesystem::is_symlink(file() + ".tmp"));
+  EXPECT_FALSE(std::filesystem::is_symlink(file()));
+  PlayerPrefs::UseFile(file());
+  EXPECT_EQ(PlayerPrefs::GetInt("level"), 3);
+}
+
+TEST_F(PlayerPrefsTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+  PlayerPrefs::UseFile(file());
+  PlayerPrefs::SetInt("level", 1);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  // A folder where the file's temporary neighbour cannot be created: the path's folder is now a file.
+  PlayerPrefs::UseFile(file() + "/nested.json");
+  PlayerPrefs::SetInt("level", 2);
+  EXPECT_FALSE(PlayerPrefs::Save());
+  EXPECT_TRUE(PlayerPrefs::IsDirty());
+  EXPECT_TRUE(log().Contains("Not a directory", LogType::Error));
+  PlayerPrefs::UseFile(file());
+  EXPECT_EQ(PlayerPrefs::GetInt("level"), 1);
+}
+
 }  // namespace
 }  // namespace engine

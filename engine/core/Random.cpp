@@ -1,6 +1,8 @@
 #include "engine/core/Random.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <random>
 
@@ -9,6 +11,7 @@ namespace {
 struct State {
   std::mutex mutex;
   std::uint32_t x = 123456789, y = 362436069, z = 521288629, w = 88675123;
+  std::deque<float> queued;
 };
 State& S() {
   static State s;
@@ -19,6 +22,7 @@ State& S() {
 void Random::InitState(std::uint32_t seed) {
   auto& s = S();
   std::lock_guard lock(s.mutex);
+  s.queued.clear();
   // Spread the seed over the four words (never all zero).
   s.x = seed;
   s.y = s.x * 1812433253u + 1u;
@@ -43,7 +47,30 @@ std::uint32_t Random::NextUInt() {
   return s.w;
 }
 
-float Random::value() { return static_cast<float>(NextUInt() & 0x7FFFFFu) / static_cast<float>(0x7FFFFFu); }
+float Random::value() {
+  {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!s.queued.empty()) {
+      const float v = s.queued.front();
+      s.queued.pop_front();
+      return v;
+    }
+  }
+  return static_cast<float>(NextUInt() & 0x7FFFFFu) / static_cast<float>(0x7FFFFFu);
+}
+
+void Random::QueueValues(std::initializer_list<float> values) {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  for (float v : values) s.queued.push_back(std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f));
+}
+
+std::size_t Random::QueuedValueCount() {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.queued.size();
+}
 
 float Random::Range(float min, float max) { return min + (max - min) * value(); }
 

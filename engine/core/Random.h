@@ -1,7 +1,9 @@
 #pragma once
 // engine::Random: the unseeded per-device random source (seeded from the system at start-up; seedable in tests).
 // Not for match-wide choices, which come from the seeded match generators.
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
@@ -28,6 +30,13 @@ class Random {
   static Vector3 onUnitSphere();
   /// The next raw 32-bit value.
   static std::uint32_t NextUInt();
+
+  /// For tests that script a sequence of draws: the next value() calls (and the float draws built on them: Range of
+  /// floats, the unit circle and sphere) return these values, clamped to [0, 1], in order, before the generator takes
+  /// over again. InitState drops what is left.
+  static void QueueValues(std::initializer_list<float> values);
+  /// How many queued values are still to be drawn.
+  static std::size_t QueuedValueCount();
 };
 
 }  // namespace engine

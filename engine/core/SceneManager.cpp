@@ -105,6 +105,8 @@ int SceneManager::loadCount() { return S().loads; }
 
 Event<Scene, LoadSceneMode>& SceneManager::sceneLoaded() { return S().sceneLoaded; }
 
+Event<Scene>& SceneManager::sceneUnloaded() { return S().sceneUnloaded; }
+
 void SceneManager::ProcessPendingLoad() {
   auto& s = S();
   if (!s.hasPending) return;
@@ -117,6 +119,7 @@ void SceneManager::ProcessPendingLoad() {
   // The old scene stays active while it unloads; what its OnDisable / OnDestroy create belongs to the new one.
   store.unloadingInto = handle;
   store.DestroyScene(old, false);
+  s.sceneUnloaded.Raise(Scene(old));
   store.unloadingInto = 0;
   std::erase_if(s.scenes, [old](const SceneManagerState::SceneData& d) { return d.handle == old; });
   BuildInto(s, handle, name);

@@ -45,6 +45,9 @@ class SceneManager {
   static int loadCount();
   /// Raised after each load, with the new scene active, before Start.
   static Event<Scene, LoadSceneMode>& sceneLoaded();
+  /// Raised at the end of step (a) of a switch: the old scene's objects are destroyed and the new scene is not yet
+  /// active. Per-application services that hold scene state (the navigation mesh) let it go here.
+  static Event<Scene>& sceneUnloaded();
 
   /// Boots the application: runs `before` (objects they create belong to the first scene unless persistent), loads
   /// `firstScene` (raising sceneLoaded), then runs `after`. Hooks that throw are logged and the rest run.

@@ -120,6 +120,24 @@ TEST_F(SceneTest, ObjectsCreatedWhileASceneUnloadsBelongToTheNewSceneAndGoWithTh
   EXPECT_EQ(GameObject::Find("made-in-OnDestroy"), nullptr);
 }
 
+TEST_F(SceneTest, UnloadedIsRaisedAfterTheOldObjectsAreGoneAndBeforeTheNewSceneBuilds) {
+  SceneManager::Boot("A", {}, {});
+  Step();
+  g_log.clear();
+  SceneManager::sceneUnloaded().Add([](Scene old) {
+    g_log.push_back("unloaded:" + old.name() + ":" + (GameObject::Find("a-root") ? "a-alive" : "a-gone") + ":" +
+                    (GameObject::Find("b-root") ? "b-built" : "b-unbuilt"));
+    GameObject::Create("made-in-unloaded");
+  });
+  SceneManager::LoadScene("B");
+  Step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"OnDestroy:a-root", "unloaded:A:a-gone:b-unbuilt", "loaded:B:active:single"}));
+  // What a handler creates belongs to the new scene.
+  auto* made = GameObject::Find("made-in-unloaded");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->scene().name(), "B");
+}
+
 TEST_F(SceneTest, PersistentRootsSurviveLoadsAndChildrenAreRefused) {
   SceneManager::Boot("A", {}, {});
   auto* keep = GameObject::Create("keep");

@@ -1,10 +1,13 @@
 #pragma once
-// engine::NavMesh: builds and queries the current application's navigation mesh. Without a mesh, SamplePosition and
-// CalculatePath find nothing, and agents stay put (with a warning).
+// engine::NavMesh: builds, loads and queries the current application's navigation mesh. Without a mesh,
+// SamplePosition and CalculatePath find nothing, and agents stay put (with a warning). A scene switch clears the mesh
+// before the next scene builds, so a scene that wants one builds or loads it itself.
+#include <memory>
 #include <span>
 
 #include "engine/math/Vector3.h"
 #include "engine/nav/NavMeshBuildSettings.h"
+#include "engine/nav/NavMeshData.h"
 #include "engine/nav/NavMeshHit.h"
 #include "engine/nav/NavMeshPath.h"
 
@@ -23,6 +26,17 @@ class NavMesh {
   static bool Build(const NavMeshBuildSettings& settings = {});
   /// Builds from the given colliders (destroyed ones, triggers and character controllers are left out).
   static bool Build(const NavMeshBuildSettings& settings, std::span<Collider* const> colliders);
+  /// A mesh built from the static colliders of the active scene (chosen as Build chooses them), as data that Load
+  /// puts in place; the current mesh is left alone. Null, with the reason logged, on failure.
+  static std::shared_ptr<NavMeshData> BuildData(const NavMeshBuildSettings& settings = {});
+  /// The same from the given colliders.
+  static std::shared_ptr<NavMeshData> BuildData(const NavMeshBuildSettings& settings,
+                                                std::span<Collider* const> colliders);
+  /// Replaces the mesh with a copy of `data` without rebuilding; false (logged, the old mesh kept) for no data or
+  /// data that cannot be loaded.
+  static bool Load(const std::shared_ptr<const NavMeshData>& data);
+  /// Whether a mesh is in place.
+  static bool HasMesh();
   /// Removes the mesh.
   static void Clear();
   /// The nearest point of the mesh within `maxDistance` of `sourcePosition` on a polygon of `areaMask`.

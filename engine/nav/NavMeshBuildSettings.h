@@ -1,5 +1,7 @@
 #pragma once
-// engine::NavMeshBuildSettings: the agent a navigation mesh is built for, and the resolution of the build.
+// engine::NavMeshBuildSettings: the agent a navigation mesh is built for, the resolution of the build and the part
+// of the geometry it covers.
+#include "engine/math/Bounds.h"
 
 namespace engine {
 
@@ -20,6 +22,10 @@ struct NavMeshBuildSettings {
   int tileSize = 128;
   /// Walkable islands smaller than this many square metres are dropped (2 by default).
   float minRegionArea = 2.0f;
+  /// When set, only what lies inside `buildBounds` along x and z is built (the height comes from the geometry);
+  /// otherwise the whole geometry is.
+  bool useBuildBounds = false;
+  Bounds buildBounds;
 };
 
 }  // namespace engine

@@ -122,6 +122,9 @@ struct BuildConfig {
   float tileWorld = 0.0f;
   int maxPolys = 0;
   NavMeshBuildSettings settings;
+  bool clip = false;  // walkable only inside clipMin..clipMax (x and z)
+  Vector3 clipMin;
+  Vector3 clipMax;
 };
 
 struct HeightfieldDeleter {
@@ -179,6 +182,20 @@ bool BuildTile(rcContext& ctx, const BuildConfig& bc, const TileJob& job, std::v
     return false;
   }
   solid.reset();
+  if (bc.clip) {
+    // Whatever of the tile and its border lies beyond the build bounds is not walkable.
+    const float lo = cfg.bmin[1] - 1.0f;
+    const float hi = cfg.bmax[1] + 1.0f;
+    const float boxes[4][6] = {
+        {cfg.bmin[0], lo, cfg.bmin[2], bc.clipMin.x, hi, cfg.bmax[2]},
+        {bc.clipMax.x, lo, cfg.bmin[2], cfg.bmax[0], hi, cfg.bmax[2]},
+        {cfg.bmin[0], lo, cfg.bmin[2], cfg.bmax[0], hi, bc.clipMin.z},
+        {cfg.bmin[0], lo, bc.clipMax.z, cfg.bmax[0], hi, cfg.bmax[2]},
+    };
+    for (const auto& box : boxes) {
+      if (box[0] < box[3] && box[2] < box[5]) rcMarkBoxArea(&ctx, box, box + 3, RC_NULL_AREA, *chf);
+    }
+  }
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
     error = "could not erode the walkable area";
     return false;
@@ -292,8 +309,9 @@ NavMeshBuildSettings NavMeshBuilder::Resolve(const NavMeshBuildSettings& in) {
 
 NavMeshBuilder::Result NavMeshBuilder::Build(const Geometry& geometry, const NavMeshBuildSettings& requested) {
   Result result;
-  result.settings = Resolve(requested);
-  const NavMeshBuildSettings& s = result.settings;
+  auto mesh = std::make_shared<NavMeshData>();
+  mesh->settings = Resolve(requested);
+  const NavMeshBuildSettings& s = mesh->settings;
   const int triCount = static_cast<int>(geometry.indices.size() / 3);
   if (triCount == 0 || geometry.vertices.empty()) {
     result.error = "there is no geometry to build from";
@@ -305,22 +323,34 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const Geometry& geometry, const Nav
     bmin = Vector3::Min(bmin, v);
     bmax = Vector3::Max(bmax, v);
   }
+  if (s.useBuildBounds) {
+    const Vector3 lo = s.buildBounds.min();
+    const Vector3 hi = s.buildBounds.max();
+    bmin.x = std::max(bmin.x, lo.x);
+    bmin.z = std::max(bmin.z, lo.z);
+    bmax.x = std::min(bmax.x, hi.x);
+    bmax.z = std::min(bmax.z, hi.z);
+    if (!(bmin.x < bmax.x) || !(bmin.z < bmax.z)) {
+      result.error = "the build bounds hold no geometry";
+      return result;
+    }
+  }
   const float cs = s.voxelSize;
   const float ch = s.voxelHeight;
   const float tileWorld = static_cast<float>(s.tileSize) * cs;
-  result.origin = bmin;
-  result.tileWorldSize = tileWorld;
-  result.tilesX = std::max(1, static_cast<int>(std::ceil((bmax.x - bmin.x) / tileWorld)));
-  result.tilesZ = std::max(1, static_cast<int>(std::ceil((bmax.z - bmin.z) / tileWorld)));
-  const long long tileCount = static_cast<long long>(result.tilesX) * result.tilesZ;
+  mesh->origin = bmin;
+  mesh->tileWorldSize = tileWorld;
+  mesh->tilesX = std::max(1, static_cast<int>(std::ceil((bmax.x - bmin.x) / tileWorld)));
+  mesh->tilesZ = std::max(1, static_cast<int>(std::ceil((bmax.z - bmin.z) / tileWorld)));
+  const long long tileCount = static_cast<long long>(mesh->tilesX) * mesh->tilesZ;
   int tileBits = 1;
   while ((1LL << tileBits) < tileCount) ++tileBits;
   if (tileBits > 14) {
     result.error = fmt::format("the area needs {} tiles, too many; use a larger tile or voxel size", tileCount);
     return result;
   }
-  result.tileBits = tileBits;
-  result.maxPolysPerTile = 1 << (22 - tileBits);
+  mesh->tileBits = tileBits;
+  mesh->maxPolysPerTile = 1 << (22 - tileBits);
 
   BuildConfig bc;
   rcConfig& cfg = bc.base;
@@ -348,8 +378,13 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const Geometry& geometry, const Nav
   bc.tris = geometry.indices.data();
   bc.origin = bmin;
   bc.tileWorld = tileWorld;
-  bc.maxPolys = result.maxPolysPerTile;
+  bc.maxPolys = mesh->maxPolysPerTile;
   bc.settings = s;
+  if (s.useBuildBounds) {
+    bc.clip = true;
+    bc.clipMin = bmin;
+    bc.clipMax = bmax;
+  }
 
   for (int i : geometry.indices) {
     if (i < 0 || i >= bc.vertCount) {
@@ -366,11 +401,15 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const Geometry& geometry, const Nav
 
   // Each triangle goes to every tile its box (widened by the tile border) touches.
   std::vector<TileJob> jobs(static_cast<std::size_t>(tileCount));
-  for (int z = 0; z < result.tilesZ; ++z)
-    for (int x = 0; x < result.tilesX; ++x) {
-      jobs[static_cast<std::size_t>(z * result.tilesX + x)].x = x;
-      jobs[static_cast<std::size_t>(z * result.tilesX + x)].z = z;
+  const int tilesX = mesh->tilesX;
+  const int tilesZ = mesh->tilesZ;
+  for (int z = 0; z < tilesZ; ++z)
+    for (int x = 0; x < tilesX; ++x) {
+      jobs[static_cast<std::size_t>(z * tilesX + x)].x = x;
+      jobs[static_cast<std::size_t>(z * tilesX + x)].z = z;
     }
+  const float spanX = static_cast<float>(tilesX) * tileWorld;
+  const float spanZ = static_cast<float>(tilesZ) * tileWorld;
   const float border = static_cast<float>(cfg.borderSize) * cs;
   for (int t = 0; t < triCount; ++t) {
     const Vector3& a = geometry.vertices[static_cast<std::size_t>(geometry.indices[t * 3])];
@@ -380,12 +419,14 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const Geometry& geometry, const Nav
     const float maxX = std::max({a.x, b.x, c.x}) + border - bmin.x;
     const float minZ = std::min({a.z, b.z, c.z}) - border - bmin.z;
     const float maxZ = std::max({a.z, b.z, c.z}) + border - bmin.z;
-    const int x0 = std::clamp(static_cast<int>(std::floor(minX / tileWorld)), 0, result.tilesX - 1);
-    const int x1 = std::clamp(static_cast<int>(std::floor(maxX / tileWorld)), 0, result.tilesX - 1);
-    const int z0 = std::clamp(static_cast<int>(std::floor(minZ / tileWorld)), 0, result.tilesZ - 1);
-    const int z1 = std::clamp(static_cast<int>(std::floor(maxZ / tileWorld)), 0, result.tilesZ - 1);
+    // A triangle wholly outside the tile grid (beyond the build bounds) adds nothing.
+    if (maxX < 0.0f || maxZ < 0.0f || minX > spanX || minZ > spanZ) continue;
+    const int x0 = std::clamp(static_cast<int>(std::floor(minX / tileWorld)), 0, tilesX - 1);
+    const int x1 = std::clamp(static_cast<int>(std::floor(maxX / tileWorld)), 0, tilesX - 1);
+    const int z0 = std::clamp(static_cast<int>(std::floor(minZ / tileWorld)), 0, tilesZ - 1);
+    const int z1 = std::clamp(static_cast<int>(std::floor(maxZ / tileWorld)), 0, tilesZ - 1);
     for (int z = z0; z <= z1; ++z)
-      for (int x = x0; x <= x1; ++x) jobs[static_cast<std::size_t>(z * result.tilesX + x)].triangles.push_back(t);
+      for (int x = x0; x <= x1; ++x) jobs[static_cast<std::size_t>(z * tilesX + x)].triangles.push_back(t);
   }
 
   std::vector<std::vector<std::uint8_t>> tileData(jobs.size());
@@ -415,9 +456,10 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const Geometry& geometry, const Nav
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (tileData[i].empty()) continue;
-    result.tiles.push_back({jobs[i].x, jobs[i].z, std::move(tileData[i])});
+    mesh->tiles.push_back({jobs[i].x, jobs[i].z, std::move(tileData[i])});
   }
   result.ok = true;
+  result.data = std::move(mesh);
   return result;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshBuilder.h"
@@ -50,16 +51,20 @@ struct NavMeshService::Impl {
   std::uint64_t generation = 1;
   std::vector<NavMeshAgent*> agents;  // creation order
   int hook = 0;
+  EventToken unloadToken = 0;
 };
 
 NavMeshService::NavMeshService() : impl_(std::make_unique<Impl>()) {
   if (auto* app = Application::Current()) {
     impl_->hook = app->AddFrameHook(FramePhase::Presentation, [this] { StepAgents(); });
+    // The mesh belongs to the scene it was made for: a scene switch lets it go before the next scene builds.
+    impl_->unloadToken = SceneManager::sceneUnloaded().Add([this](Scene) { Clear(); });
   }
 }
 
 NavMeshService::~NavMeshService() {
   for (NavMeshAgent* a : impl_->agents) a->registered_ = false;
+  if (impl_->unloadToken != 0 && Application::Current()) SceneManager::sceneUnloaded().Remove(impl_->unloadToken);
 }
 
 NavMeshService& NavMeshService::Get() { return Application::Current()->Service<NavMeshService>(); }
@@ -69,54 +74,68 @@ NavMeshService* NavMeshService::Find() {
   return app ? app->FindService<NavMeshService>() : nullptr;
 }
 
-bool NavMeshService::Build(const NavMeshBuildSettings& settings, const std::vector<const Collider*>& colliders) {
+std::shared_ptr<NavMeshData> NavMeshService::BuildData(const NavMeshBuildSettings& settings,
+                                                     const std::vector<const Collider*>& colliders) {
   NavMeshBuilder::Geometry geometry;
   for (const Collider* c : colliders) NavMeshBuilder::AddCollider(*c, geometry);
   NavMeshBuilder::Result built = NavMeshBuilder::Build(geometry, settings);
-  if (!built.ok) {
+  if (!built.ok || !built.data) {
     Log::Error(fmt::format("NavMesh.Build failed: {}.", built.error));
-    return false;
+    return nullptr;
   }
+  if (built.data->tiles.empty()) Log::Warning("NavMesh.Build: the geometry has no walkable surface.");
+  return std::move(built.data);
+}
+
+bool NavMeshService::Build(const NavMeshBuildSettings& settings, const std::vector<const Collider*>& colliders) {
+  const std::shared_ptr<NavMeshData> data = BuildData(settings, colliders);
+  return data && Load(*data);
+}
+
+bool NavMeshService::Load(const NavMeshData& data) {
   std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
   std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
   if (!mesh || !query) {
-    Log::Error("NavMesh.Build failed: out of memory.");
+    Log::Error("NavMesh.Load failed: out of memory.");
+    return false;
+  }
+  if (data.tileBits < 0 || data.tileBits > 14 || data.maxPolysPerTile <= 0 || !(data.tileWorldSize > 0.0f)) {
+    Log::Error("NavMesh.Load failed: the data's tile grid is invalid.");
     return false;
   }
   dtNavMeshParams params{};
-  params.orig[0] = built.origin.x;
-  params.orig[1] = built.origin.y;
-  params.orig[2] = built.origin.z;
-  params.tileWidth = built.tileWorldSize;
-  params.tileHeight = built.tileWorldSize;
-  params.maxTiles = 1 << built.tileBits;
-  params.maxPolys = built.maxPolysPerTile;
+  params.orig[0] = data.origin.x;
+  params.orig[1] = data.origin.y;
+  params.orig[2] = data.origin.z;
+  params.tileWidth = data.tileWorldSize;
+  params.tileHeight = data.tileWorldSize;
+  params.maxTiles = 1 << data.tileBits;
+  params.maxPolys = data.maxPolysPerTile;
   if (dtStatusFailed(mesh->init(&params))) {
-    Log::Error("NavMesh.Build failed: could not set up the mesh.");
+    Log::Error("NavMesh.Load failed: could not set up the mesh.");
     return false;
   }
-  for (const NavMeshBuilder::Tile& tile : built.tiles) {
-    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.data.size()), DT_ALLOC_PERM));
-    if (!data) {
-      Log::Error("NavMesh.Build failed: out of memory.");
+  for (const NavMeshData::Tile& tile : data.tiles) {
+    auto* bytes = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.data.size()), DT_ALLOC_PERM));
+    if (!bytes) {
+      Log::Error("NavMesh.Load failed: out of memory.");
       return false;
     }
-    std::memcpy(data, tile.data.data(), tile.data.size());
-    if (dtStatusFailed(mesh->addTile(data, static_cast<int>(tile.data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
-      dtFree(data);
-      Log::Error(fmt::format("NavMesh.Build failed: could not add tile ({}, {}).", tile.x, tile.z));
+    std::memcpy(bytes, tile.data.data(), tile.data.size());
+    if (dtStatusFailed(mesh->addTile(bytes, static_cast<int>(tile.data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(bytes);
+      Log::Error(fmt::format("NavMesh.Load failed: could not add tile ({}, {}).", tile.x, tile.z));
       return false;
     }
   }
   if (dtStatusFailed(query->init(mesh.get(), kQueryNodes))) {
-    Log::Error("NavMesh.Build failed: could not set up queries.");
+    Log::Error("NavMesh.Load failed: could not set up queries.");
     return false;
   }
   impl_->query = std::move(query);
   impl_->mesh = std::move(mesh);
-  impl_->settings = built.settings;
+  impl_->settings = data.settings;
   ++impl_->generation;
-  if (built.tiles.empty()) Log::Warning("NavMesh.Build: the geometry has no walkable surface.");
   return true;
 }
 

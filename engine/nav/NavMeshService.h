@@ -1,14 +1,16 @@
 #pragma once
 // engine::NavMeshService: the per-application navigation service (Application::Service<NavMeshService>()). It holds
 // the current navigation mesh, answers NavMesh's queries, and advances every enabled NavMeshAgent once per frame in
-// FramePhase::Presentation, in the agents' creation order. Game code uses NavMesh and NavMeshAgent; the members
-// below are the engine's side of those.
+// FramePhase::Presentation, in the agents' creation order. The mesh outlives the scene it was made for only until
+// the next scene switch, which clears it (step (a) of the switch). Game code uses NavMesh and NavMeshAgent; the
+// members below are the engine's side of those.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/math/Vector3.h"
 #include "engine/nav/NavMeshBuildSettings.h"
+#include "engine/nav/NavMeshData.h"
 #include "engine/nav/NavMeshHit.h"
 #include "engine/nav/NavMeshPath.h"
 
@@ -32,13 +34,19 @@ class NavMeshService {
   /// The current application's service when one exists.
   static NavMeshService* Find();
 
+  /// A mesh built from the colliders' surfaces, as data; null (the reason logged) on failure.
+  static std::shared_ptr<NavMeshData> BuildData(const NavMeshBuildSettings& settings,
+                                                const std::vector<const Collider*>& colliders);
   /// Replaces the mesh with one built from the colliders' surfaces; on failure the old mesh is kept, the reason is
   /// logged, and false is returned.
   bool Build(const NavMeshBuildSettings& settings, const std::vector<const Collider*>& colliders);
+  /// Replaces the mesh with a copy of `data`; on failure the old mesh is kept, the reason is logged, and false is
+  /// returned.
+  bool Load(const NavMeshData& data);
   /// Removes the mesh.
   void Clear();
   bool hasMesh() const;
-  /// Changes with every build and clear (agents re-place themselves when it does).
+  /// Changes with every build, load and clear (agents re-place themselves when it does).
   std::uint64_t generation() const;
   /// The settings of the current mesh (with automatic values filled in).
   const NavMeshBuildSettings& settings() const;

@@ -168,5 +168,73 @@ TEST_F(NavMeshTest, FlatMeshCollidersAreWalkable) {
   EXPECT_NEAR(hit.position.y, 2.0f, 0.15f);
 }
 
+TEST_F(NavMeshTest, BuiltDataLoadsWithoutRebuildingAndOutlivesTheMesh) {
+  FloorWithWall();
+  const std::shared_ptr<NavMeshData> data = NavMesh::BuildData();
+  ASSERT_NE(data, nullptr);
+  // Building data leaves the current mesh alone.
+  EXPECT_FALSE(NavMesh::HasMesh());
+  EXPECT_GT(data->SizeBytes(), 0u);
+  EXPECT_FALSE(data->tiles.empty());
+  // The geometry goes: the data still holds the mesh, and loading it twice gives the same answers.
+  for (GameObject* go : {GameObject::Find("floor"), GameObject::Find("wall")}) DestroyImmediate(go);
+  NavMeshPath path;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint64_t generation = NavMeshService::Get().generation();
+    ASSERT_TRUE(NavMesh::Load(data));
+    EXPECT_NE(NavMeshService::Get().generation(), generation);  // agents re-place themselves
+    ASSERT_TRUE(NavMesh::CalculatePath({-5, 0, 0}, {5, 0, 0}, NavMesh::AllAreas, path));
+    EXPECT_EQ(path.status(), NavMeshPathStatus::PathComplete);
+    EXPECT_GE(path.corners().size(), 3u);  // still around the wall
+  }
+  EXPECT_EQ(NavMeshService::Get().settings().voxelSize, data->settings.voxelSize);
+  // No data: refused, and the mesh stays.
+  EXPECT_FALSE(NavMesh::Load(nullptr));
+  EXPECT_TRUE(log().Contains("NavMesh.Load failed: there is no data.", LogType::Error));
+  EXPECT_TRUE(NavMesh::HasMesh());
+}
+
+TEST_F(NavMeshTest, BuildBoundsLimitTheMeshToTheirSquare) {
+  Box("floor", {0, -0.5f, 0}, {200, 1, 200});
+  NavMeshBuildSettings settings;
+  settings.voxelSize = 0.25f;
+  settings.useBuildBounds = true;
+  settings.buildBounds = Bounds({10, 0, 0}, {40, 10, 40});  // x -10..30, z -20..20
+  const std::shared_ptr<NavMeshData> data = NavMesh::BuildData(settings);
+  ASSERT_NE(data, nullptr);
+  EXPECT_NEAR(data->origin.x, -10.0f, 1e-4f);
+  EXPECT_NEAR(data->origin.z, -20.0f, 1e-4f);
+  EXPECT_EQ(data->tilesX, 2);  // 40 m of 32 m tiles
+  EXPECT_EQ(data->tilesZ, 2);
+  ASSERT_TRUE(NavMesh::Load(data));
+  NavMeshHit hit;
+  EXPECT_TRUE(NavMesh::SamplePosition({25, 0, 15}, hit, 0.5f, NavMesh::AllAreas));
+  EXPECT_FALSE(NavMesh::SamplePosition({50, 0, 0}, hit, 0.5f, NavMesh::AllAreas));
+  EXPECT_FALSE(NavMesh::SamplePosition({0, 0, -60}, hit, 0.5f, NavMesh::AllAreas));
+  // Bounds that miss the geometry hold nothing to build.
+  settings.buildBounds = Bounds({500, 0, 500}, {10, 10, 10});
+  EXPECT_EQ(NavMesh::BuildData(settings), nullptr);
+  EXPECT_TRUE(log().Contains("NavMesh.Build failed: the build bounds hold no geometry.", LogType::Error));
+}
+
+TEST_F(NavMeshTest, ASceneSwitchClearsTheMeshBeforeTheNextSceneBuilds) {
+  bool meshWhileBuilding = true;
+  SceneManager::RegisterScene("walk", [] {
+    GameObject* floor = GameObject::Create("floor");
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+  });
+  SceneManager::RegisterScene("next", [&meshWhileBuilding] { meshWhileBuilding = NavMesh::HasMesh(); });
+  SceneManager::Boot("walk", {}, {});
+  ASSERT_TRUE(NavMesh::Build());
+  SceneManager::LoadScene("next");
+  Step();
+  EXPECT_FALSE(meshWhileBuilding);
+  EXPECT_FALSE(NavMesh::HasMesh());
+  NavMeshHit hit;
+  EXPECT_FALSE(NavMesh::SamplePosition({0, 0, 0}, hit, 2.0f, NavMesh::AllAreas));
+}
+
 }  // namespace
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -58,6 +59,7 @@ constexpr const char* kAborted = "The WebSocket was aborted.";
 constexpr const char* kNotOpen = "The WebSocket is not open.";
 constexpr const char* kConnectTimedOut = "The WebSocket connection timed out.";
 constexpr const char* kCloseTimedOut = "The WebSocket close handshake timed out.";
+constexpr const char* kPeerLost = "The WebSocket peer stopped answering.";
 
 using PlainWs = websocket::stream<beast::tcp_stream>;
 using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
@@ -80,6 +82,12 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
   HttpHeaders headers;
   double connectTimeout = 30.0;
   double closeTimeout = 5.0;
+  double keepAlivePing = WebSocketClient::kDefaultKeepAlivePing;
+  double keepAliveGiveUp = WebSocketClient::kDefaultKeepAliveGiveUp;
+  // Keep-alive on the main thread: when the peer was last heard (real time), and when our ping went out.
+  std::uint64_t heardSeen = 0;
+  std::optional<double> lastHeard;
+  std::optional<double> pingSentAt;
   bool connectPending = false;
   std::optional<double> connectDeadline;
   bool closePending = false;
@@ -87,6 +95,11 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
   std::optional<int> closeStatus;
   std::string closeDescription;
   std::string error;
+
+  // Written by the worker, read by the keep-alive check: a count of everything received (control frames, message
+  // data, and each new receive, which starts the silence afresh), and whether a receive is pending.
+  std::atomic<std::uint64_t> heard{0};
+  std::atomic<bool> receiving{false};
 
   // Worker thread only.
   std::optional<tcp::resolver> resolver;
@@ -108,6 +121,8 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
   bool closeStarted = false;  // our close frame is under way: nothing may be written after it
   bool connectTimedOut = false;
   bool closeTimedOut = false;
+  bool pinging = false;
+  bool peerLost = false;
 
   explicit Impl(std::shared_ptr<WebSocketIo> w) : io(std::move(w)), context(io->context) {}
 
@@ -149,6 +164,7 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
   std::string FailureText(const beast::error_code& ec) const {
     if (connectTimedOut) return kConnectTimedOut;
     if (closeTimedOut) return kCloseTimedOut;
+    if (peerLost) return kPeerLost;
     if (aborted) return kAborted;
     return ec.message();
   }
@@ -157,10 +173,11 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
   template <class Ws>
   asio::awaitable<void> Handshake(Ws& ws, const Uri& uri, const HttpHeaders& requestHeaders) {
     beast::get_lowest_layer(ws).expires_never();
+    // Time-outs, the keep-alive's included, run on the engine's real-time clock (CheckDeadlines), not in the stream.
     websocket::stream_base::timeout options{};
     options.handshake_timeout = websocket::stream_base::none();
-    options.idle_timeout = std::chrono::seconds(30);
-    options.keep_alive_pings = true;
+    options.idle_timeout = websocket::stream_base::none();
+    options.keep_alive_pings = false;
     ws.set_option(options);
     ws.set_option(websocket::stream_base::decorator([requestHeaders](websocket::request_type& req) {
       req.set(http::field::user_agent, "zor-engine/0.1");
@@ -178,8 +195,10 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
     if (ec) throw beast::system_error(ec);
     std::weak_ptr<Impl> weak = weak_from_this();
     ws.control_callback([weak](websocket::frame_type kind, beast::string_view) {
-      if (kind != websocket::frame_type::close) return;
-      if (auto self = weak.lock()) {
+      auto self = weak.lock();
+      if (!self) return;
+      ++self->heard;  // a ping, a pong or a close: the peer is alive
+      if (kind == websocket::frame_type::close) {
         WebSocketState open = WebSocketState::Open;
         self->state.compare_exchange_strong(open, WebSocketState::CloseReceived);
       }
@@ -372,6 +391,21 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
   }
 
   // ---- receive ----
+  /// Reads one whole message into readBuffer piece by piece, so that the keep-alive hears a long one arriving.
+  template <class Ws, class Handler>
+  void ReadMessage(Ws& ws, Handler handler) {
+    ws.async_read_some(readBuffer, 0,
+                       [this, self = shared_from_this(), &ws, handler = std::move(handler)](beast::error_code ec,
+                                                                                            std::size_t) mutable {
+                         ++heard;
+                         if (!ec && !ws.is_message_done()) {
+                           ReadMessage(ws, std::move(handler));
+                           return;
+                         }
+                         handler(ec);
+                       });
+  }
+
   void StartReceive(std::size_t maxBytes, Received done) {
     auto work = std::make_shared<WorkCount>();
     Post([this, self = shared_from_this(), maxBytes, done, work] {
@@ -385,11 +419,14 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
         return;
       }
       reading = true;
+      receiving = true;
+      ++heard;
       readBuffer.clear();
       WithWs([&](auto& ws) {
         ws.read_message_max(std::max<std::size_t>(maxBytes, 1));
-        ws.async_read(readBuffer, [this, self, done, work, &ws](beast::error_code ec, std::size_t) {
+        ReadMessage(ws, [this, self, done, work, &ws](beast::error_code ec) {
           reading = false;
+          receiving = false;
           if (!ec) {
             WebSocketMessage message;
             message.type = ws.got_text() ? WebSocketMessageType::Text : WebSocketMessageType::Binary;
@@ -445,10 +482,43 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
     });
   }
 
+  /// Worker: sends a keep-alive ping unless one is under way or the socket is closing.
+  void SendPing() {
+    if (pinging || aborted || closeStarted || state.load() != WebSocketState::Open) return;
+    pinging = WithWs([&](auto& ws) {
+      ws.async_ping({}, [this, self = shared_from_this()](beast::error_code) { pinging = false; });
+    });
+  }
+
+  /// Main thread, under the mutex: after `keepAlivePing` seconds without a sound from the peer while a receive is
+  /// pending, a ping goes out; when nothing at all arrives within `keepAliveGiveUp` seconds after it, the peer is
+  /// given up. Returns what the worker is to do.
+  enum class KeepAlive { Nothing, Ping, GiveUp };
+  KeepAlive CheckKeepAlive(double now) {
+    if (state.load() != WebSocketState::Open || keepAlivePing <= 0 || keepAliveGiveUp <= 0) return KeepAlive::Nothing;
+    const std::uint64_t count = heard.load();
+    if (!receiving.load() || count != heardSeen || !lastHeard) {
+      heardSeen = count;
+      lastHeard = now;
+      pingSentAt.reset();
+      return KeepAlive::Nothing;
+    }
+    if (pingSentAt) {
+      if (now < *pingSentAt + keepAliveGiveUp) return KeepAlive::Nothing;
+      pingSentAt.reset();
+      return KeepAlive::GiveUp;
+    }
+    if (now < *lastHeard + keepAlivePing) return KeepAlive::Nothing;
+    pingSentAt = now;
+    return KeepAlive::Ping;
+  }
+
   void CheckDeadlines(double now) {
     bool connectExpired = false, closeExpired = false;
+    KeepAlive keepAlive = KeepAlive::Nothing;
     {
       std::lock_guard lock(mutex);
+      keepAlive = CheckKeepAlive(now);
       if (connectPending && connectTimeout > 0) {
         if (!connectDeadline) connectDeadline = now + connectTimeout;
         if (now >= *connectDeadline) {
@@ -473,6 +543,14 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
     if (closeExpired)
       Post([self = shared_from_this()] {
         self->closeTimedOut = true;
+        self->CloseTransport();
+      });
+    if (keepAlive == KeepAlive::Ping) Post([self = shared_from_this()] { self->SendPing(); });
+    if (keepAlive == KeepAlive::GiveUp)
+      Post([self = shared_from_this()] {
+        // The pending receive and any queued sends fail with this text, as on any lost connection.
+        self->peerLost = true;
+        self->Fail(kPeerLost);
         self->CloseTransport();
       });
   }
@@ -508,6 +586,12 @@ void WebSocketClient::SetConnectTimeout(double seconds) {
 void WebSocketClient::SetCloseTimeout(double seconds) {
   std::lock_guard lock(impl_->mutex);
   impl_->closeTimeout = seconds;
+}
+
+void WebSocketClient::SetKeepAlive(double pingAfterSeconds, double giveUpAfterSeconds) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->keepAlivePing = pingAfterSeconds;
+  impl_->keepAliveGiveUp = giveUpAfterSeconds;
 }
 
 void WebSocketClient::ConnectAsync(std::string url, CancellationToken token, Done done) {

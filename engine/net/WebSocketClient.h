@@ -12,9 +12,11 @@
 //   cancellation aborts the socket, as it does in managed runtimes).
 // Sends go out one at a time in call order. One receive may be pending at a time; it gives a whole message of at
 // most `maxBytes` (more: TooLarge and the connection is closed with 1009), a binary message as Binary, the peer's
-// close as Close. Time-outs for the connect (default 30 s) and the close handshake (default 5 s) run on the engine's
-// real-time clock, checked once per frame; a dead peer is found by keep-alive pings after 30 s of silence.
-// Destroying the client aborts it.
+// close as Close. Time-outs run on the engine's real-time clock, checked once per frame: the connect (default 30 s),
+// the close handshake (default 5 s) and the keep-alive. While a receive is pending and the socket is open, a peer
+// silent for 5 s (nothing received, not even a pong) gets a ping; when nothing arrives within 10 s after it, the peer
+// is given up: the socket aborts and the pending receive fails with "The WebSocket peer stopped answering.", as on
+// any lost connection. Destroying the client aborts it.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -45,6 +47,11 @@ class WebSocketClient {
   /// Real-time seconds for the whole connect (0: none) and for the close handshake.
   void SetConnectTimeout(double seconds);
   void SetCloseTimeout(double seconds);
+  /// Keep-alive: real-time seconds of silence before a ping, and then without an answer before the peer is given up
+  /// (0 for either turns the keep-alive off).
+  void SetKeepAlive(double pingAfterSeconds, double giveUpAfterSeconds);
+  static constexpr double kDefaultKeepAlivePing = 5.0;
+  static constexpr double kDefaultKeepAliveGiveUp = 10.0;
 
   void ConnectAsync(std::string url, CancellationToken token, Done done);
   void SendTextAsync(std::string text, Done done);

@@ -21,7 +21,8 @@ using engine::testing::LoopbackWebSocketServer;
 constexpr std::size_t kCap = 65536;
 
 // Echoes text; "big:N" answers with N bytes, "binary" with a binary frame, "close:CODE" closes with that code,
-// "drop" drops the connection, "freeze" stops reading.
+// "drop" drops the connection, "freeze" stops reading, "pause" answers "paused" and stops reading (so no ping is
+// answered any more).
 LoopbackWebSocketServer::Handlers EchoHandlers() {
   LoopbackWebSocketServer::Handlers h;
   h.accept = [](const HttpServerRequest& r) { return r.Header("Authorization") == "Bearer test-token" ? 101 : 401; };
@@ -36,7 +37,10 @@ LoopbackWebSocketServer::Handlers EchoHandlers() {
       c.Drop();
     else if (text == "freeze")
       c.PauseReading();
-    else
+    else if (text == "pause") {
+      c.SendText("paused");
+      c.PauseReading();
+    } else
       c.SendText(text);
   };
   return h;
@@ -87,6 +91,17 @@ class WebSocketClientTest : public engine::testing::EngineTest {
     });
     EXPECT_TRUE(RunUntil([&] { return done.load(); }));
     return error;
+  }
+
+  /// Connects with the test token and starts a receive loop; none when the connect failed.
+  std::shared_ptr<Inbox> ConnectWithInbox(WebSocketClient& client, const LoopbackWebSocketServer& server) {
+    client.SetRequestHeader("Authorization", "Bearer test-token");
+    const auto error = ConnectAndWait(client, server.url("/ws"));
+    EXPECT_EQ(error, std::nullopt);
+    if (error) return nullptr;
+    auto inbox = std::make_shared<Inbox>();
+    inbox->Loop(client);
+    return inbox;
   }
 
   /// True once no worker operation is counted any more (a callback's bookkeeping ends just after it runs).
@@ -171,10 +186,8 @@ TEST_F(WebSocketClientTest, HandshakeFailuresAreReported) {
 TEST_F(WebSocketClientTest, OverCapMessageIsRefusedAndExactCapAccepted) {
   LoopbackWebSocketServer server(EchoHandlers());
   WebSocketClient client;
-  client.SetRequestHeader("Authorization", "Bearer test-token");
-  ASSERT_EQ(ConnectAndWait(client, server.url("/ws")), std::nullopt);
-  auto inbox = std::make_shared<Inbox>();
-  inbox->Loop(client);
+  auto inbox = ConnectWithInbox(client, server);
+  ASSERT_TRUE(inbox);
   client.SendTextAsync("big:65536", [](auto) {});
   client.SendTextAsync("binary", [](auto) {});
   client.SendTextAsync("big:65537", [](auto) {});
@@ -228,7 +241,10 @@ TEST_F(WebSocketClientTest, ServerCloseCodeAndClientCloseAreReported) {
     closeError = e;
     closed = true;
   });
-  EXPECT_EQ(leaving.state(), WebSocketState::CloseSent);
+  // The state is live: the io thread may already have finished the handshake by the time it is read.
+  const auto afterClose = leaving.state();
+  EXPECT_TRUE(afterClose == WebSocketState::CloseSent || afterClose == WebSocketState::Closed)
+      << static_cast<int>(afterClose);
   ASSERT_TRUE(RunUntil([&] { return closed.load(); }));
   EXPECT_EQ(closeError, std::nullopt);
   EXPECT_EQ(leaving.state(), WebSocketState::Closed);
@@ -245,10 +261,8 @@ TEST_F(WebSocketClientTest, ServerCloseCodeAndClientCloseAreReported) {
 TEST_F(WebSocketClientTest, DroppedPeerEndsTheSocketWithAnError) {
   LoopbackWebSocketServer server(EchoHandlers());
   WebSocketClient client;
-  client.SetRequestHeader("Authorization", "Bearer test-token");
-  ASSERT_EQ(ConnectAndWait(client, server.url("/ws")), std::nullopt);
-  auto inbox = std::make_shared<Inbox>();
-  inbox->Loop(client);
+  auto inbox = ConnectWithInbox(client, server);
+  ASSERT_TRUE(inbox);
   client.SendTextAsync("drop", [](auto) {});
   ASSERT_TRUE(RunUntil([&] { return inbox->ended.load(); }));
   std::lock_guard lock(inbox->mutex);
@@ -314,6 +328,79 @@ TEST_F(WebSocketClientTest, ConnectAndCloseTimeoutsRunOnTheRealTimeClock) {
   EXPECT_GE(Time::realtimeSinceStartup(), closeStart + 3.0);
   EXPECT_EQ(closeError, "The WebSocket close handshake timed out.");
   EXPECT_EQ(closing.state(), WebSocketState::Aborted);
+  EXPECT_TRUE(Settled());
+}
+
+TEST_F(WebSocketClientTest, APeerThatStopsAnsweringIsGivenUpOnTheRealTimeClock) {
+  struct Case {
+    const char* name;
+    std::optional<std::pair<double, double>> keepAlive;  // none: the defaults
+    std::optional<double> lostAfter;                     // seconds of silence; none: kept
+  };
+  const Case cases[] = {
+      {"defaults: a ping after 5 s, given up 10 s later", std::nullopt, 15.0},
+      {"set per client", std::pair{1.0, 2.0}, 3.0},
+      {"turned off", std::pair{0.0, 10.0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackWebSocketServer server(EchoHandlers());
+    WebSocketClient client;
+    if (c.keepAlive) client.SetKeepAlive(c.keepAlive->first, c.keepAlive->second);
+    auto inbox = ConnectWithInbox(client, server);
+    ASSERT_TRUE(inbox);
+    client.SendTextAsync("pause", [](auto) {});
+    ASSERT_TRUE(RunUntil([&] { return inbox->count.load() == 1; }));
+    // The receive is pending again and the peer reads nothing more: the silence starts now.
+    const double start = Time::realtimeSinceStartup();
+    RunFor(c.lostAfter.value_or(60.0) - 0.2);
+    EXPECT_FALSE(inbox->ended.load()) << "given up early";
+    EXPECT_EQ(client.state(), WebSocketState::Open);
+    if (!c.lostAfter) {
+      EXPECT_FALSE(RunUntil([&] { return inbox->ended.load(); }, 0.5));
+      client.Abort();
+      ASSERT_TRUE(RunUntil([&] { return inbox->ended.load(); }));
+      continue;
+    }
+    ASSERT_TRUE(RunUntil([&] { return inbox->ended.load(); }, 1.0));
+    EXPECT_GE(Time::realtimeSinceStartup(), start + *c.lostAfter);
+    {
+      std::lock_guard lock(inbox->mutex);
+      EXPECT_EQ(inbox->error, "The WebSocket peer stopped answering.");
+    }
+    EXPECT_EQ(client.state(), WebSocketState::Aborted);
+    EXPECT_EQ(client.error(), "The WebSocket peer stopped answering.");
+    std::atomic<bool> failed{false};
+    client.SendTextAsync("after", [&](std::optional<std::string> e) { failed = e.has_value(); });
+    EXPECT_TRUE(RunUntil([&] { return failed.load(); }));
+  }
+  EXPECT_TRUE(Settled());
+}
+
+TEST_F(WebSocketClientTest, KeepAlivePingsASilentPeerAfterFiveSecondsAndKeepsOneThatAnswers) {
+  EXPECT_EQ(WebSocketClient::kDefaultKeepAlivePing, 5.0);
+  EXPECT_EQ(WebSocketClient::kDefaultKeepAliveGiveUp, 10.0);
+  LoopbackWebSocketServer server(EchoHandlers());
+  WebSocketClient client;
+  auto inbox = ConnectWithInbox(client, server);
+  ASSERT_TRUE(inbox);
+  client.SendTextAsync("hello", [](auto) {});
+  ASSERT_TRUE(RunUntil([&] { return inbox->count.load() == 1; }));
+  auto peer = server.connections().at(0);
+  const double start = Time::realtimeSinceStartup();
+  RunFor(4.9);
+  ASSERT_TRUE(RunUntil([&] { return peer->pingsReceived() == 1; }, 0.5, 0.05f));
+  EXPECT_GE(Time::realtimeSinceStartup(), start + 5.0) << "pinged before 5 s of silence";
+  // The peer's pong counts as an answer: the client pings again after each 5 s of silence and never gives up.
+  ASSERT_TRUE(RunUntil([&] { return peer->pingsReceived() == 4; }, 20.0, 0.05f));
+  EXPECT_GE(Time::realtimeSinceStartup(), start + 20.0);
+  EXPECT_EQ(client.state(), WebSocketState::Open);
+  EXPECT_FALSE(inbox->ended.load());
+  EXPECT_EQ(client.error(), "");
+  client.SendTextAsync("still there", [](auto) {});
+  ASSERT_TRUE(RunUntil([&] { return inbox->count.load() == 2; }));
+  client.Abort();
+  ASSERT_TRUE(RunUntil([&] { return inbox->ended.load(); }));
   EXPECT_TRUE(Settled());
 }
 

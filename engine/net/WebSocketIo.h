@@ -25,7 +25,7 @@ struct WebSocketIo {
   ~WebSocketIo() { Shutdown(0); }
 };
 
-/// Checks a client's connect and close deadlines against the real-time clock (main thread).
+/// Checks a client's connect and close deadlines and keep-alive against the real-time clock (main thread).
 void WebSocketCheckDeadlines(WebSocketClient::Impl& impl, double now);
 /// Aborts a client (the application is ending).
 void WebSocketAbortForShutdown(WebSocketClient::Impl& impl);

@@ -1,7 +1,7 @@
 #pragma once
 // engine::WebSocketService: the per-application owner of the WebSocket worker thread. It checks every live client's
-// connect and close deadlines once per frame (input phase) on Time::realtimeSinceStartup, and aborts the clients
-// still open when the application ends.
+// connect and close deadlines and keep-alive once per frame (input phase) on Time::realtimeSinceStartup, and aborts
+// the clients still open when the application ends.
 #include <memory>
 #include <mutex>
 #include <vector>

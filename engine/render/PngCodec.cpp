@@ -3,9 +3,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include "engine/core/AtomicFile.h"
 
 namespace engine {
 
@@ -66,35 +64,10 @@ std::vector<std::uint8_t> PngCodec::Encode(int width, int height, const std::vec
 }
 
 bool PngCodec::WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  namespace fs = std::filesystem;
-  if (path.empty()) {
-    error = "no file path";
-    return false;
-  }
-  std::error_code ec;
-  const fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  const fs::path temp = target.string() + ".tmp";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) {
-      error = "cannot open " + temp.string();
-      return false;
-    }
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!f) {
-      error = "cannot write " + temp.string();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    error = "cannot replace " + target.string() + ": " + ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  const AtomicFile::Result result =
+      AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!result) error = result.error;
+  return result.ok;
 }
 
 }  // namespace engine

@@ -23,7 +23,7 @@ class PngCodec {
   static bool Decode(std::string_view bytes, DecodedImage& out, std::string& error);
   /// Encodes pixels (row 0 at the bottom) as PNG; empty on failure (bad size).
   static std::vector<std::uint8_t> Encode(int width, int height, const std::vector<Color32>& pixels);
-  /// Writes bytes to a file, replacing it atomically (through a temporary file beside it); false on failure.
+  /// Writes bytes to a file, replacing it atomically and owner-only (AtomicFile); false with `error` set on failure.
   static bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);
 };
 

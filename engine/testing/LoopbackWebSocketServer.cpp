@@ -45,6 +45,7 @@ class ConnectionImpl final : public LoopbackWebSocketConnection,
     request_ = std::move(request);
   }
   websocket::stream<Stream>& ws() { return ws_; }
+  void CountPing() { ++pings_; }
 
   void SendText(std::string text) override { Queue({Outgoing::Text, std::move(text)}); }
   void SendBinary(std::string bytes) override { Queue({Outgoing::Binary, std::move(bytes)}); }
@@ -152,6 +153,9 @@ struct LoopbackWebSocketServer::Impl {
     ws.read_message_max(64 * 1024 * 1024);
     if (buffer.size() > 0) co_return;  // a client never sends frames before the handshake answer
     co_await ws.async_accept(req, asio::use_awaitable);
+    ws.control_callback([conn = conn.get()](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::ping) conn->CountPing();
+    });
     {
       std::lock_guard lock(mutex);
       all.push_back(conn);

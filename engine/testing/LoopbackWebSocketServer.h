@@ -6,6 +6,7 @@
 // code and reason, or drop abruptly, from any thread. The server stops when destroyed, on Stop(), or by itself when
 // its lifetime (wall clock) ends.
 #include <any>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,8 @@ class LoopbackWebSocketConnection {
   /// included, are never read or answered.
   void PauseReading() { paused_ = true; }
   bool readingPaused() const { return paused_; }
+  /// Ping frames read from the peer (each answered with a pong while reading). Thread-safe.
+  int pingsReceived() const { return pings_.load(); }
   /// Free state for the handlers (touch it on the server thread only).
   std::any& state() { return state_; }
 
@@ -45,6 +48,7 @@ class LoopbackWebSocketConnection {
   HttpServerRequest request_;
   std::any state_;
   bool paused_ = false;
+  std::atomic<int> pings_{0};
 };
 
 class LoopbackWebSocketServer {

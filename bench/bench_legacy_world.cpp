@@ -1,0 +1,187 @@
+// The legacy world and the world's layout and streaming services.
+// - BM_LegacyIslandBuild: the whole legacy island from the fixture (sixteen hosts, every build operation, the content's
+//   loot crate and shaders, stand-ins for the airstrip models), timed from creating the hosts to the last door. The
+//   counters give the heap growth (mallinfo2, MB), objects, renderers, colliders, unique materials, the vertices of
+//   the enabled mesh renderers (drawn) and of the unique meshes.
+// - BM_LegacyIslandFirstPhysicsStep: the first frame after the build, whose physics step takes in the island's static
+//   colliders.
+// - BM_PoiGenerate/0: a default blueprint (1 landmark, 18 buildings, 14 cover clusters) over open sky: 33 items,
+//   30 tries each, 990 rays. BM_PoiGenerate/1: the same footprint over flat ground, every item placed.
+// - BM_StreamingRefreshNoChange: one refresh of a 32 x 32 grid whose cells are already in the state it gives them.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+
+#include "content/LootContent.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Resources.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "world/PoiLayoutGenerator.h"
+#include "world/WorldStreamingController.h"
+#include "world/legacy/testing/LegacyIslandFixture.h"
+#include "world/testing/WorldStreamingAccess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using engine::GameObject;
+using engine::Vector3;
+using Zor::World::Testing::LegacyIslandFixture;
+
+double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+struct Census {
+  int objects = 0;
+  int renderers = 0;
+  int colliders = 0;
+  int materials = 0;
+  long long drawnVertices = 0;
+  long long uniqueMeshVertices = 0;
+};
+
+Census Count(const LegacyIslandFixture& island) {
+  Census census;
+  std::set<const engine::Material*> materials;
+  std::set<const engine::Mesh*> meshes;
+  for (GameObject* host : island.hosts()) {
+    census.objects += static_cast<int>(host->GetComponentsInChildren<engine::Transform>(true).size());
+    census.colliders += static_cast<int>(host->GetComponentsInChildren<engine::Collider>(true).size());
+    for (engine::Renderer* renderer : host->GetComponentsInChildren<engine::Renderer>(true)) {
+      ++census.renderers;
+      for (const auto& m : renderer->sharedMaterials()) materials.insert(m.get());
+      auto* filter = renderer->GetComponent<engine::MeshFilter>();
+      const engine::Mesh* mesh = filter ? filter->sharedMesh().get() : nullptr;
+      if (!mesh) continue;
+      meshes.insert(mesh);
+      if (dynamic_cast<engine::MeshRenderer*>(renderer) && renderer->enabled())
+        census.drawnVertices += mesh->vertexCount();
+    }
+  }
+  materials.erase(nullptr);
+  census.materials = static_cast<int>(materials.size());
+  for (const engine::Mesh* mesh : meshes) census.uniqueMeshVertices += mesh->vertexCount();
+  return census;
+}
+
+void RegisterIslandContent() {
+  Zor::Content::RegisterLootContent();
+  LegacyIslandFixture::RegisterModelStandIns();
+}
+
+void BM_LegacyIslandBuild(benchmark::State& state) {
+  engine::Log::SetConsoleEnabled(false);
+  Census census;
+  double heap = 0.0;
+  for (auto _ : state) {
+    engine::Application app;
+    RegisterIslandContent();
+    app.Step(1.0f / 60.0f);
+    const double heapBefore = HeapMegabytes();
+    const auto start = Clock::now();
+    auto island = std::make_unique<LegacyIslandFixture>();
+    island->BuildAll();
+    const auto end = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    heap = HeapMegabytes() - heapBefore;
+    census = Count(*island);
+    engine::Resources::Clear();
+  }
+  state.counters["heap_MB"] = heap;
+  state.counters["objects"] = census.objects;
+  state.counters["renderers"] = census.renderers;
+  state.counters["colliders"] = census.colliders;
+  state.counters["materials"] = census.materials;
+  state.counters["drawn_vertices"] = static_cast<double>(census.drawnVertices);
+  state.counters["unique_mesh_vertices"] = static_cast<double>(census.uniqueMeshVertices);
+}
+BENCHMARK(BM_LegacyIslandBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LegacyIslandFirstPhysicsStep(benchmark::State& state) {
+  engine::Log::SetConsoleEnabled(false);
+  for (auto _ : state) {
+    engine::Application app;
+    RegisterIslandContent();
+    LegacyIslandFixture island;
+    island.BuildAll();
+    const auto start = Clock::now();
+    app.Step(0.02f);  // one fixed step
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    engine::Resources::Clear();
+  }
+}
+BENCHMARK(BM_LegacyIslandFirstPhysicsStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PoiGenerate(benchmark::State& state) {
+  engine::Log::SetConsoleEnabled(false);
+  engine::Application app;
+  engine::Resources::RegisterTemplate("Bench/Poi/Box", [] {
+    GameObject* box = GameObject::Create("PoiBox");
+    box->AddComponent<engine::BoxCollider>()->SetSize({4.0f, 4.0f, 4.0f});
+    return box;
+  });
+  if (state.range(0) != 0) {
+    GameObject* ground = GameObject::Create("Ground");
+    ground->transform()->SetPosition({0.0f, -1.0f, 0.0f});
+    ground->AddComponent<engine::BoxCollider>()->SetSize({1000.0f, 2.0f, 1000.0f});
+  }
+  auto* generator = GameObject::Create("Generator")->AddComponent<Zor::World::PoiLayoutGenerator>().get();
+  generator->SetEnabled(false);
+  generator->blueprint = std::make_shared<Zor::World::PoiBlueprint>();
+  const engine::TemplateRef box = engine::Resources::LoadTemplate("Bench/Poi/Box");
+  generator->templates = Zor::World::PoiLayoutGenerator::SpawnSet{{box}, {box}, {box}};
+  generator->generatedRoot = GameObject::Create("Generated")->transform();
+  app.Step(1.0f / 60.0f);
+  std::size_t placed = 0;
+  for (auto _ : state) {
+    generator->Generate("bench-match");
+    placed = generator->spawned.size();
+    state.PauseTiming();
+    generator->Clear();
+    app.Step(1.0f / 60.0f);  // frees the cleared copies
+    state.ResumeTiming();
+  }
+  state.counters["placed"] = static_cast<double>(placed);
+  state.SetLabel(state.range(0) != 0 ? "flat ground" : "open sky");
+  engine::Resources::Clear();
+}
+BENCHMARK(BM_PoiGenerate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_StreamingRefreshNoChange(benchmark::State& state) {
+  engine::Log::SetConsoleEnabled(false);
+  engine::Application app;
+  GameObject* target = GameObject::Create("Player");
+  target->transform()->SetPosition({16 * 256.0f + 10.0f, 0.0f, 16 * 256.0f + 10.0f});
+  for (int i = 0; i < 32; ++i) {
+    for (int j = 0; j < 32; ++j) {
+      GameObject* go = GameObject::Create("Cell");
+      auto* cell = go->AddComponent<Zor::World::WorldCell>().get();
+      cell->coordinates = {i, j};
+      GameObject* high = GameObject::Create("High", go->transform());
+      cell->highDetailRoot = high;
+      cell->lowDetailRoot = GameObject::Create("Low", go->transform());
+      cell->gameplayColliders = {high->AddComponent<engine::BoxCollider>().get()};
+    }
+  }
+  Zor::World::WorldStreamingController* controller = nullptr;
+  {
+    engine::BuildScope build;
+    controller = GameObject::Create("Streaming")->AddComponent<Zor::World::WorldStreamingController>().get();
+    controller->grid = std::make_shared<Zor::World::WorldGridDefinition>();
+    controller->target = target->transform();
+  }
+  Zor::World::Testing::WorldStreamingAccess::Refresh(*controller);
+  app.Step(1.0f / 60.0f);
+  for (auto _ : state) Zor::World::Testing::WorldStreamingAccess::Refresh(*controller);
+  state.counters["cells"] = static_cast<double>(controller->Lookup().size());
+}
+BENCHMARK(BM_StreamingRefreshNoChange)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,343 @@
+// Collider shapes and their Bullet objects, rigid bodies and the compounds that carry their colliders, and the
+// registration calls of the components.
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/PhysicsGeometry.h"
+#include "engine/physics/PhysicsWorldImpl.h"
+
+namespace engine {
+
+using namespace detail;
+
+namespace {
+
+// Boxes keep a small margin so that queries see nearly sharp edges.
+constexpr float kBoxMargin = 0.005f;
+
+}  // namespace
+
+std::shared_ptr<MeshShapeData> PhysicsWorld::Impl::MeshFor(const std::shared_ptr<const PhysicsMeshData>& data,
+                                                           const Collider* owner) {
+  if (!data) return nullptr;
+  auto it = meshCache.find(data.get());
+  if (it != meshCache.end()) {
+    if (auto live = it->second.lock()) return live;
+  }
+  auto m = std::make_shared<MeshShapeData>();
+  const int vc = static_cast<int>(data->vertices.size());
+  m->vertices.reserve(data->vertices.size() * 3);
+  for (const Vector3& v : data->vertices) {
+    m->vertices.push_back(v.x);
+    m->vertices.push_back(v.y);
+    m->vertices.push_back(v.z);
+  }
+  int skipped = 0;
+  for (std::size_t t = 0; t + 2 < data->indices.size(); t += 3) {
+    const int i0 = data->indices[t], i1 = data->indices[t + 1], i2 = data->indices[t + 2];
+    if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= vc || i1 >= vc || i2 >= vc) {
+      ++skipped;
+      continue;
+    }
+    m->indices.push_back(i0);
+    m->indices.push_back(i1);
+    m->indices.push_back(i2);
+  }
+  if (skipped > 0) {
+    Log::Warning(fmt::format("MeshCollider '{}': {} triangle(s) with an index out of range were skipped.",
+                             owner->gameObject()->name(), skipped),
+                 owner);
+  }
+  if (m->indices.empty()) return nullptr;
+  btIndexedMesh im;
+  im.m_numTriangles = static_cast<int>(m->indices.size() / 3);
+  im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m->indices.data());
+  im.m_triangleIndexStride = 3 * sizeof(int);
+  im.m_numVertices = vc;
+  im.m_vertexBase = reinterpret_cast<const unsigned char*>(m->vertices.data());
+  im.m_vertexStride = 3 * sizeof(btScalar);
+  im.m_indexType = PHY_INTEGER;
+  im.m_vertexType = PHY_FLOAT;
+  m->array = std::make_unique<btTriangleIndexVertexArray>();
+  m->array->addIndexedMesh(im, PHY_INTEGER);
+  m->shape = std::make_unique<btBvhTriangleMeshShape>(m->array.get(), true, true);
+  meshCache[data.get()] = m;
+  return m;
+}
+
+bool PhysicsWorld::Impl::SameSize(const Collider::WorldShape& a, const Collider::WorldShape& b) {
+  auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f * std::max(1.0f, std::fabs(x)); };
+  return a.kind == b.kind && near(a.halfExtents.x, b.halfExtents.x) && near(a.halfExtents.y, b.halfExtents.y) &&
+         near(a.halfExtents.z, b.halfExtents.z) && near(a.radius, b.radius) && near(a.halfSegment, b.halfSegment) &&
+         a.direction == b.direction && near(a.scale.x, b.scale.x) && near(a.scale.y, b.scale.y) &&
+         near(a.scale.z, b.scale.z) && a.mesh == b.mesh;
+}
+
+std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::BuildShape(ColliderEntry& e) {
+  const auto& s = e.shape;
+  switch (s.kind) {
+    case Collider::Kind::Box: {
+      auto box = std::make_unique<btBoxShape>(ToBt(s.halfExtents));
+      const float minHalf = std::min({s.halfExtents.x, s.halfExtents.y, s.halfExtents.z});
+      box->setMargin(std::max(0.0f, std::min(kBoxMargin, minHalf * 0.5f)));
+      return box;
+    }
+    case Collider::Kind::Sphere:
+      return std::make_unique<btSphereShape>(std::max(s.radius, 1e-4f));
+    case Collider::Kind::Capsule: {
+      const float r = std::max(s.radius, 1e-4f);
+      const float h = 2.0f * s.halfSegment;
+      if (s.direction == 0) return std::make_unique<btCapsuleShapeX>(r, h);
+      if (s.direction == 2) return std::make_unique<btCapsuleShapeZ>(r, h);
+      return std::make_unique<btCapsuleShape>(r, h);
+    }
+    case Collider::Kind::Mesh: {
+      e.mesh = MeshFor(s.mesh, e.collider);
+      if (!e.mesh) return nullptr;
+      if (std::fabs(s.scale.x) < 1e-7f || std::fabs(s.scale.y) < 1e-7f || std::fabs(s.scale.z) < 1e-7f) return nullptr;
+      return std::make_unique<btScaledBvhTriangleMeshShape>(e.mesh->shape.get(), ToBt(s.scale));
+    }
+  }
+  return nullptr;
+}
+
+void PhysicsWorld::Impl::SetGeometry(ColliderEntry& e, Collider::WorldShape s) {
+  e.shape = std::move(s);
+  e.pose = Pose(e.shape.position, e.shape.rotation);
+  e.aabb = PhysicsGeometry::ShapeBounds(e.shape);
+  e.stamp = e.collider->transform()->changeStamp();
+  if (!e.btShape) e.btShape = BuildShape(e);
+}
+
+void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
+  if (!e.btShape) return;
+  const bool trigger = !e.isController && e.collider->isTrigger();
+  Rigidbody* rb = e.isController ? nullptr : e.collider->attachedRigidbody();
+  e.attached = rb;
+  BodyEntry* body = nullptr;
+  if (rb && !trigger && rb->entry_) body = rb->entry_;
+  if (body) {
+    e.body = body;
+    body->children.push_back(&e);
+    if (!body->removing) RebuildCompound(*body);
+    return;
+  }
+  e.object = std::make_unique<btCollisionObject>();
+  e.object->setCollisionShape(e.btShape.get());
+  e.object->setWorldTransform(e.pose);
+  e.object->setUserIndex(kColliderObject);
+  e.object->setUserPointer(&e);
+  int flags = 0;
+  const bool moving = e.isController || rb != nullptr;
+  if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  flags |= moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  e.object->setCollisionFlags(flags);
+  e.object->forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  world.addCollisionObject(e.object.get());
+  e.inWorld = true;
+  ++proxiesAdded;
+}
+
+void PhysicsWorld::Impl::DetachObject(ColliderEntry& e) {
+  if (e.body) {
+    auto& ch = e.body->children;
+    ch.erase(std::remove(ch.begin(), ch.end(), &e), ch.end());
+    // The compound must never keep a shape that is about to be freed.
+    if (!e.body->removing) RebuildCompound(*e.body);
+    e.body = nullptr;
+  }
+  if (e.object) {
+    if (e.inWorld) world.removeCollisionObject(e.object.get());
+    e.object.reset();
+  }
+  e.inWorld = false;
+  e.attached = nullptr;
+}
+
+void PhysicsWorld::Impl::Add(Collider& c) {
+  if (c.entry_) return;
+  auto owned = std::make_unique<ColliderEntry>();
+  ColliderEntry& e = *owned;
+  e.collider = &c;
+  e.order = c.GetInstanceID();
+  e.isController = dynamic_cast<CharacterController*>(&c) != nullptr;
+  SetGeometry(e, c.worldShape());
+  e.index = entries.size();
+  entries.push_back(&e);
+  entriesByTransform[c.transform()].push_back(&e);
+  ownedEntries.push_back(std::move(owned));
+  c.entry_ = &e;
+  AttachObject(e);
+}
+
+void PhysicsWorld::Impl::DropPairs(std::int64_t order) {
+  std::erase_if(contacts, [order](const auto& kv) { return kv.first.a == order || kv.first.b == order; });
+  std::erase_if(triggers, [order](const auto& kv) { return kv.first.a == order || kv.first.b == order; });
+}
+
+void PhysicsWorld::Impl::Remove(Collider& c) {
+  ColliderEntry* e = c.entry_;
+  if (!e) return;
+  DetachObject(*e);
+  DropPairs(e->order);
+  if (auto it = entriesByTransform.find(c.transform()); it != entriesByTransform.end()) {
+    std::erase(it->second, e);
+    if (it->second.empty()) entriesByTransform.erase(it);
+  }
+  const std::size_t i = e->index;
+  entries[i] = entries.back();
+  entries[i]->index = i;
+  entries.pop_back();
+  c.entry_ = nullptr;
+  std::erase_if(ownedEntries, [e](const auto& p) { return p.get() == e; });
+}
+
+void PhysicsWorld::Impl::Changed(Collider& c) {
+  ColliderEntry* e = c.entry_;
+  if (!e) return;
+  DetachObject(*e);
+  e->btShape.reset();
+  SetGeometry(*e, c.worldShape());
+  AttachObject(*e);
+}
+
+void PhysicsWorld::Impl::ApplyMass(BodyEntry& b) {
+  Rigidbody& rb = *b.rb;
+  btRigidBody& body = *b.body;
+  if (rb.isKinematic()) {
+    body.setMassProps(0.0f, btVector3(0, 0, 0));
+    body.setCollisionFlags((body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
+                           ~btCollisionObject::CF_STATIC_OBJECT);
+  } else {
+    btVector3 inertia(1, 1, 1);
+    if (b.compound && b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(rb.mass(), inertia);
+    for (int i = 0; i < 3; ++i)
+      if (!(inertia[i] > 1e-9f)) inertia[i] = rb.mass() * 0.1f;
+    body.setMassProps(rb.mass(), inertia);
+    body.setCollisionFlags(body.getCollisionFlags() &
+                           ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+  }
+  body.updateInertiaTensor();
+  body.setDamping(0.0f, 0.0f);
+  body.forceActivationState(DISABLE_DEACTIVATION);
+  // Continuous detection: sweep a sphere inside the body's smallest extent.
+  if (rb.collisionDetectionMode() == CollisionDetectionMode::Continuous ||
+      rb.collisionDetectionMode() == CollisionDetectionMode::ContinuousDynamic) {
+    btVector3 mn, mx;
+    body.getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 ext = (mx - mn) * 0.5f;
+    const float r = std::max(0.01f, std::min({ext.x(), ext.y(), ext.z()}));
+    body.setCcdMotionThreshold(r * 0.5f);
+    body.setCcdSweptSphereRadius(r * 0.8f);
+  } else {
+    body.setCcdMotionThreshold(0.0f);
+    body.setCcdSweptSphereRadius(0.0f);
+  }
+}
+
+btTransform PhysicsWorld::Impl::BodyPose(const BodyEntry& b) const {
+  const Transform* t = b.rb->transform();
+  return Pose(t->position(), t->rotation());
+}
+
+void PhysicsWorld::Impl::RebuildCompound(BodyEntry& b) {
+  b.compoundDirty = false;
+  const bool wasInWorld = b.inWorld;
+  if (wasInWorld) world.removeRigidBody(b.body.get());
+  b.inWorld = false;
+  auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+  const btTransform inv = BodyPose(b).inverse();
+  std::sort(b.children.begin(), b.children.end(),
+            [](const ColliderEntry* x, const ColliderEntry* y) { return x->order < y->order; });
+  for (ColliderEntry* e : b.children) compound->addChildShape(inv * e->pose, e->btShape.get());
+  b.compound = std::move(compound);
+  if (b.children.empty()) {
+    b.body->setCollisionShape(b.placeholder.get());
+  } else {
+    b.body->setCollisionShape(b.compound.get());
+  }
+  ApplyMass(b);
+  AddBodyToWorld(b);
+}
+
+void PhysicsWorld::Impl::AddBodyToWorld(BodyEntry& b) {
+  // A body without colliders is integrated but collides with nothing.
+  const int mask = b.children.empty() ? 0 : btBroadphaseProxy::AllFilter;
+  world.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, mask);
+  ++proxiesAdded;
+  b.body->forceActivationState(DISABLE_DEACTIVATION);
+  b.inWorld = true;
+  b.kinematicInWorld = b.rb->isKinematic();
+}
+
+void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
+  if (rb.entry_) return;
+  auto owned = std::make_unique<BodyEntry>();
+  BodyEntry& b = *owned;
+  b.rb = &rb;
+  b.placeholder = std::make_unique<btSphereShape>(0.01f);
+  btRigidBody::btRigidBodyConstructionInfo info(rb.mass(), nullptr, b.placeholder.get(), btVector3(1, 1, 1));
+  info.m_startWorldTransform = BodyPose(b);
+  info.m_linearDamping = 0.0f;
+  info.m_angularDamping = 0.0f;
+  b.body = std::make_unique<btRigidBody>(info);
+  b.body->setUserIndex(kBodyObject);
+  b.body->setUserPointer(&b);
+  b.stamp = rb.transform()->changeStamp();
+  rb.entry_ = &b;
+  bodyList.push_back(&b);
+  bodies.emplace(&rb, std::move(owned));
+  bodyByTransform[rb.transform()] = &b;
+  ApplyMass(b);
+  AddBodyToWorld(b);
+  // Colliders below the body now move with it.
+  ReattachBelow(rb.transform());
+}
+
+void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
+  BodyEntry* b = rb.entry_;
+  if (!b) return;
+  b->removing = true;
+  std::vector<ColliderEntry*> children = b->children;
+  for (ColliderEntry* e : children) DetachObject(*e);
+  if (b->inWorld) world.removeRigidBody(b->body.get());
+  b->inWorld = false;
+  rb.entry_ = nullptr;
+  bodyList.erase(std::remove(bodyList.begin(), bodyList.end(), b), bodyList.end());
+  bodies.erase(&rb);
+  bodyByTransform.erase(rb.transform());
+  ReattachBelow(rb.transform());
+  // The component may still be found until it is freed; look again at the next sync.
+  attachmentDirty = true;
+}
+
+void PhysicsWorld::Impl::BodyChanged(Rigidbody& rb) {
+  BodyEntry* b = rb.entry_;
+  if (!b) return;
+  if (b->kinematicInWorld != rb.isKinematic()) {
+    if (b->inWorld) world.removeRigidBody(b->body.get());
+    b->inWorld = false;
+    ApplyMass(*b);
+    AddBodyToWorld(*b);
+    // Carried triggers and the pair filter depend on the kind of body.
+    ReattachBelow(rb.transform());
+  } else {
+    ApplyMass(*b);
+  }
+}
+
+void PhysicsWorld::Impl::ReattachBelow(const Transform* root) {
+  std::vector<ColliderEntry*> list;
+  for (ColliderEntry* e : entries)
+    if (e->collider->transform()->IsChildOf(root)) list.push_back(e);
+  for (ColliderEntry* e : list) DetachObject(*e);
+  for (ColliderEntry* e : list) AttachObject(*e);
+}
+
+}  // namespace engine

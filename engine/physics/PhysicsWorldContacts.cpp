@@ -1,0 +1,289 @@
+// Which pairs of collision objects collide (the broadphase filter and the near callback), gathering the step's
+// contacts and trigger overlaps, and delivering their enter, stay and exit callbacks.
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorldImpl.h"
+
+namespace engine {
+
+using namespace detail;
+
+namespace {
+
+// Delivers `fn` to every live component of `go`, catching and logging what escapes.
+template <class F>
+void DeliverToObject(GameObject* go, const char* what, F&& fn) {
+  if (!go || go->IsDestroyed()) return;
+  std::vector<Ref<Component>> targets;
+  for (Component* c : go->components()) targets.emplace_back(c);
+  for (auto& ref : targets) {
+    Component* c = ref.get();
+    if (!c) continue;
+    try {
+      fn(*c);
+    } catch (...) {
+      Log::CurrentException(what, c);
+    }
+  }
+}
+
+}  // namespace
+
+bool PhysicsWorld::Impl::NeedPair(const btCollisionObject* a, const btCollisionObject* b) const {
+  if (!a || !b || a == b) return false;
+  if (AsBody(a) && AsBody(a) == AsBody(b)) return false;
+  if ((AsBody(a) && AsBody(a)->children.empty()) || (AsBody(b) && AsBody(b)->children.empty())) return false;
+  const bool dynamicPair = IsDynamicBody(a) || IsDynamicBody(b);
+  const bool triggerPair = (IsTriggerObject(a) || IsTriggerObject(b)) && (IsMover(a) || IsMover(b));
+  if (!dynamicPair && !triggerPair) return false;
+  return LayersCollide(LayerOf(a), LayerOf(b));
+}
+
+bool PhysicsWorld::Impl::Live(const btCollisionObject* o) {
+  if (ColliderEntry* e = AsCollider(o)) return !e->collider->IsDestroyed();
+  if (BodyEntry* b = AsBody(o)) return !b->rb->IsDestroyed();
+  return false;
+}
+
+void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+  Impl* self = static_cast<Dispatcher&>(d).impl;
+  auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  const bool skip = IsTriggerObject(a) || IsTriggerObject(b) || !Live(a) || !Live(b) ||
+                    !self->LayersCollide(self->LayerOf(a), self->LayerOf(b)) ||
+                    (AsCollider(a) && AsCollider(a)->isController && AsCollider(b) && AsCollider(b)->isController);
+  if (skip) {
+    if (pair.m_algorithm) {
+      btManifoldArray manifolds;
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    }
+    return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, d, info);
+}
+
+ColliderEntry* PhysicsWorld::Impl::ResolveContact(const btCollisionObject* o, int index) const {
+  if (ColliderEntry* e = AsCollider(o)) return e;
+  if (BodyEntry* b = AsBody(o)) {
+    if (b->children.empty()) return nullptr;
+    if (index >= 0 && index < static_cast<int>(b->children.size())) return b->children[static_cast<std::size_t>(index)];
+    return b->children.front();
+  }
+  return nullptr;
+}
+
+Vector3 PhysicsWorld::Impl::VelocityOf(const btCollisionObject* o) const {
+  if (BodyEntry* b = AsBody(o)) {
+    if (!b->rb->isKinematic()) return b->preVelocity;
+    return FromBt(b->body->getLinearVelocity());
+  }
+  return Vector3::zero();
+}
+
+auto PhysicsWorld::Impl::GatherContacts() -> std::map<PairKey, ContactState> {
+  std::map<PairKey, ContactState> now;
+  const int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    const btCollisionObject* oa = m->getBody0();
+    const btCollisionObject* ob = m->getBody1();
+    if (!IsDynamicBody(oa) && !IsDynamicBody(ob)) continue;
+    for (int p = 0; p < m->getNumContacts(); ++p) {
+      const btManifoldPoint& pt = m->getContactPoint(p);
+      ColliderEntry* ca = ResolveContact(oa, pt.m_index0);
+      ColliderEntry* cb = ResolveContact(ob, pt.m_index1);
+      if (!ca || !cb || ca == cb || ca->isController || cb->isController) continue;
+      if (ca->collider->IsDestroyed() || cb->collider->IsDestroyed()) continue;
+      const bool swap = cb->order < ca->order;
+      ColliderEntry* first = swap ? cb : ca;
+      ColliderEntry* second = swap ? ca : cb;
+      auto [it, inserted] = now.try_emplace(PairKey{first->order, second->order});
+      ContactState& st = it->second;
+      if (inserted) {
+        st.a = Ref<Collider>(first->collider);
+        st.b = Ref<Collider>(second->collider);
+        st.velocityA = VelocityOf(swap ? ob : oa);
+        st.velocityB = VelocityOf(swap ? oa : ob);
+      }
+      // normalWorldOnB points from body1 towards body0; "a" sees normals from b towards a.
+      Vector3 normal = FromBt(pt.m_normalWorldOnB);
+      if (swap) normal = -normal;
+      ContactPoint cp;
+      cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
+      cp.normal = normal;
+      cp.separation = pt.getDistance();
+      cp.thisCollider = first->collider;
+      cp.otherCollider = second->collider;
+      st.contacts.push_back(cp);
+    }
+  }
+  return now;
+}
+
+bool PhysicsWorld::Impl::TriggerRule(const ColliderEntry& a, const ColliderEntry& b) const {
+  const bool ta = !a.isController && a.collider->isTrigger();
+  const bool tb = !b.isController && b.collider->isTrigger();
+  if (!ta && !tb) return false;
+  const bool ma = a.isController || a.attached;
+  const bool mb = b.isController || b.attached;
+  if (!ma && !mb) return false;
+  return LayersCollide(a.collider->gameObject()->layer(), b.collider->gameObject()->layer());
+}
+
+bool PhysicsWorld::Impl::EntriesOverlap(const ColliderEntry& a, const ColliderEntry& b) const {
+  if (!a.btShape || !b.btShape || !a.aabb.Intersects(b.aabb)) return false;
+  const ColliderEntry* convex = &a;
+  const ColliderEntry* other = &b;
+  if (convex->shape.kind == Collider::Kind::Mesh) std::swap(convex, other);
+  if (convex->shape.kind == Collider::Kind::Mesh) return false;  // two meshes never overlap
+  const auto* cs = static_cast<const btConvexShape*>(convex->btShape.get());
+  Separation s;
+  if (other->shape.kind != Collider::Kind::Mesh) {
+    s = ConvexPair(cs, convex->pose, static_cast<const btConvexShape*>(other->btShape.get()), other->pose);
+  } else {
+    TriangleSeparation cb;
+    cb.query = cs;
+    cb.queryPose = convex->pose;
+    cb.meshPose = other->pose;
+    btVector3 mn, mx;
+    cs->getAabb(other->pose.inverse() * convex->pose, mn, mx);
+    static_cast<const btConcaveShape*>(other->btShape.get())->processAllTriangles(&cb, mn, mx);
+    s = cb.best;
+  }
+  return s.valid && s.distance <= kTouchTolerance;
+}
+
+auto PhysicsWorld::Impl::GatherTriggers() -> std::map<PairKey, TriggerState> {
+  std::map<PairKey, TriggerState> now;
+  world.updateAabbs();
+  broadphase.calculateOverlappingPairs(&dispatcher);
+  btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) {
+    const auto* oa = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+    const auto* ob = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+    if (!IsTriggerObject(oa) && !IsTriggerObject(ob)) continue;
+    ForEachCollider(oa, [&](ColliderEntry& a) {
+      ForEachCollider(ob, [&](ColliderEntry& b) {
+        if (a.collider->IsDestroyed() || b.collider->IsDestroyed()) return;
+        if (!TriggerRule(a, b) || !EntriesOverlap(a, b)) return;
+        ColliderEntry* first = a.order < b.order ? &a : &b;
+        ColliderEntry* second = first == &a ? &b : &a;
+        auto [it, inserted] = now.try_emplace(PairKey{first->order, second->order});
+        if (inserted) {
+          it->second.a = Ref<Collider>(first->collider);
+          it->second.b = Ref<Collider>(second->collider);
+        }
+      });
+    });
+  }
+  return now;
+}
+
+Collision PhysicsWorld::Impl::MakeCollision(Collider* self, Collider* other, const Vector3& selfVelocity,
+                                            const Vector3& otherVelocity, const std::vector<ContactPoint>* contacts,
+                                            bool flip) {
+  Collision c;
+  c.collider = other;
+  c.rigidbody = other->attachedRigidbody();
+  c.transform = c.rigidbody ? c.rigidbody->transform() : other->transform();
+  c.gameObject = other->gameObject();
+  c.relativeVelocity = otherVelocity - selfVelocity;
+  if (contacts) {
+    c.contacts = *contacts;
+    for (ContactPoint& p : c.contacts) {
+      if (flip) p.normal = -p.normal;
+      p.thisCollider = self;
+      p.otherCollider = other;
+    }
+  }
+  return c;
+}
+
+void PhysicsWorld::Impl::ForEachReceiver(Collider* c, const std::function<void(GameObject*)>& fn) {
+  GameObject* own = c->gameObject();
+  fn(own);
+  if (Rigidbody* rb = c->attachedRigidbody()) {
+    if (rb->gameObject() != own) fn(rb->gameObject());
+  }
+}
+
+void PhysicsWorld::Impl::SendCollision(Phase phase, const ContactState& st) {
+  for (int side = 0; side < 2; ++side) {
+    Collider* self = side == 0 ? st.a.get() : st.b.get();
+    Collider* other = side == 0 ? st.b.get() : st.a.get();
+    if (!self || !other) return;
+    const Collision col =
+        MakeCollision(self, other, side == 0 ? st.velocityA : st.velocityB, side == 0 ? st.velocityB : st.velocityA,
+                      phase == Phase::Exit ? nullptr : &st.contacts, side == 1);
+    ForEachReceiver(self, [&](GameObject* go) {
+      const char* what = phase == Phase::Enter  ? "OnCollisionEnter"
+                         : phase == Phase::Stay ? "OnCollisionStay"
+                                                : "OnCollisionExit";
+      DeliverToObject(go, what, [&](Component& comp) {
+        if (phase == Phase::Enter)
+          comp.OnCollisionEnter(col);
+        else if (phase == Phase::Stay)
+          comp.OnCollisionStay(col);
+        else
+          comp.OnCollisionExit(col);
+      });
+    });
+  }
+}
+
+void PhysicsWorld::Impl::SendTrigger(Phase phase, const TriggerState& st) {
+  for (int side = 0; side < 2; ++side) {
+    Collider* self = side == 0 ? st.a.get() : st.b.get();
+    Collider* other = side == 0 ? st.b.get() : st.a.get();
+    if (!self || !other) return;
+    ForEachReceiver(self, [&](GameObject* go) {
+      const char* what = phase == Phase::Enter  ? "OnTriggerEnter"
+                         : phase == Phase::Stay ? "OnTriggerStay"
+                                                : "OnTriggerExit";
+      DeliverToObject(go, what, [&](Component& comp) {
+        Collider* o = side == 0 ? st.b.get() : st.a.get();
+        if (!o) return;
+        if (phase == Phase::Enter)
+          comp.OnTriggerEnter(*o);
+        else if (phase == Phase::Stay)
+          comp.OnTriggerStay(*o);
+        else
+          comp.OnTriggerExit(*o);
+      });
+    });
+  }
+}
+
+template <class State, class Send>
+void PhysicsWorld::Impl::Dispatch(std::map<PairKey, State>& previous, std::map<PairKey, State> now, Send send) {
+  std::vector<std::pair<Phase, State>> events;
+  for (auto& [key, st] : previous) {
+    if (now.count(key)) continue;
+    if (!st.a || !st.b) continue;  // a side was destroyed: it left without an exit
+    if (!st.a->entry_ || !st.b->entry_) continue;
+    events.emplace_back(Phase::Exit, st);
+  }
+  for (auto& [key, st] : now) events.emplace_back(previous.count(key) ? Phase::Stay : Phase::Enter, st);
+  // Exits first, then enters, then stays; each in pair order.
+  std::stable_sort(events.begin(), events.end(), [](const auto& x, const auto& y) {
+    auto rank = [](Phase p) { return p == Phase::Exit ? 0 : (p == Phase::Enter ? 1 : 2); };
+    return rank(x.first) < rank(y.first);
+  });
+  previous = std::move(now);
+  for (auto& [phase, st] : events) {
+    if (!st.a || !st.b) continue;
+    send(phase, st);
+  }
+}
+
+void PhysicsWorld::Impl::DeliverPairs(std::map<PairKey, ContactState> nowContacts,
+                                      std::map<PairKey, TriggerState> nowTriggers) {
+  Dispatch(triggers, std::move(nowTriggers), [](Phase p, const TriggerState& st) { SendTrigger(p, st); });
+  Dispatch(contacts, std::move(nowContacts), [](Phase p, const ContactState& st) { SendCollision(p, st); });
+}
+
+}  // namespace engine

@@ -1,0 +1,308 @@
+#pragma once
+// engine::PhysicsWorld::Impl: the inside of the physics world, private to the .cpp files of engine/physics (the only
+// header here that names Bullet types; include it from nowhere else). Its members are defined by concern:
+//   PhysicsWorld.cpp           construction, settings, and the public members that forward here
+//   PhysicsWorldBodies.cpp     collider shapes and objects, rigid bodies and their compounds, registration
+//   PhysicsWorldSync.cpp       bringing colliders and bodies to their transforms' poses
+//   PhysicsWorldQueries.cpp    rays, casts, overlaps and the controller's penetration test
+//   PhysicsWorldStep.cpp       one simulation step: bodies in, Bullet, bodies out, contacts and callbacks
+//   PhysicsWorldContacts.cpp   which pairs collide, gathering contacts and trigger overlaps, delivering callbacks
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+namespace detail {
+
+inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
+inline btTransform Pose(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+// What a Bullet collision object stands for (its user index; the user pointer is the entry).
+inline constexpr int kColliderObject = 1;
+inline constexpr int kBodyObject = 2;
+
+// Overlap tests count surfaces this close as touching.
+inline constexpr float kTouchTolerance = 1e-4f;
+
+struct BodyEntry;
+
+// Triangles shared by every collider that uses the same mesh data.
+struct MeshShapeData {
+  std::vector<btScalar> vertices;
+  std::vector<int> indices;
+  std::unique_ptr<btTriangleIndexVertexArray> array;
+  std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+struct ColliderEntry {
+  Collider* collider = nullptr;
+  std::int64_t order = 0;
+  bool isController = false;
+  Collider::WorldShape shape;
+  btTransform pose;  // world pose of the Bullet shape
+  Bounds aabb;
+  std::uint64_t stamp = ~std::uint64_t{0};
+  std::shared_ptr<MeshShapeData> mesh;  // before btShape: a scaled mesh shape refers to it
+  std::unique_ptr<btCollisionShape> btShape;
+  Rigidbody* attached = nullptr;              // attachedRigidbody at the last sync
+  BodyEntry* body = nullptr;                  // the body whose compound holds this collider
+  std::unique_ptr<btCollisionObject> object;  // own object when not in a compound
+  bool inWorld = false;
+  std::size_t index = 0;
+};
+
+struct BodyEntry {
+  Rigidbody* rb = nullptr;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btSphereShape> placeholder;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<ColliderEntry*> children;
+  std::uint64_t stamp = ~std::uint64_t{0};
+  bool compoundDirty = true;
+  bool removing = false;
+  bool kinematicInWorld = false;
+  bool inWorld = false;
+  Vector3 preVelocity;
+};
+
+}  // namespace detail
+
+struct PhysicsWorld::Impl {
+  using ColliderEntry = detail::ColliderEntry;
+  using BodyEntry = detail::BodyEntry;
+  using MeshShapeData = detail::MeshShapeData;
+
+  // ---- Bullet plumbing ----
+  struct Dispatcher : btCollisionDispatcher {
+    Impl* impl;
+    Dispatcher(btCollisionConfiguration* config, Impl* owner) : btCollisionDispatcher(config), impl(owner) {}
+  };
+  struct PairFilter : btOverlapFilterCallback {
+    Impl* impl;
+    explicit PairFilter(Impl* owner) : impl(owner) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+      return impl->NeedPair(static_cast<btCollisionObject*>(p0->m_clientObject),
+                            static_cast<btCollisionObject*>(p1->m_clientObject));
+    }
+  };
+
+  btDefaultCollisionConfiguration config;
+  Dispatcher dispatcher{&config, this};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  PairFilter pairFilter{this};
+
+  // ---- state ----
+  Vector3 gravity{0.0f, -9.81f, 0.0f};
+  bool queriesHitTriggers = true;
+  std::array<std::uint32_t, 32> ignoreMatrix{};  // bit j of row i: layers i and j pass through each other
+  std::array<std::string, 32> layerNames{};
+  std::vector<ColliderEntry*> entries;  // in the world, any order
+  std::vector<std::unique_ptr<ColliderEntry>> ownedEntries;
+  std::unordered_map<const Rigidbody*, std::unique_ptr<BodyEntry>> bodies;
+  std::vector<BodyEntry*> bodyList;  // creation order
+  std::unordered_map<const PhysicsMeshData*, std::weak_ptr<MeshShapeData>> meshCache;
+  bool attachmentDirty = false;
+  std::unique_ptr<Transform> probe = std::make_unique<Transform>();
+  // Colliders and bodies by the transform that carries them, for syncing only what moved.
+  std::unordered_map<const Transform*, std::vector<ColliderEntry*>> entriesByTransform;
+  std::unordered_map<const Transform*, BodyEntry*> bodyByTransform;
+  std::vector<Transform*> changedScratch;
+  std::uint64_t lastProbe = 0;
+  bool everSynced = false;
+  // Proxies added since the broadphase trees were last rebuilt top-down.
+  int proxiesAdded = 0;
+  bool stepping = false;
+
+  struct PairKey {
+    std::int64_t a, b;
+    bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+  };
+  struct ContactState {
+    Ref<Collider> a, b;
+    std::vector<ContactPoint> contacts;  // as seen by a (normals from b towards a)
+    Vector3 velocityA, velocityB;        // before the solver
+  };
+  struct TriggerState {
+    Ref<Collider> a, b;
+  };
+  std::map<PairKey, ContactState> contacts;
+  std::map<PairKey, TriggerState> triggers;
+
+  Impl();
+  ~Impl();
+
+  // ---- classification ----
+  static ColliderEntry* AsCollider(const btCollisionObject* o) {
+    return o->getUserIndex() == detail::kColliderObject ? static_cast<ColliderEntry*>(o->getUserPointer()) : nullptr;
+  }
+  static BodyEntry* AsBody(const btCollisionObject* o) {
+    return o->getUserIndex() == detail::kBodyObject ? static_cast<BodyEntry*>(o->getUserPointer()) : nullptr;
+  }
+  static bool IsDynamicBody(const btCollisionObject* o) {
+    BodyEntry* b = AsBody(o);
+    return b && !b->rb->isKinematic();
+  }
+  // Moves on its own: a body, a controller, or a collider carried by a body.
+  static bool IsMover(const btCollisionObject* o) {
+    if (AsBody(o)) return true;
+    ColliderEntry* e = AsCollider(o);
+    return e && (e->isController || e->attached);
+  }
+  static bool IsTriggerObject(const btCollisionObject* o) {
+    ColliderEntry* e = AsCollider(o);
+    return e && !e->isController && e->collider->isTrigger();
+  }
+  int LayerOf(const btCollisionObject* o) const {
+    if (ColliderEntry* e = AsCollider(o)) return e->collider->gameObject()->layer();
+    if (BodyEntry* b = AsBody(o)) return b->rb->gameObject()->layer();
+    return 0;
+  }
+  bool LayersCollide(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return true;
+    return (ignoreMatrix[static_cast<std::size_t>(a)] & (1u << b)) == 0;
+  }
+  // Calls `fn` for each collider a collision object holds: its own, or every collider of a body's compound.
+  template <class F>
+  static void ForEachCollider(const btCollisionObject* o, F&& fn) {
+    if (ColliderEntry* e = AsCollider(o)) {
+      fn(*e);
+    } else if (BodyEntry* b = AsBody(o)) {
+      for (ColliderEntry* e : b->children) fn(*e);
+    }
+  }
+
+  // ---- shapes, collider objects and bodies (PhysicsWorldBodies.cpp) ----
+  std::shared_ptr<MeshShapeData> MeshFor(const std::shared_ptr<const PhysicsMeshData>& data, const Collider* owner);
+  static bool SameSize(const Collider::WorldShape& a, const Collider::WorldShape& b);
+  std::unique_ptr<btCollisionShape> BuildShape(ColliderEntry& e);
+  // Takes the entry's world geometry; builds the Bullet shape when it has none. The entry must be detached from
+  // Bullet whenever its shape is about to be replaced.
+  void SetGeometry(ColliderEntry& e, Collider::WorldShape s);
+  void AttachObject(ColliderEntry& e);
+  void DetachObject(ColliderEntry& e);
+  void Add(Collider& c);
+  void DropPairs(std::int64_t order);
+  void Remove(Collider& c);
+  void Changed(Collider& c);
+  void ApplyMass(BodyEntry& b);
+  btTransform BodyPose(const BodyEntry& b) const;
+  void RebuildCompound(BodyEntry& b);
+  void AddBodyToWorld(BodyEntry& b);
+  void AddBody(Rigidbody& rb);
+  void RemoveBody(Rigidbody& rb);
+  void BodyChanged(Rigidbody& rb);
+  void ReattachBelow(const Transform* root);
+
+  // ---- transform sync (PhysicsWorldSync.cpp) ----
+  // The transform change counter now (read by touching a private transform), to tell later what moved since.
+  std::uint64_t Probe();
+  void SyncEntry(ColliderEntry& e);
+  void UpdateCompoundChildren(BodyEntry& b);
+  // Incremental insertion leaves poor trees after bulk loading (a scene build); rebuild them when many were added.
+  void MaybeOptimize();
+  void SyncBody(BodyEntry& b);
+  void Sync(bool force);
+  void ControllerMoved(CharacterController& controller);
+
+  // ---- queries (PhysicsWorldQueries.cpp) ----
+  struct QueryShape {
+    std::unique_ptr<btConvexShape> shape;
+    btQuaternion rotation = btQuaternion::getIdentity();
+    Vector3 halfAabb;  // half size of the shape's box
+    btTransform At(const Vector3& center) const { return btTransform(rotation, detail::ToBt(center)); }
+  };
+  struct Separation {
+    bool valid = false;
+    float distance = BT_LARGE_FLOAT;  // negative when overlapping
+    btVector3 normal{0, 1, 0};        // from the collider towards the query shape
+    btVector3 point{0, 0, 0};         // on the collider
+  };
+  // The nearest separation of a convex shape from the triangles of a mesh.
+  struct TriangleSeparation : btTriangleCallback {
+    const btConvexShape* query;
+    btTransform queryPose;
+    btTransform meshPose;
+    Separation best;
+    void processTriangle(btVector3* tri, int, int) override;
+  };
+  enum class StartInside { Skip, ReportAtZero, BlockIfDeeper };
+
+  bool Accept(const ColliderEntry& e, const Filter& f) const;
+  // Visits the collision objects whose (fattened) boxes the ray enters before `maxT`, nearest box first, in both trees
+  // of the broadphase. `visit(object, maxT)` may lower maxT, which prunes what is left.
+  std::vector<std::pair<const btDbvtNode*, float>> rayStack;
+  template <class Visit>
+  void RayTree(const Vector3& origin, const Vector3& dir, const Vector3& fat, float& maxT, Visit&& visit);
+  // Ray against one collider; false when it misses or the origin lies inside.
+  bool RayEntry(ColliderEntry& e, const Vector3& origin, const Vector3& dir, float maxDistance, float& t,
+                Vector3& normal);
+  static RaycastHit MakeHit(ColliderEntry& e, const Vector3& point, const Vector3& normal, float distance);
+  static void SortHits(std::vector<RaycastHit>& hits);
+  static QueryShape MakeQueryShape(const Vector3& p0, const Vector3& p1, float radius);
+  static Separation ConvexPair(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
+                               const btTransform& tb);
+  // Distance from the query shape at `pose` to the collider (negative when overlapping).
+  Separation SeparationTo(const ColliderEntry& e, const QueryShape& q, const btTransform& pose) const;
+  // Casts the query shape from `origin` along unit `dir` up to `maxDistance` against one collider.
+  bool CastEntry(ColliderEntry& e, const QueryShape& q, const Vector3& origin, const Vector3& dir, float maxDistance,
+                 StartInside mode, RaycastHit& out);
+  bool RaycastClosest(const Ray& ray, float maxDistance, const Filter& f, RaycastHit& hit);
+  void RaycastAll(const Ray& ray, float maxDistance, const Filter& f, std::vector<RaycastHit>& out);
+  void Cast(const Vector3& p0, const Vector3& p1, float radius, const Vector3& direction, float maxDistance,
+            const Filter& f, StartInside mode, bool closestOnly, std::vector<RaycastHit>& out);
+  void Overlap(const Vector3& p0, const Vector3& p1, float radius, const Filter& f, std::vector<Collider*>& out,
+               std::size_t limit);
+  void Penetrations(const Vector3& p0, const Vector3& p1, float radius, const Filter& f, std::vector<Penetration>& out);
+  bool RaycastCollider(const Collider& collider, const Ray& ray, float maxDistance, RaycastHit& hit);
+
+  // ---- stepping (PhysicsWorldStep.cpp) ----
+  void PrepareBodies(float dt);
+  void WriteBackBodies();
+  void Step(float dt);
+
+  // ---- pairs, contacts and callbacks (PhysicsWorldContacts.cpp) ----
+  enum class Phase { Enter, Stay, Exit };
+
+  bool NeedPair(const btCollisionObject* a, const btCollisionObject* b) const;
+  static bool Live(const btCollisionObject* o);
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+  ColliderEntry* ResolveContact(const btCollisionObject* o, int index) const;
+  Vector3 VelocityOf(const btCollisionObject* o) const;
+  std::map<PairKey, ContactState> GatherContacts();
+  bool TriggerRule(const ColliderEntry& a, const ColliderEntry& b) const;
+  bool EntriesOverlap(const ColliderEntry& a, const ColliderEntry& b) const;
+  std::map<PairKey, TriggerState> GatherTriggers();
+  static Collision MakeCollision(Collider* self, Collider* other, const Vector3& selfVelocity,
+                                 const Vector3& otherVelocity, const std::vector<ContactPoint>* contacts, bool flip);
+  // The objects a collider's callbacks go to: its own and its rigid body's.
+  static void ForEachReceiver(Collider* c, const std::function<void(GameObject*)>& fn);
+  static void SendCollision(Phase phase, const ContactState& st);
+  static void SendTrigger(Phase phase, const TriggerState& st);
+  template <class State, class Send>
+  void Dispatch(std::map<PairKey, State>& previous, std::map<PairKey, State> now, Send send);
+  // Makes the step's pairs current and sends their exit, enter and stay callbacks (triggers first).
+  void DeliverPairs(std::map<PairKey, ContactState> nowContacts, std::map<PairKey, TriggerState> nowTriggers);
+};
+
+}  // namespace engine

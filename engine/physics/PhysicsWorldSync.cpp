@@ -1,0 +1,123 @@
+// Bringing colliders and bodies to their transforms' poses: only what the transform change log names, or everything
+// when attachments changed.
+#include <cmath>
+
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/PhysicsWorldImpl.h"
+
+namespace engine {
+
+using namespace detail;
+
+std::uint64_t PhysicsWorld::Impl::Probe() {
+  probe->SetLocalPosition(Vector3::zero());
+  return probe->changeStamp();
+}
+
+void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
+  Collider::WorldShape s = e.collider->worldShape();
+  const bool resized = !e.btShape || !SameSize(s, e.shape);
+  Rigidbody* rb = e.isController ? nullptr : e.collider->attachedRigidbody();
+  if (resized || rb != e.attached) {
+    DetachObject(e);
+    if (resized) e.btShape.reset();
+    SetGeometry(e, std::move(s));
+    AttachObject(e);
+    return;
+  }
+  SetGeometry(e, std::move(s));
+  if (e.body) {
+    e.body->compoundDirty = true;
+  } else if (e.object) {
+    e.object->setWorldTransform(e.pose);
+    e.object->setInterpolationWorldTransform(e.pose);
+    if (e.inWorld) world.updateSingleAabb(e.object.get());
+  }
+}
+
+void PhysicsWorld::Impl::UpdateCompoundChildren(BodyEntry& b) {
+  if (!b.compound || b.compound->getNumChildShapes() != static_cast<int>(b.children.size())) {
+    RebuildCompound(b);
+    return;
+  }
+  const btTransform inv = BodyPose(b).inverse();
+  for (int i = 0; i < static_cast<int>(b.children.size()); ++i) {
+    const btTransform rel = inv * b.children[static_cast<std::size_t>(i)]->pose;
+    const btTransform& cur = b.compound->getChildTransform(i);
+    if ((rel.getOrigin() - cur.getOrigin()).length2() > 1e-10f ||
+        std::fabs(rel.getRotation().dot(cur.getRotation())) < 1.0f - 1e-7f) {
+      b.compound->updateChildTransform(i, rel, false);
+    }
+  }
+  b.compound->recalculateLocalAabb();
+  if (b.inWorld) world.updateSingleAabb(b.body.get());
+}
+
+void PhysicsWorld::Impl::MaybeOptimize() {
+  if (proxiesAdded < 64) return;
+  const int total = world.getNumCollisionObjects();
+  if (proxiesAdded * 8 < total && proxiesAdded < 1024) return;
+  proxiesAdded = 0;
+  broadphase.optimize();
+}
+
+void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
+  const std::uint64_t s = b.rb->transform()->changeStamp();
+  if (s == b.stamp) return;
+  b.stamp = s;
+  const btTransform pose = BodyPose(b);
+  b.body->setWorldTransform(pose);
+  if (!b.rb->isKinematic()) b.body->setInterpolationWorldTransform(pose);
+  b.compoundDirty = b.compoundDirty || !b.children.empty();
+  if (b.inWorld) world.updateSingleAabb(b.body.get());
+}
+
+void PhysicsWorld::Impl::Sync(bool force) {
+  MaybeOptimize();
+  // The transform change log names what moved since the last sync; a full pass is needed only when attachments
+  // changed (or on the first sync and the step's forced sync).
+  changedScratch.clear();
+  Transform::TakeChangedTransforms(changedScratch);
+  const bool reattach = attachmentDirty;
+  const bool checkAll = force || reattach || !everSynced;
+  attachmentDirty = false;
+  if (checkAll) {
+    for (BodyEntry* b : bodyList) SyncBody(*b);
+    // Entries may be re-attached while syncing, which never adds or removes entries.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      ColliderEntry& e = *entries[i];
+      if (reattach || e.collider->transform()->changeStamp() != e.stamp) SyncEntry(e);
+    }
+  } else {
+    if (changedScratch.empty()) return;
+    for (Transform* t : changedScratch) {
+      if (auto it = bodyByTransform.find(t); it != bodyByTransform.end()) SyncBody(*it->second);
+    }
+    for (Transform* t : changedScratch) {
+      auto it = entriesByTransform.find(t);
+      if (it == entriesByTransform.end()) continue;
+      for (ColliderEntry* e : it->second)
+        if (e->collider->transform()->changeStamp() != e->stamp) SyncEntry(*e);
+    }
+  }
+  for (BodyEntry* b : bodyList) {
+    if (!b->compoundDirty) continue;
+    b->compoundDirty = false;
+    UpdateCompoundChildren(*b);
+  }
+  everSynced = true;
+  lastProbe = Probe();
+}
+
+void PhysicsWorld::Impl::ControllerMoved(CharacterController& controller) {
+  ColliderEntry* e = controller.entry_;
+  if (!e) return;
+  Transform* t = controller.transform();
+  // When the controller's own move is the only change since the last sync, update it alone.
+  if (everSynced && !attachmentDirty && t->childCount() == 0 && t->changeStamp() == lastProbe + 1) {
+    SyncEntry(*e);
+    lastProbe = t->changeStamp();
+  }
+}
+
+}  // namespace engine
