@@ -15,7 +15,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@$(BUILD_DIR)/app/zor --headless --scene Match --until-finished --fixed-dt 0.0166667 --seconds 1800
+	@$(BUILD_DIR)/app/zor --headless --scene Match --until-finished --fixed-dt 0.0166667 --seconds 1800 --capture-dir $(BUILD_DIR)/run
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure

@@ -4,6 +4,7 @@
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
+#include "content/TouchContent.h"
 #include "content/WorldContent.h"
 
 namespace Zor::Content {
@@ -12,6 +13,7 @@ void RegisterAll() {
   RegisterScenes();
   RegisterBotContent();
   RegisterLootContent();
+  RegisterTouchContent();
   RegisterMatchContent();
   RegisterWorldContent();
 }

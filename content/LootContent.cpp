@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "content/ContentParts.h"
+#include "content/ModelParts.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/BoxCollider.h"

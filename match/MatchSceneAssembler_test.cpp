@@ -100,6 +100,7 @@ TEST_F(MatchSceneAssemblerTest, EmptySceneGetsTheWholeMatchInItsFixedOrder) {
       "CindrelIsland_SpawnBalance",
       "CindrelIsland_LootBalance",
       "RuntimeLootDirector",
+      "MobileCombatHUD",
       "RuntimeOfflineBotSpawner",
       "RuntimeOfflineBotSpawnRing",
       "Zor_RuntimeStatusHudInstaller",

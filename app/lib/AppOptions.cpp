@@ -60,6 +60,8 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
       if (auto v = value(i, a)) o.dataDir = *v;
     } else if (a == "--platform") {
       if (auto v = value(i, a)) o.platform = *v;
+    } else if (a == "--capture-dir") {
+      if (auto v = value(i, a)) o.captureDir = *v;
     } else {
       o.gameArgs.push_back(a);
     }
@@ -69,7 +71,7 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
 
 std::string AppUsage() {
   return "usage: zor [--headless] [--scene NAME] [--seconds S | --frames N] [--until-finished] [--fixed-dt DT]\n"
-         "           [--data-dir PATH] [--platform NAME] [game arguments]\n"
+         "           [--data-dir PATH] [--platform NAME] [--capture-dir PATH] [game arguments]\n"
          "  --headless        run without a window (the only mode)\n"
          "  --scene NAME      the first scene (default Lobby)\n"
          "  --seconds S       stop after S simulated seconds\n"
@@ -78,6 +80,7 @@ std::string AppUsage() {
          "  --fixed-dt DT     advance every clock by DT seconds a frame, as fast as possible (default: real time)\n"
          "  --data-dir PATH   the folder for preferences and saved data\n"
          "  --platform NAME   run as this platform (linux, android, ios, windows, macos, editor)\n"
+         "  --capture-dir PATH  write hud-aboard.png and hud-landed.png there and print the HUD at those moments\n"
          "  -h, --help        print this and exit\n"
          "Arguments it does not know are kept for the game.\n";
 }

@@ -15,6 +15,7 @@ struct AppOptions {
   bool untilFinished = false;         ///< --until-finished: stop once the match is Finished, print its account
   std::string dataDir;                ///< --data-dir PATH
   std::string platform;               ///< --platform NAME (linux, android, ...)
+  std::string captureDir;             ///< --capture-dir PATH: HUD captures and dumps of the match (empty: none)
   bool help = false;                  ///< --help or -h: print the usage and stop
   std::vector<std::string> gameArgs;  ///< everything else, in order
   std::string error;                  ///< set when the arguments are malformed

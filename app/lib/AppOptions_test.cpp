@@ -7,7 +7,8 @@ namespace {
 
 TEST(AppOptionsTest, KnownFlagsAreParsedAndTheRestKeptInOrderWithCase) {
   auto o = ParseAppOptions({"zor", "--scene", "Match", "-skipDrop", "--fixed-dt", "0.02", "--seconds", "5",
-                            "--data-dir", "/tmp/x", "--platform", "android", "--until-finished", "Extra"});
+                            "--data-dir", "/tmp/x", "--platform", "android", "--until-finished", "--capture-dir",
+                            "build/run", "Extra"});
   EXPECT_EQ(o.error, "");
   EXPECT_TRUE(o.untilFinished);
   EXPECT_EQ(o.scene, "Match");
@@ -17,14 +18,17 @@ TEST(AppOptionsTest, KnownFlagsAreParsedAndTheRestKeptInOrderWithCase) {
   EXPECT_DOUBLE_EQ(*o.seconds, 5.0);
   EXPECT_EQ(o.dataDir, "/tmp/x");
   EXPECT_EQ(o.platform, "android");
+  EXPECT_EQ(o.captureDir, "build/run");
   EXPECT_EQ(o.gameArgs, (std::vector<std::string>{"-skipDrop", "Extra"}));
 }
 
 TEST(AppOptionsTest, DefaultsAndMalformedValues) {
   EXPECT_EQ(ParseAppOptions({"zor"}).scene, "Lobby");
   EXPECT_FALSE(ParseAppOptions({"zor"}).untilFinished);
+  EXPECT_EQ(ParseAppOptions({"zor"}).captureDir, "");
   const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"},  {"--fixed-dt", "0"},  {"--fixed-dt", "inf"},
-                          {"--seconds", "nan"},  {"--frames", "2.5"}, {"--scene", nullptr}, {"--fixed-dt", nullptr}};
+                          {"--seconds", "nan"},  {"--frames", "2.5"}, {"--scene", nullptr}, {"--fixed-dt", nullptr},
+                          {"--capture-dir", nullptr}};
   for (auto& b : bad) {
     std::vector<std::string> args{"zor", b[0]};
     if (b[1]) args.push_back(b[1]);

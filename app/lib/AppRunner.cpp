@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <optional>
 #include <filesystem>
 #include <ostream>
 #include <thread>
 
+#include "app/lib/HudCapture.h"
 #include "app/lib/MatchReport.h"
 #include "app/lib/StartupHooks.h"
 #include "engine/core/Engine.h"
@@ -63,6 +65,8 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
 
     MatchReport report;
     report.Observe();
+    std::optional<HudCapture> capture;
+    if (!options.captureDir.empty()) capture.emplace(options.captureDir);
     const float fixedDt = options.fixedDt.value_or(0.0f);
     auto last = std::chrono::steady_clock::now();
     while (!g_stopRequested.load() && !app.quitRequested()) {
@@ -83,7 +87,9 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
       app.Step(dt);
       ++summary.frames;
       report.Observe();
+      if (capture) capture->Observe(summary.frames);
     }
+    if (capture) summary.hudAccount = capture->Account();
     summary.scene = engine::SceneManager::GetActiveScene().name();
     summary.simulatedSeconds = engine::Time::unscaledTimeAsDouble();
     summary.matchFinished = report.MatchFinished();
@@ -114,6 +120,7 @@ int RunCommandLine(const std::vector<std::string>& args, void (*registerContent)
     err << "zor: " << summary.error << "\n";
     return summary.exitCode;
   }
+  out << summary.hudAccount;
   out << summary.matchAccount;
   out << fmt::format("zor: scene \"{}\", {} frames, {:.2f} simulated seconds, {:.2f} real seconds\n", summary.scene,
                      summary.frames, summary.simulatedSeconds, summary.realSeconds);

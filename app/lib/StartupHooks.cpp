@@ -2,6 +2,7 @@
 
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
+#include "hud/MobileMatchControlsInstaller.h"
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/StarterRuntimeFixups.h"
@@ -35,6 +36,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"MatchLightingRuntime.Install", &Zor::World::MatchLightingRuntime::Install},
       {"CindrelRuntimeWorldInstaller.Install", &Zor::World::CindrelRuntimeWorldInstaller::Install},
       {"MobileWorldOptimizer.Install", &Zor::World::MobileWorldOptimizer::Install},
+      // HUD: touch controls for a first "Match" scene whose local participant appears later.
+      {"MobileMatchControlsInstaller.InstallAfterSceneLoad",
+       &Zor::Hud::MobileMatchControlsInstaller::InstallAfterSceneLoad},
       // Loot: the dropped-weapon runtime of a first "Match" scene.
       {"DynamicWeaponLootRuntime.InstallForFirstScene",
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},

@@ -17,6 +17,7 @@
 #include "match/SafeZoneController.h"
 #include "match/DropPlanePassenger.h"
 #include "match/ParachuteController.h"
+#include "player/MobileInputBridge.h"
 #include "player/SimpleVehicleController.h"
 #include "player/StarterVehicleInput.h"
 #include "player/ThirdPersonMotor.h"
@@ -158,9 +159,14 @@ TEST_F(MatchSceneVehicleTest, TheLocalPlayerDrivesAPlacedCarAndGetsOutOntoTheGro
   ASSERT_TRUE(input->IsDriving());
   EXPECT_EQ(input->ActiveVehicle(), car->GetComponent<Vehicles::SimpleVehicleController>());
 
-  engine::Input::PressKey(engine::KeyCode::W);
-  RunFor(3.0);
-  engine::Input::ReleaseKey(engine::KeyCode::W);
+  // Touch play: the gameplay adapter hands the stick to the vehicle every frame, so the stick drives.
+  auto bridge = Input::MobileInputBridge::Instance();
+  ASSERT_TRUE(bridge);
+  for (int frame = 0; frame < 180; ++frame) {
+    bridge->SetMove({0.0f, 1.0f});
+    Step();
+  }
+  bridge->SetMove({0.0f, 0.0f});
   const engine::Vector3 driven = car->transform()->position();
   const float travelled = engine::Vector3::Distance(engine::Vector3(driven.x, 0, driven.z),
                                                     engine::Vector3(carAt.x, 0, carAt.z));

@@ -84,6 +84,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
   filter.hitTriggers = false;
   filter.ignoreTree = transform();
   filter.collidingWithLayer = gameObject()->layer();
+  filter.ignoredWith = this;
 
   const WorldShape shape = ComputeWorldShape();
   const float radius = shape.radius;

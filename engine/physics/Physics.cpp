@@ -61,6 +61,14 @@ bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
   auto* w = World();
   return w && w->GetIgnoreLayerCollision(layer1, layer2);
 }
+void Physics::IgnoreCollision(Collider* collider1, Collider* collider2, bool ignore) {
+  if (!collider1 || !collider2 || collider1 == collider2) return;
+  if (auto* w = World()) w->IgnoreCollision(*collider1, *collider2, ignore);
+}
+bool Physics::GetIgnoreCollision(const Collider* collider1, const Collider* collider2) {
+  auto* w = World();
+  return w && collider1 && collider2 && w->GetIgnoreCollision(*collider1, *collider2);
+}
 void Physics::SyncTransforms() {
   if (auto* w = World()) w->SyncTransforms();
 }

@@ -40,6 +40,12 @@ class Physics {
   /// Makes two layers pass through each other (or collide again); symmetric. Queries are not affected.
   static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layer1, int layer2);
+  /// Makes two colliders pass through each other (or collide again): no contacts, callbacks or solver response
+  /// between them (a collider in a body's compound is filtered against the other one alone), and a character
+  /// controller's moves are not stopped by a collider it ignores. Queries are not affected. Symmetric; kept while
+  /// either is disabled, forgotten when either is destroyed. Null or identical colliders are ignored.
+  static void IgnoreCollision(Collider* collider1, Collider* collider2, bool ignore = true);
+  static bool GetIgnoreCollision(const Collider* collider1, const Collider* collider2);
   /// Brings every collider to its transform's current pose now (queries and steps do this themselves).
   static void SyncTransforms();
 

@@ -79,6 +79,12 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
   return !impl_->LayersCollide(layer1, layer2);
 }
 
+void PhysicsWorld::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) { impl_->SetIgnored(a, b, ignore); }
+
+bool PhysicsWorld::GetIgnoreCollision(const Collider& a, const Collider& b) const {
+  return impl_->Ignored(a.GetInstanceID(), b.GetInstanceID());
+}
+
 std::string PhysicsWorld::LayerName(int layer) const {
   if (layer < 0 || layer > 31) return {};
   return impl_->layerNames[static_cast<std::size_t>(layer)];

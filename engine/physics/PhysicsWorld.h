@@ -41,6 +41,8 @@ class PhysicsWorld {
     const Transform* ignoreTree = nullptr;
     /// When 0-31, colliders on layers that this layer ignores in the collision matrix are skipped.
     int collidingWithLayer = -1;
+    /// When set, colliders whose collisions with this one are ignored (IgnoreCollision) are skipped.
+    const Collider* ignoredWith = nullptr;
   };
 
   /// A collider a capsule overlaps, and how to push the capsule out of it.
@@ -68,6 +70,9 @@ class PhysicsWorld {
   void SetQueriesHitTriggers(bool value);
   void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
   bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+  /// Whether the pair of colliders passes through each other (see Physics::IgnoreCollision).
+  void IgnoreCollision(const Collider& a, const Collider& b, bool ignore);
+  bool GetIgnoreCollision(const Collider& a, const Collider& b) const;
   /// Layer names (see LayerMask).
   std::string LayerName(int layer) const;
   void SetLayerName(int layer, std::string name);

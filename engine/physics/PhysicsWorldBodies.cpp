@@ -186,6 +186,7 @@ void PhysicsWorld::Impl::Remove(Collider& c) {
   if (!e) return;
   DetachObject(*e);
   DropPairs(e->order);
+  if (c.IsDestroyed()) ForgetIgnored(e->order);
   if (auto it = entriesByTransform.find(c.transform()); it != entriesByTransform.end()) {
     std::erase(it->second, e);
     if (it->second.empty()) entriesByTransform.erase(it);
@@ -313,8 +314,8 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   bodies.erase(&rb);
   bodyByTransform.erase(rb.transform());
   ReattachBelow(rb.transform());
-  // The component may still be found until it is freed; look again at the next sync.
-  attachmentDirty = true;
+  // The component may still be found until it is freed; look again below it at the next sync.
+  reattachRoots.emplace_back(rb.transform());
 }
 
 void PhysicsWorld::Impl::BodyChanged(Rigidbody& rb) {

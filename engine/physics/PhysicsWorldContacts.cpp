@@ -1,5 +1,5 @@
-// Which pairs of collision objects collide (the broadphase filter and the near callback), gathering the step's
-// contacts and trigger overlaps, and delivering their enter, stay and exit callbacks.
+// Which pairs of collision objects collide (the broadphase filter, the near callback and the ignored collider pairs),
+// gathering the step's contacts and trigger overlaps, and delivering their enter, stay and exit callbacks.
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
@@ -38,7 +38,56 @@ bool PhysicsWorld::Impl::NeedPair(const btCollisionObject* a, const btCollisionO
   const bool dynamicPair = IsDynamicBody(a) || IsDynamicBody(b);
   const bool triggerPair = (IsTriggerObject(a) || IsTriggerObject(b)) && (IsMover(a) || IsMover(b));
   if (!dynamicPair && !triggerPair) return false;
-  return LayersCollide(LayerOf(a), LayerOf(b));
+  if (!LayersCollide(LayerOf(a), LayerOf(b))) return false;
+  return ignoredPairs.empty() || !AllIgnored(a, b);
+}
+
+bool PhysicsWorld::Impl::Ignored(std::int64_t a, std::int64_t b) const {
+  if (ignoredPairs.empty() || a == b) return false;
+  return ignoredPairs.count(a < b ? std::make_pair(a, b) : std::make_pair(b, a)) != 0;
+}
+
+bool PhysicsWorld::Impl::AllIgnored(const btCollisionObject* a, const btCollisionObject* b) const {
+  bool any = false;
+  bool all = true;
+  ForEachCollider(a, [&](const ColliderEntry& ea) {
+    ForEachCollider(b, [&](const ColliderEntry& eb) {
+      any = true;
+      all = all && Ignored(ea.order, eb.order);
+    });
+  });
+  return any && all;
+}
+
+void PhysicsWorld::Impl::DropIgnoredPoints(btBroadphasePair& pair) const {
+  if (ignoredPairs.empty() || !pair.m_algorithm) return;
+  btManifoldArray manifolds;
+  pair.m_algorithm->getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); ++i) {
+    btPersistentManifold* m = manifolds[i];
+    for (int p = m->getNumContacts() - 1; p >= 0; --p) {
+      const btManifoldPoint& pt = m->getContactPoint(p);
+      const ColliderEntry* ca = ResolveContact(m->getBody0(), pt.m_index0);
+      const ColliderEntry* cb = ResolveContact(m->getBody1(), pt.m_index1);
+      if (ca && cb && Ignored(ca->order, cb->order)) m->removeContactPoint(p);
+    }
+  }
+}
+
+void PhysicsWorld::Impl::SetIgnored(const Collider& a, const Collider& b, bool ignore) {
+  const std::int64_t ia = a.GetInstanceID(), ib = b.GetInstanceID();
+  if (ia == ib) return;
+  const auto key = ia < ib ? std::make_pair(ia, ib) : std::make_pair(ib, ia);
+  // The broadphase offers a refused pair again at its next update, so dropping the key is enough to collide again.
+  if (ignore) {
+    ignoredPairs.insert(key);
+  } else {
+    ignoredPairs.erase(key);
+  }
+}
+
+void PhysicsWorld::Impl::ForgetIgnored(std::int64_t order) {
+  std::erase_if(ignoredPairs, [order](const auto& key) { return key.first == order || key.second == order; });
 }
 
 bool PhysicsWorld::Impl::Live(const btCollisionObject* o) {
@@ -53,7 +102,8 @@ void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatc
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   const bool skip = IsTriggerObject(a) || IsTriggerObject(b) || !Live(a) || !Live(b) ||
                     !self->LayersCollide(self->LayerOf(a), self->LayerOf(b)) ||
-                    (AsCollider(a) && AsCollider(a)->isController && AsCollider(b) && AsCollider(b)->isController);
+                    (AsCollider(a) && AsCollider(a)->isController && AsCollider(b) && AsCollider(b)->isController) ||
+                    (!self->ignoredPairs.empty() && self->AllIgnored(a, b));
   if (skip) {
     if (pair.m_algorithm) {
       btManifoldArray manifolds;
@@ -63,6 +113,8 @@ void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatc
     return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, d, info);
+  // Before the solver sees them: a compound may hold colliders that ignore the other object and others that do not.
+  self->DropIgnoredPoints(pair);
 }
 
 ColliderEntry* PhysicsWorld::Impl::ResolveContact(const btCollisionObject* o, int index) const {

@@ -15,7 +15,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -116,6 +118,8 @@ struct PhysicsWorld::Impl {
   Vector3 gravity{0.0f, -9.81f, 0.0f};
   bool queriesHitTriggers = true;
   std::array<std::uint32_t, 32> ignoreMatrix{};  // bit j of row i: layers i and j pass through each other
+  // Pairs of colliders (instance ids, smaller first) that pass through each other.
+  std::set<std::pair<std::int64_t, std::int64_t>> ignoredPairs;
   std::array<std::string, 32> layerNames{};
   std::vector<ColliderEntry*> entries;  // in the world, any order
   std::vector<std::unique_ptr<ColliderEntry>> ownedEntries;
@@ -123,6 +127,9 @@ struct PhysicsWorld::Impl {
   std::vector<BodyEntry*> bodyList;  // creation order
   std::unordered_map<const PhysicsMeshData*, std::weak_ptr<MeshShapeData>> meshCache;
   bool attachmentDirty = false;
+  // Roots of bodies removed since the last sync: the colliders below them are attached again at the next sync (the
+  // removed component may still be found until it is freed).
+  std::vector<Ref<Transform>> reattachRoots;
   std::unique_ptr<Transform> probe = std::make_unique<Transform>();
   // Colliders and bodies by the transform that carries them, for syncing only what moved.
   std::unordered_map<const Transform*, std::vector<ColliderEntry*>> entriesByTransform;
@@ -264,6 +271,8 @@ struct PhysicsWorld::Impl {
                                const btTransform& tb);
   // Distance from the query shape at `pose` to the collider (negative when overlapping).
   Separation SeparationTo(const ColliderEntry& e, const QueryShape& q, const btTransform& pose) const;
+  // Whether the query shape at `pose` touches the collider (within the touch tolerance).
+  bool Touches(const ColliderEntry& e, const QueryShape& q, const btTransform& pose) const;
   // Casts the query shape from `origin` along unit `dir` up to `maxDistance` against one collider.
   bool CastEntry(ColliderEntry& e, const QueryShape& q, const Vector3& origin, const Vector3& dir, float maxDistance,
                  StartInside mode, RaycastHit& out);
@@ -285,6 +294,14 @@ struct PhysicsWorld::Impl {
   enum class Phase { Enter, Stay, Exit };
 
   bool NeedPair(const btCollisionObject* a, const btCollisionObject* b) const;
+  // Ignored collider pairs (Physics::IgnoreCollision).
+  bool Ignored(std::int64_t a, std::int64_t b) const;
+  // True when every collider of one object is ignored with every collider of the other.
+  bool AllIgnored(const btCollisionObject* a, const btCollisionObject* b) const;
+  // Removes from a pair's manifolds the points between colliders that ignore each other.
+  void DropIgnoredPoints(btBroadphasePair& pair) const;
+  void SetIgnored(const Collider& a, const Collider& b, bool ignore);
+  void ForgetIgnored(std::int64_t order);
   static bool Live(const btCollisionObject* o);
   static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
   ColliderEntry* ResolveContact(const btCollisionObject* o, int index) const;

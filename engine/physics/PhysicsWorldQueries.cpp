@@ -1,5 +1,6 @@
 // Scene queries: rays, sphere and capsule casts, overlaps, and the character controller's sweep and penetration test.
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
@@ -54,6 +55,7 @@ bool PhysicsWorld::Impl::Accept(const ColliderEntry& e, const Filter& f) const {
   if (layer < 0 || layer > 31 || (static_cast<unsigned>(f.layerMask) & (1u << layer)) == 0) return false;
   if (f.collidingWithLayer >= 0 && !LayersCollide(f.collidingWithLayer, layer)) return false;
   if (f.ignoreTree && c->transform()->IsChildOf(f.ignoreTree)) return false;
+  if (f.ignoredWith && Ignored(f.ignoredWith->GetInstanceID(), e.order)) return false;
   return true;
 }
 
@@ -217,6 +219,25 @@ PhysicsWorld::Impl::Separation PhysicsWorld::Impl::SeparationTo(const ColliderEn
   return cb.best;
 }
 
+bool PhysicsWorld::Impl::Touches(const ColliderEntry& e, const QueryShape& q, const btTransform& pose) const {
+  if (!e.btShape) return false;
+  if (e.shape.kind == Collider::Kind::Mesh) {
+    const Separation s = SeparationTo(e, q, pose);
+    return s.valid && s.distance <= kTouchTolerance;
+  }
+  // Whether they touch, not how deep: GJK alone answers, without the penetration depth a separation would compute.
+  // It measures the shapes' cores (a sphere's centre, a capsule's segment, a box shrunk by its margin), so the
+  // margins come off the distance.
+  const auto* other = static_cast<const btConvexShape*>(e.btShape.get());
+  btGjkEpaSolver2::sResults results;
+  if (!btGjkEpaSolver2::Distance(q.shape.get(), pose, other, e.pose, btVector3(0, 1, 0), results)) {
+    if (results.status == btGjkEpaSolver2::sResults::Penetrating) return true;
+    const Separation s = SeparationTo(e, q, pose);  // GJK gave up: measure the slow way
+    return s.valid && s.distance <= kTouchTolerance;
+  }
+  return results.distance - (q.shape->getMargin() + other->getMargin()) <= kTouchTolerance;
+}
+
 bool PhysicsWorld::Impl::CastEntry(ColliderEntry& e, const QueryShape& q, const Vector3& origin, const Vector3& dir,
                                    float maxDistance, StartInside mode, RaycastHit& out) {
   if (!e.btShape) return false;
@@ -231,8 +252,7 @@ bool PhysicsWorld::Impl::CastEntry(ColliderEntry& e, const QueryShape& q, const 
     t0 = 0.0f;
     // Bullet's cast itself blocks at 0 a shape that starts inside and moves deeper, and passes one moving out.
     if (mode != StartInside::BlockIfDeeper) {
-      const Separation start = SeparationTo(e, q, q.At(origin));
-      if (start.valid && start.distance <= kTouchTolerance) {
+      if (Touches(e, q, q.At(origin))) {
         if (mode == StartInside::Skip) return false;
         out = MakeHit(e, Vector3::zero(), -dir, 0.0f);
         return true;
@@ -359,8 +379,7 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
   cb.visit = [&](const btCollisionObject* o) {
     ForEachCollider(o, [&](ColliderEntry& e) {
       if (!Accept(e, f) || !e.aabb.Intersects(box)) return;
-      const Separation s = SeparationTo(e, q, pose);
-      if (s.valid && s.distance <= kTouchTolerance) found.push_back(&e);
+      if (Touches(e, q, pose)) found.push_back(&e);
     });
   };
   broadphase.aabbTest(ToBt(box.min()), ToBt(box.max()), cb);

@@ -1,5 +1,5 @@
-// Bringing colliders and bodies to their transforms' poses: only what the transform change log names, or everything
-// when attachments changed.
+// Bringing colliders and bodies to their transforms' poses: only what the transform change log names, the colliders
+// below a body removed since, or everything when attachments changed.
 #include <cmath>
 
 #include "engine/physics/CharacterController.h"
@@ -100,6 +100,23 @@ void PhysicsWorld::Impl::Sync(bool force) {
         if (e->collider->transform()->changeStamp() != e->stamp) SyncEntry(*e);
     }
   }
+  if (!reattachRoots.empty()) {
+    const std::vector<Ref<Transform>> roots = std::move(reattachRoots);
+    reattachRoots.clear();
+    std::vector<const Transform*> stack;
+    for (const Ref<Transform>& root : roots) {
+      if (const Transform* r = root.get()) stack.push_back(r);
+    }
+    while (!stack.empty()) {
+      const Transform* t = stack.back();
+      stack.pop_back();
+      if (auto it = entriesByTransform.find(t); it != entriesByTransform.end()) {
+        const std::vector<ColliderEntry*> below = it->second;
+        for (ColliderEntry* e : below) SyncEntry(*e);
+      }
+      for (const Transform* child : t->children()) stack.push_back(child);
+    }
+  }
   for (BodyEntry* b : bodyList) {
     if (!b->compoundDirty) continue;
     b->compoundDirty = false;
@@ -114,7 +131,8 @@ void PhysicsWorld::Impl::ControllerMoved(CharacterController& controller) {
   if (!e) return;
   Transform* t = controller.transform();
   // When the controller's own move is the only change since the last sync, update it alone.
-  if (everSynced && !attachmentDirty && t->childCount() == 0 && t->changeStamp() == lastProbe + 1) {
+  if (everSynced && !attachmentDirty && reattachRoots.empty() && t->childCount() == 0 &&
+      t->changeStamp() == lastProbe + 1) {
     SyncEntry(*e);
     lastProbe = t->changeStamp();
   }

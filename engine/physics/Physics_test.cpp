@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsPrimitives.h"
 #include "engine/physics/Rigidbody.h"
@@ -170,6 +172,33 @@ TEST_F(PhysicsQueryTest, SphereCastSkipsABoxItStartsInsideWhileSphereCastAllRepo
   std::array<RaycastHit, 1> buffer;
   ASSERT_EQ(Physics::SphereCastNonAlloc(ray, 0.5f, buffer, 50.0f), 1);
   EXPECT_EQ(buffer[0].collider, around);
+}
+
+TEST_F(PhysicsQueryTest, ASphereStartsInsideWhenItsSurfaceOverlapsNotOnlyItsCentre) {
+  // A wall whose face is at x = 1, and a capsule standing at x = -3 (radius 0.5, axis from y = -0.5 to 0.5).
+  Box("wall", {1.5f, 0, 0}, {1, 4, 4});
+  GameObject* capsuleObject = GameObject::Create("capsule");
+  capsuleObject->transform()->SetPosition({-3, 0, 0});
+  capsuleObject->AddComponent<CapsuleCollider>();
+  struct Case {
+    const char* name;
+    Vector3 origin;
+    float radius;
+    bool startsInside;
+  };
+  const Case cases[] = {
+      {"centre outside, surface in the wall", {0.8f, 0, 0}, 0.3f, true},
+      {"just clear of the wall", {0.68f, 0, 0}, 0.3f, false},
+      {"centre deep in the wall", {1.5f, 0, 0}, 0.3f, true},
+      {"surface in the capsule's side", {-2.3f, 0.2f, 0}, 0.3f, true},
+      {"just clear of the capsule's side", {-2.18f, 0.2f, 0}, 0.3f, false},
+      {"on the capsule's axis", {-3, 0.4f, 0}, 0.28f, true},
+  };
+  for (const Case& c : cases) {
+    const auto all = Physics::SphereCastAll(Ray(c.origin, {0, 0, 1}), c.radius, 1.0f);
+    const bool atZero = std::any_of(all.begin(), all.end(), [](const RaycastHit& h) { return h.distance == 0.0f; });
+    EXPECT_EQ(atZero, c.startsInside) << c.name;
+  }
 }
 
 TEST_F(PhysicsQueryTest, SphereCastTouchesTheSideOfACapsuleAndASphere) {
@@ -381,6 +410,103 @@ TEST_F(PhysicsQueryTest, ControllersAreHitByRaysAndAbsentWhileDisabled) {
   EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
   cc->SetEnabled(false);
   EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Counts the collision callbacks its object receives.
+class ContactCounter : public Behaviour {
+  ZOR_COMPONENT(ContactCounter)
+ public:
+  std::vector<std::string> entered;
+  void OnCollisionEnter(const Collision& c) override { entered.push_back(c.gameObject ? c.gameObject->name() : ""); }
+};
+
+class IgnoreCollisionTest : public PhysicsQueryTest {
+ protected:
+  Rigidbody* Ball(const std::string& name, const Vector3& position) {
+    SphereCollider* s = Sphere(name, position, 0.25f);
+    return s->gameObject()->AddComponent<Rigidbody>();
+  }
+};
+
+TEST_F(IgnoreCollisionTest, AnIgnoredPairPassesThroughUntilItCollidesAgain) {
+  BoxCollider* floor = Box("floor", {0, -0.5f, 0}, {20, 1, 20});
+  BoxCollider* shelf = Box("shelf", {0, -3.5f, 0}, {20, 1, 20});
+  Rigidbody* ball = Ball("ball", {0, 1, 0});
+  ContactCounter* counter = ball->gameObject()->AddComponent<ContactCounter>();
+  Collider* ballCollider = ball->GetComponent<Collider>();
+  Physics::IgnoreCollision(ballCollider, floor);
+  EXPECT_TRUE(Physics::GetIgnoreCollision(floor, ballCollider)) << "symmetric";
+  EXPECT_FALSE(Physics::GetIgnoreCollision(ballCollider, shelf));
+  RunFor(1.5, 0.02f);
+  EXPECT_LT(ball->transform()->position().y, -2.0f) << "through the floor, onto the shelf below";
+  EXPECT_EQ(counter->entered, std::vector<std::string>{"shelf"});
+
+  // Queries still see an ignored collider.
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::Raycast(Ray({0, 5, 0}, {0, -1, 0}), hit, 10.0f));
+  EXPECT_EQ(hit.collider, floor);
+
+  // Colliding again while already overlapping: a resting ball inside the floor is pushed out.
+  Rigidbody* resting = Ball("resting", {5, -0.1f, 0});
+  resting->SetUseGravity(false);
+  ContactCounter* restingCounter = resting->gameObject()->AddComponent<ContactCounter>();
+  Physics::IgnoreCollision(resting->GetComponent<Collider>(), floor);
+  RunFor(0.2, 0.02f);
+  EXPECT_TRUE(restingCounter->entered.empty());
+  EXPECT_NEAR(resting->transform()->position().y, -0.1f, 1e-4f);
+  Physics::IgnoreCollision(resting->GetComponent<Collider>(), floor, false);
+  EXPECT_FALSE(Physics::GetIgnoreCollision(resting->GetComponent<Collider>(), floor));
+  RunFor(0.2, 0.02f);
+  EXPECT_EQ(restingCounter->entered, std::vector<std::string>{"floor"});
+  EXPECT_GT(resting->transform()->position().y, -0.05f) << "pushed out";
+
+  Physics::IgnoreCollision(nullptr, floor);
+  Physics::IgnoreCollision(floor, floor);
+  EXPECT_FALSE(Physics::GetIgnoreCollision(floor, floor));
+}
+
+TEST_F(IgnoreCollisionTest, ABodysCompoundIsFilteredColliderByCollider) {
+  BoxCollider* floor = Box("floor", {0, -0.5f, 0}, {20, 1, 20});
+  GameObject* body = GameObject::Create("crate");
+  body->transform()->SetPosition({0, 2, 0});
+  Rigidbody* rb = body->AddComponent<Rigidbody>();
+  GameObject* low = GameObject::Create("low", body->transform());
+  low->transform()->SetLocalPosition({0, -1, 0});
+  SphereCollider* lowSphere = low->AddComponent<SphereCollider>();
+  lowSphere->SetRadius(0.25f);
+  GameObject* high = GameObject::Create("high", body->transform());
+  SphereCollider* highSphere = high->AddComponent<SphereCollider>();
+  highSphere->SetRadius(0.25f);
+  Physics::IgnoreCollision(lowSphere, floor);
+  RunFor(3.0, 0.02f);
+  // The low sphere sinks through; the body rests on its high sphere.
+  EXPECT_NEAR(rb->transform()->position().y, 0.25f, 0.05f);
+  EXPECT_FALSE(Physics::GetIgnoreCollision(highSphere, floor));
+}
+
+TEST_F(IgnoreCollisionTest, AControllerWalksThroughWhatItIgnoresAndDestructionForgetsThePair) {
+  Box("ground", {0, -0.5f, 0}, {40, 1, 40});
+  BoxCollider* wall = Box("wall", {0, 1, 3}, {6, 2, 0.5f});
+  GameObject* player = GameObject::Create("player");
+  CharacterController* controller = player->AddComponent<CharacterController>();
+  controller->SetCenter({0, 1, 0});
+  Step();
+  for (int i = 0; i < 30; ++i) controller->Move({0, -0.05f, 0.2f});
+  EXPECT_LT(player->transform()->position().z, 2.5f) << "stopped by the wall";
+  Physics::IgnoreCollision(controller, wall);
+  for (int i = 0; i < 30; ++i) controller->Move({0, -0.05f, 0.2f});
+  EXPECT_GT(player->transform()->position().z, 4.0f) << "through the ignored wall";
+
+  Physics::IgnoreCollision(controller, wall);
+  DestroyImmediate(wall->gameObject());
+  BoxCollider* other = Box("other", {0, 1, 8}, {6, 2, 0.5f});
+  EXPECT_FALSE(Physics::GetIgnoreCollision(controller, other));
 }
 
 }  // namespace

@@ -138,14 +138,14 @@ TEST_F(RenderSettingsTest, ScalableBuffersClampTheirFactors) {
   EXPECT_EQ(ScalableBufferManager::resizeCount(), 2);
 }
 
-TEST_F(RenderSettingsTest, ScreenCaptureWritesAPlaceholderOfTheScreenSize) {
+TEST_F(RenderSettingsTest, ScreenCaptureWritesTheClearColourOfTheScreenSize) {
   Screen::SetResolution(64, 32);
   Camera* cam = GameObject::Create("Cam")->AddComponent<Camera>();
   cam->gameObject()->SetTag("MainCamera");
   cam->SetBackgroundColor(Color(1, 0, 0, 0));
   const std::string path = (std::filesystem::path(dataPath()) / "shots" / "capture.png").string();
   ASSERT_TRUE(ScreenCapture::CaptureScreenshot(path));
-  EXPECT_TRUE(log().Contains("placeholder", LogType::Log));
+  EXPECT_TRUE(log().Contains("capture of the overlays", LogType::Log));
   EXPECT_EQ(ScreenCapture::captureCount(), 1);
 
   std::ifstream in(path, std::ios::binary);
@@ -164,6 +164,36 @@ TEST_F(RenderSettingsTest, ScreenCaptureWritesAPlaceholderOfTheScreenSize) {
   EXPECT_EQ(image.width, 128) << "super-size";
   EXPECT_FALSE(ScreenCapture::CaptureScreenshot(""));
   EXPECT_TRUE(log().Contains("cannot write", LogType::Error));
+}
+
+TEST_F(RenderSettingsTest, ScreenCapturePaintersDrawInOrderOverTheClearColour) {
+  Screen::SetResolution(8, 4);
+  std::vector<float> scales;
+  const int first = ScreenCapture::AddPainter([&](DecodedImage& image, float scale) {
+    scales.push_back(scale);
+    image.pixels[0] = Color32(0, 255, 0, 255);
+  });
+  ScreenCapture::AddPainter([](DecodedImage& image, float) {
+    if (image.pixels[0] == Color32(0, 255, 0, 255)) image.pixels[1] = Color32(0, 0, 255, 255);
+  });
+  DecodedImage image = ScreenCapture::CapturePixels();
+  ASSERT_EQ(image.width, 8);
+  ASSERT_EQ(image.height, 4);
+  EXPECT_EQ(image.pixels[0], Color32(0, 255, 0, 255));
+  EXPECT_EQ(image.pixels[1], Color32(0, 0, 255, 255)) << "the second painter sees the first one's pixels";
+  EXPECT_EQ(image.pixels[2], Color32(0, 0, 0, 255)) << "black without a main camera";
+  EXPECT_EQ(ScreenCapture::captureCount(), 0) << "the pixels-only form writes and counts nothing";
+
+  image = ScreenCapture::CapturePixels(3);
+  EXPECT_EQ(image.width, 24);
+  ASSERT_EQ(scales.size(), 2u);
+  EXPECT_FLOAT_EQ(scales[1], 3.0f);
+
+  ScreenCapture::RemovePainter(first);
+  ScreenCapture::RemovePainter(12345);
+  image = ScreenCapture::CapturePixels();
+  EXPECT_EQ(image.pixels[0], Color32(0, 0, 0, 255));
+  EXPECT_EQ(scales.size(), 2u);
 }
 
 TEST_F(RenderSettingsTest, BatchModeIsAProcessFlag) {

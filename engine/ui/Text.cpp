@@ -70,20 +70,34 @@ int Text::lineCount() const {
   return static_cast<int>(lines.size());
 }
 
-std::string Text::visibleText() const {
-  const std::u32string text = Displayed();
-  if (verticalOverflow_ == VerticalWrapMode::Overflow) return ToUtf8(text);
+std::vector<TextLine> Text::ShownLines(const std::u32string& text) const {
   auto* rt = rectTransform();
   const Rect r = rt ? rt->rect() : Rect::zero();
   const float s = static_cast<float>(appliedFontSize());
   const bool wrap = horizontalOverflow_ == HorizontalWrapMode::Wrap;
   auto lines = TextGenerator::Layout(text, Metrics(), s, wrap ? std::fabs(r.width) : -1.0f);
+  if (verticalOverflow_ == VerticalWrapMode::Overflow) return lines;
   const float lh = LineHeight(s);
   std::size_t shown = lines.size();
   if (lh > 0.0f) shown = std::min(shown, static_cast<std::size_t>(std::floor((std::fabs(r.height) + kEpsilon) / lh)));
-  if (shown == 0) return {};
-  if (shown == lines.size()) return ToUtf8(text);
-  return ToUtf8(std::u32string_view(text).substr(0, lines[shown - 1].end));
+  lines.resize(shown);
+  return lines;
+}
+
+std::string Text::visibleText() const {
+  const std::u32string text = Displayed();
+  if (verticalOverflow_ == VerticalWrapMode::Overflow) return ToUtf8(text);
+  const auto lines = ShownLines(text);
+  if (lines.empty()) return {};
+  if (lines.back().end >= text.size()) return ToUtf8(text);
+  return ToUtf8(std::u32string_view(text).substr(0, lines.back().end));
+}
+
+std::vector<std::u32string> Text::visibleLines() const {
+  const std::u32string text = Displayed();
+  std::vector<std::u32string> out;
+  for (const TextLine& line : ShownLines(text)) out.push_back(text.substr(line.begin, line.end - line.begin));
+  return out;
 }
 
 }  // namespace engine

@@ -7,10 +7,12 @@
 // all lines within the height, no line wider than the width); when none fits, the minimum.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/TextAnchor.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/TextGenerator.h"
 
 namespace engine {
 
@@ -76,6 +78,10 @@ class Text : public Graphic {
   /// What a reader sees: the text without markup (when rich text is on), without the lines that vertical
   /// truncation hides.
   std::string visibleText() const;
+  /// The same text as lines, top to bottom: each shown line as laid out at the applied size (trailing spaces kept).
+  std::vector<std::u32string> visibleLines() const;
+  /// The height of one line at the applied size, line spacing included.
+  float appliedLineHeight() const { return LineHeight(static_cast<float>(appliedFontSize())); }
 
   ZOR_FIELDS(color_, raycastTarget_, text_, font_, fontSize_, fontStyle_, alignment_, lineSpacing_, richText_,
              horizontalOverflow_, verticalOverflow_, bestFit_, minSize_, maxSize_)
@@ -85,6 +91,8 @@ class Text : public Graphic {
   std::u32string Displayed() const;
   float LineHeight(float size) const;
   bool Fits(const std::u32string& text, int size, float width, float height) const;
+  /// The lines of `text` at the applied size, without those that vertical truncation hides.
+  std::vector<TextLine> ShownLines(const std::u32string& text) const;
 
   std::string text_;
   std::shared_ptr<Font> font_;

@@ -5,7 +5,9 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
+#include "engine/render/ScreenCapture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasPainter.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
@@ -23,10 +25,12 @@ UISystem::UISystem() {
   if (auto* app = Application::Current()) {
     inputHook_ = app->AddFrameHook(FramePhase::Input, [this] { DispatchInput(); });
     layoutHook_ = app->AddFrameHook(FramePhase::EndOfFrame, [this] { LayoutAll(); });
+    painter_ = ScreenCapture::AddPainter([](DecodedImage& image, float scale) { CanvasPainter::Paint(image, scale); });
   }
 }
 
 UISystem::~UISystem() {
+  ScreenCapture::RemovePainter(painter_);
   if (g_cached == this) {
     g_cached = nullptr;
     g_cachedApp = nullptr;

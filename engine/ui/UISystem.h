@@ -63,6 +63,7 @@ class UISystem {
   std::vector<EventSystem*> eventSystems_;
   int inputHook_ = 0;
   int layoutHook_ = 0;
+  int painter_ = 0;
 };
 
 }  // namespace engine

@@ -12,6 +12,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
+#include "engine/text/Text.h"
 
 namespace engine::testing {
 namespace {
@@ -68,6 +70,28 @@ void UITestDriver::Drag(const Vector2& from, const Vector2& to, int steps, int f
   Step();
 }
 
+bool UITestDriver::Press(std::string_view objectName, int fingerId) {
+  auto p = ScreenCenter(objectName);
+  if (!p) return false;
+  Press(*p, fingerId);
+  return true;
+}
+
+void UITestDriver::Press(const Vector2& screenPoint, int fingerId) {
+  Input::BeginTouch(fingerId, screenPoint);
+  Step();
+}
+
+void UITestDriver::MoveTo(const Vector2& screenPoint, int fingerId) {
+  Input::MoveTouch(fingerId, screenPoint);
+  Step();
+}
+
+void UITestDriver::Release(int fingerId) {
+  Input::EndTouch(fingerId);
+  Step();
+}
+
 void UITestDriver::HoldKey(KeyCode key, int frames) {
   Input::PressKey(key);
   for (int i = 0; i < frames; ++i) Step();
@@ -87,6 +111,50 @@ std::optional<std::string> UITestDriver::VisibleText(std::string_view objectName
   }
   if (auto* t = go->GetComponent<Text>()) return Shown(t);
   return Shown(go->GetComponentInChildren<Text>());
+}
+
+namespace {
+
+void CollectTexts(const GameObject* root, std::vector<std::string>& out) {
+  if (!root) return;
+  for (Text* t : root->GetComponentsInChildren<Text>(false)) {
+    if (!t->isActiveAndEnabled() || t->drawnColor().a <= 0.0f) continue;
+    std::string shown = t->visibleText();
+    if (IsBlank(shown)) continue;
+    out.push_back(std::move(shown));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> UITestDriver::VisibleTexts(std::string_view rootName) {
+  std::vector<std::string> out;
+  CollectTexts(GameObject::Find(rootName), out);
+  return out;
+}
+
+std::vector<UITestDriver::CanvasTexts> UITestDriver::ScreenTexts() {
+  std::vector<Canvas*> roots;
+  if (UISystem* ui = UISystem::Get()) {
+    for (Canvas* c : ui->canvases()) {
+      if (!c || c->IsDestroyed() || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+      if (c->renderMode() != RenderMode::ScreenSpaceOverlay) continue;
+      roots.push_back(c);
+    }
+  }
+  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() > b->sortingOrder();
+    return a->GetInstanceID() > b->GetInstanceID();
+  });
+  std::vector<CanvasTexts> out;
+  for (Canvas* c : roots) {
+    CanvasTexts entry;
+    entry.canvas = c->gameObject()->name();
+    entry.sortingOrder = c->sortingOrder();
+    CollectTexts(c->gameObject(), entry.texts);
+    out.push_back(std::move(entry));
+  }
+  return out;
 }
 
 }  // namespace engine::testing

@@ -1,10 +1,10 @@
 #pragma once
-// Small builders shared by the content stand-ins: a model part (a primitive's mesh and renderer, no collider) and a
-// content shader with a main colour and a main texture.
+// Building blocks of the code-built model stand-ins: a model part and a content shader.
 #include <memory>
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/math/Vector3.h"
 #include "engine/math/Vector4.h"
 #include "engine/physics/PrimitiveType.h"
 #include "engine/render/RenderPrimitives.h"
@@ -12,7 +12,7 @@
 
 namespace Zor::Content {
 
-/// A child part of a model: a primitive's mesh and renderer (no collider) at a local pose and scale.
+/// A child part of a model: a primitive's mesh and renderer (no collider) at a local position and scale.
 inline engine::GameObject* AddPart(engine::GameObject* root, const char* name, engine::PrimitiveType shape,
                                    const engine::Vector3& position, const engine::Vector3& scale) {
   engine::GameObject* part = engine::GameObject::Create(name, root->transform());
@@ -22,7 +22,7 @@ inline engine::GameObject* AddPart(engine::GameObject* root, const char* name, e
   return part;
 }
 
-/// A shader named `name` with "_Color" (white) and "_MainTex".
+/// A content shader named `name` with "_Color" (white) and "_MainTex".
 inline std::shared_ptr<engine::Shader> MakeShader(const char* name, int renderQueue) {
   std::vector<engine::ShaderProperty> properties = {
       {"_Color", engine::ShaderPropertyType::Color, engine::Vector4(1.0f, 1.0f, 1.0f, 1.0f)},

@@ -1,0 +1,41 @@
+#pragma once
+// HudCapture: with `--capture-dir DIR`, pictures of the headless touch HUD at two moments of the local player's
+// match: the first frame aboard the drop plane (only JUMP of the action buttons shows) and, after the landing, the
+// first frame at which all sixteen action buttons have shown for kSettleSeconds (so USE has relabelled). At each it writes the screen capture (DIR/hud-aboard.png,
+// DIR/hud-landed.png) and keeps the HUD dump: every overlay canvas, topmost first, with the texts it shows. Call
+// Observe once per frame.
+#include <string>
+#include <vector>
+
+#include "engine/ui/UITestDriver.h"
+
+namespace Zor::App {
+
+class HudCapture {
+ public:
+  /// Unscaled seconds the landed HUD is left to settle before its picture.
+  static constexpr double kSettleSeconds = 0.25;
+
+  explicit HudCapture(std::string directory) : directory_(std::move(directory)) {}
+
+  /// Writes a capture whose moment has come (each once).
+  void Observe(long long frame);
+  /// The dumps so far, one block per capture.
+  const std::string& Account() const { return account_; }
+  /// True once both pictures were taken.
+  bool Done() const { return aboardTaken_ && landedTaken_; }
+
+  /// The HUD dump lines of `screen`: "  <canvas> (<order>): text | text".
+  static std::string FormatScreenTexts(const std::vector<engine::testing::UITestDriver::CanvasTexts>& screen);
+
+ private:
+  void Take(const char* moment, const char* fileName, long long frame);
+
+  std::string directory_;
+  std::string account_;
+  bool aboardTaken_ = false;
+  bool landedTaken_ = false;
+  double landedSince_ = -1.0;
+};
+
+}  // namespace Zor::App

@@ -1,0 +1,164 @@
+#include "engine/ui/FontFace.h"
+
+#include <fontconfig/fontconfig.h>
+#include <stb_truetype.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+
+#include "engine/core/Log.h"
+#include "engine/ui/Font.h"
+
+namespace engine {
+namespace {
+
+// Glyph caches hold at most this many entries per face; a full cache starts over.
+constexpr std::size_t kMaxCachedGlyphs = 4096;
+
+std::mutex g_mutex;
+std::map<std::string, std::shared_ptr<FontFace>>& FaceCache() {
+  static std::map<std::string, std::shared_ptr<FontFace>> cache;
+  return cache;
+}
+std::map<std::string, std::string>& NameCache() {
+  static std::map<std::string, std::string> cache;
+  return cache;
+}
+std::set<std::string>& Reported() {
+  static std::set<std::string> reported;
+  return reported;
+}
+
+// The file fontconfig matches for a family name; empty when there is none.
+std::string MatchFile(const std::string& name) {
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = NameCache().find(name);
+    if (it != NameCache().end()) return it->second;
+  }
+  std::string file;
+  if (FcInit()) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+    if (pattern) {
+      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+      FcDefaultSubstitute(pattern);
+      FcResult result = FcResultNoMatch;
+      if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+          file = reinterpret_cast<const char*>(path);
+        }
+        FcPatternDestroy(match);
+      }
+      FcPatternDestroy(pattern);
+    }
+  }
+  std::lock_guard lock(g_mutex);
+  NameCache()[name] = file;
+  return file;
+}
+
+int SizeKey(float pixelSize) { return static_cast<int>(std::lround(pixelSize * 4.0f)); }
+
+}  // namespace
+
+struct FontFace::Info {
+  stbtt_fontinfo font{};
+  float unitsAscent = 0.0f;
+  float unitsDescent = 0.0f;
+};
+
+FontFace::~FontFace() = default;
+
+std::shared_ptr<FontFace> FontFace::FromFile(const std::string& path) {
+  if (path.empty()) return nullptr;
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = FaceCache().find(path);
+    if (it != FaceCache().end()) {
+      return it->second;
+    }
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return nullptr;
+  std::shared_ptr<FontFace> face(new FontFace());
+  face->path_ = path;
+  face->data_ = std::move(bytes);
+  face->info_ = std::make_unique<Info>();
+  const int offset = stbtt_GetFontOffsetForIndex(face->data_.data(), 0);
+  if (offset < 0 || !stbtt_InitFont(&face->info_->font, face->data_.data(), offset)) return nullptr;
+  int ascent = 0, descent = 0, gap = 0;
+  stbtt_GetFontVMetrics(&face->info_->font, &ascent, &descent, &gap);
+  face->info_->unitsAscent = static_cast<float>(ascent);
+  face->info_->unitsDescent = static_cast<float>(descent);
+  std::lock_guard lock(g_mutex);
+  FaceCache()[path] = face;
+  return face;
+}
+
+std::shared_ptr<FontFace> FontFace::ForFont(const Font* font) {
+  std::vector<std::string> names;
+  if (font && font->isDynamicOSFont()) {
+    names = font->fontNames();
+  } else if (font && font != Font::BuiltinDefault().get() && !font->name().empty()) {
+    names.push_back(font->name());
+  }
+  names.emplace_back(kDefaultFamily);
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    if (auto face = FromFile(MatchFile(name))) return face;
+  }
+  const std::string key = font ? font->name() : std::string(kDefaultFamily);
+  bool first = false;
+  {
+    std::lock_guard lock(g_mutex);
+    first = Reported().insert(key).second;
+  }
+  if (first) Log::Warning("FontFace: no readable font file for '" + key + "'; its texts are not drawn.");
+  return nullptr;
+}
+
+float FontFace::Scale(float pixelSize) const {
+  return stbtt_ScaleForMappingEmToPixels(&info_->font, std::max(0.0f, pixelSize));
+}
+
+float FontFace::Ascent(float pixelSize) const { return info_->unitsAscent * Scale(pixelSize); }
+
+float FontFace::Descent(float pixelSize) const { return info_->unitsDescent * Scale(pixelSize); }
+
+float FontFace::Kerning(char32_t a, char32_t b, float pixelSize) const {
+  return static_cast<float>(stbtt_GetCodepointKernAdvance(&info_->font, static_cast<int>(a), static_cast<int>(b))) *
+         Scale(pixelSize);
+}
+
+const FontFace::Glyph& FontFace::GetGlyph(char32_t c, float pixelSize) {
+  const auto key = std::make_pair(c, SizeKey(pixelSize));
+  auto it = glyphs_.find(key);
+  if (it != glyphs_.end()) return it->second;
+  if (glyphs_.size() >= kMaxCachedGlyphs) glyphs_.clear();
+  Glyph glyph;
+  const float scale = Scale(static_cast<float>(key.second) / 4.0f);
+  int advance = 0, bearing = 0;
+  stbtt_GetCodepointHMetrics(&info_->font, static_cast<int>(c), &advance, &bearing);
+  glyph.advance = static_cast<float>(advance) * scale;
+  int w = 0, h = 0, xoff = 0, yoff = 0;
+  unsigned char* bitmap =
+      scale > 0.0f ? stbtt_GetCodepointBitmap(&info_->font, scale, scale, static_cast<int>(c), &w, &h, &xoff, &yoff)
+                   : nullptr;
+  if (bitmap) {
+    glyph.width = w;
+    glyph.height = h;
+    glyph.left = xoff;
+    glyph.top = -yoff;
+    glyph.coverage.assign(bitmap, bitmap + static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    stbtt_FreeBitmap(bitmap, nullptr);
+  }
+  return glyphs_.emplace(key, std::move(glyph)).first->second;
+}
+
+}  // namespace engine
