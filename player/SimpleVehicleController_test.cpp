@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsMeshData.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/testing/EngineTest.h"
 
@@ -190,6 +194,72 @@ TEST_F(SimpleVehicleControllerTest, InputIsClampedAndReadsZeroWithoutABody) {
   bare->SetDriverPresent(true);
   bare->SetInput(1.0f, 1.0f, false);
   OnePhysicsStep();  // nothing to drive, nothing breaks
+}
+
+// A car built like the placed ones on real ground, with gravity and the default contact friction.
+class SimpleVehicleControllerGroundTest : public engine::testing::EngineTest {
+ protected:
+  SimpleVehicleController* Car(const Vector3& at) {
+    auto* go = engine::GameObject::Create("Car");
+    go->transform()->SetPosition(at);
+    auto* box = go->AddComponent<engine::BoxCollider>().get();
+    box->SetSize({2.15f, 2.05f, 4.8f});
+    box->SetCenter({0, 1.03f, 0});
+    go->AddComponent<engine::Rigidbody>()->SetMass(2200.0f);
+    auto* car = go->AddComponent<SimpleVehicleController>().get();
+    car->SetDriverPresent(true);
+    return car;
+  }
+  // A flat floor of 1 m triangles: the edges a sliding box could catch on.
+  static void MeshFloor(float size) {
+    auto data = std::make_shared<engine::PhysicsMeshData>();
+    const int n = static_cast<int>(size);
+    for (int z = 0; z <= n; ++z) {
+      for (int x = 0; x <= n; ++x) data->vertices.emplace_back(x - size * 0.5f, 0.0f, z - size * 0.5f);
+    }
+    for (int z = 0; z < n; ++z) {
+      for (int x = 0; x < n; ++x) {
+        const int a = z * (n + 1) + x;
+        data->indices.insert(data->indices.end(), {a, a + n + 1, a + 1, a + 1, a + n + 1, a + n + 2});
+      }
+    }
+    engine::GameObject::Create("MeshFloor")->AddComponent<engine::MeshCollider>()->SetSharedMesh(data);
+  }
+};
+
+TEST_F(SimpleVehicleControllerGroundTest, AtFullSpeedTheCarStopsAtAThinWallInsteadOfPassingThrough) {
+  auto* floor = engine::GameObject::Create("Floor");
+  floor->transform()->SetPosition({0, -0.5f, 0});
+  floor->AddComponent<engine::BoxCollider>()->SetSize({400, 1, 400});
+  // 0.62 m a step at 31 m/s: more than the 0.2 m wall.
+  auto* wall = engine::GameObject::Create("Wall");
+  wall->transform()->SetPosition({0, 1.5f, 12});
+  wall->AddComponent<engine::BoxCollider>()->SetSize({10, 3, 0.2f});
+  SimpleVehicleController* car = Car({0, 0.01f, 0});
+  RunFor(0.3);
+  car->body->SetVelocity({0, 0, 31});
+  car->SetInput(1.0f, 0.0f, false);
+  RunFor(1.0);
+  EXPECT_LT(car->transform()->position().z + 2.4f, 12.0f);  // the nose stays in front of the wall
+}
+
+TEST_F(SimpleVehicleControllerGroundTest, DrivingAcrossATriangleMeshFloorRunsSmoothly) {
+  MeshFloor(200);
+  SimpleVehicleController* car = Car({0, 0.01f, -90});
+  RunFor(0.5);
+  car->SetInput(1.0f, 0.0f, false);
+  float lastSpeed = 0.0f;
+  float highest = 0.0f;
+  for (int frame = 0; frame < 300; ++frame) {  // 5 s, past full speed
+    Step();
+    const float speed = car->ForwardSpeed();
+    EXPECT_GT(speed, lastSpeed - 0.5f) << "caught at frame " << frame;
+    lastSpeed = speed;
+    highest = std::max(highest, car->transform()->position().y);
+  }
+  EXPECT_GT(car->ForwardSpeed(), 25.0f);
+  EXPECT_LT(highest, 0.1f);  // no hops over triangle edges
+  EXPECT_LT(std::fabs(car->transform()->position().x), 1.5f);  // still on its line after some 130 m
 }
 
 }  // namespace
