@@ -13,6 +13,7 @@
 #include "match/SeededRandom.h"
 #include "player/testing/LootTestScene.h"
 #include "world/PoiMarkerProvider.h"
+#include "world/testing/MapRuntimeScene.h"
 
 namespace Zor::World {
 namespace {
@@ -20,11 +21,7 @@ namespace {
 using engine::Vector3;
 
 MapPoiDefinition Poi(const std::string& id, const Vector3& center, float radius, bool hot = false) {
-  MapPoiDefinition poi;
-  poi.poiId = id;
-  poi.displayName = "Name " + id;
-  poi.center = center;
-  poi.radius = radius;
+  MapPoiDefinition poi = Testing::MakePoi(id, center, radius);
   poi.hotDrop = hot;
   return poi;
 }
@@ -43,22 +40,17 @@ class MapRuntimeCoordinatorTest : public engine::testing::EngineTest {
  protected:
   // The coordinator acts at its creation; the map and the route are set before it wakes.
   MapRuntimeCoordinator* Make(std::shared_ptr<MapDefinition> map, bool withRoute = true) {
-    engine::GameObject* go = engine::GameObject::Create("MapRuntime");
-    go->SetActive(false);
-    auto* coordinator = go->AddComponent<MapRuntimeCoordinator>().get();
-    coordinator->map = std::move(map);
-    if (withRoute) {
+    return Testing::MakeCoordinator(std::move(map), [&](MapRuntimeCoordinator& coordinator) {
+      if (!withRoute) return;
       auto* planeObject = engine::GameObject::Create("Plane");
       plane = planeObject->AddComponent<BattleRoyale::DropPlaneController>().get();
       plane->startOnEnable = false;
-      coordinator->plane = plane;
-      coordinator->routeStart = engine::GameObject::Create("RouteStart")->transform();
-      coordinator->routeEnd = engine::GameObject::Create("RouteEnd")->transform();
-      plane->routeStart = coordinator->routeStart;
-      plane->routeEnd = coordinator->routeEnd;
-    }
-    go->SetActive(true);
-    return coordinator;
+      coordinator.plane = plane;
+      coordinator.routeStart = engine::GameObject::Create("RouteStart")->transform();
+      coordinator.routeEnd = engine::GameObject::Create("RouteEnd")->transform();
+      plane->routeStart = coordinator.routeStart;
+      plane->routeEnd = coordinator.routeEnd;
+    });
   }
   BattleRoyale::DropPlaneController* plane = nullptr;
 };
@@ -90,7 +82,7 @@ TEST_F(MapRuntimeCoordinatorTest, WithoutZonePresetsThePathTakesTheFirstDraw) {
 }
 
 TEST_F(MapRuntimeCoordinatorTest, OnlineTheMatchIdIsTheKey) {
-  Testing::GoOnline("user-1", "room-42");
+  Zor::Testing::GoOnline("user-1", "room-42");
   BattleRoyale::SeededRandom rng(MapRuntimeCoordinator::StableSeed("room-42", "cindrel_island"));
   const int zone = rng.NextBelow(7);
   MapRuntimeCoordinator* coordinator = Make(MapWith(7, 0));

@@ -11,6 +11,7 @@
 #include "match/SeededRandom.h"
 #include "player/LootPickup.h"
 #include "player/testing/LootTestScene.h"
+#include "world/testing/MapRuntimeScene.h"
 
 namespace Zor::World {
 namespace {
@@ -29,18 +30,11 @@ class PoiLootSpawnerTest : public engine::testing::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     auto map = std::make_shared<MapDefinition>();
-    MapPoiDefinition poi;
-    poi.poiId = "poi_a";
-    poi.center = {0, 0, 0};
-    poi.radius = 50;
+    MapPoiDefinition poi = Testing::MakePoi("poi_a", {0, 0, 0}, 50);
     poi.lootDensity = 2.0f;  // 0.55 x 2, clamped to 1: every point spawns
     poi.highTierLootChance = 0.0f;
     map->pois.push_back(poi);
-    auto* go = engine::GameObject::Create("MapRuntime");
-    go->SetActive(false);
-    coordinator = go->AddComponent<MapRuntimeCoordinator>().get();
-    coordinator->map = map;
-    go->SetActive(true);
+    coordinator = Testing::MakeCoordinator(map);
   }
   MapPoiDefinition& PoiA() { return *coordinator->map->pois[0]; }
   PoiLootSpawner* MakeSpawner(int points, bool withCoordinator = true) {
@@ -85,7 +79,7 @@ TEST_F(PoiLootSpawnerTest, ADenseAreaSpawnsAtEveryPointWithIdsThatStartWithTheMa
 }
 
 TEST_F(PoiLootSpawnerTest, InAMatchTheIdsCarryTheMatchId) {
-  Testing::GoOnline("user-1", "m1");
+  Zor::Testing::GoOnline("user-1", "m1");
   MakeSpawner(4);
   Step();
   ASSERT_EQ(Pickups().size(), 4u);

@@ -12,6 +12,7 @@
 #include "match/SeededRandom.h"
 #include "player/SimpleVehicleController.h"
 #include "player/testing/VehicleTestScene.h"
+#include "world/testing/MapRuntimeScene.h"
 
 namespace Zor::World {
 namespace {
@@ -24,19 +25,12 @@ class PoiVehicleSpawnerTest : public engine::testing::EngineTest {
     EngineTest::SetUp();
     auto map = std::make_shared<MapDefinition>();
     for (const char* id : {"poi_a", "poi_b"}) {
-      MapPoiDefinition poi;
-      poi.poiId = id;
-      poi.center = {std::string(id) == "poi_a" ? 0.0f : 1000.0f, 0, 0};
-      poi.radius = 200;
+      MapPoiDefinition poi = Testing::MakePoi(id, {std::string(id) == "poi_a" ? 0.0f : 1000.0f, 0, 0}, 200);
       poi.vehicleSpawnBudget = 2;
       map->pois.push_back(poi);
     }
-    auto* go = engine::GameObject::Create("MapRuntime");
-    go->SetActive(false);
-    coordinator = go->AddComponent<MapRuntimeCoordinator>().get();
-    coordinator->map = map;
-    go->SetActive(true);
-    carTemplate = Testing::MakeTestCar("Jeep", {0, -500, 0})->gameObject();
+    coordinator = Testing::MakeCoordinator(map);
+    carTemplate = Zor::Testing::MakeTestCar("Jeep", {0, -500, 0})->gameObject();
     carTemplate->GetComponent<engine::Rigidbody>()->SetIsKinematic(true);
   }
   PoiVehicleSpawner* MakeSpawner(const std::vector<Vector3>& points) {
