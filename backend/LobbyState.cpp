@@ -18,9 +18,13 @@ void LobbyState::SetCharacter(std::string_view characterId) {
   Changed.Raise();
 }
 
+std::string LobbyState::CleanDisplayName(std::string_view value) {
+  return engine::IsBlank(value) ? std::string(DefaultDisplayName)
+                                : engine::Utf16Left(engine::Trim(value), MaxDisplayNameLength);
+}
+
 void LobbyState::SetDisplayName(std::string_view value) {
-  displayName = engine::IsBlank(value) ? std::string(DefaultDisplayName)
-                                       : engine::Utf16Left(engine::Trim(value), MaxDisplayNameLength);
+  displayName = CleanDisplayName(value);
   Changed.Raise();
 }
 

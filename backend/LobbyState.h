@@ -21,6 +21,8 @@ class LobbyState : public engine::Behaviour {
 
   /// The live instance, or empty.
   static engine::Ref<LobbyState> Instance();
+  /// A display name as the lobby keeps it: "Player" when blank, else trimmed and cut to its first 18 code units.
+  static std::string CleanDisplayName(std::string_view value);
 
   MatchMode SelectedMode() const { return selectedMode; }
   const std::string& SelectedCharacterId() const { return selectedCharacterId; }

@@ -9,6 +9,11 @@ namespace Zor::Backend {
 
 engine::Ref<MatchRoomState> MatchRoomState::Instance() { return engine::Singleton<MatchRoomState>::Get(); }
 
+engine::Ref<MatchRoomState> MatchRoomState::FindOrCreate() {
+  if (auto state = Instance()) return state;
+  return engine::GameObject::Create(std::string(ObjectName))->AddComponent<MatchRoomState>();
+}
+
 std::string MatchRoomState::MatchId() {
   auto* i = engine::Singleton<MatchRoomState>::Get().get();
   return i ? i->matchId_ : std::string();

@@ -18,6 +18,8 @@ class MatchRoomState : public engine::Behaviour {
 
   /// The live instance, or empty.
   static engine::Ref<MatchRoomState> Instance();
+  /// The live instance, made first (a new object "MatchRoomState" with the component) when there is none.
+  static engine::Ref<MatchRoomState> FindOrCreate();
   static std::string MatchId();
   static std::string Mode();
   static std::string Region();

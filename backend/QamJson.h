@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/net/Json.h"
 #include "engine/text/Text.h"
@@ -39,6 +40,16 @@ class QamJson {
       out.error = std::move(error);
     }
     return out;
+  }
+
+  /// The rows of a table reply (one bare JSON array of records), or none when the text is not such an array.
+  template <class T>
+  static std::optional<std::vector<T>> ReadRows(std::string_view text) {
+    try {
+      return engine::ArrayFromJson<T>(text);
+    } catch (const engine::JsonError&) {
+      return std::nullopt;
+    }
   }
 
   QamJson() = delete;

@@ -18,24 +18,6 @@ struct State {
 
 State& S() { return engine::PerApplication<State>(); }
 
-// Sends a game-API request (GET when `method` is empty) and waits for it. Without a session, or when the request
-// fails, finishes `done` with the reason and returns null.
-engine::Task<std::unique_ptr<QamRequest>> Exchange(std::string_view path, std::string_view method, std::string body,
-                                                   const QamDone& done, std::string_view failureText) {
-  if (!QamGameSession::IsAuthenticated()) {
-    QamReply::Finish(done, false, std::string(QamReply::SessionUnavailable));
-    co_return nullptr;
-  }
-  auto request = method.empty() ? QamGameSession::Get(path) : QamGameSession::JsonRequest(path, method, body);
-  request->Send();
-  co_await request->Wait();
-  if (!request->succeeded()) {
-    QamReply::Finish(done, false, QamReply::FailureText(*request, failureText));
-    co_return nullptr;
-  }
-  co_return std::move(request);
-}
-
 }  // namespace
 
 const std::optional<RoomInfo>& QamMatchRoomClient::LastRoom() { return S().lastRoom; }
@@ -46,12 +28,7 @@ int QamMatchRoomClient::ClampRoomSize(int maxPlayers) {
 
 void QamMatchRoomClient::Store(const RoomInfo& room) {
   S().lastRoom = room;
-  auto state = MatchRoomState::Instance();
-  if (!state) {
-    auto* go = engine::GameObject::Create(std::string(MatchRoomState::ObjectName));
-    state = go->AddComponent<MatchRoomState>();
-  }
-  if (state) {
+  if (auto state = MatchRoomState::FindOrCreate()) {
     state->SetMatch(room.id, room.mode, room.region, room.max_players, static_cast<int>(room.members.size()));
   }
 }
@@ -76,7 +53,7 @@ engine::Routine QamMatchRoomClient::CreateRoom(std::string mode, std::string reg
   body.region = engine::IsBlank(region) ? "me" : region;
   body.ruleset = ruleset;
   body.max_players = ClampRoomSize(maxPlayers);
-  auto request = co_await Exchange("/rooms", "POST", QamJson::Write(body), done, RequestFailed);
+  auto request = co_await QamReply::Exchange("/rooms", "POST", QamJson::Write(body), done, RequestFailed);
   if (!request) co_return;
   auto reply = QamJson::Read<RoomResponse>(request->text()).record;
   if (reply && reply->room && !engine::IsBlank(reply->room->id)) {
@@ -90,7 +67,7 @@ engine::Routine QamMatchRoomClient::CreateRoom(std::string mode, std::string reg
 engine::Routine QamMatchRoomClient::JoinRoom(std::string code, QamDone done) {
   JoinBody body;
   body.code = code;
-  auto request = co_await Exchange("/rooms/join", "POST", QamJson::Write(body), done, RequestFailed);
+  auto request = co_await QamReply::Exchange("/rooms/join", "POST", QamJson::Write(body), done, RequestFailed);
   if (!request) co_return;
   auto reply = QamJson::Read<RoomResponse>(request->text()).record;
   if (reply && reply->room) {
@@ -102,7 +79,7 @@ engine::Routine QamMatchRoomClient::JoinRoom(std::string code, QamDone done) {
 }
 
 engine::Routine QamMatchRoomClient::LoadMyRoom(QamDone done) {
-  auto request = co_await Exchange("/rooms/current", "", "", done, RequestFailed);
+  auto request = co_await QamReply::Exchange("/rooms/current", "", "", done, RequestFailed);
   if (!request) co_return;
   auto reply = QamJson::Read<RoomResponse>(request->text()).record;
   if (reply && reply->room) {
@@ -120,7 +97,7 @@ engine::Routine QamMatchRoomClient::TryMatchmake(QamDone done) {
   body.mode = lobby && lobby->SelectedMode() == Lobby::MatchMode::Squad ? "squad" : "solo";
   body.region = "me";
   body.max_players = MatchmakingPlayers;
-  auto request = co_await Exchange("/matchmaking/join", "POST", QamJson::Write(body), done, RequestFailed);
+  auto request = co_await QamReply::Exchange("/matchmaking/join", "POST", QamJson::Write(body), done, RequestFailed);
   if (!request) co_return;
   auto reply = QamJson::Read<RoomResponse>(request->text()).record;
   if (!reply) {
@@ -137,13 +114,13 @@ engine::Routine QamMatchRoomClient::TryMatchmake(QamDone done) {
 }
 
 engine::Routine QamMatchRoomClient::CancelMatchmaking(QamDone done) {
-  auto request = co_await Exchange("/matchmaking/cancel", "POST", "{}", done, RequestFailed);
+  auto request = co_await QamReply::Exchange("/matchmaking/cancel", "POST", "{}", done, RequestFailed);
   if (!request) co_return;
   QamReply::Finish(done, true, "cancelled");
 }
 
 engine::Routine QamMatchRoomClient::LeaveRoom(QamDone done) {
-  auto request = co_await Exchange("/rooms/leave", "POST", "{}", done, RequestFailed);
+  auto request = co_await QamReply::Exchange("/rooms/leave", "POST", "{}", done, RequestFailed);
   if (!request) co_return;
   Forget();
   QamReply::Finish(done, true, "");

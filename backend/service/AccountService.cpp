@@ -103,7 +103,7 @@ nlohmann::json AccountService::SignInGuest(const RequestBody& body)
     const std::string displayName = Text::DisplayName(body.String("display_name").value_or(""));
     const std::string secretHash = Crypto::Sha256Hex(secret);
 
-    const std::string token = Crypto::RandomHex(32);
+    std::string token;
     const std::int64_t now = clock_.NowMs();
     const std::int64_t expiresAt = now + settings_.tokenLifetimeMs;
     std::string userId;
@@ -115,21 +115,38 @@ nlohmann::json AccountService::SignInGuest(const RequestBody& body)
             }
             userId = device.front().Text(0);
         } else {
-            userId = Crypto::NewId();
-            db_.Execute("INSERT INTO users (id, username, display_name, character_id, created_at) VALUES (?, ?, ?, ?, ?)",
-                        {userId, UniqueUsername(wantedName, deviceId), displayName, std::string(kDefaultCharacter), now});
+            userId = CreateUser(wantedName, deviceId, displayName, now);
             db_.Execute("INSERT INTO devices (device_id, user_id, secret_hash, created_at) VALUES (?, ?, ?, ?)",
                         {deviceId, userId, secretHash, now});
         }
-        db_.Execute("DELETE FROM tokens WHERE user_id = ? AND expires_at <= ?", {userId, now});
-        db_.Execute("INSERT INTO tokens (token_hash, user_id, expires_at, created_at) VALUES (?, ?, ?, ?)",
-                    {Crypto::Sha256Hex(token), userId, expiresAt, now});
-        // At most maxLiveTokens per account: the oldest issued go (rowid breaks ties within a millisecond).
-        db_.Execute("DELETE FROM tokens WHERE user_id = ? AND rowid NOT IN (SELECT rowid FROM tokens WHERE "
-                    "user_id = ? ORDER BY created_at DESC, rowid DESC LIMIT ?)",
-                    {userId, userId, static_cast<std::int64_t>(std::max(settings_.maxLiveTokens, 1))});
+        token = IssueToken(userId, now);
     });
     return {{"token", token}, {"expires_at", Text::FormatTime(expiresAt)}, {"user", Me(userId)["user"]}};
+}
+
+std::string AccountService::CreateUser(const std::string& wantedUsername, const std::string& suffixSource,
+                                       const std::string& displayName, std::int64_t now)
+{
+    const std::string userId = Crypto::NewId();
+    db_.Execute("INSERT INTO users (id, username, display_name, display_name_key, character_id, created_at) "
+                "VALUES (?, ?, ?, ?, ?, ?)",
+                {userId, UniqueUsername(wantedUsername, suffixSource), displayName, Text::FoldCase(displayName),
+                 std::string(kDefaultCharacter), now});
+    return userId;
+}
+
+std::string AccountService::IssueToken(const std::string& userId, std::int64_t now, const std::string& sessionId)
+{
+    const std::string token = Crypto::RandomHex(32);
+    db_.Execute("DELETE FROM tokens WHERE user_id = ? AND expires_at <= ?", {userId, now});
+    db_.Execute("INSERT INTO tokens (token_hash, user_id, expires_at, created_at, session_id) VALUES (?, ?, ?, ?, ?)",
+                {Crypto::Sha256Hex(token), userId, now + settings_.tokenLifetimeMs, now,
+                 sessionId.empty() ? DbValue(nullptr) : DbValue(sessionId)});
+    // At most maxLiveTokens per account: the oldest issued go (rowid breaks ties within a millisecond).
+    db_.Execute("DELETE FROM tokens WHERE user_id = ? AND rowid NOT IN (SELECT rowid FROM tokens WHERE "
+                "user_id = ? ORDER BY created_at DESC, rowid DESC LIMIT ?)",
+                {userId, userId, static_cast<std::int64_t>(std::max(settings_.maxLiveTokens, 1))});
+    return token;
 }
 
 std::optional<std::string> AccountService::Authenticate(std::string_view token)
@@ -173,7 +190,9 @@ void AccountService::StoreAppearance(const std::string& userId, const RequestBod
         db_.Execute("UPDATE users SET character_id = ? WHERE id = ?", {CharacterId(*character), userId});
     }
     if (name) {
-        db_.Execute("UPDATE users SET display_name = ? WHERE id = ?", {Text::DisplayName(*name), userId});
+        const std::string shown = Text::DisplayName(*name);
+        db_.Execute("UPDATE users SET display_name = ?, display_name_key = ? WHERE id = ?",
+                    {shown, Text::FoldCase(shown), userId});
     }
 }
 

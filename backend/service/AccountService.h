@@ -34,6 +34,13 @@ public:
     void StoreAppearance(const std::string& userId, const RequestBody& body);
     // Deletes the user row; every row the user owns goes with it (tokens included).
     void DeleteUser(const std::string& userId);
+    // Inserts a new user with soldier "soldier_01": the cleaned wanted username, or "QAM" and the last 8 characters
+    // of `suffixSource` when it cleans to nothing, made unique; returns the new user id. Call inside a transaction.
+    std::string CreateUser(const std::string& wantedUsername, const std::string& suffixSource,
+                           const std::string& displayName, std::int64_t now);
+    // Issues a new sign-in token of the user (kept as a hash), optionally tied to a hosted sign-in session; drops
+    // the user's expired tokens and all but the newest `maxLiveTokens`. Call inside a transaction.
+    std::string IssueToken(const std::string& userId, std::int64_t now, const std::string& sessionId = {});
 
     // The `QamApiUser` record from four columns (id, username, display_name, character_id) starting at `first`.
     static nlohmann::json UserRecord(const DbRow& row, std::size_t first);

@@ -44,13 +44,21 @@ bool SplitSetting(const std::string& text, std::string& key, std::string& value)
     return Text::IsPlainId(key, 1, 128);
 }
 
+// 127.0.0.0/8, "localhost" or "::1".
+bool IsLoopback(const std::string& address)
+{
+    return address == "localhost" || address == "::1" || address == "[::1]" || address.rfind("127.", 0) == 0;
+}
+
 } // namespace
 
 std::string CommandLine::Usage()
 {
     return "usage: zor-server [--listen ADDR] [--port N] [--data-dir DIR] [--db FILE] [--threads N]\n"
            "                  [--setting KEY=VALUE]... [--settings-file FILE] [--tls-cert FILE --tls-key FILE]\n"
-           "                  [--match-min-players N] [--match-fill-window SECONDS] [--room-max-age SECONDS]\n";
+           "                  [--match-min-players N] [--match-fill-window SECONDS] [--room-max-age SECONDS]\n"
+           "                  [--hosted [--publishable-key KEY] [--password-cost LOG2N] [--auth-redirect URL]...\n"
+           "                   [--auth-test-identity EMAIL]]\n";
 }
 
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
@@ -58,6 +66,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     HostOptions options;
     std::map<std::string, std::string> flagSettings;
     std::string settingsFile;
+    std::vector<std::string> redirects;
     const auto refuse = [](std::string why) { return Result{std::nullopt, std::move(why)}; };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -69,6 +78,13 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
         }
         if (flag == "--help" || flag == "-h") {
             return Result{std::nullopt, {}};
+        }
+        if (flag == "--hosted") {
+            if (inlineValue) {
+                return refuse("--hosted takes no value");
+            }
+            options.service.hosted.enabled = true;
+            continue;
         }
         std::string value;
         if (inlineValue) {
@@ -121,9 +137,36 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
             if (!ParseSeconds(value, options.service.roomMaxAgeMs) || options.service.roomMaxAgeMs == 0) {
                 return refuse("--room-max-age takes seconds (more than 0)");
             }
+        } else if (flag == "--publishable-key") {
+            if (Text::IsBlank(value)) {
+                return refuse("--publishable-key takes a key");
+            }
+            options.service.hosted.publishableKey = value;
+        } else if (flag == "--password-cost") {
+            if (!ParseInt(value, 4, 20, number)) {
+                return refuse("--password-cost takes log2 of the scrypt cost, from 4 to 20");
+            }
+            options.service.hosted.passwordCostLog2 = static_cast<int>(number);
+        } else if (flag == "--auth-redirect") {
+            if (Text::IsBlank(value)) {
+                return refuse("--auth-redirect takes an address");
+            }
+            redirects.push_back(value);
+        } else if (flag == "--auth-test-identity") {
+            if (value.find('@') == std::string::npos) {
+                return refuse("--auth-test-identity takes an e-mail address");
+            }
+            options.service.hosted.testIdentityEmail = value;
         } else {
             return refuse(fmt::format("unknown flag {}", flag));
         }
+    }
+    if (!redirects.empty()) {
+        options.service.hosted.redirectAllowList.insert(options.service.hosted.redirectAllowList.end(),
+                                                         redirects.begin(), redirects.end());
+    }
+    if (!options.service.hosted.testIdentityEmail.empty() && !IsLoopback(options.server.listenAddress)) {
+        return refuse("--auth-test-identity signs anyone in: it is refused unless --listen is a loopback address");
     }
     if (options.server.tlsCertPath.empty() != options.server.tlsKeyPath.empty()) {
         return refuse("--tls-cert and --tls-key go together");

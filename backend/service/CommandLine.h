@@ -13,6 +13,8 @@ namespace Zor::Backend::Service {
 //   --setting KEY=VALUE (repeatable)  --settings-file FILE (KEY=VALUE lines, '#' comments)
 //   --tls-cert FILE  --tls-key FILE  --match-min-players N  --match-fill-window SECONDS
 //   --room-max-age SECONDS  --help
+//   --hosted (no value: the hosted mode's routes)  --publishable-key KEY  --password-cost LOG2N (4-20)
+//   --auth-redirect URL (repeatable: more allowed sign-in returns)  --auth-test-identity EMAIL (loopback only)
 // Settings given with --setting win over the same key in the settings file.
 class CommandLine {
 public:

@@ -67,5 +67,33 @@ TEST(CommandLineTest, RefusedArguments)
     EXPECT_TRUE(help.error.empty());
 }
 
+TEST(CommandLineTest, HostedModeFlags)
+{
+    const auto off = CommandLine::Parse({});
+    EXPECT_FALSE(off.options->service.hosted.enabled);
+    EXPECT_EQ(off.options->service.hosted.publishableKey, "zor-local-publishable-key");
+
+    const auto parsed = CommandLine::Parse({"--hosted", "--publishable-key", "pk-1", "--password-cost=15",
+                                            "--auth-redirect", "com.example.other://cb", "--auth-test-identity",
+                                            "tester@example.org", "--port", "0"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const HostedSettings& hosted = parsed.options->service.hosted;
+    EXPECT_TRUE(hosted.enabled);
+    EXPECT_EQ(hosted.publishableKey, "pk-1");
+    EXPECT_EQ(hosted.passwordCostLog2, 15);
+    EXPECT_EQ(hosted.redirectAllowList,
+              (std::vector<std::string>{"com.quorvane.zor://auth-callback", "com.example.other://cb"}));
+    EXPECT_EQ(hosted.testIdentityEmail, "tester@example.org");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--hosted=yes"}, {"--password-cost", "3"}, {"--password-cost", "21"},
+          {"--publishable-key", " "}, {"--auth-test-identity", "nobody"},
+          {"--listen", "0.0.0.0", "--auth-test-identity", "tester@example.org"}}) {
+        const auto refused = CommandLine::Parse(args);
+        EXPECT_FALSE(refused.options) << args.front();
+        EXPECT_FALSE(refused.error.empty());
+    }
+}
+
 } // namespace
 } // namespace Zor::Backend::Service

@@ -60,6 +60,55 @@ std::string Crypto::Sha256Hex(std::string_view text)
     return ToHex(digest, size);
 }
 
+std::string Crypto::Sha256Base64Url(std::string_view text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("sha256 failed");
+    }
+    std::string encoded = Base64(std::string_view(reinterpret_cast<const char*>(digest), size));
+    while (!encoded.empty() && encoded.back() == '=') {
+        encoded.pop_back();
+    }
+    for (char& c : encoded) {
+        c = c == '+' ? '-' : (c == '/' ? '_' : c);
+    }
+    return encoded;
+}
+
+std::string Crypto::Base64(std::string_view bytes)
+{
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+std::optional<std::string> Crypto::FromBase64(std::string_view text)
+{
+    if (text.empty() || text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    std::string out(3 * (text.size() / 4), '\0');
+    const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (written < 0) {
+        return std::nullopt;
+    }
+    // EVP_DecodeBlock counts the padding as data: drop one byte per '='.
+    std::size_t size = static_cast<std::size_t>(written);
+    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) {
+        --size;
+    }
+    out.resize(size);
+    if (Base64(out) != text) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 bool Crypto::ConstantTimeEquals(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;

@@ -154,7 +154,7 @@ nlohmann::json GameApi::RuntimeSetting(const std::string& key)
 nlohmann::json GameApi::DeleteAccount(const std::string& userId)
 {
     db_.Transaction([&] {
-        squads_.RemoveMember(userId);
+        squads_.ForgetUser(userId);
         rooms_.ForgetUser(userId);
         accounts_.DeleteUser(userId);
     });

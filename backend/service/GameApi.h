@@ -46,6 +46,12 @@ public:
     ApiReply Handle(const ApiRequest& request);
 
     CosmeticsService& Cosmetics() { return cosmetics_; }
+    AccountService& Accounts() { return accounts_; }
+    RoomService& Rooms() { return rooms_; }
+    SquadService& Squads() { return squads_; }
+    // Deletes the account and everything it owns in one transaction (DELETE "/account" and the hosted
+    // "delete-account" function).
+    nlohmann::json DeleteAccount(const std::string& userId);
     // Receives one line for every request that failed inside the server (storage or internal errors).
     void SetErrorLog(std::function<void(const std::string&)> sink) { errorLog_ = std::move(sink); }
 
@@ -69,7 +75,6 @@ private:
     void Add(std::string method, std::string_view pattern, bool needsToken,
              std::function<nlohmann::json(const Call&)> handler);
     nlohmann::json RuntimeSetting(const std::string& key);
-    nlohmann::json DeleteAccount(const std::string& userId);
     static bool Match(const Route& route, const std::vector<std::string>& segments, std::vector<std::string>& params);
 
     Database& db_;

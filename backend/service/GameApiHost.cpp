@@ -2,6 +2,7 @@
 
 #include "backend/service/GameApi.h"
 #include "backend/service/GameApiServer.h"
+#include "backend/service/HostedApi.h"
 #include "backend/service/Schema.h"
 #include "backend/service/SqliteDatabase.h"
 
@@ -20,8 +21,14 @@ GameApiHost::GameApiHost(HostOptions options, const Clock& clock, LogSink log) :
     db_ = std::make_unique<SqliteDatabase>(dbPath_);
     Schema::Migrate(*db_);
     api_ = std::make_unique<GameApi>(*db_, clock, options_.service);
+    if (options_.service.hosted.enabled) {
+        hosted_ = std::make_unique<HostedApi>(*api_, *db_, clock, options_.service);
+    }
     if (log) {
         api_->SetErrorLog([log](const std::string& line) { log("error: " + line); });
+        if (hosted_) {
+            hosted_->SetErrorLog([log](const std::string& line) { log("error: " + line); });
+        }
     }
     server_ = std::make_unique<GameApiServer>(*api_, options_.server, std::move(log));
 }

@@ -11,6 +11,7 @@ class Clock;
 class Database;
 class GameApi;
 class GameApiServer;
+class HostedApi;
 
 // A complete service: opens (and migrates) the database, builds the API and serves it.
 class GameApiHost {
@@ -27,6 +28,8 @@ public:
     int Port() const;
 
     GameApi& Api() { return *api_; }
+    // The hosted mode's routes, or null when it is off.
+    HostedApi* Hosted() { return hosted_.get(); }
     Database& Db() { return *db_; }
     const std::string& DatabasePath() const { return dbPath_; }
 
@@ -35,6 +38,7 @@ private:
     std::string dbPath_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<GameApi> api_;
+    std::unique_ptr<HostedApi> hosted_;
     std::unique_ptr<GameApiServer> server_;
 };
 

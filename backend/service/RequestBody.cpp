@@ -76,6 +76,19 @@ std::optional<bool> RequestBody::Bool(std::string_view key) const
     return value->get<bool>();
 }
 
+void RequestBody::AllowOnly(std::initializer_list<std::string_view> keys) const
+{
+    for (const auto& [key, value] : json_.items()) {
+        bool known = false;
+        for (const auto allowed : keys) {
+            known = known || key == allowed;
+        }
+        if (!known) {
+            throw ApiError(400, "unknown_field", "The request body holds a field this request does not take.");
+        }
+    }
+}
+
 std::string RequestBody::RequireString(std::string_view key) const
 {
     auto value = String(key);

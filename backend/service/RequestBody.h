@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ public:
     std::optional<std::int64_t> Int(std::string_view key) const;
     // The field's truth value; none when absent or null. Throws for any other type.
     std::optional<bool> Bool(std::string_view key) const;
+
+    // Refuses (400 "unknown_field") a body that holds a key not in `keys`.
+    void AllowOnly(std::initializer_list<std::string_view> keys) const;
 
     // Like the above, but an absent or null field is refused too.
     std::string RequireString(std::string_view key) const;

@@ -303,10 +303,13 @@ nlohmann::json RoomService::Current(const std::string& userId)
 
 nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const RequestBody& body)
 {
-    const Shape shape = ReadShape(body, "solo", true);
+    return Matchmake(userId, ReadShape(body, "solo", true));
+}
+
+nlohmann::json RoomService::Matchmake(const std::string& userId, const Shape& shape)
+{
     nlohmann::json reply;
     db_.Transaction([&] {
-        const std::int64_t now = clock_.NowMs();
         const std::string squadId = shape.mode == "squad" ? SquadOf(userId) : std::string();
         if (!squadId.empty()) {
             // A squad plays in the room its leader opened.
@@ -334,14 +337,9 @@ nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const Req
             }
         }
         LeaveOpenRooms(userId);
-        db_.Execute("INSERT INTO matchmaking_queue (user_id, mode, region, max_players, queued_at, refreshed_at) "
-                    "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (user_id) DO UPDATE SET "
-                    "queued_at = CASE WHEN matchmaking_queue.mode = excluded.mode AND "
-                    "matchmaking_queue.region = excluded.region THEN matchmaking_queue.queued_at "
-                    "ELSE excluded.queued_at END, "
-                    "mode = excluded.mode, region = excluded.region, max_players = excluded.max_players, "
-                    "refreshed_at = excluded.refreshed_at",
-                    {userId, shape.mode, shape.region, static_cast<std::int64_t>(shape.maxPlayers), now, now});
+        const auto ticket = db_.Query("SELECT squad_id, party_size FROM matchmaking_queue WHERE user_id = ?", {userId});
+        UpsertQueueRow(userId, shape, ticket.empty() ? std::string() : ticket.front().Text(0),
+                       ticket.empty() ? 1 : static_cast<int>(ticket.front().Int(1)));
         RunQueue(shape.mode, shape.region);
         if (const auto roomId = CurrentRoomId(userId)) {
             reply = Reply("matched", *roomId, userId);
@@ -350,6 +348,54 @@ nlohmann::json RoomService::MatchmakingJoin(const std::string& userId, const Req
         }
     });
     return reply;
+}
+
+void RoomService::UpsertQueueRow(const std::string& userId, const Shape& shape, const std::string& squadId,
+                                 int partySize)
+{
+    const std::int64_t now = clock_.NowMs();
+    db_.Execute("INSERT INTO matchmaking_queue (user_id, mode, region, max_players, queued_at, refreshed_at, squad_id, "
+                "party_size) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (user_id) DO UPDATE SET "
+                "queued_at = CASE WHEN matchmaking_queue.mode = excluded.mode AND "
+                "matchmaking_queue.region = excluded.region THEN matchmaking_queue.queued_at "
+                "ELSE excluded.queued_at END, "
+                "mode = excluded.mode, region = excluded.region, max_players = excluded.max_players, "
+                "refreshed_at = excluded.refreshed_at, squad_id = excluded.squad_id, party_size = excluded.party_size",
+                {userId, shape.mode, shape.region, static_cast<std::int64_t>(shape.maxPlayers), now, now, squadId,
+                 static_cast<std::int64_t>(partySize)});
+}
+
+void RoomService::QueueTicket(const std::string& userId, const std::string& mode, const std::string& region,
+                              const std::string& squadId, int partySize)
+{
+    UpsertQueueRow(userId, Shape{mode, region, kClassic, 32}, squadId, partySize);
+}
+
+nlohmann::json RoomService::MatchmakeTicket(const std::string& userId)
+{
+    nlohmann::json reply;
+    db_.Transaction([&] {
+        const auto ticket = db_.Query("SELECT mode, region, max_players FROM matchmaking_queue WHERE user_id = ?",
+                                      {userId});
+        if (!ticket.empty()) {
+            reply = Matchmake(userId, Shape{ticket.front().Text(0), ticket.front().Text(1), kClassic,
+                                            static_cast<int>(ticket.front().Int(2))});
+            if (reply.value("status", "") == "waiting") {
+                reply["players"] = QueuedPlayers(ticket.front().Text(0), ticket.front().Text(1));
+            }
+        } else if (const auto roomId = CurrentRoomId(userId)) {
+            reply = Reply("matched", *roomId, userId);
+        } else {
+            throw ApiError(409, "no_ticket", "Join the matchmaking queue first.");
+        }
+    });
+    return reply;
+}
+
+int RoomService::QueuedPlayers(const std::string& mode, const std::string& region)
+{
+    const auto rows = db_.Query("SELECT COUNT(*) FROM matchmaking_queue WHERE mode = ? AND region = ?", {mode, region});
+    return static_cast<int>(rows.front().Int(0));
 }
 
 nlohmann::json RoomService::MatchmakingCancel(const std::string& userId)

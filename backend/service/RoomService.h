@@ -42,6 +42,17 @@ public:
     // caller was never answered with (a room it picked up stays until "/rooms/leave" or a result).
     nlohmann::json MatchmakingCancel(const std::string& userId);
 
+    // The hosted mode's ticket: the caller's queue row for (mode, region) with its squad and party size (joining
+    // again replaces it; the waiting time runs on while mode and region stay). Call inside a transaction.
+    void QueueTicket(const std::string& userId, const std::string& mode, const std::string& region,
+                     const std::string& squadId, int partySize);
+    // The hosted "matchmake" function: the matchmaking rule of "/matchmaking/join" for the caller's ticket;
+    // "matched" with the room, or "waiting" with the `players` queued for the ticket's mode and region. Without a
+    // ticket or a current room: 409 "no_ticket".
+    nlohmann::json MatchmakeTicket(const std::string& userId);
+    // Players queued for (mode, region).
+    int QueuedPlayers(const std::string& mode, const std::string& region);
+
     // The caller's match in this room is over (a result was recorded for it); a room whose members are all
     // done is closed.
     void FinishMatch(const std::string& userId, const std::string& roomId);
@@ -60,6 +71,8 @@ private:
         int maxPlayers = 32;
     };
     Shape ReadShape(const RequestBody& body, const char* defaultMode, bool matchmaking) const;
+    nlohmann::json Matchmake(const std::string& userId, const Shape& shape);
+    void UpsertQueueRow(const std::string& userId, const Shape& shape, const std::string& squadId, int partySize);
     std::int64_t LiveSince() const;
     std::optional<std::string> CurrentRoomId(const std::string& userId);
     std::string SquadOf(const std::string& userId);

@@ -1,6 +1,7 @@
 #include "backend/service/Schema.h"
 
 #include "backend/service/Database.h"
+#include "backend/service/Text.h"
 
 #include <array>
 #include <string_view>
@@ -134,9 +135,55 @@ constexpr std::array<std::string_view, 1> kVersion2 = {
     "ALTER TABLE room_members ADD COLUMN picked_up INTEGER NOT NULL DEFAULT 0",
 };
 
+// Step 3: the hosted mode. E-mail sign-ins with scrypt password hashes; a sign-in session groups the access
+// tokens and the single-use refresh tokens it issued; PKCE codes wait for their exchange. `display_name_key` is the
+// case-folded display name that name searches look up. A matchmaking queue row carries the squad and party size of
+// a hosted ticket; `used` marks an accepted squad invite whose membership has been taken.
+constexpr std::array<std::string_view, 14> kVersion3 = {
+    R"(CREATE TABLE email_accounts (
+        user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        email TEXT NOT NULL UNIQUE,
+        password_hash TEXT,
+        created_at INTEGER NOT NULL))",
+    R"(CREATE TABLE auth_sessions (
+        id TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        created_at INTEGER NOT NULL))",
+    "CREATE INDEX auth_sessions_by_user ON auth_sessions(user_id)",
+    R"(CREATE TABLE refresh_tokens (
+        token_hash TEXT PRIMARY KEY,
+        session_id TEXT NOT NULL REFERENCES auth_sessions(id) ON DELETE CASCADE,
+        used INTEGER NOT NULL DEFAULT 0,
+        expires_at INTEGER NOT NULL,
+        created_at INTEGER NOT NULL))",
+    "CREATE INDEX refresh_tokens_by_session ON refresh_tokens(session_id)",
+    R"(CREATE TABLE pkce_codes (
+        code_hash TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        challenge TEXT NOT NULL,
+        redirect_to TEXT NOT NULL,
+        expires_at INTEGER NOT NULL))",
+    "ALTER TABLE tokens ADD COLUMN session_id TEXT REFERENCES auth_sessions(id) ON DELETE CASCADE",
+    "CREATE INDEX tokens_by_session ON tokens(session_id)",
+    "ALTER TABLE users ADD COLUMN display_name_key TEXT NOT NULL DEFAULT ''",
+    "CREATE INDEX users_by_display_name_key ON users(display_name_key)",
+    "ALTER TABLE matchmaking_queue ADD COLUMN squad_id TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE matchmaking_queue ADD COLUMN party_size INTEGER NOT NULL DEFAULT 1",
+    "ALTER TABLE squad_invites ADD COLUMN used INTEGER NOT NULL DEFAULT 0",
+    "CREATE INDEX squads_by_leader ON squads(leader_id)",
+};
+
+// Fills `display_name_key` of the rows written before step 3 (the fold is the service's, not SQL's).
+void FillDisplayNameKeys(Database& db)
+{
+    for (const auto& row : db.Query("SELECT id, display_name FROM users")) {
+        db.Execute("UPDATE users SET display_name_key = ? WHERE id = ?", {Text::FoldCase(row.Text(1)), row.Text(0)});
+    }
+}
+
 // Later steps are appended here; a step never changes once released.
-const std::array<const std::string_view*, 2> kStepBegin = {kVersion1.data(), kVersion2.data()};
-const std::array<std::size_t, 2> kStepSize = {kVersion1.size(), kVersion2.size()};
+const std::array<const std::string_view*, 3> kStepBegin = {kVersion1.data(), kVersion2.data(), kVersion3.data()};
+const std::array<std::size_t, 3> kStepSize = {kVersion1.size(), kVersion2.size(), kVersion3.size()};
 
 } // namespace
 
@@ -156,6 +203,9 @@ void Schema::Migrate(Database& db)
             const auto* step = kStepBegin[static_cast<std::size_t>(version)];
             for (std::size_t i = 0; i < kStepSize[static_cast<std::size_t>(version)]; ++i) {
                 db.Execute(step[i]);
+            }
+            if (version + 1 == 3) {
+                FillDisplayNameKeys(db);
             }
             db.Execute("INSERT INTO schema_version (version) VALUES (?)", {static_cast<std::int64_t>(version + 1)});
         });

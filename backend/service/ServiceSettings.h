@@ -3,8 +3,28 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Zor::Backend::Service {
+
+// The hosted mode: the authentication, table and function routes of the hosted-backend clients, served over the
+// same store. Off unless `enabled`.
+struct HostedSettings {
+    bool enabled = false;
+    // The "apikey" every hosted request carries; it names the project and grants nothing.
+    std::string publishableKey = "zor-local-publishable-key";
+    // scrypt cost of new password hashes: N = 2^passwordCostLog2, r = 8, p = 1.
+    int passwordCostLog2 = 14;
+    // Where the Google sign-in may send its result (exact addresses).
+    std::vector<std::string> redirectAllowList = {"com.quorvane.zor://auth-callback"};
+    // When not empty, the authorize route signs this e-mail account in at once instead of an outside identity
+    // provider (only on a loopback listener).
+    std::string testIdentityEmail;
+    // A PKCE code is exchanged at most once, within this time.
+    std::int64_t pkceCodeLifetimeMs = 5LL * 60 * 1000;
+    // A refresh token is used at most once, within this time.
+    std::int64_t refreshTokenLifetimeMs = 30LL * 24 * 3600 * 1000;
+};
 
 // The rules of the service that a deployment may tune; defaults written at the field. Times in milliseconds.
 struct ServiceSettings {
@@ -39,6 +59,8 @@ struct ServiceSettings {
     // Squads.
     int squadMaxMembers = 4;
     std::int64_t squadInviteLifetimeMs = 10LL * 60 * 1000;
+
+    HostedSettings hosted;
 };
 
 } // namespace Zor::Backend::Service

@@ -79,18 +79,20 @@ nlohmann::json SquadService::Create(const std::string& userId)
     const std::string squadId = Crypto::NewId();
     db_.Transaction([&] {
         RemoveMember(userId);
-        const std::int64_t now = clock_.NowMs();
-        db_.Execute("INSERT INTO squads (id, leader_id, created_at) VALUES (?, ?, ?)", {squadId, userId, now});
-        db_.Execute("INSERT INTO squad_members (squad_id, user_id, is_ready, joined_at, join_order) VALUES (?, ?, 0, ?, "
-                    "(SELECT COALESCE(MAX(join_order), 0) + 1 FROM squad_members WHERE squad_id = ?))",
-                    {squadId, userId, now, squadId});
+        DropMemberlessSquads(userId);
+        db_.Execute("INSERT INTO squads (id, leader_id, created_at) VALUES (?, ?, ?)", {squadId, userId, clock_.NowMs()});
+        Join(squadId, userId, false);
     });
     return {{"squad", SquadRecord(squadId)}, {"message", "Squad created"}};
 }
 
 nlohmann::json SquadService::Invite(const std::string& userId, const RequestBody& body)
 {
-    const std::string friendId = Text::Trim(body.String("friend_id").value_or(""));
+    return InviteFriend(userId, Text::Trim(body.String("friend_id").value_or("")));
+}
+
+nlohmann::json SquadService::InviteFriend(const std::string& userId, const std::string& friendId)
+{
     if (!Text::IsPlainId(friendId, 1, 64)) {
         throw ApiError(400, "invalid_friend_id", "Choose a friend to invite.");
     }
@@ -182,16 +184,9 @@ nlohmann::json SquadService::Respond(const std::string& userId, const std::strin
             return;
         }
         if (SquadOf(userId) != squadId) {
-            const auto count = db_.Query("SELECT COUNT(*) FROM squad_members WHERE squad_id = ?", {squadId});
-            if (count.front().Int(0) >= settings_.squadMaxMembers) {
-                throw ApiError(409, "squad_full", "The squad is full.");
-            }
-            RemoveMember(userId);
-            db_.Execute("INSERT INTO squad_members (squad_id, user_id, is_ready, joined_at, join_order) VALUES (?, ?, 0, ?, "
-                    "(SELECT COALESCE(MAX(join_order), 0) + 1 FROM squad_members WHERE squad_id = ?))",
-                        {squadId, userId, clock_.NowMs(), squadId});
+            Join(squadId, userId, false);
         }
-        db_.Execute("UPDATE squad_invites SET status = 'accepted' WHERE id = ?", {inviteId});
+        db_.Execute("UPDATE squad_invites SET status = 'accepted', used = 1 WHERE id = ?", {inviteId});
         reply = {{"squad", SquadRecord(squadId)}, {"message", "Invite accepted"}};
     });
     if (reply.contains("expired")) {
@@ -217,6 +212,34 @@ nlohmann::json SquadService::Leave(const std::string& userId)
     const bool inSquad = !SquadOf(userId).empty();
     db_.Transaction([&] { RemoveMember(userId); });
     return {{"message", inSquad ? "Left squad" : "Not in a squad"}};
+}
+
+void SquadService::Join(const std::string& squadId, const std::string& userId, bool ready)
+{
+    const auto count = db_.Query("SELECT COUNT(*) FROM squad_members WHERE squad_id = ?", {squadId});
+    if (count.front().Int(0) >= settings_.squadMaxMembers) {
+        throw ApiError(409, "squad_full", "The squad is full.");
+    }
+    RemoveMember(userId);
+    db_.Execute("INSERT INTO squad_members (squad_id, user_id, is_ready, joined_at, join_order) VALUES (?, ?, ?, ?, "
+                "(SELECT COALESCE(MAX(join_order), 0) + 1 FROM squad_members WHERE squad_id = ?))",
+                {squadId, userId, static_cast<std::int64_t>(ready ? 1 : 0), clock_.NowMs(), squadId});
+}
+
+void SquadService::DropMemberlessSquads(const std::string& leaderId)
+{
+    db_.Execute("DELETE FROM squads WHERE leader_id = ? AND NOT EXISTS "
+                "(SELECT 1 FROM squad_members m WHERE m.squad_id = squads.id)",
+                {leaderId});
+}
+
+void SquadService::ForgetUser(const std::string& userId)
+{
+    RemoveMember(userId);
+    DropMemberlessSquads(userId);
+    db_.Execute("UPDATE squads SET leader_id = (SELECT m.user_id FROM squad_members m WHERE m.squad_id = squads.id "
+                "ORDER BY m.join_order LIMIT 1) WHERE leader_id = ?",
+                {userId});
 }
 
 } // namespace Zor::Backend::Service

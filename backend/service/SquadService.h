@@ -38,9 +38,20 @@ public:
 
     // Takes the user out of its squad (leadership passes on, an empty squad is deleted).
     void RemoveMember(const std::string& userId);
+    // The leader invites a friend into its current squad; returns `invite`. Refusals as for "/squads/invite".
+    nlohmann::json InviteFriend(const std::string& userId, const std::string& friendId);
+    // Makes the user a member of the squad (not ready unless `ready`), out of any other squad; 409 "squad_full"
+    // when the squad is full. Call inside a transaction.
+    void Join(const std::string& squadId, const std::string& userId, bool ready);
+    // Deletes the squads the user leads that have no member.
+    void DropMemberlessSquads(const std::string& leaderId);
+    // Before the user is deleted: out of its squad, and every squad it still leads goes to its longest-standing
+    // member or, without members, is deleted.
+    void ForgetUser(const std::string& userId);
+    // The id of the user's squad, or empty.
+    std::string SquadOf(const std::string& userId);
 
 private:
-    std::string SquadOf(const std::string& userId);
     nlohmann::json SquadRecord(const std::string& squadId);
 
     Database& db_;

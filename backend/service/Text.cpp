@@ -1,5 +1,7 @@
 #include "backend/service/Text.h"
 
+#include "engine/text/Text.h"
+
 #include <fmt/format.h>
 
 #include <ctime>
@@ -163,5 +165,7 @@ std::string Text::FormatTime(std::int64_t epochMs)
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                        utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
+
+std::string Text::FoldCase(std::string_view text) { return engine::ToUpperInvariant(text); }
 
 } // namespace Zor::Backend::Service

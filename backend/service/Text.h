@@ -25,6 +25,9 @@ public:
     static std::string DisplayName(std::string_view raw);
     // True when the text has `minLength`..`maxLength` characters, each an ASCII letter, digit, '_' or '-'.
     static bool IsPlainId(std::string_view text, std::size_t minLength, std::size_t maxLength);
+    // The text with letter case folded away (each code point's simple upper-case mapping): two texts that are equal
+    // ignoring case have the same fold. Name searches look names up by it.
+    static std::string FoldCase(std::string_view text);
     // The ASCII text in upper case (other bytes unchanged).
     static std::string AsciiUpper(std::string_view text);
     // A time as ISO 8601 UTC with seconds, e.g. "2024-05-01T12:00:00Z".

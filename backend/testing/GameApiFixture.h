@@ -8,23 +8,24 @@
 #include <vector>
 
 #include "backend/QamGameApiConfig.h"
+#include "backend/testing/ClientFixture.h"
 #include "backend/service/testing/ApiTestHarness.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/testing/EngineTest.h"
 
 namespace Zor::Backend::Testing {
 
-class GameApiFixture : public engine::testing::EngineTest {
+class GameApiFixture : public ClientFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    ClientFixture::SetUp();
     api = std::make_unique<Service::Testing::ApiTestHarness>(ServiceSettings());
     engine::PlayerPrefs::SetString(QamGameApiConfig::OriginPreferenceKey,
                                    "http://127.0.0.1:" + std::to_string(api->Host().Port()));
   }
   void TearDown() override {
     // The application first: its HTTP connections close before the service stops waiting for them.
-    EngineTest::TearDown();
+    ClientFixture::TearDown();
     api.reset();
   }
   /// The service's settings for this fixture (override to change matchmaking rules).

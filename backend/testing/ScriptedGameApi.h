@@ -1,7 +1,8 @@
 #pragma once
 // Test helper: a scripted game API on the engine's loopback HTTP server (127.0.0.1, kernel-chosen port). Each
-// route (method and path under "/api/v1") answers a scripted status and body, or never answers ("hang"); other
-// routes answer 404. Every request is kept (method, path without "/api/v1", headers, body).
+// route (method and path under the prefix, "/api/v1" unless given: "" scripts the hosted backend's root paths)
+// answers a scripted status and body, or never answers ("hang"); other routes answer 404. Every request is kept
+// (method, path without the prefix, query, headers, body).
 #include <map>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@ namespace Zor::Backend::Testing {
 
 struct RecordedRequest {
   std::string method;
-  std::string path;                            ///< without "/api/v1"
+  std::string path;                            ///< without the prefix
+  std::string query;                           ///< without '?'
   std::map<std::string, std::string> headers;  ///< names in lower case
   std::string body;
 
@@ -26,7 +28,8 @@ struct RecordedRequest {
 
 class ScriptedGameApi {
  public:
-  ScriptedGameApi() : server_(engine::testing::LoopbackHttpServer::Options{nullptr, 120.0}) {}
+  explicit ScriptedGameApi(std::string prefix = "/api/v1")
+      : prefix_(std::move(prefix)), server_(engine::testing::LoopbackHttpServer::Options{nullptr, 120.0}) {}
 
   void Stop() { server_.Stop(); }
   std::string Origin() const { return server_.baseUrl(); }
@@ -39,11 +42,11 @@ class ScriptedGameApi {
     response.body = std::move(body);
     response.headers = std::move(headers);
     response.contentType = "application/json";
-    server_.Route(method, "/api/v1" + path, [response](const engine::testing::HttpServerRequest&) { return response; });
+    server_.Route(method, prefix_ + path, [response](const engine::testing::HttpServerRequest&) { return response; });
   }
   /// Every later request of this route gets no answer (the connection stays silent until the server stops).
   void Hang(const std::string& method, const std::string& path) {
-    server_.Route(method, "/api/v1" + path, [](const engine::testing::HttpServerRequest&) {
+    server_.Route(method, prefix_ + path, [](const engine::testing::HttpServerRequest&) {
       engine::testing::HttpServerResponse response;
       response.noReply = true;
       return response;
@@ -55,7 +58,8 @@ class ScriptedGameApi {
     for (const auto& r : server_.requests()) {
       RecordedRequest recorded;
       recorded.method = r.method;
-      recorded.path = r.path.rfind("/api/v1", 0) == 0 ? r.path.substr(7) : r.path;
+      recorded.path = !prefix_.empty() && r.path.rfind(prefix_, 0) == 0 ? r.path.substr(prefix_.size()) : r.path;
+      recorded.query = r.query;
       for (const auto& [name, value] : r.headers) recorded.headers.emplace(engine::ToLowerInvariant(name), value);
       recorded.body = r.body;
       out.push_back(std::move(recorded));
@@ -73,6 +77,7 @@ class ScriptedGameApi {
   }
 
  private:
+  std::string prefix_;
   engine::testing::LoopbackHttpServer server_;
 };
 
