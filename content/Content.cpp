@@ -1,6 +1,8 @@
 #include "content/Content.h"
 
+#include "content/AudioContent.h"
 #include "content/BotContent.h"
+#include "content/LanguageContent.h"
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
@@ -15,6 +17,8 @@ void RegisterAll() {
   RegisterLootContent();
   RegisterTouchContent();
   RegisterMatchContent();
+  RegisterAudioContent();
+  RegisterLanguageContent();
   RegisterWorldContent();
 }
 

@@ -62,6 +62,11 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
       if (auto v = value(i, a)) o.platform = *v;
     } else if (a == "--capture-dir") {
       if (auto v = value(i, a)) o.captureDir = *v;
+    } else if (a == "--audio-wav") {
+      if (auto v = value(i, a); v && !v->empty())
+        o.audioWav = *v;
+      else if (o.error.empty())
+        o.error = "--audio-wav needs a file name";
     } else {
       o.gameArgs.push_back(a);
     }
@@ -71,7 +76,8 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
 
 std::string AppUsage() {
   return "usage: zor [--headless] [--scene NAME] [--seconds S | --frames N] [--until-finished] [--fixed-dt DT]\n"
-         "           [--data-dir PATH] [--platform NAME] [--capture-dir PATH] [game arguments]\n"
+         "           [--data-dir PATH] [--platform NAME] [--capture-dir PATH] [--audio-wav FILE]\n"
+         "           [game arguments]\n"
          "  --headless        run without a window (the only mode)\n"
          "  --scene NAME      the first scene (default Lobby)\n"
          "  --seconds S       stop after S simulated seconds\n"
@@ -81,6 +87,7 @@ std::string AppUsage() {
          "  --data-dir PATH   the folder for preferences and saved data\n"
          "  --platform NAME   run as this platform (linux, android, ios, windows, macos, editor)\n"
          "  --capture-dir PATH  write hud-aboard.png and hud-landed.png there and print the HUD at those moments\n"
+         "  --audio-wav FILE  mix the run's sound (48 kHz stereo) and save it as a WAV file at the end\n"
          "  -h, --help        print this and exit\n"
          "Arguments it does not know are kept for the game.\n";
 }

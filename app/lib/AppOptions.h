@@ -16,6 +16,7 @@ struct AppOptions {
   std::string dataDir;                ///< --data-dir PATH
   std::string platform;               ///< --platform NAME (linux, android, ...)
   std::string captureDir;             ///< --capture-dir PATH: HUD captures and dumps of the match (empty: none)
+  std::string audioWav;               ///< --audio-wav FILE: save the run's audio mix as a WAV file
   bool help = false;                  ///< --help or -h: print the usage and stop
   std::vector<std::string> gameArgs;  ///< everything else, in order
   std::string error;                  ///< set when the arguments are malformed

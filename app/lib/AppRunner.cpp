@@ -11,6 +11,8 @@
 #include "app/lib/HudCapture.h"
 #include "app/lib/MatchReport.h"
 #include "app/lib/StartupHooks.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/WavWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
@@ -61,6 +63,19 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
       summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
       return summary;
     }
+    // With --audio-wav the mix is on from the first scene and streams into the file.
+    engine::WavWriter wav;
+    int wavTap = 0;
+    if (!options.audioWav.empty()) {
+      std::string error;
+      if (!wav.Open(options.audioWav, engine::AudioMixer::kChannels, engine::AudioMixer::kSampleRate, error)) {
+        summary.error = "cannot write the audio mix: " + error;
+        summary.exitCode = 2;
+        return summary;
+      }
+      engine::AudioMixer::Enable();
+      wavTap = engine::AudioMixer::AddTap([&wav](std::span<const float> mix) { wav.Append(mix); });
+    }
     engine::SceneManager::Boot(options.scene, BeforeFirstSceneHooks(), AfterFirstSceneHooks());
 
     MatchReport report;
@@ -99,6 +114,10 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     }
     app.NotifyQuit();
     engine::PlayerPrefs::Save();
+    if (wav.isOpen()) {
+      engine::AudioMixer::RemoveTap(wavTap);
+      if (!wav.Close()) engine::Log::Error("Could not write the audio mix to " + options.audioWav + ".");
+    }
   }
   summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return summary;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "audio/QamEnhancedCombatAudioRuntime.h"
 #include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
@@ -81,6 +86,39 @@ TEST_F(StartupHooksTest, StartingInTheMatchSceneAssemblesOnce) {
   Load("Match");
   EXPECT_EQ(Assemblers(), 1);
   EXPECT_EQ(log().CountContaining("ZOR Match: runtime path ready"), 2);
+}
+
+TEST_F(StartupHooksTest, LanguageAndSoundServicesStartBeforeTheFirstSceneInTheirOrder) {
+  std::vector<std::string> names;
+  for (const auto& hook : BeforeFirstSceneHooks()) names.push_back(hook.name);
+  const auto at = [&](const char* name) {
+    const auto it = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(it, names.end()) << name;
+    return it - names.begin();
+  };
+  const char* order[] = {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
+                         "ZorLocalizationRuntime.Bootstrap",
+                         "ZorLocalizationCoverageRuntime.Bootstrap",
+                         "ZorLocalizedFontRuntime.Bootstrap",
+                         "ZorArabicTextRuntime.Bootstrap",
+                         "ZorAudioRuntime.Bootstrap",
+                         "ProductionBotAgent.ResetStartupGate"};
+  for (std::size_t i = 1; i < std::size(order); ++i) EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i];
+
+  Boot("Lobby");
+  for (const char* object : {"ZorLocalizationRuntime", "ZorLocalizationCoverageRuntime", "ZorLocalizedFontRuntime",
+                             "ZorArabicTextRuntime", "ZorAudioRuntime"}) {
+    auto* go = engine::GameObject::Find(object);
+    ASSERT_NE(go, nullptr) << object;
+    EXPECT_TRUE(go->isPersistent()) << object;
+  }
+  EXPECT_NE(engine::GameObject::Find("ZorLanguageSelectorLayoutRuntime"), nullptr);
+  ASSERT_NE(engine::GameObject::Find("QAM_EnhancedCombatAudio"), nullptr);
+  EXPECT_TRUE(engine::GameObject::Find("QAM_EnhancedCombatAudio")->isPersistent());
+  Load("Match");
+  EXPECT_EQ(engine::FindObjectsOfType<Zor::Audio::QamEnhancedCombatAudioRuntime>().size(), 1u);
+  EXPECT_NE(engine::GameObject::Find("ZorAudioRuntime"), nullptr);
+  EXPECT_EQ(engine::GameObject::Find("ZorLanguageSelectorLayoutRuntime"), nullptr);
 }
 
 TEST_F(StartupHooksTest, RegisteringTwiceSubscribesOnce) {
