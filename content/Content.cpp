@@ -4,6 +4,7 @@
 #include "content/BotContent.h"
 #include "content/LanguageContent.h"
 #include "content/LootContent.h"
+#include "content/NetworkContent.h"
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
 #include "content/TouchContent.h"
@@ -15,6 +16,7 @@ void RegisterAll() {
   RegisterScenes();
   RegisterBotContent();
   RegisterLootContent();
+  RegisterNetworkContent();
   RegisterTouchContent();
   RegisterMatchContent();
   RegisterAudioContent();

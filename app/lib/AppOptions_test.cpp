@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 namespace Zor::App {
 namespace {
 
@@ -30,13 +33,24 @@ TEST(AppOptionsTest, DefaultsAndMalformedValues) {
   const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"},      {"--fixed-dt", "0"},
                           {"--fixed-dt", "inf"}, {"--seconds", "nan"},    {"--frames", "2.5"},
                           {"--scene", nullptr},  {"--fixed-dt", nullptr}, {"--capture-dir", nullptr},
-                          {"--audio-wav", ""}};
+                          {"--audio-wav", ""},   {"--ca-file", "/no/such.pem"}, {"--ca-file", nullptr}};
   for (auto& b : bad) {
     std::vector<std::string> args{"zor", b[0]};
     if (b[1]) args.push_back(b[1]);
     SCOPED_TRACE(b[0]);
     EXPECT_FALSE(ParseAppOptions(args).error.empty());
   }
+}
+
+TEST(AppOptionsTest, CaFileMustBeAnExistingFile) {
+  const std::string path = ::testing::TempDir() + "/zor-ca-test.pem";
+  { std::ofstream(path) << "-----BEGIN CERTIFICATE-----\n"; }
+  auto o = ParseAppOptions({"zor", "--ca-file", path});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.caFile, path);
+  EXPECT_EQ(ParseAppOptions({"zor", "--ca-file", ::testing::TempDir()}).error,
+            "--ca-file: no such file: " + ::testing::TempDir());
+  std::remove(path.c_str());
 }
 
 TEST(AppOptionsTest, HelpIsAskedByEitherSpellingAnywhere) {

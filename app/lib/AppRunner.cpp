@@ -16,6 +16,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
+#include "engine/net/TrustStore.h"
 #include "engine/os/Platform.h"
 #include "engine/os/UrlOpener.h"
 #include "engine/render/Graphics.h"
@@ -54,6 +55,7 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
   {
     engine::Application app(settings);
     engine::PlayerPrefs::UseFile(engine::Platform::persistentDataPath() + "/player_prefs.json");
+    if (!options.caFile.empty()) engine::TrustStore::SetCaFile(options.caFile);
     if (registerContent) registerContent();
     if (!engine::SceneManager::CanLoad(options.scene)) {
       const std::vector<std::string> scenes = engine::SceneManager::RegisteredScenes();

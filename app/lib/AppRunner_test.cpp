@@ -13,16 +13,19 @@
 #include "engine/audio/WavReader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/PlayerPrefs.h"
+#include "engine/net/TrustStore.h"
 #include "engine/os/Platform.h"
 
 namespace Zor::App {
 namespace {
 
 int g_builds = 0;
+std::string g_caFileSeen;
 
 void RegisterTestContent() {
   engine::SceneManager::RegisterScene("Match", [] {
     ++g_builds;
+    g_caFileSeen = engine::TrustStore::caFile();
     engine::GameObject::Create("Main Camera")->SetTag("MainCamera");
   });
   engine::SceneManager::RegisterScene("Lobby", nullptr);
@@ -105,8 +108,10 @@ TEST(AppRunnerTest, FixedStepRunLoadsTheSceneRunsTheFramesAndSavesPreferences) {
   o.fixedDt = 0.02f;
   o.seconds = 1.0;
   o.dataDir = dir.string();
+  o.caFile = "/etc/test-ca.pem";
   const int builds = g_builds;
   auto s = RunApp(o, &RegisterTestContent);
+  EXPECT_EQ(g_caFileSeen, "/etc/test-ca.pem");  // the clients of this run trust the given CA file
   EXPECT_EQ(s.scene, "Match");
   EXPECT_EQ(s.frames, 50);
   EXPECT_NEAR(s.simulatedSeconds, 1.0, 1e-4);

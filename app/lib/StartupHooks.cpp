@@ -14,6 +14,7 @@
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/StarterRuntimeFixups.h"
 #include "match/StarterWorldGameplayInstaller.h"
+#include "networking/MatchNetworkRuntimeInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
 #include "world/MatchLightingRuntime.h"
@@ -57,6 +58,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"DynamicWeaponLootRuntime.InstallForFirstScene",
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},
       {"SwimVolume.InstallAuthoredWater", &Zor::World::SwimVolume::InstallAuthoredWater},
+      // Match networking: the online runtime of a first "Match" scene with a signed-in match room.
+      {"MatchNetworkRuntimeInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::MatchNetworkRuntimeInstaller::InstallAfterSceneLoad},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
       // Localization: the language button moves into the lobby's safe root when starting in the lobby.
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "audio/QamEnhancedCombatAudioRuntime.h"
+#include "backend/MatchRoomState.h"
+#include "backend/SupabaseSession.h"
 #include "content/Content.h"
+#include "content/NetworkContent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
 #include "engine/input/Input.h"
@@ -220,6 +223,20 @@ TEST_F(MatchSceneVehicleTest, TheLocalPlayerDrivesAPlacedCarAndGetsOutOntoTheGro
   EXPECT_TRUE(player->GetComponent<engine::CharacterController>()->enabled());
   RunFor(1.0);
   EXPECT_NEAR(player->transform()->position().y, 0.0f, 0.2f);  // stands, does not fall through
+}
+
+TEST_F(StartupHooksTest, StartingInASignedInMatchWithARoomInstallsTheOnlineRuntimeOnce) {
+  Content::RegisterNetworkContent();
+  Backend::SupabaseSession::Save("token", "refresh", "user-1");
+  engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
+      ->AddComponent<Backend::MatchRoomState>()
+      ->SetMatch("m-1", "solo", "eu", 32, 2);
+  Boot("Match");
+  // The assembler and the after-first-scene hook both asked; the objects exist once.
+  EXPECT_EQ(engine::GameObject::FindAll("CloudflareMatchTransport", true).size(), 1u);
+  EXPECT_EQ(engine::GameObject::FindAll("NetworkSessionManager", true).size(), 1u);
+  EXPECT_EQ(engine::GameObject::FindAll("MatchNetworkRuntimeConfig", true).size(), 1u);
+  engine::Resources::Clear();
 }
 
 }  // namespace
