@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "backend/MatchRoomState.h"
+#include "backend/SupabaseSession.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/math/Mathf.h"
+#include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/VehicleSafeExit.h"
 #include "player/VehicleSeat.h"
 
@@ -83,7 +86,8 @@ bool StarterVehicleInput::IsBlocked() const {
 
 bool StarterVehicleInput::CanUseVehicle(const SimpleVehicleController* vehicle) const {
   if (IsBlocked() || !vehicle || vehicle->DriverPresent()) return false;
-  return true;
+  const auto* sync = vehicle->GetComponent<Networking::NetworkVehicleSync>();
+  return !sync || !sync->RemotelyOccupied();
 }
 
 SimpleVehicleController* StarterVehicleInput::FindNearestUsableVehicle() const {
@@ -106,7 +110,29 @@ SimpleVehicleController* StarterVehicleInput::FindNearestUsableVehicle() const {
 void StarterVehicleInput::TryEnterNearestVehicle() {
   SimpleVehicleController* vehicle = FindNearestUsableVehicle();
   if (!vehicle) return;
-  CompleteEnter(vehicle);
+  if (!Backend::SupabaseSession::IsSignedIn() || !Backend::MatchRoomState::HasMatch()) {
+    CompleteEnter(vehicle, vehicle->GetComponent<Networking::NetworkVehicleSync>());
+    return;
+  }
+  // Online the relay arbitrates the driver seat; the entry completes on its grant.
+  Networking::NetworkVehicleSync* sync = Networking::NetworkVehicleSyncInstaller::EnsureFor(vehicle);
+  if (!sync) return;
+  enterPending = true;
+  engine::Ref<StarterVehicleInput> self(this);
+  engine::Ref<SimpleVehicleController> car(vehicle);
+  engine::Ref<Networking::NetworkVehicleSync> seat(sync);
+  const bool requested = sync->RequestDriverSeat([self, car, seat](bool granted) {
+    StarterVehicleInput* input = self.get();
+    if (input) input->enterPending = false;
+    if (!granted) return;
+    if (input && car && !input->IsDriving() && !input->IsBlocked()) {
+      input->CompleteEnter(car.get(), seat.get());
+    } else if (auto* s = seat.get()) {
+      // Granted to a player who can no longer get in: the seat goes back at once.
+      s->ReleaseDriverSeat();
+    }
+  });
+  if (!requested) enterPending = false;
 }
 
 engine::Transform* StarterVehicleInput::ResolveSeatPoint(SimpleVehicleController& vehicle) const {
@@ -116,9 +142,12 @@ engine::Transform* StarterVehicleInput::ResolveSeatPoint(SimpleVehicleController
   return vehicle.transform()->Find("DriverSeat");
 }
 
-void StarterVehicleInput::CompleteEnter(SimpleVehicleController* vehicle) {
+void StarterVehicleInput::CompleteEnter(SimpleVehicleController* vehicle,
+                                        Networking::NetworkVehicleSync* networkSync) {
   if (!vehicle || IsDriving()) return;
   activeVehicle = vehicle;
+  activeSync = networkSync;
+  if (networkSync) networkSync->MarkLocalDriverActive();
   vehicle->SetDriverPresent(true);
   engine::Transform* self = transform();
   originalParent = self->parent();
@@ -145,12 +174,17 @@ void StarterVehicleInput::ExitVehicle() {
     return;
   }
   vehicle->SetInput(0.0f, 0.0f, true);
-  vehicle->SetDriverPresent(false);
+  if (auto* sync = activeSync.get()) {
+    sync->ReleaseDriverSeat();
+  } else {
+    vehicle->SetDriverPresent(false);
+  }
 
   Vector3 position;
   engine::Quaternion rotation;
   ResolveSafeExit(position, rotation);
   activeVehicle = nullptr;
+  activeSync = nullptr;
   externalInputUntil = -1.0;
 
   engine::Transform* self = transform();

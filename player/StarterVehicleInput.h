@@ -2,7 +2,8 @@
 // Zor::Vehicles::StarterVehicleInput: the local player's side of driving. It finds the nearest usable vehicle within
 // reach, enters it (at once offline; online after the relay grants the driver seat), forwards keyboard or touch drive
 // input to it every frame, and leaves it at a grounded, free exit point. While driving the player's motor and
-// character controller are off, its renderers hidden and the player parented to the vehicle's seat. Main thread only.
+// character controller are off, its renderers hidden and the player parented to the vehicle's seat. A vehicle another
+// player drives (its replication says so) cannot be entered. Main thread only.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -13,6 +14,7 @@
 #include "engine/render/Renderer.h"
 #include "match/DropPlanePassenger.h"
 #include "match/ParachuteController.h"
+#include "networking/NetworkVehicleSync.h"
 #include "player/SimpleVehicleController.h"
 #include "player/ThirdPersonMotor.h"
 
@@ -49,12 +51,13 @@ class StarterVehicleInput : public engine::Behaviour {
   bool CanUseVehicle(const SimpleVehicleController* vehicle) const;
   SimpleVehicleController* FindNearestUsableVehicle() const;
   void TryEnterNearestVehicle();
-  void CompleteEnter(SimpleVehicleController* vehicle);
+  void CompleteEnter(SimpleVehicleController* vehicle, Networking::NetworkVehicleSync* networkSync);
   void ExitVehicle();
   void ResolveSafeExit(engine::Vector3& position, engine::Quaternion& rotation) const;
   engine::Transform* ResolveSeatPoint(SimpleVehicleController& vehicle) const;
 
   engine::Ref<SimpleVehicleController> activeVehicle;
+  engine::Ref<Networking::NetworkVehicleSync> activeSync;
   engine::Ref<Player::ThirdPersonMotor> motor;
   engine::Ref<engine::CharacterController> characterController;
   engine::Ref<BattleRoyale::DropPlanePassenger> planePassenger;

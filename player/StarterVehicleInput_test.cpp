@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -9,7 +10,11 @@
 #include "engine/render/Renderer.h"
 #include "engine/testing/EngineTest.h"
 #include "match/ParachuteController.h"
+#include "networking/NetworkSeatEvent.h"
+#include "networking/NetworkVehicleSync.h"
+#include "networking/testing/FakeNetworkTransport.h"
 #include "player/VehicleSeat.h"
+#include "player/testing/LootTestScene.h"
 #include "player/testing/VehicleTestScene.h"
 
 namespace Zor::Vehicles {
@@ -197,6 +202,91 @@ TEST_F(StarterVehicleInputTest, LeavingRestoresThePlayerAtAGroundedExitPoint) {
   const Vector3 right = car->transform()->TransformPoint({2.4f, 0, 0});
   EXPECT_NEAR(input->transform()->position().x, right.x, 1e-3f);
   EXPECT_NEAR(input->transform()->position().z, right.z, 1e-3f);
+}
+
+// Online: the relay (a fake one here) arbitrates the driver seat.
+class StarterVehicleInputOnlineTest : public StarterVehicleInputTest {
+ protected:
+  void SetUp() override {
+    StarterVehicleInputTest::SetUp();
+    Testing::GoOnline("me", "match-1");
+    relay = engine::GameObject::Create("Relay")->AddComponent<Networking::testing::FakeNetworkTransport>().get();
+    relay->connected = true;
+    car = MakeTestCar("Car", {0, 0, 3});
+    Step();
+  }
+  static Networking::NetworkSeatEvent Seat(const std::string& player, bool seated, bool accepted) {
+    Networking::NetworkSeatEvent seat;
+    seat.playerId = player;
+    seat.vehicleId = "Car";
+    seat.seated = seated;
+    seat.accepted = accepted;
+    return seat;
+  }
+
+  Networking::testing::FakeNetworkTransport* relay = nullptr;
+  SimpleVehicleController* car = nullptr;
+};
+
+TEST_F(StarterVehicleInputOnlineTest, TheEntryWaitsForTheGrantAndTogglesMeanwhileAreIgnored) {
+  input->ToggleVehicleInteraction();
+  EXPECT_TRUE(input->EnterPending());
+  EXPECT_FALSE(input->IsDriving());
+  auto* sync = car->GetComponent<Networking::NetworkVehicleSync>();
+  ASSERT_NE(sync, nullptr);  // added for the request
+  ASSERT_EQ(relay->seats.size(), 1u);
+  // Pressed again (E or the touch button) while waiting: nothing.
+  Press(KeyCode::E);
+  input->ToggleVehicleInteraction();
+  EXPECT_EQ(relay->seats.size(), 1u);
+  EXPECT_TRUE(input->EnterPending());
+
+  relay->SeatReceived.Raise(Seat("me", true, true));
+  EXPECT_FALSE(input->EnterPending());
+  ASSERT_TRUE(input->IsDriving());
+  EXPECT_TRUE(sync->LocalDriving());
+  EXPECT_TRUE(car->DriverPresent());
+  // Leaving hands the seat back through the relay.
+  input->ToggleVehicleInteraction();
+  EXPECT_FALSE(input->IsDriving());
+  ASSERT_EQ(relay->seats.size(), 2u);
+  EXPECT_FALSE(relay->seats[1].seated);
+  EXPECT_FALSE(sync->LocalDriving());
+}
+
+TEST_F(StarterVehicleInputOnlineTest, ARefusalOrNoAnswerLeavesThePlayerOnFootAndFreeToTryAgain) {
+  input->ToggleVehicleInteraction();
+  relay->SeatReceived.Raise(Seat("me", true, false));
+  EXPECT_FALSE(input->EnterPending());
+  EXPECT_FALSE(input->IsDriving());
+  EXPECT_TRUE(player()->GetComponent<Player::ThirdPersonMotor>()->enabled());
+
+  input->ToggleVehicleInteraction();
+  ASSERT_TRUE(input->EnterPending());
+  RunFor(5.1);  // the relay never answers
+  EXPECT_FALSE(input->EnterPending());
+  EXPECT_FALSE(input->IsDriving());
+  input->ToggleVehicleInteraction();
+  EXPECT_TRUE(input->EnterPending());
+  EXPECT_EQ(relay->seats.size(), 3u);
+
+  // Without a connected relay the request is refused at once.
+  relay->SeatReceived.Raise(Seat("me", true, false));
+  relay->connected = false;
+  input->ToggleVehicleInteraction();
+  EXPECT_FALSE(input->EnterPending());
+}
+
+TEST_F(StarterVehicleInputOnlineTest, ACarAnotherPlayerDrivesCannotBeEntered) {
+  auto* sync = car->gameObject()->AddComponent<Networking::NetworkVehicleSync>().get();
+  relay->SeatReceived.Raise(Seat("other", true, true));
+  ASSERT_TRUE(sync->RemotelyOccupied());
+  EXPECT_FALSE(input->HasVehicleInRange());
+  input->ToggleVehicleInteraction();
+  EXPECT_FALSE(input->EnterPending());
+  EXPECT_TRUE(relay->seats.empty());
+  relay->SeatReceived.Raise(Seat("other", false, true));
+  EXPECT_TRUE(input->HasVehicleInRange());
 }
 
 }  // namespace

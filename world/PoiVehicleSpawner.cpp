@@ -2,10 +2,14 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "backend/MatchRoomState.h"
 #include "match/MatchSeeding.h"
 #include "match/SeededRandom.h"
+#include "networking/NetworkVehicleSync.h"
+#include "networking/NetworkVehicleSyncInstaller.h"
+#include "player/SimpleVehicleController.h"
 
 namespace Zor::World {
 
@@ -17,6 +21,33 @@ std::int32_t PoiVehicleSpawner::StableSeed(std::string_view matchId, std::string
   std::string text;
   text.append(matchId).append("|").append(poiId).append("|vehicle|").append(std::to_string(index));
   return BattleRoyale::MatchSeeding::StableHash(text, BattleRoyale::MatchSeeding::kVehicleStart);
+}
+
+void PoiVehicleSpawner::NameCopy(engine::GameObject& copy, const engine::TemplateRef& source, std::string_view poiId,
+                                 int index) {
+  // Copies of one template would otherwise share a name, and with it their stable vehicle id: an id made from the
+  // template's or the copy's path is made again from the copy's new path.
+  using Networking::NetworkVehicleSync;
+  const auto syncs = copy.GetComponentsInChildren<NetworkVehicleSync>(true);
+  std::vector<const NetworkVehicleSync*> originals;
+  if (const engine::GameObject* live = source.liveObject()) {
+    for (const auto* original : live->GetComponentsInChildren<NetworkVehicleSync>(true)) originals.push_back(original);
+  }
+  std::vector<bool> fromPath;
+  for (std::size_t k = 0; k < syncs.size(); ++k) {
+    const std::string& id = syncs[k]->VehicleId();
+    fromPath.push_back(id == NetworkVehicleSync::BuildStableVehicleId(*syncs[k]->transform()) ||
+                       (k < originals.size() && id == NetworkVehicleSync::BuildStableVehicleId(*originals[k]->transform())));
+  }
+  const std::string base = source.liveObject() ? source.liveObject()->name() : copy.name();
+  copy.SetName(base + "_" + std::string(poiId) + "_" + std::to_string(index));
+  for (std::size_t k = 0; k < syncs.size(); ++k) {
+    if (fromPath[k]) syncs[k]->vehicleId = NetworkVehicleSync::BuildStableVehicleId(*syncs[k]->transform());
+  }
+  // Online every copy replicates.
+  for (auto* vehicle : copy.GetComponentsInChildren<Vehicles::SimpleVehicleController>(true)) {
+    Networking::NetworkVehicleSyncInstaller::EnsureFor(vehicle);
+  }
 }
 
 void PoiVehicleSpawner::Start() {
@@ -39,9 +70,7 @@ void PoiVehicleSpawner::Start() {
     if (!source) continue;
     engine::GameObject* copy = engine::Instantiate(source, point->position(), point->rotation());
     if (!copy) continue;
-    // Copies of one template would otherwise share a name, and with it their stable vehicle id.
-    const std::string base = source.liveObject() ? source.liveObject()->name() : copy->name();
-    copy->SetName(base + "_" + poi->poiId + "_" + std::to_string(index));
+    NameCopy(*copy, source, poi->poiId, index);
     ++count;
   }
 }

@@ -10,7 +10,9 @@
 #include "engine/core/Engine.h"
 #include "engine/testing/EngineTest.h"
 #include "match/SeededRandom.h"
+#include "networking/NetworkVehicleSync.h"
 #include "player/SimpleVehicleController.h"
+#include "player/testing/LootTestScene.h"
 #include "player/testing/VehicleTestScene.h"
 #include "world/testing/MapRuntimeScene.h"
 
@@ -101,6 +103,25 @@ TEST_F(PoiVehicleSpawnerTest, AMissingTemplateUsesNoBudget) {
   none->vehicleTemplates.clear();
   Step();
   EXPECT_TRUE(SpawnedNames().empty());
+}
+
+TEST_F(PoiVehicleSpawnerTest, CopiesOfATemplateGetTheirOwnVehicleIds) {
+  // A template carrying its replication with an id from its path; online every copy replicates.
+  carTemplate->AddComponent<Networking::NetworkVehicleSync>();
+  ASSERT_EQ(carTemplate->GetComponent<Networking::NetworkVehicleSync>()->VehicleId(), "Jeep");
+  Zor::Testing::GoOnline("me", "match-1");
+  std::vector<Vector3> points;
+  for (int i = 0; i < 12; ++i) points.push_back({10.0f * i, 0, 0});
+  MakeSpawner(points);
+  Step();
+  std::set<std::string> ids;
+  for (const std::string& name : SpawnedNames()) {
+    auto* sync = engine::GameObject::Find(name)->GetComponent<Networking::NetworkVehicleSync>();
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->VehicleId(), name);
+    ids.insert(sync->VehicleId());
+  }
+  EXPECT_EQ(ids.size(), 2u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/VehicleSeat.h"
 #include "player/authored/QamDriveableVehicleRuntime.h"
 #include "presentation/environment/QamProductionVisualController.h"
@@ -49,6 +50,8 @@ Vehicles::SimpleVehicleController* StarterVehicleDistribution::CreateVehicle(int
   go->AddComponent<Vehicles::VehicleSeat>()->Configure(controller, seat, exit);
   go->AddComponent<BattleRoyale::QamDriveableVehicleRuntime>()->Configure(controller, seat, exit);
   Presentation::QamProductionVisualController::ApplyVehicleVisual(controller);
+  // Online the car replicates from the start, whenever it is made.
+  Networking::NetworkVehicleSyncInstaller::EnsureFor(controller);
   return controller;
 }
 

@@ -12,8 +12,10 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
 #include "engine/testing/EngineTest.h"
+#include "networking/NetworkVehicleSync.h"
 #include "player/VehicleSeat.h"
 #include "player/authored/QamDriveableVehicleRuntime.h"
+#include "player/testing/LootTestScene.h"
 #include "player/testing/VehicleTestScene.h"
 #include "presentation/environment/QamProductionModelMarker.h"
 
@@ -194,6 +196,16 @@ TEST_F(StarterVehicleDistributionTest, CreateVehicleBuildsTheWholeCar) {
   EXPECT_EQ(model->gameObject()->GetComponent<Presentation::QamProductionModelMarker>()->SourcePath(),
             "QAM/Vehicles/T12Driveable");
   EXPECT_TRUE(log().Contains("QAM_STAGE7_VEHICLE_VISUAL_APPLIED owner=VorudodoVehicle_7"));
+}
+
+TEST_F(StarterVehicleDistributionTest, InAnOnlineMatchEveryPlacedCarReplicates) {
+  Vehicles::SimpleVehicleController* offline = StarterVehicleDistribution::CreateVehicle(0, {0, 0, 0}, 0.0f);
+  EXPECT_EQ(offline->GetComponent<Networking::NetworkVehicleSync>(), nullptr);
+  Zor::Testing::GoOnline("me", "match-1");
+  Vehicles::SimpleVehicleController* online = StarterVehicleDistribution::CreateVehicle(1, {10, 0, 0}, 0.0f);
+  auto* sync = online->GetComponent<Networking::NetworkVehicleSync>();
+  ASSERT_NE(sync, nullptr);
+  EXPECT_EQ(sync->VehicleId(), "VorudodoVehicle_1");
 }
 
 }  // namespace

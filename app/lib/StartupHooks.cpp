@@ -15,6 +15,7 @@
 #include "match/StarterRuntimeFixups.h"
 #include "match/StarterWorldGameplayInstaller.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
+#include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
 #include "world/MatchLightingRuntime.h"
@@ -51,6 +52,8 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"MatchLightingRuntime.Install", &Zor::World::MatchLightingRuntime::Install},
       {"CindrelRuntimeWorldInstaller.Install", &Zor::World::CindrelRuntimeWorldInstaller::Install},
       {"MobileWorldOptimizer.Install", &Zor::World::MobileWorldOptimizer::Install},
+      // Networking: the replication of the vehicles a first online "Match" scene carries.
+      {"NetworkVehicleSyncInstaller.Install", &Zor::Networking::NetworkVehicleSyncInstaller::Install},
       // HUD: touch controls for a first "Match" scene whose local participant appears later.
       {"MobileMatchControlsInstaller.InstallAfterSceneLoad",
        &Zor::Hud::MobileMatchControlsInstaller::InstallAfterSceneLoad},
