@@ -164,7 +164,8 @@ void NetworkVehicleSync::HandleSeat(const NetworkSeatEvent& seat) {
     if (seat.seated) {
       if (pendingSeatResult) {
         localDriving = seat.accepted;
-        remotelyOccupied = false;
+        // A refusal says nothing about who holds the seat: a car known to be driven by another stays so.
+        if (seat.accepted) remotelyOccupied = false;
         if (seat.accepted) SetKinematic(false);
         AnswerPending(seat.accepted, false);
       } else if (seat.accepted && !localDriving) {

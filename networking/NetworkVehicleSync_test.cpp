@@ -4,14 +4,22 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/testing/EngineTest.h"
+#include "backend/MatchRoomState.h"
+#include "backend/SupabaseSession.h"
+#include "engine/net/TrustStore.h"
+#include "engine/testing/WallClockWait.h"
+#include "networking/CloudflareWebSocketTransport.h"
+#include "networking/NetworkPlayerSnapshot.h"
 #include "networking/NetworkSeatEvent.h"
 #include "networking/NetworkVehicleSnapshot.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
+#include "networking/relay/testing/RelayTestHarness.h"
 #include "networking/testing/FakeNetworkTransport.h"
 #include "player/testing/LootTestScene.h"
 #include "player/testing/VehicleTestScene.h"
@@ -300,6 +308,197 @@ TEST_F(NetworkVehicleSyncTest, TheInstallerAddsTheReplicationOnlyOnlineInAMatchS
   EXPECT_EQ(engine::FindObjectsOfType<NetworkVehicleSync>().size(), 1u);
   auto* sceneCar = engine::GameObject::Find("SceneCar")->GetComponent<Vehicles::SimpleVehicleController>();
   EXPECT_EQ(NetworkVehicleSyncInstaller::EnsureFor(sceneCar), sceneCar->GetComponent<NetworkVehicleSync>());
+}
+
+// ---- against the real relay ----
+
+/// The game API and the relay over wss on 127.0.0.1 with two guests matched into one room: this application plays the
+/// first (its relay transport and a car with its replication), a RelayTestPeer the second.
+class NetworkVehicleSyncOnTheRelayTest : public engine::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    harness = std::make_unique<Relay::Testing::RelayTestHarness>(2);
+    room = harness->MatchGuests(2);
+    ASSERT_EQ(room.players.size(), 2u);
+    engine::TrustStore::SetCaFile(harness->CaFile());
+    const auto& me = room.players[0];
+    Backend::SupabaseSession::Save(me.token, "", me.userId);
+    engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
+        ->AddComponent<Backend::MatchRoomState>()
+        ->SetMatch(room.id, "solo", "eu", 2, 2);
+    Zor::Testing::MakeBlock("Floor", {0, -1, 0}, {400, 2, 400});
+    car = Zor::Testing::MakeTestCar("Car", {0, 0, 0});
+    sync = NetworkVehicleSyncInstaller::EnsureFor(car);
+    ASSERT_NE(sync, nullptr);
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    other.reset();
+    harness.reset();
+  }
+  void ConnectMe() {
+    transport = engine::GameObject::Create("Relay")->AddComponent<CloudflareWebSocketTransport>().get();
+    ASSERT_TRUE(transport->ConfigureRelayBaseUrl(harness->RelayBaseUrl()));
+    transport->Connect(room.id, room.players[0].userId);
+    ASSERT_TRUE(RunUntil([&] { return transport->IsConnected(); }));
+    Step();  // the replication subscribes
+  }
+  void ConnectOther() {
+    other = harness->Join(room.players[1], room.id);
+    ASSERT_EQ(other->status(), 101) << other->error();
+  }
+  const std::string& OtherId() const { return room.players[1].userId; }
+  void OtherSeat(bool seated) {
+    NetworkSeatEvent seat;
+    seat.playerId = OtherId();
+    seat.vehicleId = "Car";
+    seat.seated = seated;
+    seat.timestamp = 1735689600.5;
+    other->Send("seat", seat);
+  }
+  void OtherPose(float x, double timestamp) {
+    NetworkVehicleSnapshot pose;
+    pose.vehicleId = "Car";
+    pose.driverId = OtherId();
+    pose.position = {x, 0, 0};
+    pose.rotation = Quaternion::identity();
+    pose.velocity = {10, 0, 0};
+    pose.timestamp = timestamp;
+    other->Send("vehicle", pose);
+  }
+  /// The seat answers and changes the other player has received.
+  std::vector<NetworkSeatEvent> OtherSeats() const {
+    return other->received().Records<NetworkSeatEvent>("seat");
+  }
+  /// The other player takes the seat, and this client sees the car as taken.
+  void OtherTakesTheCar() {
+    OtherSeat(true);
+    ASSERT_TRUE(RunUntil([&] { return sync->RemotelyOccupied(); }));
+    ASSERT_TRUE(Body()->isKinematic());
+  }
+  engine::Rigidbody* Body() const { return car->GetComponent<engine::Rigidbody>(); }
+
+  std::unique_ptr<Relay::Testing::RelayTestHarness> harness;
+  Relay::Testing::RelayTestHarness::MatchedRoom room;
+  std::unique_ptr<Relay::Testing::RelayTestPeer> other;
+  CloudflareWebSocketTransport* transport = nullptr;
+  Vehicles::SimpleVehicleController* car = nullptr;
+  NetworkVehicleSync* sync = nullptr;
+  std::vector<bool> answers;
+};
+
+TEST_F(NetworkVehicleSyncOnTheRelayTest, TwoRequestsForOneSeatGiveOneGrant) {
+  ConnectMe();
+  ConnectOther();
+  ASSERT_TRUE(sync->RequestDriverSeat([&](bool accepted) { answers.push_back(accepted); }));
+  OtherSeat(true);
+  auto otherAnswer = [&]() -> const NetworkSeatEvent* {
+    static NetworkSeatEvent found;
+    for (const auto& seat : OtherSeats()) {
+      if (seat.playerId == OtherId() && seat.seated) {
+        found = seat;
+        return &found;
+      }
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(RunUntil([&] { return answers.size() == 1 && otherAnswer() != nullptr; }));
+  const bool mine = answers[0];
+  EXPECT_NE(mine, otherAnswer()->accepted);  // exactly one of the two drives
+  EXPECT_EQ(sync->LocalDriving(), mine);
+  if (mine) {
+    // The other player heard of this client's grant.
+    ASSERT_TRUE(other->WaitFor([&](const Relay::Testing::RelayMessageLog&) {
+      for (const auto& seat : OtherSeats())
+        if (seat.playerId == room.players[0].userId && seat.accepted) return true;
+      return false;
+    }));
+  } else {
+    EXPECT_TRUE(RunUntil([&] { return sync->RemotelyOccupied(); }));
+  }
+}
+
+TEST_F(NetworkVehicleSyncOnTheRelayTest, TheLosersCarFollowsTheDriverATenthOfASecondBehind) {
+  ConnectMe();
+  ConnectOther();
+  OtherTakesTheCar();
+  ASSERT_TRUE(sync->RequestDriverSeat([&](bool accepted) { answers.push_back(accepted); }));
+  ASSERT_TRUE(RunUntil([&] { return !answers.empty(); }));
+  EXPECT_FALSE(answers[0]);
+  // The driver's poses, ten a second at 10 m/s: each is played back from 0.1 s after its arrival.
+  int arrived = 0;
+  transport->AddVehicleReceived([&](const NetworkVehicleSnapshot&) { ++arrived; });
+  for (int i = 1; i <= 20; ++i) {
+    OtherPose(static_cast<float>(i), 1735689601.0 + i * 0.1);
+    ASSERT_TRUE(RunUntil([&] { return arrived == i; }));
+    RunFor(0.1);
+    if (i >= 5) {
+      const float x = car->transform()->position().x;
+      EXPECT_GT(x, static_cast<float>(i) - 2.5f) << "pose " << i;
+      EXPECT_LT(x, static_cast<float>(i) + 0.5f) << "pose " << i;
+    }
+  }
+  EXPECT_TRUE(Body()->isKinematic());
+  EXPECT_FALSE(sync->LocalDriving());
+}
+
+TEST_F(NetworkVehicleSyncOnTheRelayTest, AJoinerSeesAHeldCarAsTaken) {
+  ConnectOther();
+  OtherSeat(true);
+  ASSERT_TRUE(other->WaitFor([&](const Relay::Testing::RelayMessageLog&) { return !OtherSeats().empty(); }));
+  ASSERT_TRUE(OtherSeats()[0].accepted);
+  ConnectMe();
+  ASSERT_TRUE(RunUntil([&] { return sync->RemotelyOccupied(); }));
+  // The local player cannot get in.
+  auto* input = Zor::Testing::MakeTestDriver({0, 0, 3});
+  Step();
+  EXPECT_FALSE(input->HasVehicleInRange());
+  input->ToggleVehicleInteraction();
+  EXPECT_FALSE(input->EnterPending());
+  EXPECT_FALSE(input->IsDriving());
+}
+
+TEST_F(NetworkVehicleSyncOnTheRelayTest, AReleaseFreesTheCarForTheNextDriver) {
+  ConnectMe();
+  ConnectOther();
+  OtherTakesTheCar();
+  OtherSeat(false);
+  ASSERT_TRUE(RunUntil([&] { return !sync->RemotelyOccupied(); }));
+  EXPECT_FALSE(Body()->isKinematic());
+  ASSERT_TRUE(sync->RequestDriverSeat([&](bool accepted) { answers.push_back(accepted); }));
+  ASSERT_TRUE(RunUntil([&] { return !answers.empty(); }));
+  EXPECT_TRUE(answers[0]);
+  EXPECT_TRUE(sync->LocalDriving());
+}
+
+TEST_F(NetworkVehicleSyncOnTheRelayTest, TheDriversLossFreesTheCarOnceTheRelayDropsThePlayer) {
+  using engine::testing::WaitOnWallClock;
+  ConnectMe();
+  ConnectOther();
+  OtherTakesTheCar();
+  const auto relayRoom = harness->relay().Room(room.id);
+  ASSERT_NE(relayRoom, nullptr);
+  other->Close();
+  ASSERT_TRUE(WaitOnWallClock([&] { return !relayRoom->HeardAtMs(OtherId()).has_value(); }));
+  // The relay keeps a lost player 20 s (its clock). This client keeps talking meanwhile (a snapshot a second), so the
+  // relay hears it and keeps it.
+  const std::string& me = room.players[0].userId;
+  NetworkPlayerSnapshot alive;
+  alive.playerId = me;
+  alive.matchId = room.id;
+  alive.alive = true;
+  for (int second = 0; second < 19; ++second) {
+    harness->clock().AdvanceMs(1'000);
+    transport->SendSnapshot(alive);
+    Step();
+    ASSERT_TRUE(WaitOnWallClock([&] { return relayRoom->HeardAtMs(me) == harness->clock().NowMs(); })) << second;
+  }
+  EXPECT_TRUE(sync->RemotelyOccupied());
+  harness->clock().AdvanceMs(1'500);
+  ASSERT_TRUE(RunUntil([&] { return !sync->RemotelyOccupied(); }));
+  EXPECT_FALSE(Body()->isKinematic());
+  EXPECT_TRUE(transport->IsConnected());
 }
 
 }  // namespace
