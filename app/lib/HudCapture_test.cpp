@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,8 +27,7 @@ bool DecodesAs(const std::filesystem::path& file, int width, int height) {
 
 TEST(HudCaptureTest, AMatchRunWritesTheHudAboardAndAfterTheLandingWithItsDumps) {
   engine::Log::SetConsoleEnabled(false);
-  const auto dir = std::filesystem::temp_directory_path() / "zor-hud-capture";
-  std::filesystem::remove_all(dir);
+  const auto dir = engine::testing::MakeTempDir("zor-hud-capture");
   AppOptions o;
   o.scene = "Match";
   o.fixedDt = 1.0f / 60.0f;
@@ -61,8 +62,7 @@ TEST(HudCaptureTest, AMatchRunWritesTheHudAboardAndAfterTheLandingWithItsDumps) 
 
 TEST(HudCaptureTest, AWholeMatchAddsTheEliminationAndTheResults) {
   engine::Log::SetConsoleEnabled(false);
-  const auto dir = std::filesystem::temp_directory_path() / "zor-hud-capture-finished";
-  std::filesystem::remove_all(dir);
+  const auto dir = engine::testing::MakeTempDir("zor-hud-capture-finished");
   AppOptions o;
   o.scene = "Match";
   o.fixedDt = 1.0f / 60.0f;
