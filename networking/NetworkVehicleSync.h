@@ -56,6 +56,8 @@ class NetworkVehicleSync : public engine::Behaviour {
 
   /// The names of the object and its ancestors from the root down, joined by "/", at most its last 64 characters.
   static std::string BuildStableVehicleId(const engine::Transform& transform);
+  /// The time stamp of the records sent: UTC seconds, whole milliseconds.
+  static double UtcTimestamp();
 
   // Settings (the ranges noted are applied where the value is used).
   std::string vehicleId;              ///< the id on the wire; blank at creation: the stable id
@@ -76,7 +78,6 @@ class NetworkVehicleSync : public engine::Behaviour {
 
  private:
   static bool IsOnline();
-  static double UtcTimestamp();
   void TrySubscribe();
   void Unsubscribe();
   void SendSeat(bool seated);
