@@ -20,15 +20,7 @@ namespace {
 
 using engine::Vector3;
 using testing::FakeNetworkTransport;
-
-NetworkSeatEvent Seat(const std::string& player, const std::string& vehicle, bool seated, bool accepted) {
-  NetworkSeatEvent seat;
-  seat.playerId = player;
-  seat.vehicleId = vehicle;
-  seat.seated = seated;
-  seat.accepted = accepted;
-  return seat;
-}
+constexpr auto Seat = testing::MakeSeatEvent;
 
 class NetworkVehicleSeatSyncTest : public engine::testing::EngineTest {
  protected:

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/testing/EngineTest.h"
 #include "backend/MatchRoomState.h"
 #include "backend/SupabaseSession.h"
+#include "engine/core/Engine.h"
 #include "engine/net/TrustStore.h"
+#include "engine/testing/EngineTest.h"
 #include "engine/testing/WallClockWait.h"
 #include "networking/CloudflareWebSocketTransport.h"
 #include "networking/NetworkPlayerSnapshot.h"
@@ -30,15 +30,7 @@ namespace {
 using engine::Quaternion;
 using engine::Vector3;
 using testing::FakeNetworkTransport;
-
-NetworkSeatEvent Seat(const std::string& player, const std::string& vehicle, bool seated, bool accepted) {
-  NetworkSeatEvent seat;
-  seat.playerId = player;
-  seat.vehicleId = vehicle;
-  seat.seated = seated;
-  seat.accepted = accepted;
-  return seat;
-}
+constexpr auto Seat = testing::MakeSeatEvent;
 
 NetworkVehicleSnapshot Pose(const std::string& vehicle, const Vector3& position, double timestamp = 1.0) {
   NetworkVehicleSnapshot s;
@@ -289,7 +281,7 @@ TEST_F(NetworkVehicleSyncTest, BrokenRecordsAreDroppedWithOneWarningAndRotations
 
   fake->VehicleReceived.Raise(Pose("Car", {1, 0, 0}));
   NetworkVehicleSnapshot scaled = Pose("Car", {30, 0, 0});  // a jump: placed at once
-  scaled.rotation = Quaternion(0, 2, 0, 0);  // 180 degrees about y, not of unit length
+  scaled.rotation = Quaternion(0, 2, 0, 0);                 // 180 degrees about y, not of unit length
   fake->VehicleReceived.Raise(scaled);
   const Quaternion q = car->transform()->rotation();
   EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
@@ -368,9 +360,7 @@ class NetworkVehicleSyncOnTheRelayTest : public engine::testing::EngineTest {
     other->Send("vehicle", pose);
   }
   /// The seat answers and changes the other player has received.
-  std::vector<NetworkSeatEvent> OtherSeats() const {
-    return other->received().Records<NetworkSeatEvent>("seat");
-  }
+  std::vector<NetworkSeatEvent> OtherSeats() const { return other->received().Records<NetworkSeatEvent>("seat"); }
   /// The other player takes the seat, and this client sees the car as taken.
   void OtherTakesTheCar() {
     OtherSeat(true);
