@@ -9,6 +9,7 @@
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
 #include "content/TouchContent.h"
+#include "content/WorldContent.h"
 
 namespace Zor::Content {
 
@@ -22,6 +23,7 @@ void RegisterAll() {
   RegisterAudioContent();
   RegisterLanguageContent();
   RegisterLobbyContent();
+  RegisterWorldContent();
 }
 
 }  // namespace Zor::Content

@@ -31,7 +31,11 @@
 #include "networking/AuthoritativeWorldClockInstaller.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
 #include "networking/NetworkMatchStateInstaller.h"
+#include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
+#include "world/CindrelRuntimeWorldInstaller.h"
+#include "world/MatchLightingRuntime.h"
+#include "world/MobileWorldOptimizer.h"
 #include "world/SwimVolume.h"
 
 namespace Zor::App {
@@ -65,6 +69,12 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"MatchSceneAssembler.InstallForMatchScene", &Zor::BattleRoyale::MatchSceneAssembler::InstallForMatchScene},
       {"StarterRuntimeFixups.Apply", &Zor::Core::StarterRuntimeFixups::Apply},
       {"StarterWorldGameplayInstaller.Install", &Zor::Core::StarterWorldGameplayInstaller::Install},
+      // World: the lighting, the legacy world's removal and the optimizer of a first "Match" scene.
+      {"MatchLightingRuntime.Install", &Zor::World::MatchLightingRuntime::Install},
+      {"CindrelRuntimeWorldInstaller.Install", &Zor::World::CindrelRuntimeWorldInstaller::Install},
+      {"MobileWorldOptimizer.Install", &Zor::World::MobileWorldOptimizer::Install},
+      // Networking: the replication of the vehicles a first online "Match" scene carries.
+      {"NetworkVehicleSyncInstaller.Install", &Zor::Networking::NetworkVehicleSyncInstaller::Install},
       // HUD: touch controls for a first "Match" scene whose local participant appears later.
       {"MobileMatchControlsInstaller.InstallAfterSceneLoad",
        &Zor::Hud::MobileMatchControlsInstaller::InstallAfterSceneLoad},
