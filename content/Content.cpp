@@ -3,11 +3,13 @@
 #include "content/AudioContent.h"
 #include "content/BotContent.h"
 #include "content/LanguageContent.h"
+#include "content/LobbyContent.h"
 #include "content/LootContent.h"
 #include "content/NetworkContent.h"
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
 #include "content/TouchContent.h"
+#include "content/WorldContent.h"
 
 namespace Zor::Content {
 
@@ -20,6 +22,8 @@ void RegisterAll() {
   RegisterMatchContent();
   RegisterAudioContent();
   RegisterLanguageContent();
+  RegisterLobbyContent();
+  RegisterWorldContent();
 }
 
 }  // namespace Zor::Content

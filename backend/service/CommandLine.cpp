@@ -4,10 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace Zor::Backend::Service {
 
@@ -50,6 +52,47 @@ bool IsLoopback(const std::string& address)
     return address == "localhost" || address == "::1" || address == "[::1]" || address.rfind("127.", 0) == 0;
 }
 
+// A listener beside the API's, set by --NAME-port N (0: kernel-chosen), --NAME-tls-cert FILE and --NAME-tls-key FILE.
+struct SideListenerFlags {
+    std::string name;
+    std::optional<int>& port;
+    std::string& tlsCertPath;
+    std::string& tlsKeyPath;
+
+    bool Owns(const std::string& flag) const
+    {
+        return flag == "--" + name + "-port" || flag == "--" + name + "-tls-cert" || flag == "--" + name + "-tls-key";
+    }
+
+    // Takes one of its own flags (Owns); false when the port is not a number from 0 to 65535.
+    bool Take(const std::string& flag, const std::string& value) const
+    {
+        long long number = 0;
+        if (flag == "--" + name + "-tls-cert") {
+            tlsCertPath = value;
+        } else if (flag == "--" + name + "-tls-key") {
+            tlsKeyPath = value;
+        } else if (!ParseInt(value, 0, 65535, number)) {
+            return false;
+        } else {
+            port = static_cast<int>(number);
+        }
+        return true;
+    }
+
+    // Why the flags given do not go together, or empty.
+    std::string Check() const
+    {
+        if (tlsCertPath.empty() != tlsKeyPath.empty()) {
+            return fmt::format("--{0}-tls-cert and --{0}-tls-key go together", name);
+        }
+        if (!tlsCertPath.empty() && !port) {
+            return fmt::format("--{0}-tls-cert and --{0}-tls-key need --{0}-port", name);
+        }
+        return {};
+    }
+};
+
 } // namespace
 
 std::string CommandLine::Usage()
@@ -61,6 +104,7 @@ std::string CommandLine::Usage()
            "                  [--match-fill-window SECONDS] [--room-max-age SECONDS]\n"
            "                  [--hosted [--publishable-key KEY] [--password-cost LOG2N] [--auth-redirect URL]...\n"
            "                   [--auth-test-identity EMAIL]]\n"
+           "                  [--relay-port N [--relay-tls-cert FILE --relay-tls-key FILE]]\n"
            "                  [--voice-port N [--voice-tls-cert FILE --voice-tls-key FILE]]\n";
 }
 
@@ -70,6 +114,11 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     std::map<std::string, std::string> flagSettings;
     std::string settingsFile;
     std::vector<std::string> redirects;
+    bool storeThreadsGiven = false;
+    const SideListenerFlags relay{"relay", options.server.relayPort, options.server.relayTlsCertPath,
+                                  options.server.relayTlsKeyPath};
+    const SideListenerFlags voice{"voice", options.server.voicePort, options.server.voiceTlsCertPath,
+                                  options.server.voiceTlsKeyPath};
     const auto refuse = [](std::string why) { return Result{std::nullopt, std::move(why)}; };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -119,6 +168,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
                 return refuse("--store-threads takes a number from 1 to 256");
             }
             options.server.storeThreads = static_cast<int>(number);
+            storeThreadsGiven = true;
         } else if (flag == "--max-connections") {
             if (!ParseInt(value, 1, 1'000'000, number)) {
                 return refuse("--max-connections takes a number from 1 to 1000000");
@@ -144,15 +194,6 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
             options.server.tlsCertPath = value;
         } else if (flag == "--tls-key") {
             options.server.tlsKeyPath = value;
-        } else if (flag == "--voice-port") {
-            if (!ParseInt(value, 0, 65535, number)) {
-                return refuse("--voice-port takes a number from 0 to 65535");
-            }
-            options.server.voicePort = static_cast<int>(number);
-        } else if (flag == "--voice-tls-cert") {
-            options.server.voiceTlsCertPath = value;
-        } else if (flag == "--voice-tls-key") {
-            options.server.voiceTlsKeyPath = value;
         } else if (flag == "--match-min-players") {
             if (!ParseInt(value, 1, 64, number)) {
                 return refuse("--match-min-players takes a number from 1 to 64");
@@ -165,6 +206,10 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
         } else if (flag == "--room-max-age") {
             if (!ParseSeconds(value, options.service.roomMaxAgeMs) || options.service.roomMaxAgeMs == 0) {
                 return refuse("--room-max-age takes seconds (more than 0)");
+            }
+        } else if (const SideListenerFlags* side = relay.Owns(flag) ? &relay : voice.Owns(flag) ? &voice : nullptr) {
+            if (!side->Take(flag, value)) {
+                return refuse(fmt::format("{} takes a number from 0 to 65535", flag));
             }
         } else if (flag == "--publishable-key") {
             if (Text::IsBlank(value)) {
@@ -190,6 +235,11 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
             return refuse(fmt::format("unknown flag {}", flag));
         }
     }
+    if (options.service.hosted.enabled && !storeThreadsGiven) {
+        // A password sign-in holds its store thread for one scrypt run: one thread per core lets every core hash.
+        options.server.storeThreads =
+            std::max(options.server.storeThreads, static_cast<int>(std::thread::hardware_concurrency()));
+    }
     if (!redirects.empty()) {
         options.service.hosted.redirectAllowList.insert(options.service.hosted.redirectAllowList.end(),
                                                          redirects.begin(), redirects.end());
@@ -200,11 +250,12 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     if (options.server.tlsCertPath.empty() != options.server.tlsKeyPath.empty()) {
         return refuse("--tls-cert and --tls-key go together");
     }
-    if (options.server.voiceTlsCertPath.empty() != options.server.voiceTlsKeyPath.empty()) {
-        return refuse("--voice-tls-cert and --voice-tls-key go together");
+    for (const SideListenerFlags* side : {&relay, &voice}) {
+        if (std::string why = side->Check(); !why.empty()) {
+            return refuse(std::move(why));
+        }
     }
-    if (options.server.voicePort >= 0 && options.server.voiceTlsCertPath.empty() &&
-        options.server.tlsCertPath.empty()) {
+    if (options.server.voicePort && options.server.voiceTlsCertPath.empty() && options.server.tlsCertPath.empty()) {
         return refuse("--voice-port needs a certificate: --voice-tls-cert and --voice-tls-key, or the API's "
                       "--tls-cert and --tls-key (the voice client speaks only https)");
     }

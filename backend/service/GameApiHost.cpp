@@ -3,14 +3,23 @@
 #include "backend/service/GameApi.h"
 #include "backend/service/GameApiServer.h"
 #include "backend/service/HostedApi.h"
+#include "backend/service/RelayServer.h"
 #include "backend/service/Schema.h"
 #include "backend/service/SqliteDatabase.h"
+#include "backend/service/Text.h"
 #include "backend/service/VoiceSquadDirectory.h"
 #include "voice/service/VoiceService.h"
 
 #include <filesystem>
 
 namespace Zor::Backend::Service {
+
+namespace {
+
+// The runtime setting the clients read the relay's address from.
+constexpr std::string_view kRelayUrlSetting = "match_relay_ws_url";
+
+} // namespace
 
 GameApiHost::GameApiHost(HostOptions options, const Clock& clock, LogSink log) : options_(std::move(options))
 {
@@ -32,15 +41,25 @@ GameApiHost::GameApiHost(HostOptions options, const Clock& clock, LogSink log) :
             hosted_->SetErrorLog([log](const std::string& line) { log("error: " + line); });
         }
     }
-    if (options_.server.voicePort >= 0) {
+    if (options_.server.voicePort) {
         voiceDirectory_ = std::make_unique<VoiceSquadDirectory>(*api_);
         voice_ = std::make_unique<Voice::Service::VoiceService>(*voiceDirectory_, Voice::Service::VoiceServiceSettings{},
                                                                 log);
     }
-    server_ = std::make_unique<GameApiServer>(*api_, options_.server, std::move(log));
+    server_ = std::make_unique<GameApiServer>(*api_, options_.server, std::move(log), hosted_.get());
     if (voice_) {
         server_->ServeVoice(*voice_);
     }
+    server_->SetBeforeServing([this](GameApiServer& server) {
+        // Before any request is served: the settings are read without a lock once serving starts.
+        if (!server.Relay()) {
+            return;
+        }
+        std::string& relayUrl = options_.service.runtime[std::string(kRelayUrlSetting)];
+        if (Text::IsBlank(relayUrl)) {
+            relayUrl = server.Relay()->Url();
+        }
+    });
 }
 
 GameApiHost::~GameApiHost() { Stop(); }
@@ -63,6 +82,8 @@ void GameApiHost::Stop()
 }
 
 int GameApiHost::Port() const { return server_->Port(); }
+
+RelayServer* GameApiHost::Relay() { return server_->Relay(); }
 
 int GameApiHost::VoicePort() const { return server_->VoicePort(); }
 

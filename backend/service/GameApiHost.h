@@ -16,9 +16,12 @@ class Database;
 class GameApi;
 class GameApiServer;
 class HostedApi;
+class RelayServer;
 class VoiceSquadDirectory;
 
-// A complete service: opens (and migrates) the database, builds the API and serves it.
+// A complete service: opens (and migrates) the database, builds the API and serves it, with the match relay beside
+// it when the options give a relay port. An unset "match_relay_ws_url" runtime setting then names the relay itself.
+// With a voice port, it owns the voice service and serves it on a listener of its own.
 class GameApiHost {
 public:
     using LogSink = std::function<void(const std::string&)>;
@@ -31,6 +34,8 @@ public:
     int Start();
     void Stop();
     int Port() const;
+    // The match relay while serving with a relay port, else null.
+    RelayServer* Relay();
     // The voice service's port, or -1 when voice is not served.
     int VoicePort() const;
 

@@ -1,6 +1,8 @@
 #include "backend/service/GameApiServer.h"
 
 #include "backend/service/GameApi.h"
+#include "backend/service/HostedApi.h"
+#include "backend/service/RelayServer.h"
 #include "backend/service/ServerCore.h"
 #include "backend/service/Text.h"
 #include "backend/service/VoiceRoutes.h"
@@ -55,10 +57,46 @@ HttpResponse Json(int status, const nlohmann::json& body)
     return response;
 }
 
+// A hosted-mode request as HostedApi takes it: the decoded path, the query as sent, the credential headers.
+HttpResponse Hosted(HostedApi& hosted, const HttpRequest& request, const std::string& path)
+{
+    HostedReply reply;
+    if (!HostedApi::Serves(path)) {
+        reply = HostedReply{404, nlohmann::json{{"code", "not_found"}, {"message", "Unknown path."}}.dump(), ""};
+    } else {
+        const std::string_view target = request.target();
+        const auto mark = target.find('?');
+        reply = hosted.Handle(HostedRequest{std::string(request.method_string()), path,
+                                            mark == std::string_view::npos ? std::string()
+                                                                           : std::string(target.substr(mark + 1)),
+                                            std::string(request["apikey"]), BearerToken(request),
+                                            std::string(request["Prefer"]), request.body()});
+    }
+    HttpResponse response;
+    response.result(static_cast<unsigned>(reply.status));
+    if (!reply.body.empty()) {
+        response.set(http::field::content_type, "application/json; charset=utf-8");
+        response.body() = std::move(reply.body);
+    }
+    if (!reply.location.empty()) {
+        response.set(http::field::location, reply.location);
+    }
+    return response;
+}
+
+// A further listener on the API's address and limits: with its own PEM files when both are given, else the API's.
+HttpListener::Options BesideApi(const ServerOptions& api, int port, const std::string& tlsCertPath,
+                                const std::string& tlsKeyPath)
+{
+    const bool own = !tlsCertPath.empty() && !tlsKeyPath.empty();
+    return HttpListener::Options{api.listenAddress, port, own ? tlsCertPath : api.tlsCertPath,
+                                 own ? tlsKeyPath : api.tlsKeyPath, api.limits};
+}
+
 } // namespace
 
-GameApiServer::GameApiServer(GameApi& api, ServerOptions options, LogSink log)
-    : api_(api), options_(std::move(options)), log_(std::move(log))
+GameApiServer::GameApiServer(GameApi& api, ServerOptions options, LogSink log, HostedApi* hosted)
+    : api_(api), hosted_(hosted), options_(std::move(options)), log_(std::move(log))
 {
 }
 
@@ -73,8 +111,10 @@ int GameApiServer::Start()
     }
     HttpRouter router;
     router.SetRefusal([](int status) {
+        // "code" is the hosted routes' name for "error".
         return Json(status, {{"ok", false},
                              {"error", ErrorCodeFor(status)},
+                             {"code", ErrorCodeFor(status)},
                              {"message", status == 404 ? "Unknown path." : "The request was refused."}});
     });
     router.Add(GameApi::kBasePath, HttpRouter::Runs::OnStorePool,
@@ -85,41 +125,65 @@ int GameApiServer::Start()
                                               BearerToken(request), request.body()});
                    return Json(reply.status, reply.body);
                });
+    if (hosted_) {
+        for (const char* prefix : {"/auth/v1", "/rest/v1", "/functions/v1"}) {
+            router.Add(prefix, HttpRouter::Runs::OnStorePool,
+                       [this](const HttpRequest& request, const std::string& path) {
+                           return Hosted(*hosted_, request, path);
+                       });
+        }
+    }
 
     auto core = std::make_unique<ServerCore>(ServerCore::Options{options_.threads, options_.storeThreads});
     HttpListener& listener = core->AddHttpListener(
         HttpListener::Options{options_.listenAddress, options_.port, options_.tlsCertPath, options_.tlsKeyPath,
                               options_.limits},
         std::move(router), log_);
+    port_ = listener.Port();
     int voicePort = -1;
-    if (voice_ && options_.voicePort >= 0) {
+    if (voice_ && options_.voicePort) {
         // The voice client speaks only https: without a certificate of its own or the API's, voice does not start.
-        const bool own = !options_.voiceTlsCertPath.empty() && !options_.voiceTlsKeyPath.empty();
-        const std::string cert = own ? options_.voiceTlsCertPath : options_.tlsCertPath;
-        const std::string key = own ? options_.voiceTlsKeyPath : options_.tlsKeyPath;
-        if (cert.empty() || key.empty()) {
+        HttpListener::Options voice =
+            BesideApi(options_, *options_.voicePort, options_.voiceTlsCertPath, options_.voiceTlsKeyPath);
+        if (voice.tlsCertPath.empty() || voice.tlsKeyPath.empty()) {
             throw std::runtime_error("the voice service needs a certificate (--voice-tls-cert and --voice-tls-key, "
                                      "or the API's --tls-cert and --tls-key)");
         }
-        voicePort = core->AddHttpListener(HttpListener::Options{options_.listenAddress, options_.voicePort, cert,
-                                                                key, options_.limits},
-                                          VoiceRoutes::Make(*voice_), log_)
-                        .Port();
+        voicePort = core->AddHttpListener(std::move(voice), VoiceRoutes::Make(*voice_), log_).Port();
     }
-    core->Start();
-    port_ = listener.Port();
-    voicePort_ = voicePort;
+    // Last: nothing may throw once the relay holds on to the core.
+    if (options_.relayPort) {
+        relay_ = std::make_unique<RelayServer>(
+            *core, api_, api_.Time(),
+            RelayServer::Options{
+                BesideApi(options_, *options_.relayPort, options_.relayTlsCertPath, options_.relayTlsKeyPath),
+                options_.relay},
+            log_);
+    }
     core_ = std::move(core);
+    voicePort_ = voicePort;
+    if (beforeServing_) {
+        beforeServing_(*this);
+    }
+    if (relay_) {
+        relay_->Start();
+    }
+    core_->Start();
     return port_;
 }
 
 void GameApiServer::Stop()
 {
+    if (relay_) {
+        relay_->Stop();
+    }
     if (core_) {
         core_->Stop();
-        core_.reset();
-        voicePort_ = -1;
     }
+    // The relay's timer and sockets belong to the core's io threads: gone before the core is.
+    relay_.reset();
+    core_.reset();
+    voicePort_ = -1;
 }
 
 } // namespace Zor::Backend::Service

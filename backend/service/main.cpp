@@ -1,6 +1,8 @@
-// zor-server: the game API service (and, with --voice-port, the voice forwarding service).
+// zor-server: the game API service (and, with --relay-port, the match relay; with --voice-port, the voice
+// forwarding service).
 #include "backend/service/CommandLine.h"
 #include "backend/service/GameApiHost.h"
+#include "backend/service/RelayServer.h"
 #include "backend/service/SystemClock.h"
 
 #include <fmt/format.h>
@@ -48,6 +50,12 @@ int main(int argc, char** argv)
         std::printf("zor-server: serving %s://%s:%d/api/v1 (database %s)\n",
                     options.server.tlsCertPath.empty() ? "http" : "https", options.server.listenAddress.c_str(), port,
                     host.DatabasePath().c_str());
+        if (host.Hosted()) {
+            std::printf("zor-server: hosted mode on: /auth/v1, /rest/v1 and /functions/v1 on the same port\n");
+        }
+        if (RelayServer* relay = host.Relay()) {
+            std::printf("zor-server: relay %s\n", relay->Url().c_str());
+        }
         if (host.VoicePort() >= 0) {
             std::printf("zor-server: serving voice on https://%s:%d\n", options.server.listenAddress.c_str(),
                         host.VoicePort());
