@@ -33,6 +33,8 @@
 #include "networking/NetworkMatchStateInstaller.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
+#include "voice/SquadVoiceHudInstaller.h"
+#include "voice/SquadVoiceRuntimeInstaller.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
 #include "world/MatchLightingRuntime.h"
 #include "world/MobileWorldOptimizer.h"
@@ -110,6 +112,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
       // Audio: other players' gunshots, in whatever scene comes first.
       {"QamEnhancedCombatAudioRuntime.Bootstrap", &Zor::Audio::QamEnhancedCombatAudioRuntime::Bootstrap},
+      // Voice: the coordinator and the HUD of a first "Match" scene with a signed-in squad member.
+      {"SquadVoiceRuntimeInstaller.Install", &Zor::Voice::SquadVoiceRuntimeInstaller::Install},
+      {"SquadVoiceHudInstaller.Install", &Zor::Voice::SquadVoiceHudInstaller::Install},
   };
 }
 
