@@ -153,8 +153,9 @@ bool Animator::Resolve(int stateHash, int layer, int& outLayer, int& outState, s
       return true;
     }
   }
-  Log::Warning("Animator: state '" + (nameForLog.empty() ? std::to_string(stateHash) : std::string(nameForLog)) +
-               "' could not be found on '" + gameObject()->name() + "'");
+  // Once per animator and state: a driver that asks for a missing state every frame logs it once.
+  WarnOnce("Animator: state '" + (nameForLog.empty() ? std::to_string(stateHash) : std::string(nameForLog)) +
+           "' could not be found on '" + gameObject()->name() + "'");
   return false;
 }
 

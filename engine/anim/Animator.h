@@ -87,12 +87,13 @@ class Animator final : public Behaviour {
   /// True when the layer has a state whose full path or short name hashes to `stateHash`.
   bool HasState(int layer, int stateHash) const;
   /// Switches at once to a state (by full path or short name; layer -1: the first layer that has it), at the given
-  /// normalised time. An unknown state is ignored with a warning.
+  /// normalised time. An unknown state is ignored with a warning, logged once per animator and state name (again
+  /// after the controller changes).
   void Play(std::string_view stateName, int layer = -1, float normalizedTime = 0.0f);
   void Play(int stateHash, int layer = -1, float normalizedTime = 0.0f);
   /// Fades to a state over `fixedDuration` seconds; once they pass, the state is current. A duration of 0 or less
-  /// switches at once. A fade to the state already being faded to keeps going. Unknown states: ignored with a
-  /// warning.
+  /// switches at once. A fade to the state already being faded to keeps going. Unknown states: ignored with one
+  /// warning per animator and state name, as for Play.
   void CrossFadeInFixedTime(std::string_view stateName, float fixedDuration, int layer = -1,
                             float fixedTimeOffset = 0.0f);
   void CrossFadeInFixedTime(int stateHash, float fixedDuration, int layer = -1, float fixedTimeOffset = 0.0f);

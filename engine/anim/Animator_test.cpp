@@ -122,6 +122,24 @@ TEST_F(AnimatorTest, FadesAndPlaysBySwitchingStates) {
   EXPECT_FALSE(a->HasState(7, Animator::StringToHash("Idle")));
 }
 
+TEST_F(AnimatorTest, AMissingStateWarnsOncePerAnimatorAndState) {
+  Animator* a = MakeAnimator("First");
+  Animator* b = MakeAnimator("Second");
+  for (int frame = 0; frame < 5; ++frame) {
+    a->CrossFadeInFixedTime("Base Layer.Throw", 0.04f, 0);
+    a->Play("Base Layer.Throw", 0);
+    Step();
+  }
+  EXPECT_EQ(log().CountContaining("state 'Base Layer.Throw' could not be found on 'First'"), 1);
+  a->CrossFadeInFixedTime("Base Layer.Heal", 0.1f, 0);
+  b->CrossFadeInFixedTime("Base Layer.Throw", 0.04f, 0);
+  b->CrossFadeInFixedTime("Base Layer.Throw", 0.04f, 0);
+  EXPECT_EQ(log().CountContaining("state 'Base Layer.Heal' could not be found on 'First'"), 1);
+  EXPECT_EQ(log().CountContaining("state 'Base Layer.Throw' could not be found on 'Second'"), 1);
+  EXPECT_EQ(log().Count(LogType::Warning), 3);
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Idle")) << "the request changed nothing";
+}
+
 TEST_F(AnimatorTest, DampedFloatConvergesWithoutOvershoot) {
   Animator* a = MakeAnimator();
   float previous = 0.0f;
