@@ -39,7 +39,7 @@ TEST(CosmeticCatalogTest, FindIsExactAndTheLaterDuplicateWins) {
 
 TEST(CosmeticCatalogTest, SlotAndAllViewsSkipEmptyEntriesAndReadTheItemsWhenIterated) {
   CosmeticCatalog catalog;
-  const auto heads = catalog.GetBySlot(CosmeticSlot::Head);
+  auto heads = catalog.GetBySlot(CosmeticSlot::Head);
   catalog.items = {Item("a", CosmeticSlot::Head, "a"), nullptr, Item("b", CosmeticSlot::Face, "b"),
                    Item("c", CosmeticSlot::Head, "c")};
   EXPECT_EQ(Names(heads), (std::vector<std::string>{"a", "c"})) << "taken before the items were set";
