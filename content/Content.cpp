@@ -1,6 +1,7 @@
 #include "content/Content.h"
 
 #include "content/BotContent.h"
+#include "content/CharacterContent.h"
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
@@ -14,6 +15,7 @@ void RegisterAll() {
   RegisterLootContent();
   RegisterTouchContent();
   RegisterMatchContent();
+  RegisterCharacterContent();
 }
 
 }  // namespace Zor::Content
