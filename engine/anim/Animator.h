@@ -146,7 +146,9 @@ class Animator final : public Behaviour {
   const Vector3& lookAtPosition() const { return lookAtPosition_; }
   void SetLookAtWeight(float weight);
   float lookAtWeight() const { return lookAtWeight_; }
-  /// Overrides a humanoid bone's local rotation for this frame: applied after the IK pass, then cleared.
+  /// Overrides a humanoid bone's local rotation for this frame: applied after the IK pass, then cleared; at the next
+  /// step the bone gets back the rotation it held before (no clips are evaluated to re-pose it), unless something
+  /// else has written the bone in between.
   void SetBoneLocalRotation(HumanBodyBones bone, const Quaternion& rotation);
   /// How many IK passes (layer callbacks rounds) ran in total.
   int ikPassCount() const { return ikPassCount_; }
@@ -222,7 +224,15 @@ class Animator final : public Behaviour {
   IKGoal ik_[4];
   Vector3 lookAtPosition_;
   float lookAtWeight_ = 0.0f;
+  struct Overridden {
+    Ref<Transform> bone;
+    Quaternion before;
+    Quaternion applied;
+  };
+  void RestoreOverriddenBones();
+
   std::vector<std::pair<HumanBodyBones, Quaternion>> boneOverrides_;
+  std::vector<Overridden> overridden_;
   int ikPassCount_ = 0;
   mutable std::vector<std::string> warned_;
   std::shared_ptr<AnimatorController> built_;

@@ -276,13 +276,23 @@ TEST_F(AnimatorTest, HumanoidBonesResolveToNamedChildrenAndOverridesApplyAfterTh
   EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::UpperChest), nullptr) << "the rig lacks it";
   EXPECT_EQ(HumanBoneName(HumanBodyBones::LeftThumbProximal), "LeftThumbProximal");
 
+  const Quaternion rest = Quaternion::Euler(0, 30, 0);
+  chest->transform()->SetLocalRotation(rest);
   BoneBender* bender = a->gameObject()->AddComponent<BoneBender>();
   Step();
   EXPECT_EQ(chest->transform()->localRotation(), Quaternion::Euler(0, 0, 15));
-  bender->bend = false;
-  chest->transform()->SetLocalRotation(Quaternion::identity());
   Step();
-  EXPECT_EQ(chest->transform()->localRotation(), Quaternion::identity()) << "an override lasts one frame";
+  EXPECT_EQ(chest->transform()->localRotation(), Quaternion::Euler(0, 0, 15)) << "set again: not compounded";
+  bender->bend = false;
+  Step();
+  EXPECT_EQ(chest->transform()->localRotation(), rest) << "an override lasts one frame";
+
+  bender->bend = true;
+  Step();
+  bender->bend = false;
+  chest->transform()->SetLocalRotation(Quaternion::Euler(5, 0, 0));  // written by the game after the override
+  Step();
+  EXPECT_EQ(chest->transform()->localRotation(), Quaternion::Euler(5, 0, 0)) << "a later write is kept";
 }
 
 TEST_F(AnimatorTest, ControllersLoadByPathAndCanBeCleared) {

@@ -85,6 +85,19 @@ inline void BuildHumanoidRig(engine::Transform* visual, bool upperChest = true) 
   }
 }
 
+/// A visual root named `options.markerName` under `root` with the humanoid rig and (per the options) an animator.
+inline engine::Transform* AddProductionVisual(engine::GameObject* root, const CharacterOptions& options,
+                                              engine::Animator** animator = nullptr) {
+  engine::Transform* visual = engine::GameObject::Create(options.markerName, root->transform())->transform();
+  BuildHumanoidRig(visual, options.upperChest);
+  if (options.animator) {
+    engine::Animator* a = visual->gameObject()->AddComponent<engine::Animator>().get();
+    if (options.humanoid) a->SetAvatar(engine::Avatar::CreateHumanoid());
+    if (animator) *animator = a;
+  }
+  return visual;
+}
+
 /// A production model of `length` m along z (a box renderer) as the weapon object's child "QAM_PRODUCTION_WEAPON".
 inline engine::Transform* AddWeaponModel(Combat::HitscanWeapon* weapon, float length) {
   auto* model = engine::GameObject::Create("QAM_PRODUCTION_WEAPON", weapon->transform());
@@ -118,12 +131,7 @@ inline FixtureCharacter MakeFixtureCharacter(const std::string& name, const engi
     c.root->AddComponent<Combat::ThrowableController>();
     c.root->AddComponent<Vehicles::StarterVehicleInput>();
   }
-  c.visual = engine::GameObject::Create(options.markerName, c.root->transform())->transform();
-  BuildHumanoidRig(c.visual, options.upperChest);
-  if (options.animator) {
-    c.animator = c.visual->gameObject()->AddComponent<engine::Animator>().get();
-    if (options.humanoid) c.animator->SetAvatar(engine::Avatar::CreateHumanoid());
-  }
+  c.visual = AddProductionVisual(c.root, options, &c.animator);
   if (options.weapons) {
     engine::Camera* camera = EnsureMainCamera();
     using Assembler = BattleRoyale::MatchSceneAssembler;
