@@ -7,10 +7,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
-
-namespace Zor::Combat {
-class HitscanWeapon;
-}
+#include "player/HitscanWeapon.h"
 
 namespace Zor::BattleRoyale {
 

@@ -8,15 +8,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/math/Vector3.h"
+#include "player/PlayerInventory.h"
 #include "player/WeaponClass.h"
-
-namespace Zor::Combat {
-class HitscanWeapon;
-class WeaponConfig;
-}  // namespace Zor::Combat
-namespace Zor::Inventory {
-class PlayerInventory;
-}
 
 namespace Zor::BattleRoyale {
 
