@@ -14,7 +14,7 @@ engine::Transform* FindDirectChild(const engine::Transform* parent, std::string_
   return nullptr;
 }
 
-engine::Transform* FindFirstNamed(engine::Transform* root, std::initializer_list<std::string_view> names) {
+engine::Transform* FindFirstNamed(engine::Transform* root, std::span<const std::string_view> names) {
   if (!root) return nullptr;
   for (std::string_view name : names) {
     if (engine::EqualsIgnoreCase(root->gameObject()->name(), name)) return root;
