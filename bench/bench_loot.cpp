@@ -8,7 +8,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "networking/INetworkTransport.h"
 #include "player/LootPickup.h"
-#include "player/testing/FakeLootTransport.h"
+#include "networking/testing/FakeNetworkTransport.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ void BM_HundredTransportLookups(benchmark::State& state) {
   engine::Log::SetConsoleEnabled(false);
   engine::Application app;
   FillScene();
-  if (state.range(0) != 0) engine::GameObject::Create("Relay")->AddComponent<Zor::Testing::FakeLootTransport>();
+  if (state.range(0) != 0)
+    engine::GameObject::Create("Relay")->AddComponent<Zor::Networking::testing::FakeNetworkTransport>()->connected = true;
   app.Step(1.0f / 60.0f);
   long long found = 0;
   for (auto _ : state) {

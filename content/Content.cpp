@@ -1,8 +1,11 @@
 #include "content/Content.h"
 
+#include "content/AudioContent.h"
 #include "content/BotContent.h"
 #include "content/CharacterContent.h"
+#include "content/LanguageContent.h"
 #include "content/LootContent.h"
+#include "content/NetworkContent.h"
 #include "content/MatchContent.h"
 #include "content/Scenes.h"
 #include "content/TouchContent.h"
@@ -13,8 +16,11 @@ void RegisterAll() {
   RegisterScenes();
   RegisterBotContent();
   RegisterLootContent();
+  RegisterNetworkContent();
   RegisterTouchContent();
   RegisterMatchContent();
+  RegisterAudioContent();
+  RegisterLanguageContent();
   RegisterCharacterContent();
 }
 

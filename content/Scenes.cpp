@@ -2,6 +2,7 @@
 
 #include "content/BotContent.h"
 #include "content/IslandNavMesh.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -105,6 +106,7 @@ void AddCameraAndLight() {
   camera->SetTag("MainCamera");
   camera->transform()->SetPosition(engine::Vector3(0, 1, -10));
   camera->AddComponent<engine::Camera>();
+  camera->AddComponent<engine::AudioListener>();  // sound is heard from the camera
   auto* light = engine::GameObject::Create("Directional Light");
   light->transform()->SetRotation(engine::Quaternion::Euler(50, -30, 0));
   auto sun = light->AddComponent<engine::Light>();

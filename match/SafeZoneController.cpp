@@ -9,17 +9,6 @@ namespace Zor::BattleRoyale {
 
 namespace {
 
-/// 3t^2 - 2t^3 written as t * (3t) - t * (t * 2t), clamped to [0, 1].
-float Smooth(float t) {
-  float s = t * (3.0f * t) - t * (t * (2.0f * t));
-  return engine::Mathf::Clamp01(s);
-}
-
-float NextRadius(float radius, float radiusFactor) {
-  return engine::Mathf::Max(SafeZoneController::kMinimumRadius,
-                            engine::Mathf::Clamp(radiusFactor, 0.05f, 1.0f) * radius);
-}
-
 engine::Vector3 Flat(const engine::Vector3& v) { return {v.x, 0.0f, v.z}; }
 
 }  // namespace
@@ -49,21 +38,8 @@ void SafeZoneController::TryInitialize(bool force) {
 
 engine::Vector3 SafeZoneController::PickNextCenter(const engine::Vector3& current, float currentRadius,
                                                    float nextRadius, float shiftFactor, int phaseIndex) const {
-  const std::string prefix = MatchSeeding::MatchKey() + ":zone:" + std::to_string(phaseIndex);
-  const float a = MatchSeeding::Hash01(prefix + ":a");
-  const float d = MatchSeeding::Hash01(prefix + ":d");
-  const float angle = (a * 3.1415927f) * 2.0f;
-  const float distance =
-      (engine::Mathf::Max(0.0f, currentRadius - nextRadius) * engine::Mathf::Clamp(shiftFactor, 0.0f, 1.0f)) *
-      (d * 0.65f + 0.35f);
-  float x = current.x + engine::Mathf::Cos(angle) * distance;
-  float z = current.z + engine::Mathf::Sin(angle) * distance;
-  // Lower bound first: when the bounds cross, the lower one wins.
-  const float low = nextRadius - playableHalfExtent;
-  const float high = playableHalfExtent - nextRadius;
-  x = engine::Mathf::Clamp(x, low, high);
-  z = engine::Mathf::Clamp(z, low, high);
-  return {x, 0.0f, z};
+  return SafeZoneTimeline::PickNextCenter(MatchSeeding::MatchKey(), current, currentRadius, nextRadius, shiftFactor,
+                                          phaseIndex, playableHalfExtent);
 }
 
 void SafeZoneController::StartNextPhase() {
@@ -77,7 +53,7 @@ void SafeZoneController::StartNextPhase() {
   const auto& p = plan->phases[static_cast<std::size_t>(phaseIndex_)];
   phaseStartCenter_ = center_;
   phaseStartRadius_ = currentRadius_;
-  targetRadius_ = NextRadius(currentRadius_, p.radiusFactor);
+  targetRadius_ = SafeZoneTimeline::NextRadius(currentRadius_, p.radiusFactor);
   targetCenter_ = PickNextCenter(center_, currentRadius_, targetRadius_, p.centerShiftFactor, phaseIndex_);
   state_ = PhaseState::Waiting;
   stateDuration_ = engine::Mathf::Max(0.0f, p.waitSeconds);
@@ -102,7 +78,7 @@ void SafeZoneController::Update() {
   stateTimeRemaining_ = engine::Mathf::Max(0.0f, stateTimeRemaining_ - engine::Time::deltaTime());
   if (state_ == PhaseState::Shrinking && stateDuration_ > 0.0f) {
     const float t = engine::Mathf::Clamp01(1.0f - stateTimeRemaining_ / stateDuration_);
-    const float s = Smooth(t);
+    const float s = SafeZoneTimeline::Smooth(t);
     center_ = phaseStartCenter_ + (targetCenter_ - phaseStartCenter_) * s;
     currentRadius_ = phaseStartRadius_ + (targetRadius_ - phaseStartRadius_) * s;
     ApplyTransformAndNotify();
@@ -123,42 +99,21 @@ void SafeZoneController::ApplyAuthoritativeElapsed(float elapsedSeconds) {
   if (!initialized_) TryInitialize(false);
   authoritativeClock_ = true;
 
-  engine::Vector3 center = initialCenter_;
-  float radius = plan->initialRadius;
-  float b = engine::Mathf::Max(0.0f, elapsedSeconds);
-  const int count = static_cast<int>(plan->phases.size());
-  for (int i = 0; i < count; ++i) {
-    const auto& p = plan->phases[static_cast<std::size_t>(i)];
-    const float nextRadius = NextRadius(radius, p.radiusFactor);
-    const engine::Vector3 nextCenter = PickNextCenter(center, radius, nextRadius, p.centerShiftFactor, i);
-    const float wait = engine::Mathf::Max(0.0f, p.waitSeconds);
-    const float shrink = engine::Mathf::Max(1.0f, p.shrinkSeconds);
-    if (b < wait) {
-      SetAuthoritativeState(i, PhaseState::Waiting, center, radius, nextCenter, nextRadius, wait - b,
-                            p.damagePerSecond);
-      return;
-    }
-    const float e = b - wait;
-    if (e < shrink) {
-      const float s = Smooth(engine::Mathf::Clamp01(e / shrink));
-      const engine::Vector3 c = center + (nextCenter - center) * s;
-      const float r = radius + (nextRadius - radius) * s;
-      SetAuthoritativeState(i, PhaseState::Shrinking, c, r, nextCenter, nextRadius, shrink - e, p.damagePerSecond);
-      return;
-    }
-    b = e - shrink;
-    center = nextCenter;
-    radius = nextRadius;
+  const SafeZoneTimeline::State zone = SafeZoneTimeline::Evaluate(*plan, MatchSeeding::MatchKey(), initialCenter_,
+                                                                  playableHalfExtent, elapsedSeconds);
+  if (zone.state != PhaseState::Complete) {
+    SetAuthoritativeState(zone.phaseIndex, zone.state, zone.center, zone.radius, zone.targetCenter, zone.targetRadius,
+                          zone.remaining, zone.damagePerSecond);
+    return;
   }
-
-  phaseIndex_ = count;
+  phaseIndex_ = zone.phaseIndex;
   state_ = PhaseState::Complete;
   stateTimeRemaining_ = 0.0f;
-  center_ = center;
-  targetCenter_ = center;
-  currentRadius_ = radius;
-  targetRadius_ = radius;
-  currentDamagePerSecond_ = count > 0 ? plan->phases.back().damagePerSecond : 0.0f;
+  center_ = zone.center;
+  targetCenter_ = zone.center;
+  currentRadius_ = zone.radius;
+  targetRadius_ = zone.radius;
+  currentDamagePerSecond_ = zone.damagePerSecond;
   ApplyTransformAndNotify();
 }
 
@@ -194,9 +149,7 @@ void SafeZoneController::RefreshVisual() {
 }
 
 bool SafeZoneController::IsInside(const engine::Vector3& worldPosition) const {
-  const float dx = worldPosition.x - center_.x;
-  const float dz = worldPosition.z - center_.z;
-  return dx * dx + dz * dz <= currentRadius_ * currentRadius_;
+  return SafeZoneTimeline::IsInside(center_, currentRadius_, worldPosition);
 }
 
 float SafeZoneController::OutsideDamagePerSecond(const engine::Vector3& worldPosition) const {

@@ -1,7 +1,7 @@
 #pragma once
 // SafeZoneController: the safe zone. From its initialisation it runs its plan on the local scaled clock (a wait, then
 // a shrink, per phase); once the world clock hands it the relay's elapsed match time it replays the plan to that time
-// instead, for good. Phase centres come from the match key, so every client of a match sees the same circles, and a
+// (SafeZoneTimeline, the function the match relay computes zone damage from) instead, for good. Phase centres come from the match key, so every client of a match sees the same circles, and a
 // local shrink ends on its target exactly, so both clocks agree at every phase boundary.
 #include <memory>
 #include <string>
@@ -9,20 +9,18 @@
 #include "engine/core/Engine.h"
 #include "engine/math/Vector3.h"
 #include "match/SafeZonePlan.h"
+#include "match/SafeZoneTimeline.h"
 
 namespace Zor::BattleRoyale {
 
 class SafeZoneController : public engine::Behaviour {
   ZOR_COMPONENT(SafeZoneController)
  public:
-  enum class PhaseState : int {
-    Waiting = 0,    ///< before a phase's shrink
-    Shrinking = 1,  ///< the circle moves towards the phase's target
-    Complete = 2,   ///< every phase is over; the final circle and damage stay
-  };
+  /// Waiting, Shrinking or Complete (the timeline's states).
+  using PhaseState = SafeZoneTimeline::PhaseState;
 
   /// Smallest radius a phase shrinks to.
-  static constexpr float kMinimumRadius = 12.0f;
+  static constexpr float kMinimumRadius = SafeZoneTimeline::kMinimumRadius;
 
   /// Sets the plan; a non-null `visual` replaces the zone visual; an active controller restarts from phase 0.
   void ConfigurePlan(std::shared_ptr<SafeZonePlan> value, engine::Transform* visual);

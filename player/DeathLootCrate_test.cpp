@@ -11,7 +11,7 @@
 #include "engine/render/Shader.h"
 #include "engine/testing/EngineTest.h"
 #include "player/PlayerInventory.h"
-#include "player/testing/FakeLootTransport.h"
+#include "networking/testing/FakeNetworkTransport.h"
 #include "player/testing/LootTestScene.h"
 
 namespace Zor::Inventory {
@@ -19,7 +19,7 @@ namespace {
 
 using Combat::WeaponClass;
 using engine::GameObject;
-using Testing::FakeLootTransport;
+using Networking::testing::FakeNetworkTransport;
 using Testing::TestPlayer;
 
 class DeathLootCrateTest : public engine::testing::EngineTest {
@@ -131,21 +131,21 @@ TEST_F(DeathLootCrateTest, OnlineClaimAnswerTable) {
       {"another player's claim refused", "user-2", false, false, false, true},
   };
   Testing::GoOnline("user-1");
-  FakeLootTransport* relay = GameObject::Create("Relay")->AddComponent<FakeLootTransport>();
+  FakeNetworkTransport* relay = Testing::ConnectedRelay();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestPlayer looter = TestPlayer::Make(c.name, true);
     engine::Ref<DeathLootCrate> crate = MakeCrate(Snapshot("marksman", ""), {0, -40, 0}, c.name);
-    relay->sentClaims.clear();
+    relay->lootClaims.clear();
 
     EXPECT_FALSE(crate->TryTakeNextWeapon(looter.inventory)) << "online the weapons wait for the claim";
-    ASSERT_EQ(relay->sentClaims.size(), 1u);
-    EXPECT_EQ(relay->sentClaims[0].lootId, std::string("crate:") + c.name);
-    EXPECT_EQ(relay->sentClaims[0].playerId, "user-1");
+    ASSERT_EQ(relay->lootClaims.size(), 1u);
+    EXPECT_EQ(relay->lootClaims[0].lootId, std::string("crate:") + c.name);
+    EXPECT_EQ(relay->lootClaims[0].playerId, "user-1");
     EXPECT_TRUE(crate->ClaimPending());
     EXPECT_FALSE(crate->TryLoot(looter.inventory));
 
-    relay->Answer(c.answerFor, crate->ClaimKey(), c.accepted);
+    relay->AnswerClaim(c.answerFor, crate->ClaimKey(), c.accepted);
     Step();
     EXPECT_EQ(looter.inventory->HeavyAmmo(), c.looted ? 30 : 0);
     EXPECT_EQ(!crate.valid(), c.crateGone);
@@ -159,13 +159,13 @@ TEST_F(DeathLootCrateTest, OnlineClaimAnswerTable) {
 
 TEST_F(DeathLootCrateTest, OnlineWithoutAConnectedRelayTheCrateIsLootedLocally) {
   Testing::GoOnline("user-1");
-  FakeLootTransport* relay = GameObject::Create("Relay")->AddComponent<FakeLootTransport>();
+  FakeNetworkTransport* relay = Testing::ConnectedRelay();
   relay->connected = false;
   TestPlayer looter = TestPlayer::Make("Looter", true);
   DeathLootCrate* crate = MakeCrate(Snapshot("marksman", ""));
   EXPECT_TRUE(crate->TryTakeNextWeapon(looter.inventory));
   EXPECT_EQ(looter.inventory->HeavyAmmo(), 30);
-  EXPECT_TRUE(relay->sentClaims.empty());
+  EXPECT_TRUE(relay->lootClaims.empty());
 }
 
 TEST_F(DeathLootCrateTest, LookUsesTheCrateModelAndTheFirstShaderOfTheChain) {

@@ -11,7 +11,7 @@
 #include "player/LootPickup.h"
 #include "player/StockWeaponConfigs.h"
 #include "player/WeaponLootCodec.h"
-#include "player/testing/FakeLootTransport.h"
+#include "networking/testing/FakeNetworkTransport.h"
 #include "player/testing/LootTestScene.h"
 
 namespace Zor::Inventory {
@@ -19,7 +19,7 @@ namespace {
 
 using engine::GameObject;
 using engine::Vector3;
-using Testing::FakeLootTransport;
+using Networking::testing::FakeNetworkTransport;
 
 const std::regex kOfflineId("drop:offline:[0-9a-f]{12}");
 
@@ -86,11 +86,11 @@ TEST_F(DynamicWeaponLootRuntimeTest, WithoutTheCrateTemplateTheDropFailsWithTheE
 
 TEST_F(DynamicWeaponLootRuntimeTest, OnlineADropIsSentAndPlacedOnlyWhenTheRelayDeliversIt) {
   Testing::GoOnline("user-1");
-  FakeLootTransport* relay = GameObject::Create("Relay")->AddComponent<FakeLootTransport>();
+  FakeNetworkTransport* relay = Testing::ConnectedRelay();
   ASSERT_TRUE(DynamicWeaponLootRuntime::RequestDrop(Weapon("marksman"), {1.0f, 2.0f, 3.0f}));
   EXPECT_TRUE(Pickups().empty());
-  ASSERT_EQ(relay->sentDrops.size(), 1u);
-  const auto& drop = relay->sentDrops[0];
+  ASSERT_EQ(relay->lootDrops.size(), 1u);
+  const auto& drop = relay->lootDrops[0];
   EXPECT_EQ(drop.playerId, "user-1");
   EXPECT_TRUE(std::regex_match(drop.lootId, std::regex("drop:user-1:[0-9a-f]{12}"))) << drop.lootId;
   EXPECT_EQ(drop.weaponProfile, "marksman");
@@ -101,8 +101,8 @@ TEST_F(DynamicWeaponLootRuntimeTest, OnlineADropIsSentAndPlacedOnlyWhenTheRelayD
   EXPECT_EQ(drop.position, Vector3(1.0f, 2.0f, 3.0f));
   EXPECT_DOUBLE_EQ(drop.timestamp, engine::Time::realtimeSinceStartup());
 
-  relay->Deliver(drop);
-  relay->Deliver(drop);  // a repeated delivery is ignored
+  relay->LootDropReceived.Raise(drop);
+  relay->LootDropReceived.Raise(drop);  // a repeated delivery is ignored
   ASSERT_EQ(Pickups().size(), 1u);
   EXPECT_EQ(Pickups()[0]->LootId(), drop.lootId);
   EXPECT_EQ(Pickups()[0]->Item()->weaponConfig->weaponClass, Combat::WeaponClass::Marksman);
@@ -110,17 +110,17 @@ TEST_F(DynamicWeaponLootRuntimeTest, OnlineADropIsSentAndPlacedOnlyWhenTheRelayD
 
   Networking::NetworkLootDropEvent blank = drop;
   blank.lootId = " ";
-  relay->Deliver(blank);
+  relay->LootDropReceived.Raise(blank);
   Networking::NetworkLootDropEvent unknown = drop;
   unknown.lootId = "drop:user-2:abc";
   unknown.weaponProfile = "trebuchet";
-  relay->Deliver(unknown);
+  relay->LootDropReceived.Raise(unknown);
   EXPECT_EQ(Pickups().size(), 1u);
 }
 
 TEST_F(DynamicWeaponLootRuntimeTest, OnlineWithoutAConnectedRelayOrProfileTheWeaponIsLostWithAWarning) {
   Testing::GoOnline("user-1");
-  FakeLootTransport* relay = GameObject::Create("Relay")->AddComponent<FakeLootTransport>();
+  FakeNetworkTransport* relay = Testing::ConnectedRelay();
   relay->connected = false;
   EXPECT_FALSE(DynamicWeaponLootRuntime::RequestDrop(Weapon("assault"), {}));
   EXPECT_FALSE(DynamicWeaponLootRuntime::RequestDrop(Weapon("smg"), {}));
@@ -131,7 +131,7 @@ TEST_F(DynamicWeaponLootRuntimeTest, OnlineWithoutAConnectedRelayOrProfileTheWea
   odd->weaponConfig = nullptr;
   EXPECT_FALSE(DynamicWeaponLootRuntime::RequestDrop(odd, {}));
   EXPECT_TRUE(log().Contains(std::string(DynamicWeaponLootRuntime::kNoProfileWarning)));
-  EXPECT_TRUE(relay->sentDrops.empty());
+  EXPECT_TRUE(relay->lootDrops.empty());
   EXPECT_TRUE(Pickups().empty());
 }
 
@@ -140,13 +140,13 @@ TEST_F(DynamicWeaponLootRuntimeTest, FindsALateTransportEveryHalfSecondOfUnscale
       GameObject::Create("QAM_DynamicWeaponLootRuntime")->AddComponent<DynamicWeaponLootRuntime>();
   EXPECT_EQ(DynamicWeaponLootRuntime::Instance().get(), runtime);
   Step(0.1f);
-  FakeLootTransport* relay = GameObject::Create("Relay")->AddComponent<FakeLootTransport>();
+  FakeNetworkTransport* relay = Testing::ConnectedRelay();
   Step(0.1f);
-  EXPECT_EQ(relay->DropSubscribers(), 0);
+  EXPECT_EQ(relay->LootDropReceived.count(), 0);
   RunFor(0.4, 0.1f);
-  EXPECT_EQ(relay->DropSubscribers(), 1);
+  EXPECT_EQ(relay->LootDropReceived.count(), 1);
   engine::DestroyImmediate(runtime->gameObject());
-  EXPECT_EQ(relay->DropSubscribers(), 0);
+  EXPECT_EQ(relay->LootDropReceived.count(), 0);
   EXPECT_FALSE(DynamicWeaponLootRuntime::Instance());
 }
 

@@ -9,7 +9,7 @@
 #include "engine/testing/EngineTest.h"
 #include "player/PlayerInventoryDeathLoot.h"
 #include "player/StockWeaponConfigs.h"
-#include "player/testing/FakeLootTransport.h"
+#include "networking/testing/FakeNetworkTransport.h"
 #include "player/testing/LootTestScene.h"
 
 namespace Zor::Inventory {
@@ -17,7 +17,7 @@ namespace {
 
 using engine::GameObject;
 using engine::Vector3;
-using Testing::FakeLootTransport;
+using Networking::testing::FakeNetworkTransport;
 using Testing::TestPlayer;
 
 std::shared_ptr<InventoryItem> MakeItem(InventoryItemType type, const char* name = "Field Medkit") {
@@ -49,7 +49,7 @@ class LootPickupTest : public engine::testing::EngineTest {
     return pickup;
   }
 
-  FakeLootTransport* MakeTransport() { return GameObject::Create("Relay")->AddComponent<FakeLootTransport>(); }
+  FakeNetworkTransport* MakeTransport() { return Testing::ConnectedRelay(); }
 };
 
 TEST_F(LootPickupTest, ConfigureMakesTheColliderATriggerAndKeepsTrimmedIds) {
@@ -128,12 +128,12 @@ TEST_F(LootPickupTest, OnlineWithoutAConnectedRelayNothingIsTaken) {
   LootPickup* pickup = MakePickup("Loot", MakeItem(InventoryItemType::Medkit), "loot-1", false);
   EXPECT_FALSE(pickup->TryGiveTo(player.inventory));  // no transport at all
 
-  FakeLootTransport* relay = MakeTransport();
+  FakeNetworkTransport* relay = MakeTransport();
   relay->connected = false;
   EXPECT_FALSE(pickup->TryGiveTo(player.inventory));
   Step();
   EXPECT_FALSE(pickup->ClaimPending());
-  EXPECT_TRUE(relay->sentClaims.empty());
+  EXPECT_TRUE(relay->lootClaims.empty());
   EXPECT_FALSE(pickup->IsDestroyed());
   EXPECT_EQ(player.inventory->Medkits(), 0);
 }
@@ -152,26 +152,26 @@ TEST_F(LootPickupTest, OnlineClaimAnswerTable) {
       {"another player's claim refused", "user-2", false, 0},
   };
   Testing::GoOnline("user-1");
-  FakeLootTransport* relay = MakeTransport();
+  FakeNetworkTransport* relay = MakeTransport();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestPlayer player = TestPlayer::Make(c.name, false);
     const std::string id = std::string("loot:") + c.name;
     engine::Ref<LootPickup> pickup = MakePickup("Loot", MakeItem(InventoryItemType::Medkit), id, false);
-    relay->sentClaims.clear();
+    relay->lootClaims.clear();
 
     ASSERT_TRUE(pickup->TryGiveTo(player.inventory));
     EXPECT_FALSE(pickup->TryGiveTo(player.inventory)) << "a second call waits for the answer";
-    ASSERT_EQ(relay->sentClaims.size(), 1u);
-    EXPECT_EQ(relay->sentClaims[0].playerId, "user-1");
-    EXPECT_EQ(relay->sentClaims[0].lootId, id);
-    EXPECT_FALSE(relay->sentClaims[0].accepted);
-    EXPECT_DOUBLE_EQ(relay->sentClaims[0].timestamp, engine::Time::realtimeSinceStartup());
+    ASSERT_EQ(relay->lootClaims.size(), 1u);
+    EXPECT_EQ(relay->lootClaims[0].playerId, "user-1");
+    EXPECT_EQ(relay->lootClaims[0].lootId, id);
+    EXPECT_FALSE(relay->lootClaims[0].accepted);
+    EXPECT_DOUBLE_EQ(relay->lootClaims[0].timestamp, engine::Time::realtimeSinceStartup());
     EXPECT_EQ(player.inventory->Medkits(), 0) << "nothing is taken before the answer";
 
-    relay->Answer(c.answerFor, "some:other:loot", true);
+    relay->AnswerClaim(c.answerFor, "some:other:loot", true);
     EXPECT_TRUE(pickup->ClaimPending()) << "answers for other loot are ignored";
-    relay->Answer(c.answerFor, id, c.accepted);
+    relay->AnswerClaim(c.answerFor, id, c.accepted);
     Step();
     EXPECT_FALSE(pickup.valid());
     EXPECT_EQ(player.inventory->Medkits(), c.medkitsAfter);
@@ -180,14 +180,14 @@ TEST_F(LootPickupTest, OnlineClaimAnswerTable) {
 
 TEST_F(LootPickupTest, AcceptedClaimThatNoLongerFitsKeepsThePickupForALaterTake) {
   Testing::GoOnline("user-1");
-  FakeLootTransport* relay = MakeTransport();
+  FakeNetworkTransport* relay = MakeTransport();
   TestPlayer player = TestPlayer::Make("Player", false);
   PlayerInventoryDeathLoot::SetMedkits(*player.inventory, 4);
   engine::Ref<LootPickup> pickup = MakePickup("Loot", MakeItem(InventoryItemType::Medkit), "loot-7", false);
 
   ASSERT_TRUE(pickup->TryGiveTo(player.inventory));
   PlayerInventoryDeathLoot::SetMedkits(*player.inventory, 5);  // the room went while the claim travelled
-  relay->Answer("user-1", "loot-7", true);
+  relay->AnswerClaim("user-1", "loot-7", true);
   Step();
   ASSERT_TRUE(pickup.valid()) << "the item must not be lost";
   EXPECT_FALSE(pickup->ClaimPending());
@@ -195,8 +195,8 @@ TEST_F(LootPickupTest, AcceptedClaimThatNoLongerFitsKeepsThePickupForALaterTake)
 
   PlayerInventoryDeathLoot::SetMedkits(*player.inventory, 2);
   ASSERT_TRUE(pickup->TryGiveTo(player.inventory));
-  EXPECT_EQ(relay->sentClaims.size(), 2u);
-  relay->Answer("user-1", "loot-7", true);  // the key's winner is accepted again
+  EXPECT_EQ(relay->lootClaims.size(), 2u);
+  relay->AnswerClaim("user-1", "loot-7", true);  // the key's winner is accepted again
   Step();
   EXPECT_FALSE(pickup.valid());
   EXPECT_EQ(player.inventory->Medkits(), 3);
@@ -205,26 +205,26 @@ TEST_F(LootPickupTest, AcceptedClaimThatNoLongerFitsKeepsThePickupForALaterTake)
 TEST_F(LootPickupTest, KeepsLookingForTheTransportEveryFrameUntilFoundAndStopsListeningWhenDisabled) {
   LootPickup* pickup = MakePickup("Loot", MakeItem(InventoryItemType::Medkit), "loot-1", false);
   Step();
-  FakeLootTransport* relay = MakeTransport();
-  EXPECT_EQ(relay->ClaimSubscribers(), 0);
+  FakeNetworkTransport* relay = MakeTransport();
+  EXPECT_EQ(relay->LootClaimReceived.count(), 0);
   Step();
-  EXPECT_EQ(relay->ClaimSubscribers(), 1);
+  EXPECT_EQ(relay->LootClaimReceived.count(), 1);
   Step();
-  EXPECT_EQ(relay->ClaimSubscribers(), 1);
+  EXPECT_EQ(relay->LootClaimReceived.count(), 1);
   pickup->SetEnabled(false);
-  EXPECT_EQ(relay->ClaimSubscribers(), 0);
+  EXPECT_EQ(relay->LootClaimReceived.count(), 0);
 }
 
 TEST_F(LootPickupTest, AnEditorSetTransportWinsOverTheSceneSearch) {
-  FakeLootTransport* first = MakeTransport();
-  FakeLootTransport* own = MakeTransport();
+  FakeNetworkTransport* first = MakeTransport();
+  FakeNetworkTransport* own = MakeTransport();
   GameObject* go = GameObject::Create("Loot");
   go->SetActive(false);
   LootPickup* pickup = go->AddComponent<LootPickup>();
   pickup->transportBehaviour = own;
   go->SetActive(true);
-  EXPECT_EQ(own->ClaimSubscribers(), 1);
-  EXPECT_EQ(first->ClaimSubscribers(), 0);
+  EXPECT_EQ(own->LootClaimReceived.count(), 1);
+  EXPECT_EQ(first->LootClaimReceived.count(), 0);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "engine/core/Resources.h"
 #include "engine/testing/EngineTest.h"
 #include "player/LootPickup.h"
-#include "player/testing/FakeLootTransport.h"
+#include "networking/testing/FakeNetworkTransport.h"
 #include "player/testing/LootTestScene.h"
 
 namespace Zor::Inventory {
@@ -18,7 +18,7 @@ namespace {
 
 using engine::GameObject;
 using engine::Vector3;
-using Testing::FakeLootTransport;
+using Networking::testing::FakeNetworkTransport;
 using Testing::TestPlayer;
 
 constexpr const char* kLootPath = "Tests/ChestLoot";
@@ -123,27 +123,27 @@ TEST_F(SharedLootChestTest, OnlineClaimAnswerTable) {
       {"own claim refused", "user-1", false, false},
   };
   Testing::GoOnline("user-1");
-  FakeLootTransport* relay = GameObject::Create("Relay")->AddComponent<FakeLootTransport>();
+  FakeNetworkTransport* relay = Testing::ConnectedRelay();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SharedLootChest* chest = MakeChest(1, 1, {0.0f, -50.0f, 0.0f});
     chest->SetChestId(c.name);
-    relay->sentClaims.clear();
+    relay->lootClaims.clear();
     chest->TryOpen();
-    ASSERT_EQ(relay->sentClaims.size(), 1u);
-    EXPECT_EQ(relay->sentClaims[0].lootId, std::string("chest-open:") + c.name);
-    EXPECT_EQ(relay->sentClaims[0].playerId, "user-1");
+    ASSERT_EQ(relay->lootClaims.size(), 1u);
+    EXPECT_EQ(relay->lootClaims[0].lootId, std::string("chest-open:") + c.name);
+    EXPECT_EQ(relay->lootClaims[0].playerId, "user-1");
     EXPECT_TRUE(chest->ClaimPending());
     chest->TryOpen();
-    EXPECT_EQ(relay->sentClaims.size(), 1u) << "nothing while a claim is pending";
+    EXPECT_EQ(relay->lootClaims.size(), 1u) << "nothing while a claim is pending";
     EXPECT_FALSE(chest->IsOpened());
 
-    relay->Answer(c.answerFor, chest->ClaimKey(), c.accepted);
+    relay->AnswerClaim(c.answerFor, chest->ClaimKey(), c.accepted);
     EXPECT_FALSE(chest->ClaimPending());
     EXPECT_EQ(chest->IsOpened(), c.opened);
     if (!c.opened) {
       chest->TryOpen();
-      EXPECT_EQ(relay->sentClaims.size(), 2u) << "a refused chest can be claimed again";
+      EXPECT_EQ(relay->lootClaims.size(), 2u) << "a refused chest can be claimed again";
     }
   }
 }
@@ -153,12 +153,12 @@ TEST_F(SharedLootChestTest, OnlineWithoutAConnectedRelayNothingHappens) {
   SharedLootChest* chest = MakeChest(1, 1);
   chest->TryOpen();
   EXPECT_FALSE(chest->ClaimPending());
-  FakeLootTransport* relay = GameObject::Create("Relay")->AddComponent<FakeLootTransport>();
+  FakeNetworkTransport* relay = Testing::ConnectedRelay();
   relay->connected = false;
   chest->TryOpen();
   EXPECT_FALSE(chest->ClaimPending());
   EXPECT_FALSE(chest->IsOpened());
-  EXPECT_TRUE(relay->sentClaims.empty());
+  EXPECT_TRUE(relay->lootClaims.empty());
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ packages=(
   libbullet-dev librecast-dev
   libcurl4-openssl-dev libboost1.81-dev libssl-dev
   libcpp-httplib-dev libsqlite3-dev
-  libstb-dev libfontconfig-dev fonts-dejavu-core
+  libstb-dev libfontconfig-dev fonts-dejavu-core fonts-noto-core fonts-roboto-unhinted
+  libicu-dev
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <type_traits>
 
 namespace Zor::App {
@@ -58,10 +60,23 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
       o.untilFinished = true;
     } else if (a == "--data-dir") {
       if (auto v = value(i, a)) o.dataDir = *v;
+    } else if (a == "--ca-file") {
+      if (auto v = value(i, a)) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(*v, ec))
+          o.caFile = *v;
+        else if (o.error.empty())
+          o.error = "--ca-file: no such file: " + *v;
+      }
     } else if (a == "--platform") {
       if (auto v = value(i, a)) o.platform = *v;
     } else if (a == "--capture-dir") {
       if (auto v = value(i, a)) o.captureDir = *v;
+    } else if (a == "--audio-wav") {
+      if (auto v = value(i, a); v && !v->empty())
+        o.audioWav = *v;
+      else if (o.error.empty())
+        o.error = "--audio-wav needs a file name";
     } else {
       o.gameArgs.push_back(a);
     }
@@ -71,7 +86,8 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
 
 std::string AppUsage() {
   return "usage: zor [--headless] [--scene NAME] [--seconds S | --frames N] [--until-finished] [--fixed-dt DT]\n"
-         "           [--data-dir PATH] [--platform NAME] [--capture-dir PATH] [game arguments]\n"
+         "           [--data-dir PATH] [--platform NAME] [--ca-file PATH] [--capture-dir PATH]\n"
+         "           [--audio-wav FILE] [game arguments]\n"
          "  --headless        run without a window (the only mode)\n"
          "  --scene NAME      the first scene (default Lobby)\n"
          "  --seconds S       stop after S simulated seconds\n"
@@ -80,7 +96,9 @@ std::string AppUsage() {
          "  --fixed-dt DT     advance every clock by DT seconds a frame, as fast as possible (default: real time)\n"
          "  --data-dir PATH   the folder for preferences and saved data\n"
          "  --platform NAME   run as this platform (linux, android, ios, windows, macos, editor)\n"
+         "  --ca-file PATH    trust only the certificate authorities of this PEM file (HTTPS and the relay)\n"
          "  --capture-dir PATH  write hud-aboard.png and hud-landed.png there and print the HUD at those moments\n"
+         "  --audio-wav FILE  mix the run's sound (48 kHz stereo) and save it as a WAV file at the end\n"
          "  -h, --help        print this and exit\n"
          "Arguments it does not know are kept for the game.\n";
 }

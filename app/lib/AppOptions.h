@@ -15,7 +15,9 @@ struct AppOptions {
   bool untilFinished = false;         ///< --until-finished: stop once the match is Finished, print its account
   std::string dataDir;                ///< --data-dir PATH
   std::string platform;               ///< --platform NAME (linux, android, ...)
+  std::string caFile;                 ///< --ca-file PATH: trust only the CA certificates of this PEM file
   std::string captureDir;             ///< --capture-dir PATH: HUD captures and dumps of the match (empty: none)
+  std::string audioWav;               ///< --audio-wav FILE: save the run's audio mix as a WAV file
   bool help = false;                  ///< --help or -h: print the usage and stop
   std::vector<std::string> gameArgs;  ///< everything else, in order
   std::string error;                  ///< set when the arguments are malformed

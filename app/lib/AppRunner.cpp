@@ -11,9 +11,12 @@
 #include "app/lib/HudCapture.h"
 #include "app/lib/MatchReport.h"
 #include "app/lib/StartupHooks.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/WavWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
+#include "engine/net/TrustStore.h"
 #include "engine/os/Platform.h"
 #include "engine/os/UrlOpener.h"
 #include "engine/render/Graphics.h"
@@ -52,6 +55,7 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
   {
     engine::Application app(settings);
     engine::PlayerPrefs::UseFile(engine::Platform::persistentDataPath() + "/player_prefs.json");
+    if (!options.caFile.empty()) engine::TrustStore::SetCaFile(options.caFile);
     if (registerContent) registerContent();
     if (!engine::SceneManager::CanLoad(options.scene)) {
       const std::vector<std::string> scenes = engine::SceneManager::RegisteredScenes();
@@ -60,6 +64,19 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
       summary.exitCode = 2;
       summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
       return summary;
+    }
+    // With --audio-wav the mix is on from the first scene and streams into the file.
+    engine::WavWriter wav;
+    int wavTap = 0;
+    if (!options.audioWav.empty()) {
+      std::string error;
+      if (!wav.Open(options.audioWav, engine::AudioMixer::kChannels, engine::AudioMixer::kSampleRate, error)) {
+        summary.error = "cannot write the audio mix: " + error;
+        summary.exitCode = 2;
+        return summary;
+      }
+      engine::AudioMixer::Enable();
+      wavTap = engine::AudioMixer::AddTap([&wav](std::span<const float> mix) { wav.Append(mix); });
     }
     engine::SceneManager::Boot(options.scene, BeforeFirstSceneHooks(), AfterFirstSceneHooks());
 
@@ -99,6 +116,10 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     }
     app.NotifyQuit();
     engine::PlayerPrefs::Save();
+    if (wav.isOpen()) {
+      engine::AudioMixer::RemoveTap(wavTap);
+      if (!wav.Close()) engine::Log::Error("Could not write the audio mix to " + options.audioWav + ".");
+    }
   }
   summary.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return summary;

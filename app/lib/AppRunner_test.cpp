@@ -3,23 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "content/Content.h"
+#include "engine/audio/WavReader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/PlayerPrefs.h"
+#include "engine/net/TrustStore.h"
 #include "engine/os/Platform.h"
 
 namespace Zor::App {
 namespace {
 
 int g_builds = 0;
+std::string g_caFileSeen;
 
 void RegisterTestContent() {
   engine::SceneManager::RegisterScene("Match", [] {
     ++g_builds;
+    g_caFileSeen = engine::TrustStore::caFile();
     engine::GameObject::Create("Main Camera")->SetTag("MainCamera");
   });
   engine::SceneManager::RegisterScene("Lobby", nullptr);
@@ -53,6 +59,14 @@ TEST(AppRunnerTest, TheCommandLineAnswersHelpAndRefusesMalformedArgumentsAndUnkn
       {"infinite fixed step", {"--fixed-dt", "inf"}, 2, "", "--fixed-dt needs a positive number", true, false},
       {"negative frames", {"--frames", "-1"}, 2, "", "--frames needs a whole number", true, false},
       {"missing value", {"--scene", "Match", "--frames"}, 2, "", "--frames needs a value", true, false},
+      {"audio mix without a file", {"--audio-wav"}, 2, "", "--audio-wav needs a value", true, false},
+      {"audio mix into a missing folder",
+       {"--scene", "Match", "--frames", "1", "--audio-wav", "/nonexistent-zor-folder/mix.wav"},
+       2,
+       "",
+       "zor: cannot write the audio mix: cannot create a file beside /nonexistent-zor-folder/mix.wav",
+       false,
+       false},
       {"a run, unknown arguments kept for the game",
        {"--scene", "Match", "-skipDrop", "--frames", "3", "--fixed-dt", "0.02"},
        0,
@@ -94,13 +108,38 @@ TEST(AppRunnerTest, FixedStepRunLoadsTheSceneRunsTheFramesAndSavesPreferences) {
   o.fixedDt = 0.02f;
   o.seconds = 1.0;
   o.dataDir = dir.string();
+  o.caFile = "/etc/test-ca.pem";
   const int builds = g_builds;
   auto s = RunApp(o, &RegisterTestContent);
+  EXPECT_EQ(g_caFileSeen, "/etc/test-ca.pem");  // the clients of this run trust the given CA file
   EXPECT_EQ(s.scene, "Match");
   EXPECT_EQ(s.frames, 50);
   EXPECT_NEAR(s.simulatedSeconds, 1.0, 1e-4);
   EXPECT_EQ(g_builds - builds, 1);
   EXPECT_TRUE(std::filesystem::exists(dir / "player_prefs.json"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppRunnerTest, AudioWavSavesTheWholeRunsMix) {
+  engine::Log::SetConsoleEnabled(false);
+  auto dir = std::filesystem::temp_directory_path() / "zor-app-runner-audio-wav";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  AppOptions o;
+  o.scene = "Match";
+  o.fixedDt = 0.02f;
+  o.seconds = 1.0;
+  o.dataDir = dir.string();
+  o.audioWav = (dir / "mix.wav").string();
+  RunApp(o, &RegisterTestContent);
+  std::ifstream in(o.audioWav, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  engine::WavData wav;
+  std::string error;
+  ASSERT_TRUE(engine::WavReader::Decode(bytes, wav, error)) << error;
+  EXPECT_EQ(wav.channels, 2);
+  EXPECT_EQ(wav.frequency, 48000);
+  EXPECT_NEAR(wav.frames(), 48000, 1);  // one simulated second, silent in this scene
   std::filesystem::remove_all(dir);
 }
 

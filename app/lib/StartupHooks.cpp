@@ -1,12 +1,20 @@
 #include "app/lib/StartupHooks.h"
 
+#include "audio/QamEnhancedCombatAudioRuntime.h"
+#include "audio/ZorAudioRuntime.h"
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
 #include "hud/MobileMatchControlsInstaller.h"
+#include "localization/ZorArabicTextRuntime.h"
+#include "localization/ZorLanguageSelectorLayoutRuntime.h"
+#include "localization/ZorLocalizationCoverageRuntime.h"
+#include "localization/ZorLocalizationRuntime.h"
+#include "localization/ZorLocalizedFontRuntime.h"
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/StarterRuntimeFixups.h"
 #include "match/StarterWorldGameplayInstaller.h"
+#include "networking/MatchNetworkRuntimeInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
 #include "world/SwimVolume.h"
 
@@ -17,6 +25,13 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       // Match core: the scene-loaded handler, subscribed before the first scene so it sees that scene's load too.
       {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
        &Zor::BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle},
+      // Localization: the stored language and the translation passes, the fonts, then the Arabic shaping.
+      {"ZorLocalizationRuntime.Bootstrap", &Zor::Localization::ZorLocalizationRuntime::Bootstrap},
+      {"ZorLocalizationCoverageRuntime.Bootstrap", &Zor::Localization::ZorLocalizationCoverageRuntime::Bootstrap},
+      {"ZorLocalizedFontRuntime.Bootstrap", &Zor::Localization::ZorLocalizedFontRuntime::Bootstrap},
+      {"ZorArabicTextRuntime.Bootstrap", &Zor::Localization::ZorArabicTextRuntime::Bootstrap},
+      // Audio: the persistent sound service.
+      {"ZorAudioRuntime.Bootstrap", &Zor::Audio::ZorAudioRuntime::Bootstrap},
       // Bots: the release gate starts closed.
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
   };
@@ -36,7 +51,14 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"DynamicWeaponLootRuntime.InstallForFirstScene",
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},
       {"SwimVolume.InstallAuthoredWater", &Zor::World::SwimVolume::InstallAuthoredWater},
+      // Match networking: the online runtime of a first "Match" scene with a signed-in match room.
+      {"MatchNetworkRuntimeInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::MatchNetworkRuntimeInstaller::InstallAfterSceneLoad},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
+      // Localization: the language button moves into the lobby's safe root when starting in the lobby.
+      {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
+      // Audio: other players' gunshots, in whatever scene comes first.
+      {"QamEnhancedCombatAudioRuntime.Bootstrap", &Zor::Audio::QamEnhancedCombatAudioRuntime::Bootstrap},
   };
 }
 

@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "audio/QamEnhancedCombatAudioRuntime.h"
+#include "backend/MatchRoomState.h"
+#include "backend/SupabaseSession.h"
+#include "content/NetworkContent.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Resources.h"
 #include "engine/render/Camera.h"
 #include "engine/testing/EngineTest.h"
 #include "match/MatchManager.h"
@@ -72,6 +81,39 @@ TEST_F(StartupHooksTest, StartingInTheMatchSceneAssemblesOnce) {
   EXPECT_EQ(log().CountContaining("ZOR Match: runtime path ready"), 2);
 }
 
+TEST_F(StartupHooksTest, LanguageAndSoundServicesStartBeforeTheFirstSceneInTheirOrder) {
+  std::vector<std::string> names;
+  for (const auto& hook : BeforeFirstSceneHooks()) names.push_back(hook.name);
+  const auto at = [&](const char* name) {
+    const auto it = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(it, names.end()) << name;
+    return it - names.begin();
+  };
+  const char* order[] = {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
+                         "ZorLocalizationRuntime.Bootstrap",
+                         "ZorLocalizationCoverageRuntime.Bootstrap",
+                         "ZorLocalizedFontRuntime.Bootstrap",
+                         "ZorArabicTextRuntime.Bootstrap",
+                         "ZorAudioRuntime.Bootstrap",
+                         "ProductionBotAgent.ResetStartupGate"};
+  for (std::size_t i = 1; i < std::size(order); ++i) EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i];
+
+  Boot("Lobby");
+  for (const char* object : {"ZorLocalizationRuntime", "ZorLocalizationCoverageRuntime", "ZorLocalizedFontRuntime",
+                             "ZorArabicTextRuntime", "ZorAudioRuntime"}) {
+    auto* go = engine::GameObject::Find(object);
+    ASSERT_NE(go, nullptr) << object;
+    EXPECT_TRUE(go->isPersistent()) << object;
+  }
+  EXPECT_NE(engine::GameObject::Find("ZorLanguageSelectorLayoutRuntime"), nullptr);
+  ASSERT_NE(engine::GameObject::Find("QAM_EnhancedCombatAudio"), nullptr);
+  EXPECT_TRUE(engine::GameObject::Find("QAM_EnhancedCombatAudio")->isPersistent());
+  Load("Match");
+  EXPECT_EQ(engine::FindObjectsOfType<Zor::Audio::QamEnhancedCombatAudioRuntime>().size(), 1u);
+  EXPECT_NE(engine::GameObject::Find("ZorAudioRuntime"), nullptr);
+  EXPECT_EQ(engine::GameObject::Find("ZorLanguageSelectorLayoutRuntime"), nullptr);
+}
+
 TEST_F(StartupHooksTest, RegisteringTwiceSubscribesOnce) {
   const auto before = engine::SceneManager::sceneLoaded().count();
   BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle();
@@ -99,6 +141,20 @@ TEST_F(StartupHooksTest, AnAuthoredAssemblerGetsNoSecondOne) {
   EXPECT_EQ(Assemblers(), 1);
   EXPECT_NE(engine::GameObject::Find("AuthoredAssembler"), nullptr);
   EXPECT_EQ(log().CountContaining("ZOR Match: runtime path ready"), 1);
+}
+
+TEST_F(StartupHooksTest, StartingInASignedInMatchWithARoomInstallsTheOnlineRuntimeOnce) {
+  Content::RegisterNetworkContent();
+  Backend::SupabaseSession::Save("token", "refresh", "user-1");
+  engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
+      ->AddComponent<Backend::MatchRoomState>()
+      ->SetMatch("m-1", "solo", "eu", 32, 2);
+  Boot("Match");
+  // The assembler and the after-first-scene hook both asked; the objects exist once.
+  EXPECT_EQ(engine::GameObject::FindAll("CloudflareMatchTransport", true).size(), 1u);
+  EXPECT_EQ(engine::GameObject::FindAll("NetworkSessionManager", true).size(), 1u);
+  EXPECT_EQ(engine::GameObject::FindAll("MatchNetworkRuntimeConfig", true).size(), 1u);
+  engine::Resources::Clear();
 }
 
 }  // namespace

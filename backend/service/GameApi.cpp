@@ -161,6 +161,32 @@ nlohmann::json GameApi::DeleteAccount(const std::string& userId)
     return {{"message", "Account deleted"}};
 }
 
+template <class F>
+auto GameApi::Guarded(std::string_view what, F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const std::exception& failure) {
+        if (errorLog_) {
+            errorLog_(fmt::format("relay {} failed: {}", what, failure.what()));
+        }
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> GameApi::AuthenticateToken(std::string_view token)
+{
+    if (token.empty()) {
+        return std::nullopt;
+    }
+    return Guarded("sign-in check", [&] { return accounts_.Authenticate(token); });
+}
+
+std::optional<RoomService::LiveRoom> GameApi::FindLiveRoom(const std::string& roomId)
+{
+    return Guarded("room lookup", [&] { return rooms_.FindLiveRoom(roomId); });
+}
+
 ApiReply GameApi::Handle(const ApiRequest& request)
 {
     try {

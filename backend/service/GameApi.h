@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zor::Backend::Service {
@@ -52,6 +54,10 @@ public:
     // Deletes the account and everything it owns in one transaction (DELETE "/account" and the hosted
     // "delete-account" function).
     nlohmann::json DeleteAccount(const std::string& userId);
+    // For the match relay; never throw (a failure reads as none and goes to the error log). The user a bearer
+    // token acts for, and a live room with its members.
+    std::optional<std::string> AuthenticateToken(std::string_view token);
+    std::optional<RoomService::LiveRoom> FindLiveRoom(const std::string& roomId);
     // Receives one line for every request that failed inside the server (storage or internal errors).
     void SetErrorLog(std::function<void(const std::string&)> sink) { errorLog_ = std::move(sink); }
 
@@ -72,6 +78,8 @@ private:
         std::function<nlohmann::json(const Call&)> handler;
     };
     void AddRoutes();
+    template <class F>
+    auto Guarded(std::string_view what, F&& f) -> decltype(f());
     void Add(std::string method, std::string_view pattern, bool needsToken,
              std::function<nlohmann::json(const Call&)> handler);
     nlohmann::json RuntimeSetting(const std::string& key);

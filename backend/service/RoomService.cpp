@@ -166,6 +166,25 @@ void RoomService::LeaveOpenRooms(const std::string& userId, const std::string& e
     }
 }
 
+std::optional<RoomService::LiveRoom> RoomService::FindLiveRoom(const std::string& roomId)
+{
+    const auto rooms = db_.Query("SELECT id, ruleset, created_at FROM rooms WHERE id = ? AND status = 'open' AND "
+                                 "created_at > ?",
+                                 {roomId, LiveSince()});
+    if (rooms.empty()) {
+        return std::nullopt;
+    }
+    LiveRoom room;
+    room.id = rooms.front().Text(0);
+    room.ruleset = rooms.front().Text(1);
+    room.createdAtMs = rooms.front().Int(2);
+    room.endsAtMs = room.createdAtMs + settings_.roomMaxAgeMs;
+    for (const auto& row : db_.Query("SELECT user_id FROM room_members WHERE room_id = ? ORDER BY join_order", {roomId})) {
+        room.members.push_back(row.Text(0));
+    }
+    return room;
+}
+
 nlohmann::json RoomService::RoomRecord(const std::string& roomId)
 {
     const auto rooms = db_.Query(

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Zor::Backend::Service {
 
@@ -25,6 +26,15 @@ struct ServiceSettings;
 // on every "/matchmaking/join" and "/rooms/current", so a waiting player finds the room on the next poll.
 class RoomService {
 public:
+    // A live room as the match relay needs it.
+    struct LiveRoom {
+        std::string id;
+        std::string ruleset;
+        std::vector<std::string> members;  // user ids, in join order
+        std::int64_t createdAtMs = 0;
+        std::int64_t endsAtMs = 0;  // it stops being live at this time (the room age limit)
+    };
+
     RoomService(Database& db, const Clock& clock, const ServiceSettings& settings, const PresenceService& presence);
 
     // POST "/rooms": a new room hosted by the caller; a squad leader's "squad" room takes in the whole squad.
@@ -58,6 +68,8 @@ public:
     void FinishMatch(const std::string& userId, const std::string& roomId);
     // Removes the user from queue and rooms and hands hosted rooms to another member (or deletes them).
     void ForgetUser(const std::string& userId);
+    // The live room with this id and its members, or none (the match relay asks before it lets a player in).
+    std::optional<LiveRoom> FindLiveRoom(const std::string& roomId);
 
     // Room sizes are limited to this range.
     static constexpr int kMinPlayers = 2;

@@ -2,6 +2,7 @@
 
 #include "backend/service/testing/ApiTestHarness.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace Zor::Backend::Service {
@@ -231,7 +232,7 @@ TEST(RoomServiceTest, JoinByCodeAndLeaveOnlyTheCallersMembership)
     EXPECT_EQ(room["host_user_id"], guest.userId);
 }
 
-TEST(RoomServiceTest, RoomStopsBeingCurrentAfterAResultOrTheAgeLimit)
+TEST(RoomServiceTest, RoomStopsBeingCurrentAndLiveAfterAResultOrTheAgeLimit)
 {
     ServiceSettings settings = Matchmaking(2, 60'000);
     settings.roomMaxAgeMs = 30 * 60'000;
@@ -240,6 +241,17 @@ TEST(RoomServiceTest, RoomStopsBeingCurrentAfterAResultOrTheAgeLimit)
     const TestPlayer b = api.NewPlayer();
     api.Post("/matchmaking/join", kSolo, a.token);
     const std::string roomId = api.Post("/matchmaking/join", kSolo, b.token).body["room"]["id"];
+    // What the match relay asks: who a token acts for, and the live room with its members and its end.
+    GameApi& game = api.Host().Api();
+    EXPECT_EQ(game.AuthenticateToken(a.token), a.userId);
+    EXPECT_EQ(game.AuthenticateToken("not-a-token"), std::nullopt);
+    EXPECT_EQ(game.AuthenticateToken(""), std::nullopt);
+    const auto live = game.FindLiveRoom(roomId);
+    ASSERT_TRUE(live.has_value());
+    EXPECT_EQ(live->ruleset, "classic");
+    EXPECT_THAT(live->members, ::testing::UnorderedElementsAre(a.userId, b.userId));
+    EXPECT_EQ(live->endsAtMs, live->createdAtMs + settings.roomMaxAgeMs);
+    EXPECT_EQ(game.FindLiveRoom("no-such-room"), std::nullopt);
 
     ASSERT_EQ(api.Post("/profile/result",
                        {{"won", false}, {"kills", 0}, {"placement", 2}, {"room_id", roomId}, {"result_key", "room-" + roomId}},
@@ -251,6 +263,7 @@ TEST(RoomServiceTest, RoomStopsBeingCurrentAfterAResultOrTheAgeLimit)
 
     api.clock.AdvanceMs(settings.roomMaxAgeMs);
     EXPECT_EQ(api.Get("/rooms/current", b.token).body["status"], "none");
+    EXPECT_EQ(game.FindLiveRoom(roomId), std::nullopt);
     // A new join after the old match queues afresh.
     EXPECT_EQ(api.Post("/matchmaking/join", kSolo, b.token).body["status"], "waiting");
 }

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMonitor.h"
@@ -14,6 +15,108 @@
 namespace engine {
 namespace {
 constexpr std::size_t kKeptOneShots = 64;
+
+/// A clip position kept in float seconds lands a hair off whole frames; within 0.05 of one it is that frame.
+double SnapToFrame(double frame) {
+  const double whole = std::round(frame);
+  return std::fabs(frame - whole) < 0.05 ? whole : frame;
+}
+
+/// Adds output frames [first, frames) of `clip` read from clip frame `pos`, `step` clip frames per output frame
+/// (linear interpolation; a step of exactly 1 from a whole frame copies), at left and right gains.
+void AddClip(const AudioClip& clip, double pos, double step, bool loop, float gl, float gr, float* out,
+             std::size_t first, std::size_t frames) {
+  const int n = clip.samples();
+  const int ch = clip.channels();
+  if (n <= 0 || ch <= 0 || step == 0.0) return;
+  const float* d = clip.data().data();
+  const int right = ch > 1 ? 1 : 0;
+  std::size_t i = first;
+  if (step == 1.0) {
+    // Same rate, pitch 1: no resampling. A position off a whole frame is float drift of the play time; the nearest
+    // frame is the one meant.
+    auto at = static_cast<long long>(std::llround(pos));
+    while (i < frames) {
+      if (at < 0 || at >= n) {
+        if (!loop) return;
+        at = ((at % n) + n) % n;
+      }
+      const std::size_t count = std::min(frames - i, static_cast<std::size_t>(n - at));
+      const float* __restrict src = d + at * ch;
+      float* __restrict dst = out + i * 2;
+      if (ch == 1) {
+        for (std::size_t k = 0; k < count; ++k) {
+          dst[2 * k] += src[k] * gl;
+          dst[2 * k + 1] += src[k] * gr;
+        }
+      } else {
+        for (std::size_t k = 0; k < count; ++k) {
+          dst[2 * k] += src[k * ch] * gl;
+          dst[2 * k + 1] += src[k * ch + right] * gr;
+        }
+      }
+      i += count;
+      at += static_cast<long long>(count);
+    }
+    return;
+  }
+  const double length = static_cast<double>(n);
+  while (i < frames) {
+    if (pos < 0.0 || pos >= length) {
+      if (!loop) return;
+      pos -= std::floor(pos / length) * length;
+    }
+    // Frames whose both neighbours lie inside the clip go in one run without further checks; the frame that needs
+    // the clip's first frame (a loop's seam) or the last one goes alone below.
+    const double room = step > 0.0 ? (length - 1.0 - pos) / step : pos / -step;
+    std::size_t run = room < 1.0 ? 0 : std::min(frames - i, static_cast<std::size_t>(room));
+    if (run > 0 && step > 0.0 && ch == 1) {
+      // Forward through a mono clip (the usual case): the position in 32.32 fixed point, so the inner loop is a few
+      // integer steps and one multiply-add.
+      constexpr double kOne = 4294967296.0;
+      auto at = static_cast<std::uint64_t>(pos * kOne);
+      const auto inc = static_cast<std::uint64_t>(step * kOne);
+      float* dst = out + i * 2;
+      for (std::size_t k = 0; k < run; ++k, at += inc) {
+        const auto i0 = static_cast<std::size_t>(at >> 32);
+        const float f = static_cast<float>(static_cast<std::uint32_t>(at)) * (1.0f / 4294967296.0f);
+        const float a = d[i0];
+        const float v = a + (d[i0 + 1] - a) * f;
+        dst[2 * k] += v * gl;
+        dst[2 * k + 1] += v * gr;
+      }
+      i += run;
+      pos = static_cast<double>(at) / kOne;
+      continue;
+    }
+    if (run > 0) {
+      float* dst = out + i * 2;
+      for (std::size_t k = 0; k < run; ++k) {
+        const double p = pos + step * static_cast<double>(k);
+        const auto i0 = static_cast<std::size_t>(p);
+        const std::size_t i1 = std::min(i0 + 1, static_cast<std::size_t>(n - 1));
+        const auto f = static_cast<float>(p - static_cast<double>(i0));
+        const float l0 = d[i0 * ch], r0 = d[i0 * ch + right];
+        dst[2 * k] += (l0 + (d[i1 * ch] - l0) * f) * gl;
+        dst[2 * k + 1] += (r0 + (d[i1 * ch + right] - r0) * f) * gr;
+      }
+      i += run;
+      pos += step * static_cast<double>(run);
+      continue;
+    }
+    // One frame at the seam: the next frame of a loop is its first.
+    const int i0 = std::min(static_cast<int>(pos), n - 1);
+    const int i1 = i0 + 1 < n ? i0 + 1 : (loop ? 0 : i0);
+    const auto f = static_cast<float>(pos - i0);
+    const float l0 = d[i0 * ch], l1 = d[i1 * ch];
+    const float r0 = d[i0 * ch + right], r1 = d[i1 * ch + right];
+    out[2 * i] += (l0 + (l1 - l0) * f) * gl;
+    out[2 * i + 1] += (r0 + (r1 - r0) * f) * gr;
+    ++i;
+    pos += step;
+  }
+}
+
 }  // namespace
 
 AudioSource* AudioSource::PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position, float volume) {
@@ -135,15 +238,28 @@ int AudioSource::timeSamples() const {
   return std::min(clip_->samples() - 1, static_cast<int>(time_ * static_cast<float>(clip_->frequency())));
 }
 
-float AudioSource::AudibleVolume(float baseVolume) const {
+AudioHearing AudioHearing::Now() {
+  AudioHearing h;
+  h.listener = AudioListener::Find();
+  if (h.listener) {
+    h.position = h.listener->transform()->position();
+    h.right = h.listener->transform()->right();
+  }
+  h.volume = AudioListener::volume();
+  h.paused = AudioListener::pause();
+  return h;
+}
+
+float AudioSource::AudibleVolume(float baseVolume) const { return HeardBy(AudioHearing::Now(), baseVolume); }
+
+float AudioSource::HeardBy(const AudioHearing& hearing, float baseVolume) const {
   if (mute_) return 0.0f;
-  if (AudioListener::pause() && !ignoreListenerPause_) return 0.0f;
-  AudioListener* listener = AudioListener::Find();
-  if (!listener) return 0.0f;  // nobody listens
+  if (hearing.paused && !ignoreListenerPause_) return 0.0f;
+  if (!hearing.listener) return 0.0f;  // nobody listens
   float gain = baseVolume;
-  if (!ignoreListenerVolume_) gain *= AudioListener::volume();
+  if (!ignoreListenerVolume_) gain *= hearing.volume;
   if (spatialBlend_ > 0.0f) {
-    const float d = Vector3::Distance(transform()->position(), listener->transform()->position());
+    const float d = Vector3::Distance(transform()->position(), hearing.position);
     float attenuation;
     if (d <= minDistance_) {
       attenuation = 1.0f;
@@ -172,6 +288,42 @@ void AudioSource::Record(const std::shared_ptr<AudioClip>& clip, float volume, b
   r.spatialBlend = spatialBlend_;
   r.audibleVolume = AudibleVolume(volume);
   AudioMonitor::Record(std::move(r));
+}
+
+void AudioSource::MixInto(std::span<float> stereo, int sampleRate, const AudioHearing& hearing) const {
+  if (paused_ || sampleRate <= 0) return;
+  if (hearing.paused && !ignoreListenerPause_) return;
+  const float heard = HeardBy(hearing, 1.0f);  // listener, roll-off and mute; linear in the volume
+  // A sound quieter than half the last step of 16-bit output adds nothing anyone can hear (or a WAV file keeps).
+  constexpr float kInaudible = 1.0f / 65536.0f;
+  if (heard < kInaudible) return;
+  float pan = panStereo_ * (1.0f - spatialBlend_);
+  if (spatialBlend_ > 0.0f) {
+    const Vector3 toSource = transform()->position() - hearing.position;
+    const float distance = toSource.magnitude();
+    if (distance > 1e-4f) pan += spatialBlend_ * Vector3::Dot(toSource / distance, hearing.right);
+  }
+  pan = Mathf::Clamp(pan, -1.0f, 1.0f);
+  const float left = pan > 0.0f ? 1.0f - pan : 1.0f;
+  const float right = pan < 0.0f ? 1.0f + pan : 1.0f;
+  const std::size_t frames = stereo.size() / 2;
+  const double rate = static_cast<double>(sampleRate);
+  if (playing_ && clip_ && volume_ * heard >= kInaudible) {
+    const float gain = volume_ * heard;
+    const auto first = std::min(frames, static_cast<std::size_t>(static_cast<double>(delay_) * rate));
+    const double freq = static_cast<double>(clip_->frequency());
+    AddClip(*clip_, SnapToFrame(static_cast<double>(time_) * freq), static_cast<double>(pitch_) * freq / rate, loop_,
+            gain * left, gain * right, stereo.data(), first, frames);
+  }
+  for (const AudioOneShot& shot : oneShots_) {
+    if (shot.remaining <= 0.0f || !shot.clip) continue;
+    const float gain = volume_ * shot.volumeScale * heard;
+    if (gain < kInaudible) continue;
+    const double freq = static_cast<double>(shot.clip->frequency());
+    const double at = static_cast<double>(shot.clip->length() - shot.remaining) * freq;
+    AddClip(*shot.clip, SnapToFrame(at), std::fabs(pitch_) * freq / rate, false, gain * left, gain * right,
+            stereo.data(), 0, frames);
+  }
 }
 
 void AudioSource::Advance(float dt) {

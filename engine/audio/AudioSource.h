@@ -4,6 +4,7 @@
 // One-shots play alongside the main clip, each for its clip's length. Every Play and one-shot is recorded with its
 // time (see AudioMonitor). A source with play-on-awake plays its clip whenever it is enabled; disabling stops it.
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,25 @@
 
 namespace engine {
 
+class AudioListener;
+
 /// How a 3D source fades with distance.
 enum class AudioRolloffMode {
   Logarithmic = 0,  ///< minDistance / distance beyond minDistance, silent from maxDistance on
   Linear = 1,       ///< from full at minDistance to silent at maxDistance
   Custom = 2        ///< treated as linear headless
+};
+
+/// Where and how sound is heard at one moment: the listener (none: nobody listens), where it is and which way is its
+/// right, and the listener's volume and pause. Taken once per mix step.
+struct AudioHearing {
+  const AudioListener* listener = nullptr;
+  Vector3 position;
+  Vector3 right{1.0f, 0.0f, 0.0f};
+  float volume = 1.0f;
+  bool paused = false;
+  /// The first enabled listener and the listener settings now.
+  static AudioHearing Now();
 };
 
 /// A one-shot started on a source.
@@ -104,6 +119,11 @@ class AudioSource final : public Behaviour {
   /// spatial blend, the listener volume and pause, and mute applied.
   float AudibleVolume(float baseVolume) const;
 
+  /// Adds what the source sounds like from its present state into `stereo` (interleaved left/right frames at
+  /// `sampleRate`): the clip while playing (after its delay, wrapping when looping) and the sounding one-shots, at
+  /// the pitch, each as loud as `hearing` says (see AudibleVolume), panned; a sound below 1/65536 is left out.
+  /// Changes nothing (called by the mixer before Advance).
+  void MixInto(std::span<float> stereo, int sampleRate, const AudioHearing& hearing) const;
   /// One presentation step of `dt` unscaled seconds (called by the engine).
   void Advance(float dt);
 
@@ -115,6 +135,8 @@ class AudioSource final : public Behaviour {
 
  private:
   void Record(const std::shared_ptr<AudioClip>& clip, float volume, bool oneShot);
+  /// AudibleVolume as `hearing` hears it.
+  float HeardBy(const AudioHearing& hearing, float baseVolume) const;
 
   std::shared_ptr<AudioClip> clip_;
   float volume_ = 1.0f;

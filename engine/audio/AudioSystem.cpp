@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Microphone.h"
 #include "engine/core/Application.h"
@@ -21,6 +22,7 @@ void AudioSystem::Ensure() {
 void AudioSystem::Step() {
   const float dt = Time::unscaledDeltaTime();
   const auto found = FindObjectsOfType<AudioSource>(false);
+  AudioMixer::Step(dt, found);  // what this step sounds like, from the sources' state before they advance
   for (const Ref<AudioSource>& ref : std::vector<Ref<AudioSource>>(found.begin(), found.end())) {
     AudioSource* s = ref.get();
     if (s && s->enabled()) s->Advance(dt);

@@ -19,6 +19,11 @@
 // - malformed JSON throws JsonError (message with the byte offset) and leaves the target untouched; the top-level
 //   value must be an object (bare arrays go through ArrayFromJson / ArrayToJson).
 // TryFromJson is the non-throwing form for boundaries that prefer an error value.
+// Strict reading (TryFromJsonStrict), for input from outside that must be refused rather than defaulted: a missing
+// key still leaves its field as it was and unknown keys are still ignored, but a value of the wrong JSON type, a null
+// (except into an optional, which it clears), a number that is not finite in its field's type and a number read into
+// an integer that is not a whole number within the type's range all fail the whole read.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -60,7 +65,7 @@ inline constexpr bool kAlwaysFalse = false;
 template <class T>
 void Write(JsonWriter& w, const T& v);
 
-template <class T>
+template <class T, bool Strict = false>
 bool Read(JsonReader& r, T& v);
 
 template <class T>
@@ -74,7 +79,7 @@ void WriteRecord(JsonWriter& w, const T& record) {
 }
 
 /// Reads the members of an object (positioned at '{') into the record's fields.
-template <class T>
+template <class T, bool Strict = false>
 void ReadRecordMembers(JsonReader& r, T& record) {
   r.BeginObject();
   std::string_view key;
@@ -83,7 +88,7 @@ void ReadRecordMembers(JsonReader& r, T& record) {
     record.VisitFields([&](const char* name, auto& field) {
       if (!matched && key == name) {
         matched = true;
-        Read(r, field);
+        Read<std::remove_cvref_t<decltype(field)>, Strict>(r, field);
       }
     });
     if (!matched) r.Skip();
@@ -147,6 +152,27 @@ void Write(JsonWriter& w, const T& v) {
   }
 }
 
+/// A strict read of a whole number within the range of I (through a double: for types of at most 32 bits).
+template <class I>
+I ExactInteger(JsonReader& r) {
+  const double v = r.ReadDouble();
+  if (!std::isfinite(v) || v != std::trunc(v) || v < static_cast<double>(std::numeric_limits<I>::min()) ||
+      v > static_cast<double>(std::numeric_limits<I>::max()))
+    r.Fail("expected a whole number within the field's range");
+  return static_cast<I>(v);
+}
+
+template <class F>
+F FiniteNumber(JsonReader& r) {
+  F v;
+  if constexpr (std::is_same_v<F, float>)
+    v = r.ReadFloat();
+  else
+    v = r.ReadDouble();
+  if (!std::isfinite(v)) r.Fail("expected a finite number");
+  return v;
+}
+
 template <class I>
 I ClampInteger(JsonReader& r) {
   if constexpr (std::is_signed_v<I>) {
@@ -162,7 +188,8 @@ I ClampInteger(JsonReader& r) {
 }
 
 /// Reads x/y/z/w members into the float pointers given (null: ignored key).
-inline void ReadComponents(JsonReader& r, float* x, float* y, float* z, float* w) {
+template <bool Strict = false>
+void ReadComponents(JsonReader& r, float* x, float* y, float* z, float* w) {
   r.BeginObject();
   std::string_view key;
   for (bool first = true; r.NextMember(key, first);) {
@@ -185,18 +212,30 @@ inline void ReadComponents(JsonReader& r, float* x, float* y, float* z, float* w
           break;
       }
     }
-    if (target && r.Peek() == JsonKind::Number)
-      *target = r.ReadFloat();
-    else
-      r.Skip();
+    if constexpr (Strict) {
+      if (!target) {
+        r.Skip();
+      } else if (r.Peek() == JsonKind::Number) {
+        *target = FiniteNumber<float>(r);
+      } else {
+        r.Fail("expected a number");
+      }
+    } else {
+      if (target && r.Peek() == JsonKind::Number)
+        *target = r.ReadFloat();
+      else
+        r.Skip();
+    }
   }
 }
 
-/// Reads one value into `v`; false (value skipped, `v` untouched) for null or a value of the wrong JSON type.
-template <class T>
+/// Reads one value into `v`; false (value skipped, `v` untouched) for null or a value of the wrong JSON type. Strict:
+/// such a value throws JsonError instead, and a null clears an optional.
+template <class T, bool Strict>
 bool Read(JsonReader& r, T& v) {
   const JsonKind kind = r.Peek();
   auto mismatch = [&r] {
+    if constexpr (Strict) r.Fail("a value of the wrong type");
     r.Skip();
     return false;
   };
@@ -205,24 +244,39 @@ bool Read(JsonReader& r, T& v) {
     v = r.ReadBool();
   } else if constexpr (std::is_enum_v<T>) {
     if (kind != JsonKind::Number) return mismatch();
-    v = static_cast<T>(ClampInteger<std::underlying_type_t<T>>(r));
+    if constexpr (Strict)
+      v = static_cast<T>(ExactInteger<std::underlying_type_t<T>>(r));
+    else
+      v = static_cast<T>(ClampInteger<std::underlying_type_t<T>>(r));
   } else if constexpr (std::is_integral_v<T>) {
     if (kind != JsonKind::Number) return mismatch();
-    v = ClampInteger<T>(r);
-  } else if constexpr (std::is_same_v<T, float>) {
+    if constexpr (Strict && sizeof(T) <= 4)
+      v = ExactInteger<T>(r);
+    else
+      v = ClampInteger<T>(r);
+  } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
     if (kind != JsonKind::Number) return mismatch();
-    v = r.ReadFloat();
-  } else if constexpr (std::is_same_v<T, double>) {
-    if (kind != JsonKind::Number) return mismatch();
-    v = r.ReadDouble();
+    if constexpr (Strict)
+      v = FiniteNumber<T>(r);
+    else if constexpr (std::is_same_v<T, float>)
+      v = r.ReadFloat();
+    else
+      v = r.ReadDouble();
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (kind != JsonKind::String) return mismatch();
     r.ReadString(v);
   } else if constexpr (IsOptional<T>::value) {
-    if (kind == JsonKind::Null) return mismatch();
+    if (kind == JsonKind::Null) {
+      if constexpr (Strict) {
+        r.ReadNull();
+        v.reset();
+        return true;
+      }
+      return mismatch();
+    }
     typename T::value_type value{};
     if (v) value = *v;  // a nested record overwrites in place
-    if (!Read(r, value)) return false;
+    if (!Read<typename T::value_type, Strict>(r, value)) return false;
     v = std::move(value);
   } else if constexpr (IsVector<T>::value) {
     if (kind != JsonKind::Array) return mismatch();
@@ -230,32 +284,32 @@ bool Read(JsonReader& r, T& v) {
     r.BeginArray();
     for (bool first = true; r.NextElement(first);) {
       out.emplace_back();
-      Read(r, out.back());
+      Read<typename T::value_type, Strict>(r, out.back());
     }
     v = std::move(out);
   } else if constexpr (std::is_same_v<T, Vector2>) {
     if (kind != JsonKind::Object) return mismatch();
-    ReadComponents(r, &v.x, &v.y, nullptr, nullptr);
+    ReadComponents<Strict>(r, &v.x, &v.y, nullptr, nullptr);
   } else if constexpr (std::is_same_v<T, Vector3>) {
     if (kind != JsonKind::Object) return mismatch();
-    ReadComponents(r, &v.x, &v.y, &v.z, nullptr);
+    ReadComponents<Strict>(r, &v.x, &v.y, &v.z, nullptr);
   } else if constexpr (std::is_same_v<T, Vector4> || std::is_same_v<T, Quaternion>) {
     if (kind != JsonKind::Object) return mismatch();
-    ReadComponents(r, &v.x, &v.y, &v.z, &v.w);
+    ReadComponents<Strict>(r, &v.x, &v.y, &v.z, &v.w);
   } else if constexpr (Record<T>) {
     if (kind != JsonKind::Object) return mismatch();
-    ReadRecordMembers(r, v);
+    ReadRecordMembers<T, Strict>(r, v);
   } else {
     static_assert(kAlwaysFalse<T>, "this type has no JSON form");
   }
   return true;
 }
 
-template <class T>
+template <class T, bool Strict = false>
 void ReadTopLevelRecord(std::string_view text, T& record) {
   JsonReader r(text);
   if (r.Peek() != JsonKind::Object) r.Fail("expected a JSON object");
-  ReadRecordMembers(r, record);
+  ReadRecordMembers<T, Strict>(r, record);
   r.Finish();
 }
 
@@ -294,6 +348,21 @@ template <json_detail::Record T>
 bool TryFromJson(std::string_view text, T& out, std::string* error = nullptr) {
   try {
     out = FromJson<T>(text);
+    return true;
+  } catch (const JsonError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+/// A strict read (see the rules at the top): true and `out` set on success; false, `out` untouched and `error` (when
+/// given) set to the reason otherwise.
+template <json_detail::Record T>
+bool TryFromJsonStrict(std::string_view text, T& out, std::string* error = nullptr) {
+  try {
+    T record{};
+    json_detail::ReadTopLevelRecord<T, true>(text, record);
+    out = std::move(record);
     return true;
   } catch (const JsonError& e) {
     if (error) *error = e.what();

@@ -186,6 +186,15 @@ std::string_view JsonReader::ScanString(std::string& scratch) {
   }
   scratch.assign(text_.data() + start, pos_ - start);
   while (true) {
+    // A run of plain characters goes over at once.
+    std::size_t run = pos_;
+    while (run < text_.size()) {
+      const auto p = static_cast<unsigned char>(text_[run]);
+      if (p == '"' || p == '\\' || p < 0x20) break;
+      ++run;
+    }
+    scratch.append(text_.data() + pos_, run - pos_);
+    pos_ = run;
     const auto c = static_cast<unsigned char>(Next());
     if (c == '"') return scratch;
     if (c < 0x20) {

@@ -152,6 +152,45 @@ TEST(JsonTest, NumbersIntoIntegersTruncateAndClamp) {
   EXPECT_EQ(v.s, Stance::Crouching);
 }
 
+TEST(JsonTest, StrictReadingRefusesWhatLenientReadingDefaults) {
+  // Each document reads leniently (with a default in place of the odd value) but fails a strict read.
+  const char* refused[] = {
+      R"({"alpha":"five"})",          R"({"flag":null})",          R"({"speed":true})",
+      R"({"zeta":7})",                R"({"held":[1]})",           R"({"items":[{"id":1}]})",
+      R"({"items":[null]})",          R"({"position":{"x":"1"}})", R"({"position":{"x":1e39}})",
+      R"({"utc":1e400})",             R"({"alpha":3.5})",          R"({"alpha":1e12})",
+      R"({"stance":1.7})",            R"({"numbers":[1,"2"]})",    R"({"rotation":null})",
+  };
+  for (const char* text : refused) {
+    Sample lenient;
+    EXPECT_TRUE(TryFromJson(text, lenient)) << text;
+    Sample strict;
+    strict.alpha = 99;
+    std::string error;
+    EXPECT_FALSE(TryFromJsonStrict(text, strict, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_EQ(strict.alpha, 99) << text;
+  }
+  // What a correct writer produces reads back the same; missing keys keep defaults; unknown keys are skipped;
+  // a null clears an optional, "" sets it empty.
+  Sample s;
+  s.alpha = 5;
+  s.note = "n";
+  s.extra = Item{"e", 4};
+  Sample back;
+  ASSERT_TRUE(TryFromJsonStrict(ToJson(s), back));
+  EXPECT_EQ(ToJson(back), ToJson(s));
+  Sample partial;
+  partial.note = "kept?";
+  ASSERT_TRUE(TryFromJsonStrict(R"({"note":null,"extra":null,"unknown":[null,{"x":true}],"alpha":-2.0})", partial));
+  EXPECT_FALSE(partial.note.has_value());
+  EXPECT_FALSE(partial.extra.has_value());
+  EXPECT_EQ(partial.alpha, -2);
+  EXPECT_EQ(partial.zeta, "z");
+  ASSERT_TRUE(TryFromJsonStrict(R"({"note":""})", partial));
+  EXPECT_EQ(partial.note, std::optional<std::string>(""));
+}
+
 TEST(JsonTest, MalformedDocumentsFailCleanlyAndLeaveTargetUntouched) {
   const char* bad[] = {"",           "   ",          "{",           R"({"alpha":})",        R"({"alpha":1,})",
                        "{'a':1}",    R"({"a":01})",  R"({"a":1.})", R"({"a":"\x"})",        R"({"a":"tab	"})",

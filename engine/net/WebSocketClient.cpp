@@ -391,21 +391,6 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
   }
 
   // ---- receive ----
-  /// Reads one whole message into readBuffer piece by piece, so that the keep-alive hears a long one arriving.
-  template <class Ws, class Handler>
-  void ReadMessage(Ws& ws, Handler handler) {
-    ws.async_read_some(readBuffer, 0,
-                       [this, self = shared_from_this(), &ws, handler = std::move(handler)](beast::error_code ec,
-                                                                                            std::size_t) mutable {
-                         ++heard;
-                         if (!ec && !ws.is_message_done()) {
-                           ReadMessage(ws, std::move(handler));
-                           return;
-                         }
-                         handler(ec);
-                       });
-  }
-
   void StartReceive(std::size_t maxBytes, Received done) {
     auto work = std::make_shared<WorkCount>();
     Post([this, self = shared_from_this(), maxBytes, done, work] {
@@ -423,49 +408,81 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
       ++heard;
       readBuffer.clear();
       WithWs([&](auto& ws) {
-        ws.read_message_max(std::max<std::size_t>(maxBytes, 1));
-        ReadMessage(ws, [this, self, done, work, &ws](beast::error_code ec) {
-          reading = false;
-          receiving = false;
-          if (!ec) {
-            WebSocketMessage message;
-            message.type = ws.got_text() ? WebSocketMessageType::Text : WebSocketMessageType::Binary;
-            message.data = beast::buffers_to_string(readBuffer.data());
-            readBuffer.clear();
-            done(std::move(message), std::nullopt);
-            return;
-          }
-          if (ec == websocket::error::closed) {
-            {
-              std::lock_guard lock(mutex);
-              const auto peer = ws.reason();
-              closeStatus = static_cast<int>(peer.code);
-              closeDescription.assign(peer.reason.data(), peer.reason.size());
-              closePending = false;
-              state.store(WebSocketState::Closed);
-            }
-            done(WebSocketMessage{WebSocketMessageType::Close, {}}, std::nullopt);
-            return;
-          }
-          if (ec == websocket::error::message_too_big) {
-            {
-              std::lock_guard lock(mutex);
-              closeStatus = 1009;
-              closeDescription = "Message too big";
-              closePending = false;
-              state.store(WebSocketState::Closed);
-            }
-            CloseTransport();
-            done(WebSocketMessage{WebSocketMessageType::TooLarge, {}}, std::nullopt);
-            return;
-          }
-          const std::string text = FailureText(ec);
-          Fail(text);
-          CloseTransport();
-          done(std::nullopt, text);
-        });
+        // The cap is counted here rather than by the stream: over TLS the stream's own refusal ends in a teardown
+        // error that hides the reason.
+        ws.read_message_max(0);
+        ReadPart(ws, maxBytes, done, work);
       });
     });
+  }
+
+  /// Reads the next part of a message, at most one byte past the cap, piece by piece so that the keep-alive hears a
+  /// long message arriving; a message over the cap is refused.
+  template <class Ws>
+  void ReadPart(Ws& ws, std::size_t maxBytes, Received done, std::shared_ptr<WorkCount> work) {
+    const std::size_t room = std::max<std::size_t>(maxBytes, 1) + 1 - readBuffer.size();
+    ws.async_read_some(readBuffer, room, [this, self = shared_from_this(), &ws, maxBytes, done, work](
+                                             beast::error_code ec, std::size_t) {
+      ++heard;
+      if (!ec && readBuffer.size() > std::max<std::size_t>(maxBytes, 1)) {
+        RefuseTooLarge(done);
+        return;
+      }
+      if (!ec && !ws.is_message_done()) {
+        ReadPart(ws, maxBytes, done, work);
+        return;
+      }
+      reading = false;
+      receiving = false;
+      if (!ec) {
+        WebSocketMessage message;
+        message.type = ws.got_text() ? WebSocketMessageType::Text : WebSocketMessageType::Binary;
+        message.data = beast::buffers_to_string(readBuffer.data());
+        readBuffer.clear();
+        done(std::move(message), std::nullopt);
+        return;
+      }
+      if (ec == websocket::error::closed) {
+        {
+          std::lock_guard lock(mutex);
+          const auto peer = ws.reason();
+          closeStatus = static_cast<int>(peer.code);
+          closeDescription.assign(peer.reason.data(), peer.reason.size());
+          closePending = false;
+          state.store(WebSocketState::Closed);
+        }
+        done(WebSocketMessage{WebSocketMessageType::Close, {}}, std::nullopt);
+        return;
+      }
+      const std::string text = FailureText(ec);
+      Fail(text);
+      CloseTransport();
+      done(std::nullopt, text);
+    });
+  }
+
+  /// A message over the cap: the socket reads as closed with 1009 at once, and the close frame goes out after the
+  /// queued sends (the rest of the message is discarded while the close handshake waits for the peer's answer).
+  void RefuseTooLarge(const Received& done) {
+    reading = false;
+    receiving = false;
+    readBuffer.clear();
+    {
+      std::lock_guard lock(mutex);
+      closeStatus = 1009;
+      closeDescription = "Message too big";
+      closePending = true;
+      state.store(WebSocketState::Closed);
+    }
+    Outgoing close;
+    close.close = true;
+    close.code = 1009;
+    close.data = "Message too big";
+    close.work = std::make_shared<WorkCount>();
+    close.done = [work = close.work](std::optional<std::string>) {};
+    queue.push_back(std::move(close));
+    WriteNext();
+    done(WebSocketMessage{WebSocketMessageType::TooLarge, {}}, std::nullopt);
   }
 
   // ---- abort and deadlines ----

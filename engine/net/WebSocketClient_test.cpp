@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/MainThread.h"
@@ -11,6 +13,7 @@
 #include "engine/testing/EngineTest.h"
 #include "engine/testing/LoopbackWebSocketServer.h"
 #include "engine/testing/TestCertificates.h"
+#include "engine/testing/WallClockWait.h"
 
 namespace engine {
 namespace {
@@ -184,31 +187,54 @@ TEST_F(WebSocketClientTest, HandshakeFailuresAreReported) {
 }
 
 TEST_F(WebSocketClientTest, OverCapMessageIsRefusedAndExactCapAccepted) {
-  LoopbackWebSocketServer server(EchoHandlers());
-  WebSocketClient client;
-  auto inbox = ConnectWithInbox(client, server);
-  ASSERT_TRUE(inbox);
-  client.SendTextAsync("big:65536", [](auto) {});
-  client.SendTextAsync("binary", [](auto) {});
-  client.SendTextAsync("big:65537", [](auto) {});
-  ASSERT_TRUE(RunUntil([&] { return inbox->ended.load(); }));
-  std::lock_guard lock(inbox->mutex);
-  ASSERT_EQ(inbox->messages.size(), 3u);
-  EXPECT_EQ(inbox->messages[0].type, WebSocketMessageType::Text);
-  EXPECT_EQ(inbox->messages[0].data.size(), 65536u);
-  EXPECT_EQ(inbox->messages[1].type, WebSocketMessageType::Binary);
-  EXPECT_EQ(inbox->messages[1].data, std::string("\x00\x01\x02", 3));
-  EXPECT_EQ(inbox->messages[2].type, WebSocketMessageType::TooLarge);
-  EXPECT_EQ(client.state(), WebSocketState::Closed);
-  EXPECT_EQ(client.closeStatus(), 1009);
+  // Alike over ws and wss; the server sees the 1009 close frame.
+  TrustStore::SetCaFile(certs_.caFile());
+  for (bool tls : {false, true}) {
+    std::mutex mutex;
+    std::optional<int> serverSawCode;
+    auto handlers = EchoHandlers();
+    handlers.onClose = [&](LoopbackWebSocketServer::Connection&, int code, const std::string&) {
+      std::lock_guard lock(mutex);
+      serverSawCode = code;
+    };
+    LoopbackWebSocketServer server({tls ? &certs_ : nullptr}, handlers);
+    WebSocketClient client;
+    auto inbox = ConnectWithInbox(client, server);
+    ASSERT_TRUE(inbox);
+    client.SendTextAsync("big:65536", [](auto) {});
+    client.SendTextAsync("binary", [](auto) {});
+    client.SendTextAsync("big:65537", [](auto) {});
+    client.SendTextAsync("after", [](auto) {});
+    ASSERT_TRUE(RunUntil([&] { return inbox->ended.load(); }));
+    {
+      std::lock_guard lock(inbox->mutex);
+      ASSERT_EQ(inbox->messages.size(), 3u) << tls;
+      EXPECT_EQ(inbox->messages[0].type, WebSocketMessageType::Text);
+      EXPECT_EQ(inbox->messages[0].data.size(), 65536u);
+      EXPECT_EQ(inbox->messages[1].type, WebSocketMessageType::Binary);
+      EXPECT_EQ(inbox->messages[1].data, std::string("\x00\x01\x02", 3));
+      EXPECT_EQ(inbox->messages[2].type, WebSocketMessageType::TooLarge) << tls;
+    }
+    EXPECT_EQ(client.state(), WebSocketState::Closed);
+    EXPECT_EQ(client.closeStatus(), 1009);
+    // The server's side ends on its own thread, which no frame reports: wait on the wall clock.
+    ASSERT_TRUE(engine::testing::WaitOnWallClock([&] {
+      std::lock_guard lock(mutex);
+      return serverSawCode.has_value();
+    }));
+    EXPECT_EQ(serverSawCode, 1009) << tls;
+    EXPECT_TRUE(Settled());
+  }
 }
 
 TEST_F(WebSocketClientTest, ServerCloseCodeAndClientCloseAreReported) {
+  // What the server saw of the second connection's close (the first one's end may be reported late).
   std::mutex mutex;
   std::optional<int> serverSawCode;
   std::string serverSawReason;
   auto handlers = EchoHandlers();
-  handlers.onClose = [&](LoopbackWebSocketServer::Connection&, int code, const std::string& reason) {
+  handlers.onClose = [&](LoopbackWebSocketServer::Connection& c, int code, const std::string& reason) {
+    if (c.id() != 2) return;
     std::lock_guard lock(mutex);
     serverSawCode = code;
     serverSawReason = reason;
@@ -249,10 +275,11 @@ TEST_F(WebSocketClientTest, ServerCloseCodeAndClientCloseAreReported) {
   EXPECT_EQ(closeError, std::nullopt);
   EXPECT_EQ(leaving.state(), WebSocketState::Closed);
   EXPECT_EQ(leaving.closeStatus(), 1000);
-  ASSERT_TRUE(RunUntil([&] {
+  // The server's thread reports the close: no frame does.
+  engine::testing::WaitOnWallClock([&] {
     std::lock_guard lock(mutex);
     return serverSawCode.has_value();
-  }));
+  });
   std::lock_guard lock(mutex);
   EXPECT_EQ(serverSawCode, 1000);
   EXPECT_EQ(serverSawReason, "leave");

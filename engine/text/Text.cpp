@@ -331,34 +331,57 @@ std::string JoinParts(std::span<const Part> parts, std::string_view separator) {
 
 }  // namespace
 
+char32_t DecodeUtf8(std::string_view utf8, std::size_t& pos) { return DecodeNext(utf8, pos); }
+
 std::u16string ToUtf16(std::string_view utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
+  // Never more code units than bytes: written in place, then cut to length.
+  std::u16string out(utf8.size(), u'\0');
+  std::size_t n = 0;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t cp = DecodeNext(utf8, pos);
     if (cp >= 0x10000) {
       const char32_t v = cp - 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+      out[n++] = static_cast<char16_t>(0xD800 + (v >> 10));
+      out[n++] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      out[n++] = static_cast<char16_t>(cp);
     }
   }
+  out.resize(n);
   return out;
 }
 
 std::string ToUtf8(std::u16string_view utf16) {
-  std::string out;
-  out.reserve(utf16.size());
+  // At most three bytes per code unit: written in place, then cut to length.
+  std::string out(utf16.size() * 3, '\0');
+  std::size_t n = 0;
+  const auto put = [&out, &n](char32_t c) {
+    if (c < 0x80) {
+      out[n++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      out[n++] = static_cast<char>(0xC0 | (c >> 6));
+      out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out[n++] = static_cast<char>(0xE0 | (c >> 12));
+      out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out[n++] = static_cast<char>(0xF0 | (c >> 18));
+      out[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     const char32_t u = utf16[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+      put(0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));  // a pair: four bytes for two units
       ++i;
     } else {
-      AppendUtf8(out, IsSurrogate(u) ? kReplacementCharacter : u);
+      put(IsSurrogate(u) ? kReplacementCharacter : u);
     }
   }
+  out.resize(n);
   return out;
 }
 
@@ -418,7 +441,12 @@ std::string Utf16Substring(std::string_view utf8, std::size_t start, std::size_t
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  return Folded(a) == Folded(b);
+  // Code point by code point, without building the folded texts.
+  std::size_t pa = 0, pb = 0;
+  while (pa < a.size() && pb < b.size()) {
+    if (ToUpperInvariant(DecodeNext(a, pa)) != ToUpperInvariant(DecodeNext(b, pb))) return false;
+  }
+  return pa == a.size() && pb == b.size();
 }
 
 int CompareOrdinal(std::string_view a, std::string_view b) {
@@ -433,9 +461,13 @@ int CompareOrdinal(std::string_view a, std::string_view b) {
 int CompareOrdinalIgnoreCase(std::string_view a, std::string_view b) { return CompareCodePoints(Folded(a), Folded(b)); }
 
 bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix) {
-  const std::u32string fs = Folded(s);
-  const std::u32string fp = Folded(prefix);
-  return std::u32string_view(fs).starts_with(fp);
+  // Code point by code point, only as far as the prefix goes.
+  std::size_t ps = 0, pp = 0;
+  while (pp < prefix.size()) {
+    if (ps >= s.size()) return false;
+    if (ToUpperInvariant(DecodeNext(s, ps)) != ToUpperInvariant(DecodeNext(prefix, pp))) return false;
+  }
+  return true;
 }
 
 bool EndsWithIgnoreCase(std::string_view s, std::string_view suffix) {

@@ -25,6 +25,9 @@ std::string ToUtf8(std::u16string_view utf16);
 std::u32string ToUtf32(std::string_view utf8);
 // UTF-8 of the code points; surrogates and values above U+10FFFF become U+FFFD.
 std::string ToUtf8(std::u32string_view codePoints);
+// Decodes the code point at byte `pos` and moves `pos` past it (U+FFFD for a malformed sequence, which consumes its
+// maximal valid prefix, at least one byte). `pos` must be below the text's size.
+char32_t DecodeUtf8(std::string_view utf8, std::size_t& pos);
 // Appends the UTF-8 form of one code point (U+FFFD for a surrogate or a value above U+10FFFF).
 void AppendUtf8(std::string& out, char32_t codePoint);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/Application.h"
+#include "engine/ui/FontFace.h"
+#include "engine/ui/OsFonts.h"
 
 namespace engine {
 namespace {
@@ -33,6 +35,33 @@ std::shared_ptr<Font> Font::BuiltinDefault() {
   auto* app = Application::Current();
   if (!app) return nullptr;
   return app->Service<BuiltinFontHolder>().font;
+}
+
+std::shared_ptr<Font> Font::CreateDynamicFontFromOSFont(const std::vector<std::string>& names, int size) {
+  std::vector<std::string> families;
+  std::vector<std::string> files;
+  for (const std::string& name : names) {
+    std::string file = OsFonts::InstalledFamilyFile(name);
+    if (file.empty()) continue;
+    families.push_back(name);
+    files.push_back(std::move(file));
+  }
+  if (families.empty()) return nullptr;
+  auto font = std::make_shared<Font>(families.front(), names, size);
+  font->families_ = std::move(families);
+  font->files_ = std::move(files);
+  return font;
+}
+
+bool Font::HasCharacter(char32_t c) const {
+  if (files_.empty()) {
+    auto face = FontFace::ForFont(this);
+    return face && face->HasGlyph(c);
+  }
+  for (const std::string& file : files_) {
+    if (auto face = FontFace::FromFile(file); face && face->HasGlyph(c)) return true;
+  }
+  return false;
 }
 
 void Font::SetMetrics(float characterAdvance, float wideAdvance, float lineHeight) {

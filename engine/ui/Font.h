@@ -3,14 +3,16 @@
 // that text layout, preferred sizes and best fit use: at font size s, an ordinary character advances
 // characterAdvance() x s, a wide character (CJK ideographs, Hangul, full-width forms, emoji) wideAdvance() x s, a
 // combining mark, zero-width joiner or variation selector 0; a line is lineHeight() x s tall. Style does not change
-// the metrics. A dynamic operating-system font records the names it was asked for; finding the files behind them is
-// the platform's business.
+// the metrics. A dynamic operating-system font records the names it was asked for; one made with
+// CreateDynamicFontFromOSFont also holds the installed families it found (its chain), which tell which characters it
+// can show.
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/render/HideFlags.h"
 
 namespace engine {
 
@@ -23,6 +25,16 @@ class Font final : public Asset {
 
   /// The toolkit's built-in font ("LegacyRuntime"), one per application; new texts use it.
   static std::shared_ptr<Font> BuiltinDefault();
+  /// A dynamic font at `size` from the operating-system font families `names` that are installed (exact family, no
+  /// substitution), in list order; null when none is. Named after the first family found.
+  static std::shared_ptr<Font> CreateDynamicFontFromOSFont(const std::vector<std::string>& names, int size);
+
+  /// Whether the font can show the code point: a glyph in one of its chain's faces (CreateDynamicFontFromOSFont),
+  /// else in the face drawing it; false when no face is found.
+  bool HasCharacter(char32_t c) const;
+  /// The installed families found for the font and their files, in order (empty unless made from installed ones).
+  const std::vector<std::string>& faceFamilies() const { return families_; }
+  const std::vector<std::string>& faceFiles() const { return files_; }
 
   /// True for a font made from operating-system font names.
   bool isDynamicOSFont() const { return dynamicOS_; }
@@ -30,6 +42,10 @@ class Font final : public Asset {
   const std::vector<std::string>& fontNames() const { return osNames_; }
   /// The size the font was made at (16 unless given).
   int fontSize() const { return size_; }
+
+  /// How tools, saving and unused-asset sweeps treat the font (None by default).
+  HideFlags hideFlags() const { return hideFlags_; }
+  void SetHideFlags(HideFlags flags) { hideFlags_ = flags; }
 
   float characterAdvance() const { return advance_; }
   float wideAdvance() const { return wideAdvance_; }
@@ -45,6 +61,9 @@ class Font final : public Asset {
  private:
   bool dynamicOS_ = false;
   std::vector<std::string> osNames_;
+  std::vector<std::string> families_;
+  std::vector<std::string> files_;
+  HideFlags hideFlags_ = HideFlags::None;
   int size_ = 16;
   float advance_ = 0.5f;
   float wideAdvance_ = 1.0f;

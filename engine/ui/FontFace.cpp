@@ -1,6 +1,5 @@
 #include "engine/ui/FontFace.h"
 
-#include <fontconfig/fontconfig.h>
 #include <stb_truetype.h>
 
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/OsFonts.h"
 
 namespace engine {
 namespace {
@@ -23,42 +23,9 @@ std::map<std::string, std::shared_ptr<FontFace>>& FaceCache() {
   static std::map<std::string, std::shared_ptr<FontFace>> cache;
   return cache;
 }
-std::map<std::string, std::string>& NameCache() {
-  static std::map<std::string, std::string> cache;
-  return cache;
-}
 std::set<std::string>& Reported() {
   static std::set<std::string> reported;
   return reported;
-}
-
-// The file fontconfig matches for a family name; empty when there is none.
-std::string MatchFile(const std::string& name) {
-  {
-    std::lock_guard lock(g_mutex);
-    auto it = NameCache().find(name);
-    if (it != NameCache().end()) return it->second;
-  }
-  std::string file;
-  if (FcInit()) {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
-    if (pattern) {
-      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-      FcDefaultSubstitute(pattern);
-      FcResult result = FcResultNoMatch;
-      if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
-          file = reinterpret_cast<const char*>(path);
-        }
-        FcPatternDestroy(match);
-      }
-      FcPatternDestroy(pattern);
-    }
-  }
-  std::lock_guard lock(g_mutex);
-  NameCache()[name] = file;
-  return file;
 }
 
 int SizeKey(float pixelSize) { return static_cast<int>(std::lround(pixelSize * 4.0f)); }
@@ -102,6 +69,10 @@ std::shared_ptr<FontFace> FontFace::FromFile(const std::string& path) {
 }
 
 std::shared_ptr<FontFace> FontFace::ForFont(const Font* font) {
+  // A font made from installed families draws with the first of them.
+  if (font && !font->faceFiles().empty()) {
+    if (auto face = FromFile(font->faceFiles().front())) return face;
+  }
   std::vector<std::string> names;
   if (font && font->isDynamicOSFont()) {
     names = font->fontNames();
@@ -111,7 +82,7 @@ std::shared_ptr<FontFace> FontFace::ForFont(const Font* font) {
   names.emplace_back(kDefaultFamily);
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    if (auto face = FromFile(MatchFile(name))) return face;
+    if (auto face = FromFile(OsFonts::MatchFile(name))) return face;
   }
   const std::string key = font ? font->name() : std::string(kDefaultFamily);
   bool first = false;
@@ -122,6 +93,8 @@ std::shared_ptr<FontFace> FontFace::ForFont(const Font* font) {
   if (first) Log::Warning("FontFace: no readable font file for '" + key + "'; its texts are not drawn.");
   return nullptr;
 }
+
+bool FontFace::HasGlyph(char32_t c) const { return stbtt_FindGlyphIndex(&info_->font, static_cast<int>(c)) != 0; }
 
 float FontFace::Scale(float pixelSize) const {
   return stbtt_ScaleForMappingEmToPixels(&info_->font, std::max(0.0f, pixelSize));

@@ -1,9 +1,10 @@
 #pragma once
 // engine::FontFace: the outlines behind a user-interface font, for drawing text into a screen capture. The face file
-// is found by name through fontconfig: a dynamic operating-system font tries its names in order, the built-in font is
-// the system's "DejaVu Sans", any other font is looked up by its own name (fontconfig answers with its best
-// substitute). Glyphs are rasterised with stb_truetype and kept per pixel size. Text layout does not use this
-// (it keeps the headless metrics of Font); only drawing does. Main thread only.
+// is found by name (OsFonts): a font made from installed families uses the first of them, another dynamic
+// operating-system font tries its names in order, the built-in font is the system's "DejaVu Sans", any other font is
+// looked up by its own name (fontconfig answers with its best substitute). Glyphs are rasterised with stb_truetype and
+// kept per pixel size. Text layout does not use this (it keeps the headless metrics of Font); only drawing does. Main
+// thread only.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,6 +46,8 @@ class FontFace {
   /// The glyph of a code point at an em of `pixelSize` pixels (a face without the code point gives its missing
   /// glyph). Cached.
   const Glyph& GetGlyph(char32_t c, float pixelSize);
+  /// True when the face has a glyph of its own for the code point (not the missing glyph).
+  bool HasGlyph(char32_t c) const;
   /// Kerning between two code points, in pixels.
   float Kerning(char32_t a, char32_t b, float pixelSize) const;
 

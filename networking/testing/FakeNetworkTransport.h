@@ -1,13 +1,28 @@
 #pragma once
-// FakeNetworkTransport: an in-memory INetworkTransport component for tests. It records what is sent, lets the test
-// set the connection state and raise the received records this wave uses; every other member does nothing.
+// FakeNetworkTransport: an in-memory INetworkTransport component for tests. Every send is recorded (only while
+// `connected`, as a real transport drops sends when not connected); every received-record event is a public event
+// the test raises as the relay would (declared by ZOR_NETWORK_TRANSPORT_EVENTS: SnapshotReceived, ...). Connect and Disconnect only switch `connected` and count the calls.
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "networking/INetworkTransport.h"
+#include "networking/NetworkAppearanceEvent.h"
 #include "networking/NetworkBotAuthorityEvent.h"
+#include "networking/NetworkDamageEvent.h"
+#include "networking/NetworkEliminationEvent.h"
+#include "networking/NetworkFireEvent.h"
 #include "networking/NetworkLootClaimEvent.h"
 #include "networking/NetworkLootDropEvent.h"
+#include "networking/NetworkMatchState.h"
+#include "networking/NetworkPlayerSnapshot.h"
+#include "networking/NetworkSeatEvent.h"
+#include "networking/NetworkThrowableDetonateEvent.h"
+#include "networking/NetworkThrowableEvent.h"
+#include "networking/NetworkVehicleSnapshot.h"
+#include "networking/NetworkWorldState.h"
+#include "networking/NetworkTransportEvents.h"
 #include "networking/NetworkZoneProbe.h"
 
 namespace Zor::Networking::testing {
@@ -15,69 +30,71 @@ namespace Zor::Networking::testing {
 class FakeNetworkTransport : public engine::Behaviour, public INetworkTransport {
   ZOR_COMPONENT(FakeNetworkTransport)
  public:
+  /// The relay's decision on a claim, raised to every LootClaimReceived subscriber.
+  void AnswerClaim(std::string_view playerId, std::string_view lootId, bool accepted) {
+    NetworkLootClaimEvent answer;
+    answer.playerId = std::string(playerId);
+    answer.lootId = std::string(lootId);
+    answer.accepted = accepted;
+    LootClaimReceived.Raise(answer);
+  }
+
   bool IsConnected() const override { return connected; }
 
-  engine::EventToken AddSnapshotReceived(Handler<NetworkPlayerSnapshot>) override { return 0; }
-  void RemoveSnapshotReceived(engine::EventToken) override {}
-  engine::EventToken AddFireReceived(Handler<NetworkFireEvent>) override { return 0; }
-  void RemoveFireReceived(engine::EventToken) override {}
-  engine::EventToken AddDamageReceived(Handler<NetworkDamageEvent>) override { return 0; }
-  void RemoveDamageReceived(engine::EventToken) override {}
-  engine::EventToken AddThrowableReceived(Handler<NetworkThrowableEvent>) override { return 0; }
-  void RemoveThrowableReceived(engine::EventToken) override {}
-  engine::EventToken AddThrowableDetonateReceived(Handler<NetworkThrowableDetonateEvent>) override { return 0; }
-  void RemoveThrowableDetonateReceived(engine::EventToken) override {}
-  engine::EventToken AddVehicleReceived(Handler<NetworkVehicleSnapshot>) override { return 0; }
-  void RemoveVehicleReceived(engine::EventToken) override {}
-  engine::EventToken AddSeatReceived(Handler<NetworkSeatEvent>) override { return 0; }
-  void RemoveSeatReceived(engine::EventToken) override {}
-  engine::EventToken AddLootClaimReceived(Handler<NetworkLootClaimEvent> h) override { return lootClaimed.Add(h); }
-  void RemoveLootClaimReceived(engine::EventToken t) override { lootClaimed.Remove(t); }
-  engine::EventToken AddLootDropReceived(Handler<NetworkLootDropEvent> h) override { return lootDropped.Add(h); }
-  void RemoveLootDropReceived(engine::EventToken t) override { lootDropped.Remove(t); }
-  engine::EventToken AddAppearanceReceived(Handler<NetworkAppearanceEvent>) override { return 0; }
-  void RemoveAppearanceReceived(engine::EventToken) override {}
-  engine::EventToken AddMatchStateReceived(Handler<NetworkMatchState>) override { return 0; }
-  void RemoveMatchStateReceived(engine::EventToken) override {}
-  engine::EventToken AddEliminationReceived(Handler<NetworkEliminationEvent>) override { return 0; }
-  void RemoveEliminationReceived(engine::EventToken) override {}
-  engine::EventToken AddBotAuthorityReceived(Handler<NetworkBotAuthorityEvent> h) override {
-    return botAuthority.Add(h);
+  void Connect(std::string_view matchId, std::string_view playerId) override {
+    ++connectCalls;
+    lastMatchId = std::string(matchId);
+    lastPlayerId = std::string(playerId);
+    connected = true;
   }
-  void RemoveBotAuthorityReceived(engine::EventToken t) override { botAuthority.Remove(t); }
-  engine::EventToken AddWorldStateReceived(Handler<NetworkWorldState>) override { return 0; }
-  void RemoveWorldStateReceived(engine::EventToken) override {}
+  void Disconnect() override {
+    ++disconnectCalls;
+    connected = false;
+  }
 
-  void Connect(std::string_view, std::string_view) override { connected = true; }
-  void Disconnect() override { connected = false; }
+  ZOR_NETWORK_TRANSPORT_EVENTS
 
-  void SendSnapshot(const NetworkPlayerSnapshot&) override {}
-  void SendBotSnapshot(const NetworkPlayerSnapshot&) override {}
-  void SendFire(const NetworkFireEvent&) override {}
-  void SendDamage(const NetworkDamageEvent&) override {}
-  void SendThrowable(const NetworkThrowableEvent&) override {}
-  void SendThrowableDetonate(const NetworkThrowableDetonateEvent&) override {}
-  void SendBotDamage(const NetworkDamageEvent&) override {}
-  void SendZoneProbe(const NetworkZoneProbe& probe) override {
-    if (connected) zoneProbes.push_back(probe);
+#define ZOR_FAKE_SEND(Name, Record, list) \
+  void Name(const Record& record) override { \
+    if (connected) list.push_back(record);   \
   }
-  void SendVehicle(const NetworkVehicleSnapshot&) override {}
-  void SendSeat(const NetworkSeatEvent&) override {}
-  void SendLootClaim(const NetworkLootClaimEvent& claim) override {
-    if (connected) lootClaims.push_back(claim);
-  }
-  void SendLootDrop(const NetworkLootDropEvent& drop) override {
-    if (connected) lootDrops.push_back(drop);
-  }
-  void SendAppearance(const NetworkAppearanceEvent&) override {}
+  ZOR_FAKE_SEND(SendSnapshot, NetworkPlayerSnapshot, snapshots)
+  ZOR_FAKE_SEND(SendBotSnapshot, NetworkPlayerSnapshot, botSnapshots)
+  ZOR_FAKE_SEND(SendFire, NetworkFireEvent, fires)
+  ZOR_FAKE_SEND(SendDamage, NetworkDamageEvent, damages)
+  ZOR_FAKE_SEND(SendThrowable, NetworkThrowableEvent, throwables)
+  ZOR_FAKE_SEND(SendThrowableDetonate, NetworkThrowableDetonateEvent, detonations)
+  ZOR_FAKE_SEND(SendBotDamage, NetworkDamageEvent, botDamages)
+  ZOR_FAKE_SEND(SendZoneProbe, NetworkZoneProbe, zoneProbes)
+  ZOR_FAKE_SEND(SendVehicle, NetworkVehicleSnapshot, vehicles)
+  ZOR_FAKE_SEND(SendSeat, NetworkSeatEvent, seats)
+  ZOR_FAKE_SEND(SendLootClaim, NetworkLootClaimEvent, lootClaims)
+  ZOR_FAKE_SEND(SendLootDrop, NetworkLootDropEvent, lootDrops)
+  ZOR_FAKE_SEND(SendAppearance, NetworkAppearanceEvent, appearances)
+#undef ZOR_FAKE_SEND
 
   bool connected = false;
-  std::vector<NetworkZoneProbe> zoneProbes;
-  std::vector<NetworkLootClaimEvent> lootClaims;
-  std::vector<NetworkLootDropEvent> lootDrops;
-  engine::Event<const NetworkLootClaimEvent&> lootClaimed;
-  engine::Event<const NetworkLootDropEvent&> lootDropped;
-  engine::Event<const NetworkBotAuthorityEvent&> botAuthority;
+  int connectCalls = 0;
+  int disconnectCalls = 0;
+  std::string lastMatchId;
+  std::string lastPlayerId;
+
+  // What was sent while connected, per message key.
+  std::vector<NetworkPlayerSnapshot> snapshots;      ///< "snapshot"
+  std::vector<NetworkPlayerSnapshot> botSnapshots;   ///< "bot_snapshot"
+  std::vector<NetworkFireEvent> fires;               ///< "fire"
+  std::vector<NetworkDamageEvent> damages;           ///< "damage"
+  std::vector<NetworkThrowableEvent> throwables;     ///< "throwable"
+  std::vector<NetworkThrowableDetonateEvent> detonations;  ///< "throwable_detonate"
+  std::vector<NetworkDamageEvent> botDamages;        ///< "bot_damage"
+  std::vector<NetworkZoneProbe> zoneProbes;          ///< "zone_probe"
+  std::vector<NetworkVehicleSnapshot> vehicles;      ///< "vehicle"
+  std::vector<NetworkSeatEvent> seats;               ///< "seat"
+  std::vector<NetworkLootClaimEvent> lootClaims;     ///< "loot_claim"
+  std::vector<NetworkLootDropEvent> lootDrops;       ///< "loot_drop"
+  std::vector<NetworkAppearanceEvent> appearances;   ///< "appearance"
+
+  ZOR_FIELDS()
 };
 
 }  // namespace Zor::Networking::testing

@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPrimitives.h"
+#include "networking/testing/FakeNetworkTransport.h"
 #include "player/HitscanWeapon.h"
 #include "player/PlayerInventory.h"
 #include "player/PlayerVitals.h"
@@ -23,6 +24,14 @@ namespace Zor::Testing {
 
 inline constexpr std::string_view kWorldCratePath =
     "Models/QAM/External3D/Environment/wooden_military_crate/wooden_military_crate_1k";
+
+/// A connected fake relay transport on an object "Relay".
+inline Networking::testing::FakeNetworkTransport* ConnectedRelay() {
+  Networking::testing::FakeNetworkTransport* relay =
+      engine::GameObject::Create("Relay")->AddComponent<Networking::testing::FakeNetworkTransport>();
+  relay->connected = true;
+  return relay;
+}
 
 /// Registers a model at `path`: a root with one cube renderer child of `size` and, when asked, a box collider.
 inline void RegisterBoxModel(std::string_view path, engine::Vector3 size, bool withCollider,

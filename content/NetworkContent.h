@@ -1,0 +1,13 @@
+#pragma once
+// Code-built stand-ins for match networking's authored content: the remote player template.
+#include <string_view>
+
+namespace Zor::Content {
+
+inline constexpr std::string_view kRemotePlayerPath = "Network/RemotePlayer";
+
+/// Registers the remote player template under kRemotePlayerPath: a root "RemotePlayer" with a RemotePlayerProxy and
+/// a capsule collider of height 2 centred at (0, 1, 0), so shots and grenades meet a remote player's body.
+void RegisterNetworkContent();
+
+}  // namespace Zor::Content

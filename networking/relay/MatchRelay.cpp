@@ -1,0 +1,138 @@
+#include "networking/relay/MatchRelay.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/net/QueryString.h"
+#include "engine/text/Text.h"
+#include "networking/wire/NetworkWireCodec.h"
+
+namespace Zor::Networking::Relay {
+
+namespace {
+
+constexpr std::string_view kClassicRuleset = "classic";
+/// How long an ended room without an age limit is remembered.
+constexpr std::int64_t kEndedMemoryMs = 3600LL * 1000;
+
+/// The value of the first `name` in a query ("a=1&b=2"), decoded; none when absent.
+std::optional<std::string> QueryValue(std::string_view query, std::string_view name) {
+  for (auto& [key, value] : engine::QueryString::Parse(query))
+    if (key == name) return std::move(value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+MatchRelay::MatchRelay(RelayDirectory& directory, const Backend::Service::Clock& clock, RelaySettings settings,
+                       LogSink log)
+    : directory_(directory), clock_(clock), settings_(settings), log_(std::move(log)) {}
+
+MatchRelay::~MatchRelay() = default;
+
+MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_view authorization) {
+  Admission a;
+  const std::size_t question = target.find('?');
+  const std::string_view path = target.substr(0, question);
+  const std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+  if (path != kPath) {
+    a.reason = "not found";
+    return a;
+  }
+  const std::optional<std::string> matchId = QueryValue(query, "matchId");
+  if (!matchId || engine::IsBlank(*matchId)) {
+    a.status = 400;
+    a.reason = "matchId is required";
+    return a;
+  }
+  a.batching = QueryValue(query, "snapshotBatch") == std::optional<std::string>("1");
+  constexpr std::string_view kBearer = "Bearer ";
+  if (authorization.size() <= kBearer.size() || authorization.substr(0, kBearer.size()) != kBearer) {
+    a.status = 401;
+    a.reason = "a bearer token is required";
+    return a;
+  }
+  const std::optional<std::string> user = directory_.Authenticate(authorization.substr(kBearer.size()));
+  if (!user) {
+    a.status = 401;
+    a.reason = "the token is not valid";
+    return a;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    const std::int64_t now = clock_.NowMs();
+    std::erase_if(ended_, [now](const auto& e) { return e.second <= now; });
+    if (ended_.count(*matchId) > 0) {
+      a.status = 404;
+      a.reason = "the match is over";
+      return a;
+    }
+  }
+  std::optional<RelayRoomInfo> room = directory_.FindLiveRoom(*matchId);
+  if (!room) {
+    a.status = 404;
+    a.reason = "no live room";
+    return a;
+  }
+  if (std::find(room->members.begin(), room->members.end(), *user) == room->members.end()) {
+    a.status = 403;
+    a.reason = "not a member of the room";
+    return a;
+  }
+  if (room->ruleset != kClassicRuleset) {
+    a.status = 400;
+    a.reason = "the room's ruleset is not served";
+    return a;
+  }
+  a.status = 101;
+  a.userId = *user;
+  a.room = std::move(*room);
+  return a;
+}
+
+std::shared_ptr<RelayClient> MatchRelay::Open(const Admission& admitted, std::shared_ptr<RelayPeer> peer) {
+  if (admitted.status != 101 || !peer) return nullptr;
+  std::shared_ptr<RelayRoom> room;
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_.count(admitted.room.matchId) > 0) return nullptr;
+    auto it = rooms_.find(admitted.room.matchId);
+    if (it == rooms_.end())
+      it = rooms_.emplace(admitted.room.matchId,
+                          std::make_shared<RelayRoom>(admitted.room, clock_, settings_, log_)).first;
+    room = it->second;
+  }
+  auto connection = room->Join(admitted.userId, std::move(peer), admitted.batching, admitted.room.members);
+  if (!connection) return nullptr;
+  return std::make_shared<RelayClient>(room, std::move(connection));
+}
+
+void MatchRelay::Tick() {
+  std::vector<std::shared_ptr<RelayRoom>> rooms;
+  {
+    std::lock_guard lock(mutex_);
+    rooms.reserve(rooms_.size());
+    for (const auto& [id, room] : rooms_) rooms.push_back(room);
+  }
+  for (const auto& room : rooms) {
+    if (room->Tick() == RelayRoom::EndReason::None) continue;
+    std::lock_guard lock(mutex_);
+    rooms_.erase(room->matchId());
+    // A member may still ask for the room while the game API holds it live: the match stays over.
+    const std::int64_t endsAt = room->EndsAtMs();
+    ended_[room->matchId()] = endsAt > clock_.NowMs() ? endsAt : clock_.NowMs() + kEndedMemoryMs;
+  }
+}
+
+std::size_t MatchRelay::RoomCount() const {
+  std::lock_guard lock(mutex_);
+  return rooms_.size();
+}
+
+std::shared_ptr<RelayRoom> MatchRelay::Room(std::string_view matchId) const {
+  std::lock_guard lock(mutex_);
+  const auto it = rooms_.find(matchId);
+  return it == rooms_.end() ? nullptr : it->second;
+}
+
+}  // namespace Zor::Networking::Relay

@@ -1,0 +1,87 @@
+#pragma once
+// MatchRelay: the match relay's rooms and who may join them. The server core hands it each upgrade request of
+// "/ws" (Admit, run off the network threads since it asks the store), then each accepted socket (Open) and that
+// socket's messages; a timer calls Tick. Rooms live in memory; one is made by its first connection and forgotten
+// when it ends. The classic ruleset is served; other rulesets are refused until their rules exist.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/service/Clock.h"
+#include "networking/relay/RelayCounters.h"
+#include "networking/relay/RelayDirectory.h"
+#include "networking/relay/RelayPeer.h"
+#include "networking/relay/RelayRoom.h"
+#include "networking/relay/RelaySettings.h"
+
+namespace Zor::Networking::Relay {
+
+/// One accepted socket: what its messages and its end are handed to.
+class RelayClient {
+ public:
+  RelayClient(std::shared_ptr<RelayRoom> room, std::shared_ptr<RelayRoom::Connection> connection)
+      : room_(std::move(room)), connection_(std::move(connection)) {}
+  void OnText(std::string_view text) { room_->OnText(connection_, text); }
+  void OnBinary() { room_->OnBinary(connection_); }
+  /// Any frame, a pong included.
+  void OnHeard() { room_->OnHeard(connection_); }
+  /// The socket ended.
+  void OnClosed() { room_->OnClosed(connection_); }
+  const std::string& matchId() const { return room_->matchId(); }
+
+ private:
+  std::shared_ptr<RelayRoom> room_;
+  std::shared_ptr<RelayRoom::Connection> connection_;
+};
+
+class MatchRelay {
+ public:
+  using LogSink = std::function<void(const std::string&)>;
+  /// The only path the relay serves.
+  static constexpr std::string_view kPath = "/ws";
+
+  /// The decision on one upgrade request.
+  struct Admission {
+    int status = 404;        ///< 101 accepts; 400, 401, 403 or 404 refuse (no socket)
+    std::string reason;      ///< for the refusal's body and the log
+    std::string userId;
+    RelayRoomInfo room;
+    bool batching = false;   ///< the client takes "snapshot_batch" ("snapshotBatch=1")
+  };
+
+  MatchRelay(RelayDirectory& directory, const Backend::Service::Clock& clock, RelaySettings settings = {},
+             LogSink log = {});
+  ~MatchRelay();
+  MatchRelay(const MatchRelay&) = delete;
+  MatchRelay& operator=(const MatchRelay&) = delete;
+
+  /// Decides on an upgrade request for `target` (path and query) with the value of its Authorization header:
+  /// 400 without a match id or for a ruleset not served, 401 without a valid bearer token, 404 for a path other than
+  /// "/ws" or a room that is not live (or whose match has ended here), 403 for a user who is not a member.
+  Admission Admit(std::string_view target, std::string_view authorization);
+  /// Binds an admitted socket to its room (made by the first one) and sends it the replay. Null when the room has
+  /// just ended: close the socket with 1000.
+  std::shared_ptr<RelayClient> Open(const Admission& admitted, std::shared_ptr<RelayPeer> peer);
+  /// Runs every room's timers and forgets the rooms that ended.
+  void Tick();
+
+  std::size_t RoomCount() const;
+  /// The room of a match id, or null (tests, logs).
+  std::shared_ptr<RelayRoom> Room(std::string_view matchId) const;
+
+ private:
+  RelayDirectory& directory_;
+  const Backend::Service::Clock& clock_;
+  RelaySettings settings_;
+  LogSink log_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<RelayRoom>, std::less<>> rooms_;
+  std::map<std::string, std::int64_t, std::less<>> ended_;  // match id -> when its room stops being live anyway
+};
+
+}  // namespace Zor::Networking::Relay

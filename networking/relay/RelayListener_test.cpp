@@ -1,0 +1,357 @@
+#include "networking/relay/RelayListener.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "match/SafeZonePlan.h"
+#include "match/SafeZoneTimeline.h"
+#include "networking/NetworkBotAuthorityEvent.h"
+#include "networking/NetworkDamageEvent.h"
+#include "networking/NetworkEliminationEvent.h"
+#include "networking/NetworkAppearanceEvent.h"
+#include "networking/NetworkFireEvent.h"
+#include "networking/NetworkLootDropEvent.h"
+#include "networking/NetworkVehicleSnapshot.h"
+#include "networking/NetworkLootClaimEvent.h"
+#include "networking/NetworkMatchState.h"
+#include "networking/NetworkPlayerSnapshot.h"
+#include "networking/NetworkSeatEvent.h"
+#include "networking/NetworkThrowableDetonateEvent.h"
+#include "networking/NetworkWorldState.h"
+#include "networking/NetworkZoneProbe.h"
+#include "engine/testing/WallClockWait.h"
+#include "networking/relay/testing/RelayTestHarness.h"
+
+namespace Zor::Networking::Relay {
+namespace {
+
+using Testing::RelayMessageLog;
+using Testing::RelayTestHarness;
+using Testing::RelayTestPeer;
+using Peer = std::unique_ptr<RelayTestPeer>;
+
+using engine::testing::WaitOnWallClock;
+
+/// The game API and the relay over wss on one manual clock, with three guests matched into one room over HTTP.
+class RelayListenerTest : public ::testing::Test {
+ protected:
+  RelayListenerTest() : room(harness.MatchGuests(3)) {}
+
+  const std::string& Id(int i) const { return room.players[static_cast<std::size_t>(i)].userId; }
+  Peer Join(int i) {
+    auto peer = harness.Join(room.players[static_cast<std::size_t>(i)], room.id);
+    EXPECT_EQ(peer->status(), 101) << peer->error();
+    return peer;
+  }
+  std::shared_ptr<RelayRoom> Room() { return harness.relay().Room(room.id); }
+  /// Waits until the relay has read `count` messages of this room, so the clock moves after them.
+  void WaitReceived(std::int64_t count) {
+    ASSERT_TRUE(WaitOnWallClock([&] { return Room() && Room()->Counters().received() >= count; }));
+  }
+  /// Moves the shared clock a second at a time; whenever a connected member has been silent for the ping time, waits
+  /// until its socket has answered the relay's ping (a live client answers within a second of real time).
+  void Advance(std::int64_t ms) {
+    for (std::int64_t done = 0; done < ms;) {
+      const std::int64_t step = std::min<std::int64_t>(1'000, ms - done);
+      harness.clock().AdvanceMs(step);
+      done += step;
+      const auto room = Room();
+      if (!room) continue;
+      ASSERT_TRUE(WaitOnWallClock([&] {
+        for (const auto& player : this->room.players) {
+          const auto heard = room->HeardAtMs(player.userId);
+          if (heard && harness.clock().NowMs() - *heard >= 5'000 && !silent_.count(player.userId)) return false;
+        }
+        return true;
+      }));
+    }
+  }
+  /// Advance leaves this member's silence alone (a peer that stopped).
+  void Mute(int i) { silent_.insert(Id(i)); }
+  NetworkPlayerSnapshot Snapshot(int i, engine::Vector3 position = {}, bool alive = true) const {
+    NetworkPlayerSnapshot s;
+    s.playerId = Id(i);
+    s.matchId = room.id;
+    s.position = position;
+    s.alive = alive;
+    s.health = 100.0f;
+    s.sentAt = 1735689600.123;
+    return s;
+  }
+  template <class Record>
+  static bool Has(const Peer& peer, std::string_view type, std::size_t count = 1) {
+    return peer->WaitFor([&](const RelayMessageLog& log) { return log.Records<Record>(type).size() >= count; });
+  }
+
+  RelayTestHarness harness{3};
+  RelayTestHarness::MatchedRoom room;
+  std::set<std::string> silent_;
+};
+
+TEST_F(RelayListenerTest, UpgradesAreRefusedWithTheirStatusAndNoSocket) {
+  ASSERT_FALSE(room.id.empty());
+  const auto stranger = harness.api().NewPlayer();
+  const auto trialRoom = harness.api().Post("/rooms", {{"ruleset", "combat_v1"}}, stranger.token);
+  const std::string trialId = trialRoom.body["room"].value("id", "");
+  ASSERT_FALSE(trialId.empty());
+  struct Case {
+    std::string query;
+    std::string token;
+    int status;
+  };
+  const Case cases[] = {
+      {"matchId=" + room.id, room.players[0].token, 101},
+      {"snapshotBatch=1", room.players[0].token, 400},
+      {"matchId=" + room.id, "", 401},
+      {"matchId=" + room.id, "not-a-token", 401},
+      {"matchId=" + room.id, stranger.token, 403},
+      {"matchId=no-such-room", room.players[0].token, 404},
+      {"matchId=" + trialId, stranger.token, 400},
+  };
+  for (const auto& c : cases) {
+    RelayTestPeer peer(harness.RelayUrl() + "?" + c.query, c.token, harness.CaFile());
+    EXPECT_EQ(peer.status(), c.status) << c.query << ": " << peer.error();
+  }
+  RelayTestPeer otherPath(harness.RelayUrl() + "x?matchId=" + room.id, room.players[0].token, harness.CaFile());
+  EXPECT_EQ(otherPath.status(), 404);
+  EXPECT_EQ(harness.relay().RoomCount(), 1u);
+  for (const auto& line : harness.RelayLogs()) EXPECT_EQ(line.find(room.players[0].token), std::string::npos);
+}
+
+TEST_F(RelayListenerTest, ThreePeersTradeRecordsByTheRelaysRules) {
+  Peer a = Join(0), b = Join(1), c = Join(2);
+  // Every member joined: the clock runs; the first to join is the bot authority.
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) {
+    const auto states = log.Records<NetworkWorldState>("world_state");
+    return !states.empty() && states.back().startedAt > 0;
+  }));
+  EXPECT_EQ(a->received().Records<NetworkBotAuthorityEvent>("bot_authority").at(0).playerId, Id(0));
+
+  // Snapshots: the own one goes to the others in a batch; a spoofed one goes nowhere.
+  a->Send("snapshot", Snapshot(0, {1, 0, 1}));
+  a->Send("snapshot", Snapshot(1, {9, 9, 9}));
+  WaitReceived(2);
+  Advance(100);
+  ASSERT_TRUE(b->WaitFor([](const RelayMessageLog& log) { return !log.Snapshots().empty(); }));
+  ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return !log.Snapshots().empty(); }));
+  EXPECT_EQ(b->received().Snapshots().at(0).playerId, Id(0));
+  EXPECT_EQ(b->received().Snapshots().size(), 1u);
+
+  // A shot passes on at once; damage reaches its target only; self-declared "zone" and "frag" damage is dropped.
+  b->Send("fire", NetworkFireEvent{Id(1), {1, 2, 3}, {0, 0, 1}, 0, 1735689601.0});
+  ASSERT_TRUE(Has<NetworkFireEvent>(a, "fire"));
+  NetworkDamageEvent hit{Id(1), Id(2), 30.0f, {1, 1, 1}, "", "", 1735689601.5};
+  b->Send("damage", hit);
+  NetworkDamageEvent zone{"zone", Id(2), 99.0f, {}, "", "", 1735689601.6};
+  b->Send("damage", zone);
+  NetworkDamageEvent frag{Id(1), Id(2), 99.0f, {}, "frag", "throw:x", 1735689601.7};
+  b->Send("damage", frag);
+  ASSERT_TRUE(Has<NetworkDamageEvent>(c, "damage"));
+  WaitReceived(6);
+  const auto counters = Room()->Counters();
+  EXPECT_EQ(counters.dropped("snapshot:not own id"), 1);
+  EXPECT_EQ(counters.dropped("damage:not own id"), 1);
+  EXPECT_EQ(counters.dropped("damage:source not empty"), 1);
+  EXPECT_EQ(c->received().Records<NetworkDamageEvent>("damage").size(), 1u);
+  EXPECT_TRUE(a->received().Records<NetworkDamageEvent>("damage").empty());
+
+  // A claim: the first claimer wins, everyone hears it.
+  a->Send("loot_claim", NetworkLootClaimEvent{Id(0), "loot-1", false, 4.0});
+  ASSERT_TRUE(Has<NetworkLootClaimEvent>(c, "loot_claimed"));  // two sockets' claims race otherwise
+  c->Send("loot_claim", NetworkLootClaimEvent{Id(2), "loot-1", false, 4.1});
+  ASSERT_TRUE(Has<NetworkLootClaimEvent>(b, "loot_claimed", 2));
+  const auto decisions = b->received().Records<NetworkLootClaimEvent>("loot_claimed");
+  EXPECT_TRUE(decisions[0].accepted);
+  EXPECT_EQ(decisions[0].playerId, Id(0));
+  EXPECT_FALSE(decisions[1].accepted);
+
+  // c is eliminated by b's hit: the elimination reaches everyone before the match state that counts it.
+  Advance(8'000);
+  c->Send("snapshot", Snapshot(2, {}, false));
+  ASSERT_TRUE(Has<NetworkEliminationEvent>(a, "elimination"));
+  const auto elimination = a->received().Records<NetworkEliminationEvent>("elimination").at(0);
+  EXPECT_EQ(elimination.killerId, Id(1));
+  EXPECT_EQ(elimination.victimId, Id(2));
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) {
+    const auto types = log.Types();
+    const auto e = std::find(types.begin(), types.end(), "elimination");
+    return e != types.end() && std::find(e, types.end(), "match_state") != types.end();
+  }));
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) {
+    const auto states = log.Records<NetworkMatchState>("match_state");
+    return !states.empty() && states.back().aliveCount == 2;
+  }));
+  EXPECT_EQ(a->received().Records<NetworkMatchState>("match_state").back().totalCount, 3);
+}
+
+TEST_F(RelayListenerTest, BotsSeatsDropsAndAppearancesByTheRelaysRules) {
+  Peer a = Join(0), b = Join(1), c = Join(2);  // a is the bot authority
+  ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
+
+  // A bot's snapshot from the authority reaches the others as a snapshot; from anyone else, nowhere.
+  NetworkPlayerSnapshot bot = Snapshot(0);
+  bot.playerId = "bot:007";
+  a->Send("bot_snapshot", bot);
+  bot.playerId = "bot:008";
+  b->Send("bot_snapshot", bot);
+  WaitReceived(2);
+  Advance(100);
+  ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return !log.Snapshots().empty(); }));
+  EXPECT_EQ(c->received().Snapshots().at(0).playerId, "bot:007");
+  // The bot's hit on b reaches b as damage; its hit on the authority's own player is not sent back.
+  a->Send("bot_damage", NetworkDamageEvent{"bot:007", Id(1), 12.0f, {}, "", "", 1735689601.0});
+  a->Send("bot_damage", NetworkDamageEvent{"bot:007", Id(0), 12.0f, {}, "", "", 1735689601.0});
+  ASSERT_TRUE(Has<NetworkDamageEvent>(b, "damage"));
+  EXPECT_EQ(b->received().Records<NetworkDamageEvent>("damage").at(0).attackerId, "bot:007");
+
+  // The driver seat: granted to a, refused to b (to b alone), and only its holder drives.
+  a->Send("seat", NetworkSeatEvent{Id(0), "car-1", true, false, 2.0});
+  ASSERT_TRUE(Has<NetworkSeatEvent>(b, "seat"));  // a's grant first: requests of two sockets race otherwise
+  b->Send("seat", NetworkSeatEvent{Id(1), "car-1", true, false, 2.1});
+  ASSERT_TRUE(Has<NetworkSeatEvent>(b, "seat", 2));
+  EXPECT_TRUE(b->received().Records<NetworkSeatEvent>("seat")[0].accepted);   // a's grant, seen by b
+  EXPECT_FALSE(b->received().Records<NetworkSeatEvent>("seat")[1].accepted);  // b's refusal
+  b->Send("vehicle", NetworkVehicleSnapshot{"car-1", Id(1), {}, {}, {}, 2.2});
+  a->Send("vehicle", NetworkVehicleSnapshot{"car-1", Id(0), {5, 0, 5}, {}, {}, 2.3});
+  ASSERT_TRUE(Has<NetworkVehicleSnapshot>(c, "vehicle"));
+  EXPECT_EQ(c->received().Records<NetworkVehicleSnapshot>("vehicle").at(0).driverId, Id(0));
+
+  // A weapon drop reaches everyone, its dropper too; an appearance the others, and a later joiner gets both.
+  NetworkLootDropEvent drop;
+  drop.playerId = Id(1);
+  drop.lootId = "drop:" + Id(1) + ":0123456789ab";
+  drop.weaponProfile = "assault";
+  b->Send("loot_drop", drop);
+  ASSERT_TRUE(Has<NetworkLootDropEvent>(b, "loot_drop"));
+  ASSERT_TRUE(Has<NetworkLootDropEvent>(a, "loot_drop"));
+  NetworkAppearanceEvent appearance;
+  appearance.playerId = Id(1);
+  appearance.characterId = "soldier_05";
+  appearance.loadout = Presentation::CosmeticLoadout{};
+  b->Send("appearance", appearance);
+  ASSERT_TRUE(Has<NetworkAppearanceEvent>(a, "appearance"));
+  WaitReceived(10);
+  const auto counters = Room()->Counters();
+  EXPECT_EQ(counters.dropped("bot_snapshot:not the authority"), 1);
+  EXPECT_EQ(counters.dropped("vehicle:not the seat holder"), 1);
+  c.reset();
+  ASSERT_TRUE(WaitOnWallClock([&] { return !Room()->HeardAtMs(Id(2)).has_value(); }));
+  Peer again = Join(2);
+  ASSERT_TRUE(Has<NetworkLootDropEvent>(again, "loot_drop"));
+  EXPECT_EQ(again->received().Records<NetworkAppearanceEvent>("appearance").at(0).characterId, "soldier_05");
+  EXPECT_TRUE(again->received().Records<NetworkSeatEvent>("seat").at(0).seated);
+}
+
+TEST_F(RelayListenerTest, ZoneDamageIsTheClientZonesAndFragsFallOffWithRisingStamps) {
+  Peer a = Join(0), b = Join(1), c = Join(2);
+  ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
+  // Forty seconds into the match: the first phase's wait, one damage a second outside the circle.
+  Advance(8'000 + 40'000);
+  const engine::Vector3 outside{500, 0, 0};
+  a->Send("snapshot", Snapshot(0, outside));
+  b->Send("snapshot", Snapshot(1, {10, 0, 0}));
+  c->Send("snapshot", Snapshot(2, {13.75f, 0, 0}));
+  WaitReceived(3);
+  a->Send("zone_probe", NetworkZoneProbe{Id(0), 100.0});
+  WaitReceived(4);
+  Advance(400);
+  a->Send("zone_probe", NetworkZoneProbe{Id(0), 100.4});
+  ASSERT_TRUE(Has<NetworkDamageEvent>(a, "damage", 2));
+  const BattleRoyale::SafeZonePlan plan;
+  const auto zone = BattleRoyale::SafeZoneTimeline::Evaluate(plan, room.id, engine::Vector3::zero(), 200.0f, 40.0f);
+  ASSERT_FALSE(BattleRoyale::SafeZoneTimeline::IsInside(zone.center, zone.radius, outside));
+  const auto zoneDamage = a->received().Records<NetworkDamageEvent>("damage");
+  EXPECT_EQ(zoneDamage[0].attackerId, "zone");
+  EXPECT_FLOAT_EQ(zoneDamage[0].damage, zone.damagePerSecond * 0.5f);  // one tick of the client's zone
+  EXPECT_FLOAT_EQ(zoneDamage[1].damage, zone.damagePerSecond * 0.4f);  // the time since the last probe
+  EXPECT_GT(zoneDamage[1].timestamp, zoneDamage[0].timestamp);
+
+  // b's frag at b's feet: c at 3.75 m takes 38.06, b (the thrower) nothing; a second one stamps 1 ms later.
+  NetworkThrowableDetonateEvent blast{Id(1), "throw:" + Id(1) + ":000000000001", 0, {10, 1, 0}, 1735689650.5};
+  b->Send("throwable_detonate", blast);
+  blast.throwableId = "throw:" + Id(1) + ":000000000002";
+  b->Send("throwable_detonate", blast);
+  ASSERT_TRUE(Has<NetworkDamageEvent>(c, "damage", 2));
+  const auto fragDamage = c->received().Records<NetworkDamageEvent>("damage");
+  EXPECT_FLOAT_EQ(fragDamage[0].damage, 38.0625f);
+  EXPECT_EQ(fragDamage[0].sourceType, "frag");
+  EXPECT_EQ(fragDamage[0].timestamp, 1735689650.5);
+  EXPECT_DOUBLE_EQ(fragDamage[1].timestamp, 1735689650.5 + 0.001);
+  EXPECT_TRUE(b->received().Records<NetworkDamageEvent>("damage").empty());
+}
+
+TEST_F(RelayListenerTest, ARejoinerGetsTheReplayAndALostPlayerLeavesAfterTwentySeconds) {
+  Peer a = Join(0), b = Join(1), c = Join(2);
+  ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
+  b->Send("seat", NetworkSeatEvent{Id(1), "car-1", true, false, 1.0});
+  a->Send("loot_claim", NetworkLootClaimEvent{Id(0), "loot-9", false, 2.0});
+  ASSERT_TRUE(Has<NetworkLootClaimEvent>(c, "loot_claimed"));
+  Advance(9'000);  // Active
+  c->Close();
+  ASSERT_TRUE(WaitOnWallClock([&] { return !Room()->HeardAtMs(Id(2)).has_value(); }));
+  // Back within the grace: the replay comes first.
+  Peer again = Join(2);
+  ASSERT_TRUE(again->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 5; }));
+  const auto types = again->received().Types();
+  const std::vector<std::string> expected = {"bot_authority", "world_state", "match_state", "seat", "loot_claimed"};
+  EXPECT_EQ(std::vector<std::string>(types.begin(), types.begin() + 5), expected);
+
+  // b drops out for good: 20 s later it is eliminated (no killer) and its seat is freed, before the count.
+  b.reset();
+  ASSERT_TRUE(WaitOnWallClock([&] { return !Room()->HeardAtMs(Id(1)).has_value(); }));
+  Advance(19'000);
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) { return log.Records<NetworkWorldState>("world_state").size() >= 3; }));
+  EXPECT_TRUE(a->received().Records<NetworkEliminationEvent>("elimination").empty());
+  Advance(1'500);
+  ASSERT_TRUE(Has<NetworkEliminationEvent>(a, "elimination"));
+  const auto elimination = a->received().Records<NetworkEliminationEvent>("elimination").at(0);
+  EXPECT_EQ(elimination.victimId, Id(1));
+  EXPECT_EQ(elimination.killerId, "");
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) {
+    const auto seats = log.Records<NetworkSeatEvent>("seat");
+    return !seats.empty() && !seats.back().seated;
+  }));
+}
+
+TEST_F(RelayListenerTest, OversizedBinaryAndBadUtf8MessagesCloseAndADeadPeerIsDropped) {
+  struct Case {
+    std::string text;
+    bool binary;
+    int code;
+  };
+  const Case cases[] = {
+      {std::string(12289, 'x'), false, 1009},
+      {"\x01\x02", true, 1003},
+      {std::string("{\"type\":\"fire\",\"payload\":\"\xC3\x28\"}"), false, 1007},
+  };
+  for (const auto& c : cases) {
+    Peer a = Join(0);
+    if (c.binary)
+      a->SendBinary(c.text);
+    else
+      a->SendText(c.text);
+    EXPECT_EQ(a->WaitClosed(), c.code) << c.code;
+  }
+  // Silent ten seconds: pinged at five (a live peer answers), dropped at ten.
+  Peer a = Join(0), b = Join(1);
+  ASSERT_TRUE(b->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
+  b->Silence();
+  Mute(1);
+  Advance(5'500);
+  EXPECT_GE(a->PingsReceived(), 1);
+  Advance(5'000);
+  ASSERT_TRUE(WaitOnWallClock([&] { return Room()->Counters().dropped("silent") == 1; }));
+  EXPECT_TRUE(a->open());
+  EXPECT_FALSE(Room()->HeardAtMs(Id(1)).has_value());
+}
+
+}  // namespace
+}  // namespace Zor::Networking::Relay

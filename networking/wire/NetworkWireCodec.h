@@ -1,0 +1,61 @@
+#pragma once
+// NetworkWireCodec: the text forms of the relay's envelope and records, shared by the client transport and the match
+// relay. Records are JSON objects with every field in declaration order; the envelope carries the record's JSON text
+// as a JSON string. Decode is the client's lenient read (a missing or wrong-typed field keeps its default, unknown
+// keys are ignored); DecodeStrict is the relay's (a wrong-typed, null or non-finite value refuses the record).
+// The appearance's loadout items keep none apart from the empty text: none is written as JSON null and read back
+// from it (the plain record writer would write "").
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/net/Json.h"
+#include "networking/NetworkAppearanceEvent.h"
+#include "networking/NetworkEnvelope.h"
+
+namespace Zor::Networking {
+
+class NetworkWireCodec {
+ public:
+  /// Largest envelope a client sends, in UTF-8 bytes.
+  static constexpr std::size_t kMaxOutgoingEnvelopeBytes = 12288;
+  /// Largest message a client accepts, in bytes.
+  static constexpr std::size_t kMaxIncomingMessageBytes = 65536;
+
+  /// The record's JSON text.
+  template <class Record>
+  static std::string Encode(const Record& record) {
+    return engine::ToJson(record);
+  }
+  static std::string Encode(const NetworkAppearanceEvent& appearance);
+
+  /// Lenient read into a default record; false (out untouched) when the text is not a JSON object.
+  template <class Record>
+  static bool Decode(std::string_view text, Record& out) {
+    return engine::TryFromJson(text, out);
+  }
+  static bool Decode(std::string_view text, NetworkAppearanceEvent& out);
+
+  /// Strict read; false (out untouched, `error` set when given) for malformed text or a refused value.
+  template <class Record>
+  static bool DecodeStrict(std::string_view text, Record& out, std::string* error = nullptr) {
+    return engine::TryFromJsonStrict(text, out, error);
+  }
+  static bool DecodeStrict(std::string_view text, NetworkAppearanceEvent& out, std::string* error = nullptr);
+
+  /// {"type":...,"payload":...} with the payload escaped into a string.
+  static std::string EncodeEnvelope(std::string_view type, std::string_view payload);
+  /// The envelope of a record: EncodeEnvelope(type, Encode(record)).
+  template <class Record>
+  static std::string EncodeMessage(std::string_view type, const Record& record) {
+    return EncodeEnvelope(type, Encode(record));
+  }
+
+  /// The text with JSON string escapes (quotes, backslashes, control and non-ASCII characters), for log lines that
+  /// carry ids from the wire.
+  static std::string EscapeForLog(std::string_view text);
+
+  NetworkWireCodec() = delete;
+};
+
+}  // namespace Zor::Networking
