@@ -16,6 +16,9 @@
 #include "match/StarterWorldGameplayInstaller.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
+#include "presentation/characters/QamCharacterAnimationRuntimeBootstrap.h"
+#include "presentation/characters/QamRiggedCharacterCombatPoseRuntime.h"
+#include "presentation/characters/QamRiggedCharacterMotionRuntime.h"
 #include "world/SwimVolume.h"
 
 namespace Zor::App {
@@ -59,6 +62,13 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
       // Audio: other players' gunshots, in whatever scene comes first.
       {"QamEnhancedCombatAudioRuntime.Bootstrap", &Zor::Audio::QamEnhancedCombatAudioRuntime::Bootstrap},
+      // Character presentation, in whatever scene comes first: the combat animation binding, then the procedural
+      // pose fallback (the walk cycle before the combat pose).
+      {"QamCharacterAnimationRuntimeBootstrap.Bootstrap",
+       &Zor::BattleRoyale::QamCharacterAnimationRuntimeBootstrap::Bootstrap},
+      {"QamRiggedCharacterMotionRuntime.Bootstrap", &Zor::BattleRoyale::QamRiggedCharacterMotionRuntime::Bootstrap},
+      {"QamRiggedCharacterCombatPoseRuntime.Bootstrap",
+       &Zor::BattleRoyale::QamRiggedCharacterCombatPoseRuntime::Bootstrap},
   };
 }
 
