@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPrimitives.h"
 #include "presentation/characters/CosmeticCatalog.h"
+#include "presentation/characters/ModularCharacterCosmetics.h"
 #include "presentation/characters/StarterCosmeticCatalog.h"
 
 namespace Zor::Content {
@@ -76,6 +77,35 @@ std::shared_ptr<Presentation::CosmeticCatalog> BuildStarterCosmeticCatalog() {
     catalog->items.push_back(std::move(item));
   }
   return catalog;
+}
+
+Presentation::ModularCharacterCosmetics* AddModularBody(engine::Transform* parent) {
+  static constexpr const char* kSlotNames[] = {"Head", "Face", "Torso", "Legs", "Backpack", "Parachute"};
+  struct Region {
+    BodyRegionMask mask;
+    const char* name;
+    engine::Vector3 position;
+    engine::Vector3 size;
+  };
+  static const Region kRegions[] = {{BodyRegionMask::Head, "Head", {0.0f, 1.7f, 0.0f}, {0.22f, 0.24f, 0.24f}},
+                                    {BodyRegionMask::Hair, "Hair", {0.0f, 1.84f, -0.02f}, {0.23f, 0.06f, 0.25f}},
+                                    {BodyRegionMask::Torso, "Torso", {0.0f, 1.25f, 0.0f}, {0.42f, 0.56f, 0.24f}},
+                                    {BodyRegionMask::Arms, "Arms", {0.0f, 1.3f, 0.0f}, {0.78f, 0.12f, 0.12f}},
+                                    {BodyRegionMask::Legs, "Legs", {0.0f, 0.48f, 0.0f}, {0.34f, 0.9f, 0.2f}}};
+  auto* body = engine::GameObject::Create("Body", parent);
+  auto* cosmetics = body->AddComponent<Presentation::ModularCharacterCosmetics>().get();
+  for (int i = 0; i < Presentation::kCosmeticSlotCount; ++i) {
+    auto* anchor = engine::GameObject::Create(std::string("Anchor_") + kSlotNames[i], body->transform());
+    cosmetics->anchors.push_back({Presentation::kCosmeticSlots[i], anchor->transform()});
+  }
+  for (const Region& region : kRegions) {
+    auto* part = engine::GameObject::Create(std::string("Region_") + region.name, body->transform());
+    part->transform()->SetLocalPosition(region.position);
+    part->transform()->SetLocalScale(region.size);
+    engine::MeshRenderer* renderer = engine::RenderPrimitives::AddRenderer(part, engine::PrimitiveType::Cube);
+    cosmetics->bodyRegions.push_back({region.mask, engine::Ref<engine::Renderer>(renderer)});
+  }
+  return cosmetics;
 }
 
 void RegisterCharacterContent() {

@@ -7,8 +7,12 @@
 namespace engine {
 class AnimatorController;
 }
+namespace engine {
+class Transform;
+}
 namespace Zor::Presentation {
 class CosmeticCatalog;
+class ModularCharacterCosmetics;
 }
 
 namespace Zor::Content {
@@ -24,6 +28,11 @@ std::shared_ptr<engine::AnimatorController> BuildCombatController();
 /// A catalog of the 18 starter ids, each a small box in its swatch colour that hides its slot's body regions (head:
 /// head and hair; face: head; torso: torso and arms; legs: legs; backpack and parachute: none).
 std::shared_ptr<Presentation::CosmeticCatalog> BuildStarterCosmeticCatalog();
+
+/// A modular character "Body" under `parent` (a root when null): a ModularCharacterCosmetics with an anchor per slot
+/// ("Anchor_Head" ... "Anchor_Parachute", children of the body) and a box renderer per body region ("Region_Head",
+/// "Region_Hair", "Region_Torso", "Region_Arms", "Region_Legs").
+Presentation::ModularCharacterCosmetics* AddModularBody(engine::Transform* parent);
 
 /// Registers the controller, the catalog and the item models.
 void RegisterCharacterContent();

@@ -2,6 +2,7 @@
 
 #include "content/BotContent.h"
 #include "content/IslandNavMesh.h"
+#include "content/NetworkContent.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
@@ -118,6 +119,7 @@ void BuildMatchScene() {
   AddCameraAndLight();
   AddMatchWorld();
   AddIslandNavMesh();
+  AddMatchNetworkObjects();
   AddMatchStandIns();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // RemotePlayerProxy: the local stand-in of another human player of an online match, made from the template
 // "Network/RemotePlayer". So far it carries the replicated identity and alive state that bots read to find and
-// chase remote players; the snapshot buffer and pose interpolation come with online play.
+// chase remote players, and a look-up by player id (a search of the scene so far; the registry, the snapshot buffer
+// and pose interpolation come with online play).
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace Zor::Networking {
 class RemotePlayerProxy : public engine::Behaviour {
   ZOR_COMPONENT(RemotePlayerProxy)
  public:
+  /// The proxy of `playerId` (inactive ones included; the newest when several show it) into `proxy`; false, with
+  /// `proxy` null, for a blank id or when none exists.
+  static bool TryFind(std::string_view playerId, RemotePlayerProxy*& proxy);
+
   /// The networked player id of the player shown.
   const std::string& PlayerId() const { return playerId_; }
   void SetPlayerId(std::string_view value) { playerId_ = std::string(value); }

@@ -1,7 +1,7 @@
 #pragma once
 // Fixture of the cosmetics panels: the real game API in process (GameApiFixture), the cosmetics client on a backend
 // object, the starter catalog stand-in plus two items beyond it ("head_gold", granted on the server in some tests,
-// and "default_cap"), and a modular character with an anchor per slot and a renderer per body region.
+// and "default_cap"), and the content's modular character (an anchor per slot, a renderer per body region).
 #include <string>
 
 #include "backend/QamGameSession.h"
@@ -9,29 +9,10 @@
 #include "backend/testing/GameApiFixture.h"
 #include "content/CharacterContent.h"
 #include "engine/core/Resources.h"
-#include "engine/physics/PrimitiveType.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/RenderPrimitives.h"
 #include "presentation/characters/CosmeticCatalog.h"
 #include "presentation/characters/ModularCharacterCosmetics.h"
 
 namespace Zor::Presentation::Testing {
-
-/// A modular character "Body" with an anchor per slot and a renderer per body region.
-inline ModularCharacterCosmetics* MakeModularCharacter(const std::string& name = "Body", engine::Transform* parent = nullptr) {
-  auto* body = engine::GameObject::Create(name, parent);
-  auto* cosmetics = body->AddComponent<ModularCharacterCosmetics>().get();
-  for (CosmeticSlot slot : kCosmeticSlots) {
-    auto* anchor = engine::GameObject::Create("Anchor_" + std::to_string(static_cast<int>(slot)), body->transform());
-    cosmetics->anchors.push_back({slot, anchor->transform()});
-  }
-  for (BodyRegionMask region : {BodyRegionMask::Head, BodyRegionMask::Hair, BodyRegionMask::Torso, BodyRegionMask::Arms,
-                                BodyRegionMask::Legs}) {
-    auto* part = engine::GameObject::Create("Region_" + std::to_string(static_cast<int>(region)), body->transform());
-    cosmetics->bodyRegions.push_back({region, engine::RenderPrimitives::AddRenderer(part, engine::PrimitiveType::Cube)});
-  }
-  return cosmetics;
-}
 
 /// The id worn in a slot ("" when empty).
 inline std::string Worn(const ModularCharacterCosmetics* character, CosmeticSlot slot) {
@@ -53,7 +34,7 @@ class CosmeticsFixture : public Backend::Testing::GameApiFixture {
       item->itemTemplate = engine::Resources::LoadTemplate(std::string(Content::kCosmeticModelPrefix) + "head_sand");
       catalog->items.push_back(item);
     }
-    character = MakeModularCharacter();
+    character = Content::AddModularBody(nullptr);
   }
   /// Signs a new player in on the game API.
   Backend::Service::Testing::TestPlayer SignIn() {
