@@ -160,6 +160,18 @@ TEST_F(SceneTest, PersistentRootsSurviveLoadsAndChildrenAreRefused) {
   auto roots = SceneManager::GetActiveScene().GetRootGameObjects();
   EXPECT_EQ(roots.size(), 1u);
   EXPECT_EQ(GameObject::Find("keep"), keep);
+
+  // A visit of the scene's objects: every one of them, nested and inactive ones too, never persistent ones.
+  auto* nested = GameObject::Create("nested", GameObject::Create("b-root")->transform());
+  nested->SetActive(false);
+  auto* gone = GameObject::Create("gone");
+  Destroy(gone);
+  std::vector<std::string> visited;
+  SceneManager::GetActiveScene().ForEachGameObject([&](GameObject* o) {
+    visited.push_back(o->name());
+    if (visited.size() == 1) GameObject::Create("made-during-the-visit");
+  });
+  EXPECT_EQ(visited, (std::vector<std::string>{roots[0]->name(), "b-root", "nested"}));
 }
 
 }  // namespace
