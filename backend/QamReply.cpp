@@ -46,6 +46,7 @@ engine::Task<void> QamReply::SendAsync(QamRequest& request, engine::Cancellation
     }
     co_await engine::NextFrame();
   }
+  if (request.timedOut()) throw engine::TimeoutError();
   if (!request.succeeded()) throw QamRequestError(FailureText(request, "QAM request failed."));
 }
 

@@ -49,8 +49,9 @@ class QamReply {
   static engine::Task<std::unique_ptr<QamRequest>> Exchange(std::string path, std::string method, std::string body,
                                                             QamDone done, std::string_view fixedText);
   /// The sender of the task clients: sends the request and yields to the next frame until it has ended. A cancelled
-  /// token aborts it and throws engine::OperationCanceled; a failed transfer throws QamRequestError with its failure
-  /// text ("QAM request failed." when it has neither body nor error text).
+  /// token aborts it and throws engine::OperationCanceled; a transfer that ran out of its own time throws
+  /// engine::TimeoutError; any other failed transfer throws QamRequestError with its failure text ("QAM request
+  /// failed." when it has neither body nor error text).
   static engine::Task<void> SendAsync(QamRequest& request, engine::CancellationToken token = {});
 
   QamReply() = delete;

@@ -61,6 +61,11 @@ bool QamRequest::succeeded() const {
   return response.succeeded() && response.responseCode >= 200 && response.responseCode < 300;
 }
 
+bool QamRequest::timedOut() const {
+  return transfer_ && transfer_->request.isDone() &&
+         transfer_->request.response().result == engine::HttpResult::TimedOut;
+}
+
 long QamRequest::responseCode() const { return transfer_ ? transfer_->request.response().responseCode : 0; }
 
 std::string QamRequest::text() const { return transfer_ ? transfer_->request.response().body : std::string(); }

@@ -48,6 +48,8 @@ class QamRequest {
   bool isDone() const;
   /// True for a completed transfer with a 2xx status.
   bool succeeded() const;
+  /// True when the transfer ended because its own time-out passed (told apart from every other failure).
+  bool timedOut() const;
   /// The HTTP status, or 0 when no reply came.
   long responseCode() const;
   /// The reply body (empty when none).

@@ -1,12 +1,28 @@
-// Load on the game API over loopback: 50 concurrent clients, each signed in once, looping "/me" + "/presence"
-// on keep-alive connections; then guest sign-ins on their own. ZOR_BENCH_SECONDS sets the duration of the
-// main phase (default 10); the sign-in phase runs a fifth of it (at least 1 s).
+// Load on the game API over loopback, each case on a fresh service with its default settings. The load clients
+// are keep-alive connections, each signed in once and sending its next request as soon as its last reply arrived,
+// driven by up to 8 client threads (so the load generator takes little of the machine from the server):
+// - BM_GameApiLoad: 50 clients looping "/me" + "/presence"; then guest sign-ins on their own (50 blocking
+//   clients, a fifth of the duration, at least 1 s).
+// - BM_GameApiRead/N: N clients looping GET "/profile" (targets: p99 under 10 ms at 200 clients, at least
+//   80,000 requests/s at 50).
+// - BM_GameApiSlowClients: 500 connections that send one header line every 5 s (reconnecting when the server
+//   drops them) while fresh connections ask GET "/profile" one after another (target: each answered in under 50 ms).
+// ZOR_BENCH_SECONDS sets the duration of each measured phase (default 10).
 #include "backend/service/Crypto.h"
 #include "backend/service/GameApiHost.h"
 #include "backend/service/SystemClock.h"
+#include "backend/service/testing/HttpClient.h"
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
@@ -14,23 +30,40 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 using namespace Zor::Backend::Service;
+using Testing::HttpClient;
 using Steady = std::chrono::steady_clock;
-
-constexpr int kClients = 50;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
 
 double BenchSeconds()
 {
     const char* text = std::getenv("ZOR_BENCH_SECONDS");
     const double seconds = text ? std::atof(text) : 10.0;
     return seconds > 0 ? seconds : 10.0;
+}
+
+Steady::duration Seconds(double seconds)
+{
+    return std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+}
+
+double MsSince(Steady::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
 std::string GuestBody()
@@ -42,136 +75,317 @@ std::string GuestBody()
         .dump();
 }
 
-struct ClientResult {
-    std::vector<double> latenciesMs;
-    std::int64_t errors = 0;
+const HttpClient::Headers kJson = {{"Content-Type", "application/json"}};
+
+// A service on 127.0.0.1 (kernel-chosen port) with a fresh database; removed with the object.
+class BenchService {
+public:
+    BenchService() : dir_(std::filesystem::temp_directory_path() / ("zor-bench-" + Crypto::RandomHex(6)))
+    {
+        HostOptions options;
+        options.dataDir = dir_.string();
+        options.server.port = 0;
+        host_ = std::make_unique<GameApiHost>(options, clock_, [this](const std::string&) { ++logLines_; });
+        port_ = host_->Start();
+    }
+    ~BenchService()
+    {
+        host_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    int Port() const { return port_; }
+    void Stop() { host_->Stop(); }
+
+    // Signs a new guest in on `client`; the bearer header of its token (empty token when it failed).
+    HttpClient::Headers SignIn(HttpClient& client)
+    {
+        const auto t0 = Steady::now();
+        const auto reply = client.Request("POST", "/api/v1/auth/guest", GuestBody(), kJson);
+        std::string token;
+        if (reply.status == 200) {
+            token = nlohmann::json::parse(reply.body)["token"];
+        } else {
+            fmt::print(stderr, "sign-in failed after {:.0f} ms: status {} {}\n", MsSince(t0), reply.status,
+                       reply.body);
+        }
+        return {{"Authorization", "Bearer " + token}};
+    }
+
+private:
+    std::filesystem::path dir_;
+    SystemClock clock_;
+    std::atomic<std::int64_t> logLines_{0};
+    std::unique_ptr<GameApiHost> host_;
+    int port_ = 0;
 };
+
+struct Latencies {
+    std::vector<double> ms;
+    std::int64_t errors = 0;
+
+    void Add(const Latencies& other)
+    {
+        ms.insert(ms.end(), other.ms.begin(), other.ms.end());
+        errors += other.errors;
+    }
+    void Sort() { std::sort(ms.begin(), ms.end()); }
+    double Percentile(double p) const
+    {
+        return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))];
+    }
+    double Max() const { return ms.empty() ? 0.0 : ms.back(); }
+};
+
+// The requests a load connection sends in turn (serialized), given its bearer header.
+using Requests = std::function<std::vector<std::string>(const std::string& bearer)>;
+
+std::string Serialized(std::string_view method, std::string_view target, const std::string& bearer,
+                       std::string_view body = {})
+{
+    std::string request = fmt::format("{} {} HTTP/1.1\r\nHost: bench\r\nAuthorization: {}\r\n", method, target, bearer);
+    if (method != "GET") {
+        request += fmt::format("Content-Type: application/json\r\nContent-Length: {}\r\n", body.size());
+    }
+    return request + "\r\n" + std::string(body);
+}
+
+// One keep-alive load connection: sends its requests in turn, each as soon as the last reply arrived.
+struct LoadConnection {
+    explicit LoadConnection(asio::io_context& io) : stream(io) {}
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    std::vector<std::string> requests;
+    Latencies result;
+};
+
+asio::awaitable<void> Drive(LoadConnection& c, asio::ip::tcp::endpoint server, const Steady::time_point& end)
+{
+    constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+    c.result.ms.reserve(400'000);
+    bool open = true;
+    for (std::size_t turn = 0; Steady::now() < end; ++turn) {
+        if (!open) {
+            c.stream.close();
+            c.buffer.clear();
+            const auto [ec] = co_await c.stream.async_connect(server, kTuple);
+            if (ec) {
+                ++c.result.errors;
+                co_return;
+            }
+            c.stream.socket().set_option(asio::ip::tcp::no_delay(true));
+        }
+        const auto start = Steady::now();
+        const std::string& request = c.requests[turn % c.requests.size()];
+        const auto [writeError, written] = co_await asio::async_write(c.stream, asio::buffer(request), kTuple);
+        http::response_parser<http::string_body> parser;
+        const auto [readError, read] = writeError ? std::tuple(writeError, std::size_t{0})
+                                                  : co_await http::async_read(c.stream, c.buffer, parser, kTuple);
+        c.result.ms.push_back(MsSince(start));
+        const bool ok = !readError && parser.get().result_int() == 200;
+        if (!ok && c.result.errors++ == 0) {
+            fmt::print(stderr, "first failure: {}\n",
+                       readError ? readError.message() : fmt::format("status {}", parser.get().result_int()));
+        }
+        // A connection the server closes (or loses) is opened again for the next request.
+        open = !readError && parser.get().keep_alive();
+    }
+}
+
+// `clients` keep-alive connections, each signed in once, driven by a few client threads for `seconds`; all
+// latencies sorted.
+Latencies RunClients(BenchService& service, int clients, double seconds, const Requests& requests, double& elapsed)
+{
+    const int threads = std::min(clients, 8);
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (int i = 0; i < threads; ++i) {
+        contexts.push_back(std::make_unique<asio::io_context>(1));
+    }
+    const asio::ip::tcp::endpoint server(asio::ip::make_address("127.0.0.1"),
+                                         static_cast<unsigned short>(service.Port()));
+    std::vector<std::unique_ptr<LoadConnection>> connections;
+    for (int i = 0; i < clients; ++i) {
+        HttpClient signIn("127.0.0.1", service.Port());
+        const std::string bearer = service.SignIn(signIn).front().second;
+        auto connection = std::make_unique<LoadConnection>(*contexts[static_cast<std::size_t>(i % threads)]);
+        connection->requests = requests(bearer);
+        connection->stream.socket().connect(server);
+        connection->stream.socket().set_option(asio::ip::tcp::no_delay(true));
+        connections.push_back(std::move(connection));
+    }
+    const auto begin = Steady::now();
+    const Steady::time_point end = begin + Seconds(seconds);
+    for (auto& connection : connections) {
+        asio::co_spawn(connection->stream.get_executor(), Drive(*connection, server, end), asio::detached);
+    }
+    std::vector<std::thread> running;
+    for (auto& context : contexts) {
+        running.emplace_back([&io = *context] { io.run(); });
+    }
+    for (auto& t : running) {
+        t.join();
+    }
+    elapsed = std::chrono::duration<double>(Steady::now() - begin).count();
+    Latencies all;
+    for (const auto& connection : connections) {
+        all.Add(connection->result);
+    }
+    all.Sort();
+    return all;
+}
+
+void Report(benchmark::State& state, const Latencies& all, double elapsed)
+{
+    state.counters["req_per_s"] = static_cast<double>(all.ms.size()) / elapsed;
+    state.counters["p50_ms"] = all.Percentile(0.50);
+    state.counters["p99_ms"] = all.Percentile(0.99);
+    state.counters["max_ms"] = all.Max();
+    state.counters["errors"] = static_cast<double>(all.errors);
+}
 
 void BM_GameApiLoad(benchmark::State& state)
 {
+    constexpr int kClients = 50;
     const double seconds = BenchSeconds();
-    const auto dir = std::filesystem::temp_directory_path() / ("zor-bench-" + Crypto::RandomHex(6));
-    SystemClock clock;
-    HostOptions options;
-    options.dataDir = dir.string();
-    options.server.port = 0;
-    options.server.threads = 128;
-    std::atomic<std::int64_t> logLines{0};
-
     for (auto _ : state) {
-        GameApiHost host(options, clock, [&logLines](const std::string&) { ++logLines; });
-        const int port = host.Start();
-
-        // Main phase: each client signs in once, then loops "/me" + "/presence".
-        std::vector<ClientResult> results(kClients);
-        std::atomic<int> ready{0};
-        std::atomic<bool> go{false};
-        Steady::time_point end{};
-        std::vector<std::thread> clients;
-        for (int i = 0; i < kClients; ++i) {
-            clients.emplace_back([&, i] {
-                httplib::Client client("127.0.0.1", port);
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                ClientResult& result = results[static_cast<std::size_t>(i)];
-                const auto t0 = Steady::now();
-                const auto signIn = client.Post("/api/v1/auth/guest", GuestBody(), "application/json");
-                const double tookMs = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
-                std::string token;
-                if (signIn && signIn->status == 200) {
-                    token = nlohmann::json::parse(signIn->body)["token"];
-                } else {
-                    fmt::print(stderr, "sign-in failed after {:.0f} ms: {}\n", tookMs,
-                               signIn ? fmt::format("status {} {}", signIn->status, signIn->body)
-                                      : httplib::to_string(signIn.error()));
-                }
-                const httplib::Headers headers = {{"Authorization", "Bearer " + token}};
-                ++ready;
-                while (!go) {
-                    std::this_thread::yield();
-                }
-                result.latenciesMs.reserve(200'000);
-                bool presence = false;
-                while (Steady::now() < end) {
-                    const auto start = Steady::now();
-                    const auto reply = presence ? client.Post("/api/v1/presence", headers, R"({"state":"lobby"})",
-                                                              "application/json")
-                                                : client.Get("/api/v1/me", headers);
-                    const std::chrono::duration<double, std::milli> took = Steady::now() - start;
-                    result.latenciesMs.push_back(took.count());
-                    if (!reply || reply->status != 200) {
-                        if (result.errors++ == 0) {
-                            fmt::print(stderr, "first failure: {}\n",
-                                       reply ? fmt::format("status {} {}", reply->status, reply->body)
-                                             : httplib::to_string(reply.error()));
-                        }
-                    }
-                    presence = !presence;
-                }
-            });
-        }
-        while (ready < kClients) {
-            std::this_thread::yield();
-        }
-        const auto begin = Steady::now();
-        end = begin + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-        go = true;
-        for (auto& t : clients) {
-            t.join();
-        }
-        const double elapsed = std::chrono::duration<double>(Steady::now() - begin).count();
-
-        std::vector<double> all;
-        std::int64_t errors = 0;
-        for (const auto& r : results) {
-            all.insert(all.end(), r.latenciesMs.begin(), r.latenciesMs.end());
-            errors += r.errors;
-        }
-        std::sort(all.begin(), all.end());
-        const auto percentile = [&all](double p) {
-            return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
+        BenchService service;
+        double elapsed = 0;
+        const auto meAndPresence = [](const std::string& bearer) {
+            return std::vector<std::string>{Serialized("GET", "/api/v1/me", bearer),
+                                            Serialized("POST", "/api/v1/presence", bearer, R"({"state":"lobby"})")};
         };
+        const Latencies all = RunClients(service, kClients, seconds, meAndPresence, elapsed);
 
         // Sign-in phase: every request creates a new guest account and token.
         const double signInSeconds = std::max(1.0, seconds / 5);
         std::atomic<std::int64_t> signIns{0};
         std::atomic<std::int64_t> signInErrors{0};
-        const auto signInEnd =
-            Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(signInSeconds));
-        clients.clear();
         const auto signInBegin = Steady::now();
+        const auto signInEnd = signInBegin + Seconds(signInSeconds);
+        std::vector<std::thread> threads;
         for (int i = 0; i < kClients; ++i) {
-            clients.emplace_back([&] {
-                httplib::Client client("127.0.0.1", port);
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
+            threads.emplace_back([&] {
+                HttpClient client("127.0.0.1", service.Port());
                 while (Steady::now() < signInEnd) {
-                    const auto reply = client.Post("/api/v1/auth/guest", GuestBody(), "application/json");
-                    ++(reply && reply->status == 200 ? signIns : signInErrors);
+                    const auto reply = client.Request("POST", "/api/v1/auth/guest", GuestBody(), kJson);
+                    ++(reply.status == 200 ? signIns : signInErrors);
                 }
             });
         }
-        for (auto& t : clients) {
+        for (auto& t : threads) {
             t.join();
         }
         const double signInElapsed = std::chrono::duration<double>(Steady::now() - signInBegin).count();
-        host.Stop();
+        service.Stop();
 
-        state.counters["req_per_s"] = static_cast<double>(all.size()) / elapsed;
-        state.counters["p50_ms"] = percentile(0.50);
-        state.counters["p99_ms"] = percentile(0.99);
-        state.counters["errors"] = static_cast<double>(errors + signInErrors);
+        Report(state, all, elapsed);
+        state.counters["errors"] = static_cast<double>(all.errors + signInErrors);
         state.counters["signins_per_s"] = static_cast<double>(signIns) / signInElapsed;
         fmt::print("game api: {} clients, {:.1f} s: {} requests, {:.0f} req/s, p50 {:.2f} ms, p99 {:.2f} ms, "
                    "{} errors; guest sign-ins {:.0f}/s over {:.1f} s ({} errors)\n",
-                   kClients, elapsed, all.size(), static_cast<double>(all.size()) / elapsed, percentile(0.50),
-                   percentile(0.99), errors, static_cast<double>(signIns) / signInElapsed, signInElapsed,
-                   signInErrors.load());
+                   kClients, elapsed, all.ms.size(), static_cast<double>(all.ms.size()) / elapsed,
+                   all.Percentile(0.50), all.Percentile(0.99), all.errors,
+                   static_cast<double>(signIns) / signInElapsed, signInElapsed, signInErrors.load());
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+}
+
+void BM_GameApiRead(benchmark::State& state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    const double seconds = BenchSeconds();
+    for (auto _ : state) {
+        BenchService service;
+        double elapsed = 0;
+        const auto profile = [](const std::string& bearer) {
+            return std::vector<std::string>{Serialized("GET", "/api/v1/profile", bearer)};
+        };
+        const Latencies all = RunClients(service, clients, seconds, profile, elapsed);
+        service.Stop();
+        Report(state, all, elapsed);
+        fmt::print("game api read: {} clients on /profile, {:.1f} s: {} requests, {:.0f} req/s, p50 {:.2f} ms, "
+                   "p99 {:.2f} ms, max {:.1f} ms, {} errors\n",
+                   clients, elapsed, all.ms.size(), static_cast<double>(all.ms.size()) / elapsed,
+                   all.Percentile(0.50), all.Percentile(0.99), all.Max(), all.errors);
+    }
+}
+
+void BM_GameApiSlowClients(benchmark::State& state)
+{
+    constexpr int kSlow = 500;
+    constexpr auto kLineEvery = std::chrono::seconds(5);
+    constexpr auto kFreshEvery = std::chrono::milliseconds(10);
+    const double seconds = BenchSeconds();
+    for (auto _ : state) {
+        BenchService service;
+        HttpClient signIn("127.0.0.1", service.Port());
+        const HttpClient::Headers auth = service.SignIn(signIn);
+
+        // The slow connections: a request line, then one header line every 5 s; a dropped one reconnects.
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool done = false;
+        std::atomic<int> opened{0};
+        std::atomic<std::int64_t> reconnects{0};
+        std::thread slow([&] {
+            std::vector<std::unique_ptr<HttpClient>> connections;
+            for (int i = 0; i < kSlow; ++i) {
+                connections.push_back(std::make_unique<HttpClient>(
+                    "127.0.0.1", service.Port(), HttpClient::Options{false, std::chrono::milliseconds(1000)}));
+            }
+            for (int line = 0;; ++line) {
+                for (auto& connection : connections) {
+                    if (!connection->IsOpen() || !connection->Send(fmt::format("X-Slow-{}: 1\r\n", line))) {
+                        if (connection->Connect() && connection->Send("GET /api/v1/profile HTTP/1.1\r\nHost: b\r\n")) {
+                            if (line == 0) {
+                                ++opened;
+                            } else {
+                                ++reconnects;
+                            }
+                        }
+                    }
+                }
+                std::unique_lock lock(mutex);
+                if (wake.wait_for(lock, kLineEvery, [&] { return done; })) {
+                    break;
+                }
+            }
+        });
+        while (opened < kSlow) {
+            std::this_thread::yield();
+        }
+
+        // Fresh requests, one at a time, each on a new connection.
+        Latencies fresh;
+        const auto begin = Steady::now();
+        const auto end = begin + Seconds(seconds);
+        while (Steady::now() < end) {
+            const auto start = Steady::now();
+            HttpClient client("127.0.0.1", service.Port(), HttpClient::Options{false, std::chrono::milliseconds(5000)});
+            const int status = client.Request("GET", "/api/v1/profile", {}, auth).status;
+            fresh.ms.push_back(MsSince(start));
+            fresh.errors += status == 200 ? 0 : 1;
+            std::this_thread::sleep_until(start + kFreshEvery);
+        }
+        const double elapsed = std::chrono::duration<double>(Steady::now() - begin).count();
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        wake.notify_all();
+        slow.join();
+        service.Stop();
+        fresh.Sort();
+        Report(state, fresh, elapsed);
+        state.counters["slow_reconnects"] = static_cast<double>(reconnects);
+        fmt::print("game api slow clients: {} slow connections, {:.1f} s: {} fresh requests, p50 {:.2f} ms, "
+                   "p99 {:.2f} ms, max {:.1f} ms, {} failed; {} slow reconnects\n",
+                   kSlow, elapsed, fresh.ms.size(), fresh.Percentile(0.50), fresh.Percentile(0.99), fresh.Max(),
+                   fresh.errors, reconnects.load());
+    }
 }
 
 BENCHMARK(BM_GameApiLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_GameApiRead)->Arg(50)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_GameApiSlowClients)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -9,6 +9,10 @@
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/text/Format.h"
+#include "hud/DirectionalCueRuntime.h"
+#include "hud/KillFeedController.h"
+#include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeSpectatorController.h"
 #include "match/DropPlaneController.h"
 #include "match/DropPlanePassenger.h"
 #include "match/ParachuteController.h"
@@ -100,6 +104,19 @@ class MatchStageLog : public engine::Behaviour {
 /// assembler flies its own route.
 void AddMatchStandIns() { engine::GameObject::Create("MatchStageLog")->AddComponent<MatchStageLog>(); }
 
+/// The match screen's self-installing overlays as the authored scene carries them, so a match entered from the lobby
+/// has them too (their start-up hooks act only when the application starts in "Match").
+void AddMatchHud() {
+  engine::GameObject::Create(std::string(Hud::KillFeedController::kObjectName))
+      ->AddComponent<Hud::KillFeedController>();
+  engine::GameObject::Create(std::string(Hud::DirectionalCueRuntime::kObjectName))
+      ->AddComponent<Hud::DirectionalCueRuntime>();
+  engine::GameObject::Create(std::string(Hud::OpticOverlayRuntime::kObjectName))
+      ->AddComponent<Hud::OpticOverlayRuntime>();
+  engine::GameObject::Create(std::string(Hud::RuntimeSpectatorController::kObjectName))
+      ->AddComponent<Hud::RuntimeSpectatorController>();
+}
+
 }  // namespace
 
 void AddCameraAndLight() {
@@ -121,6 +138,7 @@ void BuildMatchScene() {
   AddIslandNavMesh();
   AddMatchNetworkObjects();
   AddMatchStandIns();
+  AddMatchHud();
 }
 
 void RegisterScenes() {

@@ -8,12 +8,16 @@
 
 #include "bots/BotSpawner.h"
 #include "content/Content.h"
+#include "content/testing/MatchSceneTest.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "content/testing/MatchSceneTest.h"
 #include "engine/testing/EngineTest.h"
+#include "hud/DirectionalCueRuntime.h"
+#include "hud/KillFeedController.h"
+#include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeSpectatorController.h"
 #include "match/DropPlaneController.h"
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
@@ -62,6 +66,25 @@ TEST_F(ScenesTest, TheMatchFliesTheAssemblersDropRouteOverGroundThatHoldsEverySp
   for (const auto& [dx, dz] : {std::pair{r, 0.0f}, {-r, 0.0f}, {0.0f, r}, {0.0f, -r}, {r * 0.7071f, -r * 0.7071f}}) {
     EXPECT_TRUE(GroundUnder(centre.x + dx, centre.z + dz)) << dx << ", " << dz;
   }
+}
+
+/// The scene holds one T, on the object `name`.
+template <class T>
+void ExpectOneOn(std::string_view name) {
+  engine::GameObject* go = engine::GameObject::Find(name);
+  ASSERT_NE(go, nullptr) << name;
+  ASSERT_EQ(engine::FindObjectsOfType<T>().size(), 1u) << name;
+  EXPECT_EQ(go->GetComponent<T>(), engine::FindObjectOfType<T>()) << name;
+}
+
+// Booted without the start-up hooks, as a match entered from the lobby is: the scene's own overlays are there.
+TEST_F(ScenesTest, TheMatchCarriesTheSelfInstallingOverlays) {
+  BootMatch();
+  ExpectOneOn<Hud::KillFeedController>("QAM_KillFeedRuntime");
+  ExpectOneOn<Hud::DirectionalCueRuntime>("QAM_DirectionalCueRuntime");
+  ExpectOneOn<Hud::OpticOverlayRuntime>("QAM_OpticOverlayRuntime");
+  ExpectOneOn<Hud::RuntimeSpectatorController>("QAM_RuntimeSpectator");
+  EXPECT_TRUE(engine::FindObjectOfType<Hud::KillFeedController>()->RuntimeReady());
 }
 
 TEST_F(ScenesTest, TheMatchLoadsTheAuthoredSafeZonePlanWithTheDefaultValues) {

@@ -8,6 +8,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Outline.h"
 #include "engine/ui/StandaloneInputModule.h"
 #include "hud/MobileSafeArea.h"
 #include "match/MatchParticipant.h"
@@ -15,8 +16,8 @@
 namespace Zor::Hud {
 
 engine::GameObject* HudCanvasBuilder::CreateCanvas(std::string_view name, int sortingOrder, bool holdsButtons,
-                                                   bool fitSafeArea) {
-  engine::GameObject* go = engine::GameObject::Create(std::string(name));
+                                                   bool fitSafeArea, engine::Transform* parent) {
+  engine::GameObject* go = engine::GameObject::Create(std::string(name), parent);
   auto canvas = go->AddComponent<engine::Canvas>();
   canvas->SetRenderMode(engine::RenderMode::ScreenSpaceOverlay);
   canvas->SetOverrideSorting(true);
@@ -66,9 +67,8 @@ engine::Image* HudCanvasBuilder::CreateImage(engine::Transform* parent, std::str
 }
 
 engine::RawImage* HudCanvasBuilder::CreateRawImage(engine::Transform* parent, std::string_view name,
-                                                   std::shared_ptr<engine::Texture> texture,
-                                                   const engine::Rect& uvRect, const engine::Color& color,
-                                                   bool takesTouches) {
+                                                   std::shared_ptr<engine::Texture> texture, const engine::Rect& uvRect,
+                                                   const engine::Color& color, bool takesTouches) {
   engine::GameObject* go = engine::GameObject::Create(std::string(name), parent);
   auto raw = go->AddComponent<engine::RawImage>();
   raw->SetTexture(std::move(texture));
@@ -99,8 +99,8 @@ void HudCanvasBuilder::SetBestFit(engine::Text* text, int minSize, int maxSize) 
   text->SetResizeTextMaxSize(maxSize);
 }
 
-engine::Button* HudCanvasBuilder::CreateButton(engine::Transform* parent, std::string_view name,
-                                               std::string_view label, const engine::Color& color, int labelSize,
+engine::Button* HudCanvasBuilder::CreateButton(engine::Transform* parent, std::string_view name, std::string_view label,
+                                               const engine::Color& color, int labelSize,
                                                const engine::Color& labelColor) {
   engine::Image* image = CreateImage(parent, name, color, true);
   auto button = image->gameObject()->AddComponent<engine::Button>();
@@ -109,6 +109,27 @@ engine::Button* HudCanvasBuilder::CreateButton(engine::Transform* parent, std::s
       CreateText(image->transform(), "Label", label, labelSize, engine::TextAnchor::MiddleCenter, labelColor);
   Stretch(text->rectTransform(), {0.0f, 0.0f}, {1.0f, 1.0f});
   return button.get();
+}
+
+bool HudCanvasBuilder::WriteText(engine::Text* text, std::string_view value) {
+  if (!text || text->text() == value) return false;
+  text->SetText(std::string(value));
+  return true;
+}
+
+void HudCanvasBuilder::WriteColor(engine::Graphic* graphic, const engine::Color& color) {
+  if (graphic && graphic->color() != color) graphic->SetColor(color);
+}
+
+void HudCanvasBuilder::SetShown(engine::GameObject* object, bool shown) {
+  if (object && object->activeSelf() != shown) object->SetActive(shown);
+}
+
+void HudCanvasBuilder::AddOutline(engine::Text* text, const engine::Color& color, const engine::Vector2& distance) {
+  if (!text) return;
+  auto outline = text->gameObject()->AddComponent<engine::Outline>();
+  outline->SetEffectColor(color);
+  outline->SetEffectDistance(distance);
 }
 
 engine::EventSystem* HudCanvasBuilder::EnsureEventSystem() {
@@ -122,7 +143,8 @@ engine::EventSystem* HudCanvasBuilder::EnsureEventSystem() {
   }
   if (!system->gameObject()->activeSelf()) system->gameObject()->SetActive(true);
   if (!system->enabled()) system->SetEnabled(true);
-  if (!system->GetComponent<engine::BaseInputModule>()) system->gameObject()->AddComponent<engine::StandaloneInputModule>();
+  if (!system->GetComponent<engine::BaseInputModule>())
+    system->gameObject()->AddComponent<engine::StandaloneInputModule>();
   return system;
 }
 
@@ -139,6 +161,12 @@ BattleRoyale::MatchParticipant* HudCanvasBuilder::FindLocalParticipant(bool anyW
 bool HudCanvasBuilder::IsMatchScene() {
   const engine::Scene scene = engine::SceneManager::GetActiveScene();
   return scene.isValid() && engine::EqualsIgnoreCase(scene.name(), "Match");
+}
+
+bool HudCanvasBuilder::LeaveOutsideMatchScene(engine::Component* self) {
+  if (IsMatchScene()) return false;
+  if (self) engine::Destroy(self->gameObject());
+  return true;
 }
 
 }  // namespace Zor::Hud

@@ -14,6 +14,7 @@
 // The stacking order of the match screen's canvases is listed at kSortOrders (higher is drawn above and takes taps
 // first). The builders never fail: a missing parent makes a root object.
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Engine.h"
@@ -47,17 +48,20 @@ class HudCanvasBuilder {
     int order;
   };
   static constexpr SortOrder kSortOrders[] = {
-      {"QAM_NearbyLootCanvas", 90},    {"RuntimeStatusHUD", 90},       {"QAM_KillFeedCanvas", 92},
-      {"MinimapCanvas", 92},           {"QAM_OpticOverlayCanvas", 93}, {"SquadTeamHudCanvas", 93},
-      {"QAM_DirectionalCueCanvas", 94}, {"SquadVoiceCanvas", 95},      {"SquadDropFollowCanvas", 96},
-      {"MobileCombatHUD", 100},        {"QAM_BackpackCanvas", 112},    {"QAM_SpectatorCanvas", 480},
-      {"ResultsCanvas", 500},          {"FlashCanvas", 2000},
+      {"QAM_NearbyLootCanvas", 90},     {"RuntimeStatusHUD", 90},
+      {"QAM_KillFeedCanvas", 92},       {"MinimapCanvas", 92},
+      {"QAM_OpticOverlayCanvas", 93},   {"SquadTeamHudCanvas", 93},
+      {"QAM_DirectionalCueCanvas", 94}, {"SquadVoiceCanvas", 95},
+      {"SquadDropFollowCanvas", 96},    {"MobileCombatHUD", 100},
+      {"QAM_BackpackCanvas", 112},      {"QAM_SpectatorCanvas", 480},
+      {"ResultsCanvas", 500},           {"FlashCanvas", 2000},
   };
 
-  /// A root canvas object `name` following the conventions: overlay, own sorting at `sortingOrder`, the reference
-  /// scaler, a raycaster when `holdsButtons`, MobileSafeArea when `fitSafeArea`.
+  /// A canvas object `name` following the conventions: overlay, own sorting at `sortingOrder`, the reference
+  /// scaler, a raycaster when `holdsButtons`, MobileSafeArea when `fitSafeArea`. A root object, or a child of
+  /// `parent` (an object without a canvas, so the new canvas is still a root canvas) when one is given.
   static engine::GameObject* CreateCanvas(std::string_view name, int sortingOrder, bool holdsButtons,
-                                          bool fitSafeArea = true);
+                                          bool fitSafeArea = true, engine::Transform* parent = nullptr);
   /// A child object `name` with a rectangle (default layout).
   static engine::RectTransform* CreateRect(engine::Transform* parent, std::string_view name);
   /// Anchors from `anchorMin` to `anchorMax` with both offsets 0.
@@ -73,13 +77,23 @@ class HudCanvasBuilder {
                                           std::shared_ptr<engine::Texture> texture, const engine::Rect& uvRect,
                                           const engine::Color& color, bool takesTouches);
   /// A text on a new child in the built-in font: never a tap target.
-  static engine::Text* CreateText(engine::Transform* parent, std::string_view name, std::string_view text,
-                                  int fontSize, engine::TextAnchor alignment, const engine::Color& color);
+  static engine::Text* CreateText(engine::Transform* parent, std::string_view name, std::string_view text, int fontSize,
+                                  engine::TextAnchor alignment, const engine::Color& color);
   /// Best fit between `minSize` and `maxSize` (the font size is set to `maxSize`).
   static void SetBestFit(engine::Text* text, int minSize, int maxSize);
   /// A tappable button on a new child: an image in `color` (its target graphic) with a centred "Label" filling it.
   static engine::Button* CreateButton(engine::Transform* parent, std::string_view name, std::string_view label,
                                       const engine::Color& color, int labelSize, const engine::Color& labelColor);
+
+  /// Writes the text only when it differs, so a read-out that did not change is never laid out again; true when it
+  /// wrote. A null text is skipped.
+  static bool WriteText(engine::Text* text, std::string_view value);
+  /// Sets the colour only when it differs; a null graphic is skipped.
+  static void WriteColor(engine::Graphic* graphic, const engine::Color& color);
+  /// Sets the object's active state only when it differs; a null object is skipped.
+  static void SetShown(engine::GameObject* object, bool shown);
+  /// A black text outline in `color` at `distance`.
+  static void AddOutline(engine::Text* text, const engine::Color& color, const engine::Vector2& distance);
 
   /// The scene's event system: an existing one (inactive ones included) is activated, enabled and given a pointer
   /// input module when it has none; otherwise a new persistent "EventSystem" with its pointer input module.
@@ -89,6 +103,15 @@ class HudCanvasBuilder {
   static BattleRoyale::MatchParticipant* FindLocalParticipant(bool anyWhenNoneLocal = false);
   /// True when the active scene is named "Match" (ignoring case).
   static bool IsMatchScene();
+  /// For panels that end with the match scene: outside it, destroys `self`'s object and gives true.
+  static bool LeaveOutsideMatchScene(engine::Component* self);
+  /// The start-up hook of a self-installing panel: in the scene "Match" (ignoring case) without a T, creates the
+  /// object `objectName` with one. Returns the T created, or null.
+  template <class T>
+  static T* InstallOnce(std::string_view objectName) {
+    if (!IsMatchScene() || engine::FindObjectOfType<T>()) return nullptr;
+    return engine::GameObject::Create(std::string(objectName))->AddComponent<T>().get();
+  }
 
   HudCanvasBuilder() = delete;
 };

@@ -8,10 +8,7 @@ namespace Zor::Hud {
 void MobileControlsInstallRetry::Awake() { stopAt = engine::Time::unscaledTime() + kGiveUpAfter; }
 
 void MobileControlsInstallRetry::Update() {
-  if (!HudCanvasBuilder::IsMatchScene()) {
-    engine::Destroy(gameObject());
-    return;
-  }
+  if (HudCanvasBuilder::LeaveOutsideMatchScene(this)) return;
   const float now = engine::Time::unscaledTime();
   if (now > stopAt) {
     engine::Log::Error("QAM mobile HUD failed to install: local participant did not become available in time.");

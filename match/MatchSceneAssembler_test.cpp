@@ -103,7 +103,10 @@ TEST_F(MatchSceneAssemblerTest, EmptySceneGetsTheWholeMatchInItsFixedOrder) {
       "MobileCombatHUD",
       "RuntimeOfflineBotSpawner",
       "RuntimeOfflineBotSpawnRing",
+      "ResultsCanvas",
+      "MatchResultsController",
       "Zor_RuntimeStatusHudInstaller",
+      "RuntimeStatusHUD",
       "MatchProgressReporter"};
   EXPECT_EQ(RootNames(), expected);
 

@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev
   libbullet-dev librecast-dev
   libcurl4-openssl-dev libboost1.81-dev libssl-dev
-  libcpp-httplib-dev libsqlite3-dev
+  libsqlite3-dev
   libstb-dev libfontconfig-dev fonts-dejavu-core fonts-noto-core fonts-roboto-unhinted
   libicu-dev
 )

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -113,6 +113,8 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     if (options.untilFinished) {
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
       summary.matchAccount = report.Format(summary.frames, summary.simulatedSeconds, wall);
+      const std::string results = HudCapture::ResultsLines();
+      if (!results.empty()) summary.resultsAccount = "Results screen: " + results + "\n";
     }
     app.NotifyQuit();
     engine::PlayerPrefs::Save();
@@ -143,6 +145,7 @@ int RunCommandLine(const std::vector<std::string>& args, void (*registerContent)
   }
   out << summary.hudAccount;
   out << summary.matchAccount;
+  out << summary.resultsAccount;
   out << fmt::format("zor: scene \"{}\", {} frames, {:.2f} simulated seconds, {:.2f} real seconds\n", summary.scene,
                      summary.frames, summary.simulatedSeconds, summary.realSeconds);
   return summary.exitCode;

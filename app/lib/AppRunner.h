@@ -19,6 +19,7 @@ struct RunSummary {
   bool matchFinished = false;  ///< a match manager of the run reached Finished
   std::string matchAccount;    ///< with --until-finished: the match's account (MatchReport::Format)
   std::string hudAccount;      ///< with --capture-dir: the HUD dumps of the captures taken (HudCapture)
+  std::string resultsAccount;  ///< with --until-finished: the line of what the results screen shows, when it shows
   int exitCode = 0;            ///< 2 when the run could not start (see error)
   std::string error;           ///< why the run could not start: the first scene is not registered
 };
@@ -32,7 +33,8 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)());
 
 /// The `zor` command: --help prints the usage to `out` and answers 0; malformed arguments print the error and the
 /// usage to `err` and answer 2; a run that cannot start prints its error to `err` and answers 2; otherwise runs,
-/// prints the HUD dumps (with --capture-dir), the match account (with --until-finished) and a summary line to `out`,
+/// prints the HUD dumps (with --capture-dir), the match account and the results screen's lines (with
+/// --until-finished) and a summary line to `out`,
 /// and answers the run's exit code.
 int RunCommandLine(const std::vector<std::string>& args, void (*registerContent)(), std::ostream& out,
                    std::ostream& err);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,8 +45,7 @@ struct CommandCase {
 
 TEST(AppRunnerTest, TheCommandLineAnswersHelpAndRefusesMalformedArgumentsAndUnknownScenes) {
   engine::Log::SetConsoleEnabled(false);
-  auto dir = std::filesystem::temp_directory_path() / "zor-app-runner-command-line";
-  std::filesystem::remove_all(dir);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-command-line");
   const std::vector<CommandCase> cases = {
       {"help", {"--help"}, 0, "usage: zor", "", false, false},
       {"short help after a scene", {"--scene", "Match", "-h"}, 0, "-h, --help", "", false, false},
@@ -101,8 +102,7 @@ TEST(AppRunnerTest, TheCommandLineAnswersHelpAndRefusesMalformedArgumentsAndUnkn
 
 TEST(AppRunnerTest, FixedStepRunLoadsTheSceneRunsTheFramesAndSavesPreferences) {
   engine::Log::SetConsoleEnabled(false);
-  auto dir = std::filesystem::temp_directory_path() / "zor-app-runner-test";
-  std::filesystem::remove_all(dir);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-test");
   AppOptions o;
   o.scene = "Match";
   o.fixedDt = 0.02f;
@@ -122,8 +122,7 @@ TEST(AppRunnerTest, FixedStepRunLoadsTheSceneRunsTheFramesAndSavesPreferences) {
 
 TEST(AppRunnerTest, AudioWavSavesTheWholeRunsMix) {
   engine::Log::SetConsoleEnabled(false);
-  auto dir = std::filesystem::temp_directory_path() / "zor-app-runner-audio-wav";
-  std::filesystem::remove_all(dir);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-audio-wav");
   std::filesystem::create_directories(dir);
   AppOptions o;
   o.scene = "Match";
@@ -145,8 +144,7 @@ TEST(AppRunnerTest, AudioWavSavesTheWholeRunsMix) {
 
 TEST(AppRunnerTest, UntilFinishedStopsAtTheEndOfTheOfflineMatchAndWritesItsAccount) {
   engine::Log::SetConsoleEnabled(false);
-  auto dir = std::filesystem::temp_directory_path() / "zor-app-runner-until-finished";
-  std::filesystem::remove_all(dir);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-until-finished");
   AppOptions o;
   o.scene = "Match";
   o.fixedDt = 1.0f / 60.0f;

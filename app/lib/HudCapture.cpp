@@ -12,6 +12,7 @@
 #include "hud/HudCanvasBuilder.h"
 #include "hud/MobileMatchControlsInstaller.h"
 #include "match/DropPlanePassenger.h"
+#include "match/MatchManager.h"
 #include "match/MatchParticipant.h"
 #include "match/ParachuteController.h"
 
@@ -41,10 +42,26 @@ std::string HudCapture::FormatScreenTexts(const std::vector<engine::testing::UIT
   return out;
 }
 
+std::string HudCapture::ResultsLines() {
+  return engine::Join(engine::testing::UITestDriver::VisibleTexts("ResultsPanel"), " | ");
+}
+
 void HudCapture::Observe(long long frame) {
   if (Done()) return;
+  auto manager = BattleRoyale::MatchManager::Instance();
+  if (manager && manager->MatchEnded()) {
+    finishedTaken_ = true;
+    Take("match finished", "hud-finished.png", frame);
+    return;
+  }
   BattleRoyale::MatchParticipant* local = Hud::HudCanvasBuilder::FindLocalParticipant();
-  if (!local || !engine::GameObject::Find(Hud::MobileMatchControlsInstaller::kCanvasName)) return;
+  if (!local) return;
+  if (!eliminatedTaken_ && local->Placement() > 0 && !local->IsAlive()) {
+    eliminatedTaken_ = true;
+    Take("local player eliminated", "hud-eliminated.png", frame);
+    return;
+  }
+  if (!engine::GameObject::Find(Hud::MobileMatchControlsInstaller::kCanvasName)) return;
   auto* seat = local->GetComponent<BattleRoyale::DropPlanePassenger>();
   auto* chute = local->GetComponent<BattleRoyale::ParachuteController>();
   if (!aboardTaken_ && seat && seat->IsAboard()) {

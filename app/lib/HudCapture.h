@@ -1,9 +1,11 @@
 #pragma once
-// HudCapture: with `--capture-dir DIR`, pictures of the headless touch HUD at two moments of the local player's
-// match: the first frame aboard the drop plane (only JUMP of the action buttons shows) and, after the landing, the
-// first frame at which all sixteen action buttons have shown for kSettleSeconds (so USE has relabelled). At each it writes the screen capture (DIR/hud-aboard.png,
-// DIR/hud-landed.png) and keeps the HUD dump: every overlay canvas, topmost first, with the texts it shows. Call
-// Observe once per frame.
+// HudCapture: with `--capture-dir DIR`, pictures of the headless match screen at up to four moments of the local
+// player's match: the first frame aboard the drop plane (only JUMP of the action buttons shows); after the landing,
+// the first frame at which all sixteen action buttons have shown for kSettleSeconds (so USE has relabelled); the frame
+// of the local player's elimination, when it comes before the end (the spectator view); and the frame the match
+// finished (the results screen). At each it writes the screen capture (DIR/hud-aboard.png, DIR/hud-landed.png,
+// DIR/hud-eliminated.png, DIR/hud-finished.png) and keeps the HUD dump: every overlay canvas, topmost first, with the
+// texts it shows. Call Observe once per frame.
 #include <string>
 #include <vector>
 
@@ -22,11 +24,13 @@ class HudCapture {
   void Observe(long long frame);
   /// The dumps so far, one block per capture.
   const std::string& Account() const { return account_; }
-  /// True once both pictures were taken.
-  bool Done() const { return aboardTaken_ && landedTaken_; }
+  /// True once the finished picture was taken (the last one a match gives).
+  bool Done() const { return finishedTaken_; }
 
   /// The HUD dump lines of `screen`: "  <canvas> (<order>): text | text".
   static std::string FormatScreenTexts(const std::vector<engine::testing::UITestDriver::CanvasTexts>& screen);
+  /// The lines the results panel shows ("VICTORY | PLACE #1 | ..."), empty while it is hidden.
+  static std::string ResultsLines();
 
  private:
   void Take(const char* moment, const char* fileName, long long frame);
@@ -35,6 +39,8 @@ class HudCapture {
   std::string account_;
   bool aboardTaken_ = false;
   bool landedTaken_ = false;
+  bool eliminatedTaken_ = false;
+  bool finishedTaken_ = false;
   double landedSince_ = -1.0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,8 +27,7 @@ bool DecodesAs(const std::filesystem::path& file, int width, int height) {
 
 TEST(HudCaptureTest, AMatchRunWritesTheHudAboardAndAfterTheLandingWithItsDumps) {
   engine::Log::SetConsoleEnabled(false);
-  const auto dir = std::filesystem::temp_directory_path() / "zor-hud-capture";
-  std::filesystem::remove_all(dir);
+  const auto dir = engine::testing::MakeTempDir("zor-hud-capture");
   AppOptions o;
   o.scene = "Match";
   o.fixedDt = 1.0f / 60.0f;
@@ -56,6 +57,39 @@ TEST(HudCaptureTest, AMatchRunWritesTheHudAboardAndAfterTheLandingWithItsDumps) 
   o.captureDir.clear();
   o.seconds = 0.5;
   EXPECT_TRUE(RunApp(o, &Content::RegisterAll).hudAccount.empty());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(HudCaptureTest, AWholeMatchAddsTheEliminationAndTheResults) {
+  engine::Log::SetConsoleEnabled(false);
+  const auto dir = engine::testing::MakeTempDir("zor-hud-capture-finished");
+  AppOptions o;
+  o.scene = "Match";
+  o.fixedDt = 1.0f / 60.0f;
+  o.untilFinished = true;
+  o.seconds = 1800.0;
+  o.dataDir = (dir / "data").string();
+  o.captureDir = (dir / "run").string();
+  const RunSummary s = RunApp(o, &Content::RegisterAll);
+  ASSERT_TRUE(s.matchFinished);
+  EXPECT_TRUE(DecodesAs(dir / "run" / "hud-finished.png", 1920, 1080));
+  const std::string& dump = s.hudAccount;
+  const auto finished = dump.find("HUD dump, match finished");
+  ASSERT_NE(finished, std::string::npos) << dump;
+  EXPECT_NE(dump.find("  ResultsCanvas (500): ", finished), std::string::npos) << dump;
+  EXPECT_NE(dump.find("PLACE #", finished), std::string::npos) << dump;
+  EXPECT_EQ(s.resultsAccount.rfind("Results screen: ", 0), 0u) << s.resultsAccount;
+  EXPECT_NE(s.resultsAccount.find(" | RETURN TO LOBBY\n"), std::string::npos) << s.resultsAccount;
+
+  // The local player eliminated before the end: the spectator view, between the landing and the end.
+  const bool eliminated = s.matchAccount.find("  Player eliminated by") != std::string::npos;
+  const auto spectator = dump.find("HUD dump, local player eliminated");
+  EXPECT_EQ(spectator != std::string::npos, eliminated) << s.matchAccount << dump;
+  EXPECT_EQ(std::filesystem::exists(dir / "run" / "hud-eliminated.png"), eliminated);
+  if (eliminated) {
+    EXPECT_LT(spectator, finished);
+    EXPECT_NE(dump.find("  QAM_SpectatorCanvas (480): ELIMINATED  #", spectator), std::string::npos) << dump;
+  }
   std::filesystem::remove_all(dir);
 }
 

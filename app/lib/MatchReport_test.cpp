@@ -24,9 +24,7 @@
 #include "player/MobileGameplayAdapter.h"
 #include "player/MobileInputBridge.h"
 #include "player/ThrowableController.h"
-#include "engine/ui/UITestDriver.h"
-#include "engine/math/Mathf.h"
-#include <cmath>
+#include "hud/testing/SeededMatchTest.h"
 
 namespace Zor::App {
 namespace {
@@ -142,75 +140,53 @@ TEST_F(MatchReportTest, ASeededOfflineMatchPlaysToFinishedWithinBoundedFrames) {
 
 // The offline match of `make run`, played through the touch controls: JUMP from the plane, steer the canopy with the
 // stick, land, hold FIRE on a bot until it is hurt, and throw a frag with GRENADE.
-TEST_F(MatchReportTest, ASeededOfflineMatchIsPlayedByTouch) {
+class TouchMatchTest : public Hud::Testing::SeededMatchTest {};
+
+TEST_F(TouchMatchTest, ASeededOfflineMatchIsPlayedByTouch) {
   using engine::Vector2;
   using engine::Vector3;
-  using engine::testing::UITestDriver;
-  engine::Random::InitState(77);
-  Content::RegisterAll();
-  engine::SceneManager::Boot("Match", BeforeFirstSceneHooks(), AfterFirstSceneHooks());
-  Step();
-  MatchParticipant* local = nullptr;
-  for (auto* p : engine::FindObjectsOfType<MatchParticipant>()) {
-    if (p->IsLocalPlayer()) local = p;
-  }
-  ASSERT_NE(local, nullptr);
+  BootMatch(77);
+  MatchParticipant* local = Local();
   auto* seat = local->GetComponent<BattleRoyale::DropPlanePassenger>();
   auto* chute = local->GetComponent<BattleRoyale::ParachuteController>();
-  auto* adapter = local->GetComponent<Input::MobileGameplayAdapter>();
   auto* inventory = local->GetComponent<Inventory::PlayerInventory>();
-  ASSERT_NE(adapter, nullptr);
+  ASSERT_NE(local->GetComponent<Input::MobileGameplayAdapter>(), nullptr);
   ASSERT_TRUE(seat->IsAboard());
 
   // JUMP: out of the plane, falling.
   RunFor(2.0);
-  ASSERT_TRUE(UITestDriver::Tap("Jump"));
+  ASSERT_TRUE(Driver::Tap("Jump"));
   ASSERT_TRUE(seat->HasJumped());
   ASSERT_TRUE(chute->IsActive());
 
   // Steer the canopy: the stick pushed right for two seconds carries the player to its right.
-  const Vector2 stick = *UITestDriver::ScreenCenter("MoveJoystick");
+  const Vector2 stick = *Driver::ScreenCenter("MoveJoystick");
   const Vector3 before = local->transform()->position();
   const Vector3 right = local->transform()->right();
-  UITestDriver::Press(stick, 0);
-  UITestDriver::MoveTo(stick + Vector2(200.0f, 0.0f), 0);
+  Driver::Press(stick, 0);
+  Driver::MoveTo(stick + Vector2(200.0f, 0.0f), 0);
   EXPECT_GT(chute->SteerInput().x, 0.99f);
   RunFor(2.0);
-  UITestDriver::Release(0);
+  Driver::Release(0);
   EXPECT_GT(Vector3::Dot(local->transform()->position() - before, right), 15.0f);
 
   // Land.
   ASSERT_TRUE(RunUntil([&] { return !chute->IsActive(); }, 60.0));
   RunFor(0.2);
-  EXPECT_TRUE(UITestDriver::VisibleText("Fire").has_value()) << "the combat buttons are back";
+  EXPECT_TRUE(Driver::VisibleText("Fire").has_value()) << "the combat buttons are back";
 
   // The nearest bot, aimed at through the capture tool's view setter, then FIRE held until it is hurt.
-  Player::PlayerVitals* target = nullptr;
-  float nearest = 1e9f;
-  for (auto* p : engine::FindObjectsOfType<MatchParticipant>()) {
-    if (!p->IsBot() || !p->IsAlive()) continue;
-    const float d = (p->transform()->position() - local->transform()->position()).magnitude();
-    if (d < nearest) nearest = d, target = p->GetComponent<Player::PlayerVitals>();
-  }
-  ASSERT_NE(target, nullptr);
+  MatchParticipant* bot = NearestBot();
+  ASSERT_NE(bot, nullptr);
+  Player::PlayerVitals* target = bot->GetComponent<Player::PlayerVitals>();
   const float healthBefore = target->Health() + target->Armor();
-  auto aim = [&] {
-    for (int i = 0; i < 4; ++i) {
-      Combat::HitscanWeapon* weapon = inventory->ActiveWeapon();
-      const Vector3 want = (target->transform()->position() + Vector3(0.0f, 1.2f, 0.0f) - weapon->MuzzlePosition());
-      const Vector3 dir = weapon->AimDirection();
-      const float yawError = (std::atan2(want.x, want.z) - std::atan2(dir.x, dir.z)) * engine::Mathf::Rad2Deg;
-      const float pitchError =
-          (std::asin(-want.normalized().y) - std::asin(-dir.normalized().y)) * engine::Mathf::Rad2Deg;
-      adapter->SetVisualReviewView(adapter->CameraYaw() + yawError, adapter->CameraPitch() + pitchError);
-      Step();
-    }
-  };
-  ASSERT_TRUE(UITestDriver::Press("Fire", 1));
-  for (int i = 0; i < 300 && target->Health() + target->Armor() >= healthBefore && local->IsAlive(); ++i) aim();
-  UITestDriver::Release(1);
+  ASSERT_TRUE(Driver::Press("Fire", 1));
+  for (int i = 0; i < 300 && target->Health() + target->Armor() >= healthBefore && local->IsAlive(); ++i) {
+    AimAt(bot->transform());
+  }
+  Driver::Release(1);
   ASSERT_TRUE(local->IsAlive());
-  EXPECT_LT(target->Health() + target->Armor(), healthBefore) << "FIRE hurt the bot " << nearest << " m away";
+  EXPECT_LT(target->Health() + target->Armor(), healthBefore) << "FIRE hurt the bot";
 
   // GRENADE: held half a second, released, and the frag goes off with what is left of its fuse.
   inventory->AddThrowables(Combat::ThrowableKind::Frag, 1);
@@ -222,10 +198,10 @@ TEST_F(MatchReportTest, ASeededOfflineMatchIsPlayedByTouch) {
     EXPECT_NEAR(fuse, 3.5f, 0.05f);
     p->Detonated.Add([&](Combat::ThrowableProjectile*, Vector3) { ++detonations; });
   });
-  ASSERT_TRUE(UITestDriver::Press("Throw", 2));
+  ASSERT_TRUE(Driver::Press("Throw", 2));
   EXPECT_TRUE(grenades->IsCooking());
   RunFor(0.5);
-  UITestDriver::Release(2);
+  Driver::Release(2);
   EXPECT_EQ(grenades->ReleaseSequence(), 1);
   EXPECT_EQ(inventory->FragGrenades(), 0);
   RunFor(4.0);

@@ -2,9 +2,16 @@
 
 #include "audio/QamEnhancedCombatAudioRuntime.h"
 #include "audio/ZorAudioRuntime.h"
+#include "backend/MatchProgressReporter.h"
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
+#include "hud/DirectionalCueRuntime.h"
+#include "hud/KillFeedController.h"
 #include "hud/MobileMatchControlsInstaller.h"
+#include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeSpectatorController.h"
+#include "hud/RuntimeStatusHudInstaller.h"
+#include "hud/StarterResultsUiInstaller.h"
 #include "localization/ZorArabicTextRuntime.h"
 #include "localization/ZorLanguageSelectorLayoutRuntime.h"
 #include "localization/ZorLocalizationCoverageRuntime.h"
@@ -50,6 +57,16 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // HUD: touch controls for a first "Match" scene whose local participant appears later.
       {"MobileMatchControlsInstaller.InstallAfterSceneLoad",
        &Zor::Hud::MobileMatchControlsInstaller::InstallAfterSceneLoad},
+      // HUD and progress saving of a first "Match" scene (the assembler already made the first three; these find
+      // them), then the self-installing overlays, which a match entered from the lobby has only when its scene
+      // carries them.
+      {"RuntimeStatusHudInstaller.InstallAfterSceneLoad", &Zor::Hud::RuntimeStatusHudInstaller::InstallAfterSceneLoad},
+      {"StarterResultsUiInstaller.InstallAfterSceneLoad", &Zor::Hud::StarterResultsUiInstaller::InstallAfterSceneLoad},
+      {"MatchProgressReporter.EnsureInstalled", &Zor::Backend::MatchProgressReporter::InstallAfterSceneLoad},
+      {"KillFeedController.InstallAfterSceneLoad", &Zor::Hud::KillFeedController::InstallAfterSceneLoad},
+      {"DirectionalCueRuntime.Install", &Zor::Hud::DirectionalCueRuntime::Install},
+      {"OpticOverlayRuntime.Install", &Zor::Hud::OpticOverlayRuntime::Install},
+      {"RuntimeSpectatorController.Install", &Zor::Hud::RuntimeSpectatorController::Install},
       // Loot: the dropped-weapon runtime of a first "Match" scene.
       {"DynamicWeaponLootRuntime.InstallForFirstScene",
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},

@@ -14,6 +14,10 @@
 #include "engine/core/Resources.h"
 #include "engine/render/Camera.h"
 #include "engine/testing/EngineTest.h"
+#include "hud/DirectionalCueRuntime.h"
+#include "hud/KillFeedController.h"
+#include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeSpectatorController.h"
 #include "match/MatchManager.h"
 #include "match/MatchParticipant.h"
 #include "match/MatchSceneAssembler.h"
@@ -44,6 +48,13 @@ class StartupHooksTest : public engine::testing::EngineTest {
   }
   static int Assemblers() { return static_cast<int>(engine::FindObjectsOfType<MatchSceneAssembler>().size()); }
   static bool HasLobby() { return engine::GameObject::Find("LobbyRuntime") != nullptr; }
+  /// How many of the four self-installing overlays the scene has (each at most once).
+  static int Overlays() {
+    return static_cast<int>(engine::FindObjectsOfType<Hud::KillFeedController>().size() +
+                            engine::FindObjectsOfType<Hud::DirectionalCueRuntime>().size() +
+                            engine::FindObjectsOfType<Hud::OpticOverlayRuntime>().size() +
+                            engine::FindObjectsOfType<Hud::RuntimeSpectatorController>().size());
+  }
 };
 
 TEST_F(StartupHooksTest, LobbyFirstThenEveryMatchLoadGetsOneAssembler) {
@@ -63,6 +74,7 @@ TEST_F(StartupHooksTest, LobbyFirstThenEveryMatchLoadGetsOneAssembler) {
       // A fresh match each time; in "match" and "MATCH" the world installer acts through the manager.
       EXPECT_NE(engine::FindObjectOfType<BattleRoyale::SafeZoneController>(), nullptr);
       EXPECT_NE(engine::GameObject::Find("Cindrel_SkyBackdrop"), nullptr);
+      EXPECT_EQ(Overlays(), 0) << "a scene that does not carry them gets none after the first scene";
     }
   }
   EXPECT_FALSE(log().Contains("ZOR Match: runtime safety assembler installed."));
@@ -73,6 +85,7 @@ TEST_F(StartupHooksTest, StartingInTheMatchSceneAssemblesOnce) {
   EXPECT_EQ(Assemblers(), 1);
   EXPECT_EQ(engine::FindObjectsOfType<BattleRoyale::SafeZoneController>().size(), 1u);
   EXPECT_EQ(log().CountContaining("ZOR Match: runtime path ready"), 1);
+  EXPECT_EQ(Overlays(), 4) << "the start-up hooks made one of each";
   // The handler got there first; the hook found the assembler.
   EXPECT_FALSE(log().Contains("ZOR Match: runtime safety assembler installed."));
   Load("Lobby");

@@ -55,8 +55,10 @@ bool IsLoopback(const std::string& address)
 std::string CommandLine::Usage()
 {
     return "usage: zor-server [--listen ADDR] [--port N] [--data-dir DIR] [--db FILE] [--threads N]\n"
-           "                  [--setting KEY=VALUE]... [--settings-file FILE] [--tls-cert FILE --tls-key FILE]\n"
-           "                  [--match-min-players N] [--match-fill-window SECONDS] [--room-max-age SECONDS]\n"
+           "                  [--store-threads N] [--max-connections N] [--header-timeout SECONDS]\n"
+           "                  [--idle-timeout SECONDS] [--setting KEY=VALUE]... [--settings-file FILE]\n"
+           "                  [--tls-cert FILE --tls-key FILE] [--match-min-players N]\n"
+           "                  [--match-fill-window SECONDS] [--room-max-age SECONDS]\n"
            "                  [--hosted [--publishable-key KEY] [--password-cost LOG2N] [--auth-redirect URL]...\n"
            "                   [--auth-test-identity EMAIL]]\n";
 }
@@ -107,10 +109,27 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
         } else if (flag == "--db") {
             options.dbPath = value;
         } else if (flag == "--threads") {
-            if (!ParseInt(value, 2, 4096, number)) {
-                return refuse("--threads takes a number from 2 to 4096");
+            if (!ParseInt(value, 1, 256, number)) {
+                return refuse("--threads takes a number from 1 to 256");
             }
             options.server.threads = static_cast<int>(number);
+        } else if (flag == "--store-threads") {
+            if (!ParseInt(value, 1, 256, number)) {
+                return refuse("--store-threads takes a number from 1 to 256");
+            }
+            options.server.storeThreads = static_cast<int>(number);
+        } else if (flag == "--max-connections") {
+            if (!ParseInt(value, 1, 1'000'000, number)) {
+                return refuse("--max-connections takes a number from 1 to 1000000");
+            }
+            options.server.limits.maxConnections = static_cast<std::size_t>(number);
+        } else if (flag == "--header-timeout" || flag == "--idle-timeout") {
+            std::int64_t ms = 0;
+            if (!ParseSeconds(value, ms) || ms == 0) {
+                return refuse(fmt::format("{} takes seconds (more than 0)", flag));
+            }
+            (flag == "--header-timeout" ? options.server.limits.headerTimeout : options.server.limits.idleTimeout) =
+                std::chrono::milliseconds(ms);
         } else if (flag == "--setting") {
             std::string key;
             std::string setting;

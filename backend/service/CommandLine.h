@@ -9,7 +9,8 @@
 namespace Zor::Backend::Service {
 
 // The flags of zor-server. Each takes its value as the next argument or after '=':
-//   --listen ADDR  --port N (0: kernel-chosen)  --data-dir DIR  --db FILE  --threads N
+//   --listen ADDR  --port N (0: kernel-chosen)  --data-dir DIR  --db FILE  --threads N (io threads)
+//   --store-threads N  --max-connections N  --header-timeout SECONDS  --idle-timeout SECONDS
 //   --setting KEY=VALUE (repeatable)  --settings-file FILE (KEY=VALUE lines, '#' comments)
 //   --tls-cert FILE  --tls-key FILE  --match-min-players N  --match-fill-window SECONDS
 //   --room-max-age SECONDS  --help

@@ -31,7 +31,9 @@ TEST(CommandLineTest, FlagsAndSettingsFile)
                                             "--settings-file", file.string(), "--setting",
                                             "voice_token_endpoint=https://other/t?a=b", "--tls-cert", "c.pem",
                                             "--tls-key", "k.pem", "--match-min-players", "4", "--match-fill-window",
-                                            "2.5", "--room-max-age", "600", "--threads", "16"});
+                                            "2.5", "--room-max-age", "600", "--threads", "16", "--store-threads",
+                                            "6", "--max-connections", "300", "--header-timeout", "2.5",
+                                            "--idle-timeout=45"});
     std::filesystem::remove(file);
     ASSERT_TRUE(parsed.options) << parsed.error;
     const HostOptions& o = *parsed.options;
@@ -42,6 +44,10 @@ TEST(CommandLineTest, FlagsAndSettingsFile)
     EXPECT_EQ(o.server.tlsCertPath, "c.pem");
     EXPECT_EQ(o.server.tlsKeyPath, "k.pem");
     EXPECT_EQ(o.server.threads, 16);
+    EXPECT_EQ(o.server.storeThreads, 6);
+    EXPECT_EQ(o.server.limits.maxConnections, 300u);
+    EXPECT_EQ(o.server.limits.headerTimeout, std::chrono::milliseconds(2500));
+    EXPECT_EQ(o.server.limits.idleTimeout, std::chrono::seconds(45));
     EXPECT_EQ(o.service.matchMinPlayers, 4);
     EXPECT_EQ(o.service.matchFillWindowMs, 2500);
     EXPECT_EQ(o.service.roomMaxAgeMs, 600'000);
@@ -56,6 +62,8 @@ TEST(CommandLineTest, RefusedArguments)
         {"--bogus", "1"},         {"--setting", "novalue"}, {"--setting", "bad key=1"},
         {"--tls-cert", "c.pem"},  {"--match-fill-window", "-1"}, {"--settings-file", "/nonexistent/zor"},
         {"--room-max-age", "0"},  {"--match-min-players", "0"},
+        {"--threads", "0"},       {"--store-threads", "x"}, {"--max-connections", "0"},
+        {"--header-timeout", "0"}, {"--idle-timeout", "-5"},
     };
     for (const auto& args : cases) {
         const auto parsed = CommandLine::Parse(args);

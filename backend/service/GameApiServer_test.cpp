@@ -101,10 +101,8 @@ TEST(GameApiServerTest, UnknownPathsAndMethodsGetJsonReplies)
         ASSERT_TRUE(reply.body.is_object()) << c.path;
         EXPECT_FALSE(reply.body["ok"].get<bool>());
     }
-    httplib::Client outside("127.0.0.1", api.Host().Port());
-    const auto root = outside.Get("/");
-    ASSERT_TRUE(root);
-    EXPECT_EQ(root->status, 404);
+    Testing::HttpClient outside("127.0.0.1", api.Host().Port());
+    EXPECT_EQ(outside.Request("GET", "/").status, 404);
 }
 
 TEST(GameApiServerTest, RuntimeSettingsByKey)
@@ -156,6 +154,60 @@ TEST(GameApiServerTest, OneLogLinePerRequestWithoutCredentials)
     }
 }
 
+TEST(GameApiServerTest, LogFieldsHoldNoControlCharacters)
+{
+    ApiTestHarness api;
+    const struct {
+        std::string requestLine;
+        const char* logged; // the line's start
+    } cases[] = {
+        {"GET /api/v1/runtime/config/a%1B[31mred HTTP/1.1", "GET /api/v1/runtime/config/a?[31mred 401 "},
+        {"GET /api/v1/runtime/config/%C2%9B31m HTTP/1.1", "GET /api/v1/runtime/config/?31m 401 "},
+        {"GET /api/v1/runtime/config/%0D%0Aforged HTTP/1.1", "GET /api/v1/runtime/config/??forged 401 "},
+        {"GET /api/v1/runtime/config/%FF%E2%80 HTTP/1.1", "GET /api/v1/runtime/config/??? 401 "},
+        {"GET /api/v1/runtime/config/caf%C3%A9 HTTP/1.1", "GET /api/v1/runtime/config/caf\xC3\xA9 401 "},
+        {"GE\x01T /api/v1/me HTTP/1.1", "- - 400 "},
+        {"GET\x1b[2J /api/v1/me HTTP/1.1", "- - 400 "},
+        {"G\tT /api/v1/me HTTP/1.1", "- - 400 "},
+    };
+    for (const auto& c : cases) {
+        Testing::HttpClient client("127.0.0.1", api.Host().Port());
+        ASSERT_TRUE(client.Connect());
+        ASSERT_TRUE(client.Send(c.requestLine + "\r\nHost: t\r\n\r\n"));
+        EXPECT_NE(client.Receive().status, 0) << c.logged;
+    }
+    const auto logs = api.Logs(std::size(cases));
+    ASSERT_EQ(logs.size(), std::size(cases));
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        EXPECT_EQ(logs[i].rfind(cases[i].logged, 0), 0u) << logs[i];
+        for (std::size_t k = 0; k < logs[i].size(); ++k) {
+            const auto byte = static_cast<unsigned char>(logs[i][k]);
+            EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << logs[i];
+            EXPECT_FALSE(byte == 0xc2 && k + 1 < logs[i].size() &&
+                         static_cast<unsigned char>(logs[i][k + 1]) < 0xa0)
+                << logs[i];
+        }
+    }
+}
+
+TEST(GameApiServerTest, BytesAfterTheJsonValueAre400)
+{
+    ApiTestHarness api;
+    const std::string guest =
+        nlohmann::json{{"device_id", Crypto::RandomHex(16)}, {"device_secret", Crypto::RandomHex(32)}}.dump();
+    const std::string nul(1, '\0');
+    const std::string before = api.DumpDatabase();
+    for (const std::string& body : {guest + nul + "garbage", guest + nul, nul + guest, guest + " x", guest + "}",
+                                    guest + guest}) {
+        const auto reply = api.PostText("/auth/guest", body);
+        EXPECT_EQ(reply.status, 400) << body;
+        EXPECT_EQ(reply.body.value("error", ""), "invalid_json") << body;
+    }
+    EXPECT_EQ(api.DumpDatabase(), before);
+    // White space after the value is fine.
+    EXPECT_EQ(api.PostText("/auth/guest", guest + " \r\n\t ").status, 200);
+}
+
 // Writes a throwaway self-signed certificate and key for 127.0.0.1.
 void WriteSelfSigned(const std::string& certPath, const std::string& keyPath)
 {
@@ -189,17 +241,15 @@ TEST(GameApiServerTest, ServesHttpsWhenGivenACertificate)
         server.tlsCertPath = dir + "/cert.pem";
         server.tlsKeyPath = dir + "/key.pem";
         ApiTestHarness api({}, server);
-        httplib::SSLClient client("127.0.0.1", api.Host().Port());
-        client.enable_server_certificate_verification(false);
-        const auto reply = client.Post("/api/v1/auth/guest",
-                                       nlohmann::json{{"device_id", Crypto::RandomHex(16)},
-                                                      {"device_secret", Crypto::RandomHex(32)},
-                                                      {"username", "Secure"}}
-                                           .dump(),
-                                       "application/json");
-        ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->status, 200);
-        EXPECT_EQ(nlohmann::json::parse(reply->body)["user"]["username"], "Secure");
+        Testing::HttpClient client("127.0.0.1", api.Host().Port(), {.tls = true});
+        const auto reply = client.Request("POST", "/api/v1/auth/guest",
+                                          nlohmann::json{{"device_id", Crypto::RandomHex(16)},
+                                                         {"device_secret", Crypto::RandomHex(32)},
+                                                         {"username", "Secure"}}
+                                              .dump(),
+                                          {{"Content-Type", "application/json"}});
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(nlohmann::json::parse(reply.body)["user"]["username"], "Secure");
         // Plain HTTP is not served on the TLS port.
         EXPECT_EQ(api.Get("/me").status, 0);
     }

@@ -21,7 +21,12 @@ RequestBody RequestBody::Parse(std::string_view text)
     if (Text::IsBlank(text)) {
         return RequestBody(nlohmann::json::object());
     }
-    nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    // The reader takes a NUL byte for the end of the text and would ignore what follows: a body holding one
+    // (never valid JSON) stays null and is refused, so the whole body counts.
+    nlohmann::json json;
+    if (text.find('\0') == std::string_view::npos) {
+        json = nlohmann::json::parse(text, nullptr, false);
+    }
     if (json.is_discarded() || !json.is_object()) {
         throw ApiError(400, "invalid_json", "The request body must be one JSON object.");
     }

@@ -14,6 +14,12 @@ Transform* Component::transform() const { return gameObject_ ? gameObject_->tran
 
 bool Component::CompareTag(std::string_view tag) const { return gameObject_ && gameObject_->CompareTag(tag); }
 
+bool Component::AnyWantsControllerHits(const GameObject& go) {
+  for (const auto& c : go.components_)
+    if (!c->freed_ && c->wantsControllerHits_) return true;
+  return false;
+}
+
 bool Component::isActiveAndEnabled() const {
   return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !IsDestroyed();
 }

@@ -77,7 +77,7 @@ class Component : public Object {
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerStay(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
-  virtual void OnControllerColliderHit(const ControllerColliderHit&) {}
+  virtual void OnControllerColliderHit(const ControllerColliderHit&) { wantsControllerHits_ = false; }
   // Animation: called during the animation step for each IK-enabled layer.
   virtual void OnAnimatorIK(int /*layer*/) {}
   // Application notifications.
@@ -105,6 +105,9 @@ class Component : public Object {
   friend class GameObject;
   friend class ObjectStore;
   friend class Application;
+  friend class CharacterController;  // skips objects whose components do not handle its hits
+  /// Whether a component on `go` may handle controller hits (none has yet shown that it ignores them).
+  static bool AnyWantsControllerHits(const GameObject& go);
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -114,6 +117,7 @@ class Component : public Object {
   bool wantsFixedUpdate_ = true;
   bool wantsUpdate_ = true;
   bool wantsLateUpdate_ = true;
+  bool wantsControllerHits_ = true;
   bool freed_ = false;
   int order_ = 0;
 };

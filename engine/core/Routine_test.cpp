@@ -238,6 +238,53 @@ TEST_F(RoutineTest, CancelledTaskThrowsAtTheAwait) {
   EXPECT_TRUE(canceled);
 }
 
+TEST_F(RoutineTest, CancelAfterCancelsInTheFirstFrameWhoseRealTimeReachesTheDeadline) {
+  // A delay longer than the deadline ends with the cancellation, in the frame the real-time clock reaches it.
+  CancellationTokenSource cts;
+  bool canceled = false;
+  int callbacks = 0;
+  cts.Token().Register([&] { ++callbacks; });
+  auto r = [](CancellationToken token, bool& flag) -> Routine {
+    try {
+      co_await Delay(60.0, token);
+    } catch (const OperationCanceled&) {
+      flag = true;
+    }
+  };
+  host()->StartCoroutine(r(cts.Token(), canceled));
+  cts.CancelAfter(0.5);
+  RunFor(0.45, 0.05f);
+  EXPECT_FALSE(cts.IsCancellationRequested());
+  EXPECT_EQ(callbacks, 0);
+  Step(0.05f);
+  EXPECT_TRUE(cts.IsCancellationRequested()) << "checked at the start of the frame that reaches the deadline";
+  EXPECT_EQ(callbacks, 1);
+  EXPECT_TRUE(canceled);
+
+  // A later call moves the deadline; a source cancelled by hand or dropped leaves nothing behind.
+  CancellationTokenSource moved;
+  moved.CancelAfter(0.1);
+  moved.CancelAfter(1.0);
+  RunFor(0.5, 0.05f);
+  EXPECT_FALSE(moved.IsCancellationRequested());
+  RunFor(0.55, 0.05f);
+  EXPECT_TRUE(moved.IsCancellationRequested());
+  {
+    CancellationTokenSource dropped;
+    dropped.CancelAfter(0.1);
+  }
+  CancellationTokenSource early;
+  early.CancelAfter(0.1);
+  early.Cancel();
+  RunFor(0.2, 0.05f);
+  EXPECT_EQ(callbacks, 1);
+
+  // Zero or less cancels at once.
+  CancellationTokenSource now;
+  now.CancelAfter(0.0);
+  EXPECT_TRUE(now.IsCancellationRequested());
+}
+
 }  // namespace
 }  // namespace engine
 

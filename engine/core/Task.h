@@ -66,6 +66,11 @@ class CancellationTokenSource {
   CancellationTokenSource() : state_(std::make_shared<detail::CancelState>()) {}
   CancellationToken Token() const { return CancellationToken(state_); }
   void Cancel();
+  /// Cancels once `seconds` of the engine's real-time clock have passed (at once for 0 or less). The deadline is
+  /// checked on the main thread at the start of every frame's input phase, so the cancellation (and its registered
+  /// callbacks) happens inside the first frame whose real time reaches it. A later call moves the deadline; no
+  /// effect once cancelled, or without a running application (then only an immediate cancel applies).
+  void CancelAfter(double seconds);
   bool IsCancellationRequested() const;
 
  private:

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -96,12 +97,27 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
   const float minGroundY = std::cos(std::min(slopeLimit_, 90.0f) * Mathf::Deg2Rad);
   Vector3 center = startCenter;
 
-  std::vector<RaycastHit> touched;
-  std::vector<Vector3> touchedDirections;
-  std::vector<float> touchedLengths;
+  // Everything the move may touch, gathered once: the passes below reach at most the motion, the step and the skin
+  // beyond the capsule (the sweeps and the ledge test a little more).
+  const float reach = motion.magnitude() + stepOffset_ + skin + 0.1f;
+  world.GatherMoveCandidates(
+      Bounds(startCenter, Vector3(2.0f * (radius + reach), 2.0f * (half + radius + reach), 2.0f * (radius + reach))),
+      filter);
+
+  // What the move touched, for OnControllerColliderHit: the up pass, at most one per slide, the ground.
+  struct Touch {
+    RaycastHit hit;
+    Vector3 direction;
+    float length = 0.0f;
+  };
+  std::array<Touch, 2 + kSlideIterations> touched;
+  std::size_t touchedCount = 0;
+  auto touch = [&](const RaycastHit& hit, const Vector3& direction, float length) {
+    if (touchedCount < touched.size()) touched[touchedCount++] = Touch{hit, direction, length};
+  };
 
   auto sweep = [&](const Vector3& from, const Vector3& dir, float distance, RaycastHit& hit) {
-    return world.SweepCapsule(from - up * half, from + up * half, radius, dir, distance, filter, hit);
+    return world.SweepCapsule(from - up * half, from + up * half, radius, dir, distance, hit);
   };
   // Moves `center` along unit `dir` by up to `distance`, stopping `skin` short of what it meets.
   auto moveAlong = [&](const Vector3& dir, float distance, RaycastHit& hit) -> float {
@@ -114,16 +130,13 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     const float facing = std::max(-Vector3::Dot(dir, hit.normal), 0.1f);
     const float travel = std::clamp(hit.distance - skin / facing, 0.0f, distance);
     center += dir * travel;
-    touched.push_back(hit);
-    touchedDirections.push_back(dir);
-    touchedLengths.push_back(distance);
+    touch(hit, dir, distance);
     return travel;
   };
 
   // 0. Leave anything the capsule already overlaps.
-  std::vector<PhysicsWorld::Penetration> overlaps;
   for (int i = 0; i < kDepenetrationIterations; ++i) {
-    world.CapsulePenetrations(center - up * half, center + up * half, radius, filter, overlaps);
+    const auto& overlaps = world.CapsulePenetrations(center - up * half, center + up * half, radius);
     if (overlaps.empty()) break;
     const auto deepest = std::max_element(overlaps.begin(), overlaps.end(),
                                           [](const auto& a, const auto& b) { return a.depth < b.depth; });
@@ -190,7 +203,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     Vector3 outward(hit.point.x - center.x, 0.0f, hit.point.z - center.z);
     outward = outward.sqrMagnitude() > 1e-10f ? outward.normalized() * 0.01f : Vector3::zero();
     RaycastHit face;
-    if (!world.RaycastClosest(Ray(hit.point + outward + up * 0.05f, -up), 0.1f, filter, face)) return true;
+    if (!world.RaycastMoveCandidates(Ray(hit.point + outward + up * 0.05f, -up), 0.1f, face)) return true;
     return face.normal.y < minGroundY;
   };
   bool onGround = downPass();
@@ -203,9 +216,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
   }
   bool grounded = false;
   if (onGround) {
-    touched.push_back(groundHit);
-    touchedDirections.push_back(-up);
-    touchedLengths.push_back(down);
+    touch(groundHit, -up, down);
     if (groundHit.normal.y > 0.0f) {
       flags |= CollisionFlags::Below;
       grounded = true;
@@ -221,11 +232,12 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
   isGrounded_ = grounded;
   flags_ = flags;
 
-  // Tell the components on this object what the move touched.
+  // Tell the components on this object what the move touched (when any of them handles it).
+  if (touchedCount == 0 || !Component::AnyWantsControllerHits(*gameObject())) return flags;
   Ref<CharacterController> self(this);
-  for (std::size_t i = 0; i < touched.size(); ++i) {
+  for (std::size_t i = 0; i < touchedCount; ++i) {
     if (!self) break;
-    Collider* other = touched[i].collider;
+    Collider* other = touched[i].hit.collider;
     if (!other || other->IsDestroyed()) continue;
     ControllerColliderHit info;
     info.controller = this;
@@ -233,10 +245,10 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     info.rigidbody = other->attachedRigidbody();
     info.gameObject = other->gameObject();
     info.transform = other->transform();
-    info.point = touched[i].point;
-    info.normal = touched[i].normal;
-    info.moveDirection = touchedDirections[i];
-    info.moveLength = touchedLengths[i];
+    info.point = touched[i].hit.point;
+    info.normal = touched[i].hit.normal;
+    info.moveDirection = touched[i].direction;
+    info.moveLength = touched[i].length;
     std::vector<Ref<Component>> receivers;
     for (Component* c : gameObject()->components()) receivers.emplace_back(c);
     for (auto& ref : receivers) {

@@ -238,6 +238,28 @@ TEST_F(CharacterControllerTest, ReportsWhatEachMoveTouched) {
   }
 }
 
+TEST_F(CharacterControllerTest, HitsReachAComponentAddedAfterMovesNobodyHandled) {
+  CharacterController* cc = Player({0, kRestY, 0});
+  for (int i = 0; i < 3; ++i) cc->Move({0.1f, -0.05f, 0});
+  HitRecorder* rec = cc->gameObject()->AddComponent<HitRecorder>();
+  cc->Move({0.1f, -0.05f, 0});
+  EXPECT_THAT(rec->names, ::testing::ElementsAre("floor"));
+}
+
+TEST_F(CharacterControllerTest, PushedFarOutOfABoxItMeetsWhatLiesThereInTheSameMove) {
+  CharacterController* cc = Player({0, kRestY, 0});
+  Box("block", {0, 1, 0}, {6, 3, 6});            // top at y = 2.5, far above the capsule's middle
+  Box("shelf", {0.77f, 3.5f, 0}, {0.5f, 1, 2});  // beside where it comes out, 2 cm off
+  cc->Move({0.05f, -0.05f, 0});
+  // Out by a millimetre, then blocked by the shelf and down onto the top: both lie beyond what the move first
+  // gathered.
+  EXPECT_TRUE(cc->isGrounded());
+  EXPECT_TRUE(HasFlag(cc->collisionFlags(), CollisionFlags::Below));
+  EXPECT_TRUE(HasFlag(cc->collisionFlags(), CollisionFlags::Sides));
+  EXPECT_NEAR(Pos(cc).y, 2.5f + 1.0f, 0.002f);
+  EXPECT_NEAR(Pos(cc).x, 0.0f, 1e-3f);
+}
+
 TEST_F(CharacterControllerTest, PushesOutOfAColliderThatMovedIntoIt) {
   CharacterController* cc = Player({0, kRestY, 0});
   Box("crate", {0.9f, 1, 0}, {1, 1, 1});  // overlaps the capsule by 0.1 m

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -130,6 +131,102 @@ Vector3 PhysicsGeometry::ClosestPointOnSegment(const Vector3& a, const Vector3& 
   if (len2 <= 1e-12f) return a;
   const float t = std::clamp(Vector3::Dot(p - a, ab) / len2, 0.0f, 1.0f);
   return a + ab * t;
+}
+
+void PhysicsGeometry::ClosestPointsOfSegments(const Vector3& a0, const Vector3& a1, const Vector3& b0,
+                                              const Vector3& b1, Vector3& onA, Vector3& onB) {
+  // Ericson, Real-Time Collision Detection 5.1.9.
+  constexpr float kTinyLength2 = 1e-12f;
+  const Vector3 d1 = a1 - a0;
+  const Vector3 d2 = b1 - b0;
+  const Vector3 r = a0 - b0;
+  const float a = Vector3::Dot(d1, d1);
+  const float e = Vector3::Dot(d2, d2);
+  const float f = Vector3::Dot(d2, r);
+  float s = 0.0f;
+  float t = 0.0f;
+  if (a <= kTinyLength2) {
+    if (e > kTinyLength2) t = std::clamp(f / e, 0.0f, 1.0f);
+  } else {
+    const float c = Vector3::Dot(d1, r);
+    if (e <= kTinyLength2) {
+      s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else {
+      const float b = Vector3::Dot(d1, d2);
+      const float denom = a * e - b * b;
+      // Parallel segments: any point of the first will do.
+      s = denom > 0.0f ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0.0f) {
+        t = 0.0f;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1.0f) {
+        t = 1.0f;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+      }
+    }
+  }
+  onA = a0 + d1 * s;
+  onB = b0 + d2 * t;
+}
+
+void PhysicsGeometry::ClosestPointsOfSegmentAndBox(const Vector3& a0, const Vector3& a1, const Vector3& half,
+                                                   Vector3& onSegment, Vector3& onBox) {
+  // The squared distance from the segment's point at s to the box is convex in s, and quadratic between the values of
+  // s where the point crosses one of the box's face planes. Walking those pieces in order, the minimum lies in the
+  // first piece where the distance stops falling.
+  const Vector3 d = a1 - a0;
+  std::array<float, 8> breaks{};
+  int count = 0;
+  breaks[count++] = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0f) continue;
+    for (float plane : {-half[i], half[i]}) {
+      const float s = (plane - a0[i]) / d[i];
+      if (!(s > 0.0f && s < 1.0f)) continue;
+      // Insert in order (at most six).
+      int k = count++;
+      while (k > 1 && breaks[k - 1] > s) {
+        breaks[k] = breaks[k - 1];
+        --k;
+      }
+      breaks[k] = s;
+    }
+  }
+  breaks[count++] = 1.0f;
+  float best = 1.0f;
+  for (int k = 0; k + 1 < count; ++k) {
+    const float lo = breaks[k];
+    const float hi = breaks[k + 1];
+    if (hi <= lo) continue;
+    // On this piece each axis is below, inside or above the box throughout: take the side at the middle. The piece's
+    // squared distance is qa s^2 + 2 qb s + constant.
+    const float mid = 0.5f * (lo + hi);
+    float qa = 0.0f;
+    float qb = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+      const float x = a0[i] + d[i] * mid;
+      if (x > half[i]) {
+        qa += d[i] * d[i];
+        qb += d[i] * (a0[i] - half[i]);
+      } else if (x < -half[i]) {
+        qa += d[i] * d[i];
+        qb += d[i] * (a0[i] + half[i]);
+      }
+    }
+    if (qa <= 0.0f) {  // inside the box all along this piece
+      best = mid;
+      break;
+    }
+    const float s = -qb / qa;  // where the piece's quadratic is least
+    if (s < hi) {
+      best = std::max(s, lo);
+      break;
+    }
+  }
+  onSegment = a0 + d * best;
+  onBox = Vector3(std::clamp(onSegment.x, -half.x, half.x), std::clamp(onSegment.y, -half.y, half.y),
+                  std::clamp(onSegment.z, -half.z, half.z));
 }
 
 Vector3 PhysicsGeometry::ClosestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b,

@@ -22,6 +22,13 @@ class PhysicsGeometry {
 
   /// The point of segment a-b nearest `p`.
   static Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p);
+  /// The closest points of segments a0-a1 and b0-b1 (either may be a single point).
+  static void ClosestPointsOfSegments(const Vector3& a0, const Vector3& a1, const Vector3& b0, const Vector3& b1,
+                                      Vector3& onA, Vector3& onB);
+  /// The closest points of segment a0-a1 and the axis-aligned box from -half to half (a point of the segment inside
+  /// the box is its own closest point).
+  static void ClosestPointsOfSegmentAndBox(const Vector3& a0, const Vector3& a1, const Vector3& half,
+                                           Vector3& onSegment, Vector3& onBox);
   /// The point of triangle a-b-c nearest `p`.
   static Vector3 ClosestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c);
   /// Entry and exit distances of a ray (any direction length) through an axis-aligned box; false when it misses.

@@ -17,6 +17,10 @@ PhysicsWorld::Impl::Impl() {
   world.setGravity(ToBt(gravity));
   world.setForceUpdateAllAabbs(false);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
+  // After colliders settle into the fixed tree, Bullet reinserts a hundredth of that tree's leaves per pair update
+  // until it has gone through them all, a cost per static collider in each step; the tree is rebuilt after batches
+  // instead (RebuildTreesAfterBatch).
+  broadphase.m_fupdates = 0;
   dispatcher.setNearCallback(&NearCallback);
   layerNames[0] = "Default";
   layerNames[1] = "TransparentFX";
@@ -72,6 +76,7 @@ void PhysicsWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   };
   set(layer1, layer2);
   set(layer2, layer1);
+  ++impl_->generation;
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
@@ -79,7 +84,9 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
   return !impl_->LayersCollide(layer1, layer2);
 }
 
-void PhysicsWorld::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) { impl_->SetIgnored(a, b, ignore); }
+void PhysicsWorld::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
+  impl_->SetIgnored(a, b, ignore);
+}
 
 bool PhysicsWorld::GetIgnoreCollision(const Collider& a, const Collider& b) const {
   return impl_->Ignored(a.GetInstanceID(), b.GetInstanceID());
@@ -106,7 +113,7 @@ int PhysicsWorld::NameToLayer(std::string_view name) const {
 }
 
 void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
-void PhysicsWorld::SyncTransforms() { impl_->Sync(false); }
+void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
 
 bool PhysicsWorld::RaycastClosest(const Ray& ray, float maxDistance, const Filter& filter, RaycastHit& hit) {
   return impl_->RaycastClosest(ray, maxDistance, filter, hit);
@@ -139,18 +146,22 @@ bool PhysicsWorld::RaycastCollider(const Collider& collider, const Ray& ray, flo
   return impl_->RaycastCollider(collider, ray, maxDistance, hit);
 }
 
-bool PhysicsWorld::SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
-                                float distance, const Filter& filter, RaycastHit& hit) {
-  std::vector<RaycastHit> out;
-  impl_->Cast(point0, point1, radius, direction, distance, filter, Impl::StartInside::BlockIfDeeper, true, out);
-  if (out.empty()) return false;
-  hit = out.front();
-  return true;
+void PhysicsWorld::GatherMoveCandidates(const Bounds& region, const Filter& filter) {
+  impl_->GatherMoveCandidates(region, filter);
 }
 
-void PhysicsWorld::CapsulePenetrations(const Vector3& point0, const Vector3& point1, float radius, const Filter& filter,
-                                       std::vector<Penetration>& out) {
-  impl_->Penetrations(point0, point1, radius, filter, out);
+bool PhysicsWorld::SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
+                                float distance, RaycastHit& hit) {
+  return impl_->SweepCapsule(point0, point1, radius, direction, distance, hit);
+}
+
+auto PhysicsWorld::CapsulePenetrations(const Vector3& point0, const Vector3& point1, float radius)
+    -> const std::vector<Penetration>& {
+  return impl_->CapsulePenetrations(point0, point1, radius);
+}
+
+bool PhysicsWorld::RaycastMoveCandidates(const Ray& ray, float maxDistance, RaycastHit& hit) {
+  return impl_->RaycastMoveCandidates(ray, maxDistance, hit);
 }
 
 void PhysicsWorld::ControllerMoved(CharacterController& controller) { impl_->ControllerMoved(controller); }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/math/Bounds.h"
 #include "engine/math/Ray.h"
 #include "engine/math/Vector3.h"
 #include "engine/physics/RaycastHit.h"
@@ -99,14 +100,21 @@ class PhysicsWorld {
   /// A ray against one collider in the world.
   bool RaycastCollider(const Collider& collider, const Ray& ray, float maxDistance, RaycastHit& hit);
 
-  // Character controller support.
-  /// The nearest collider an upright capsule meets moving `distance` along unit `direction`. A collider it already
-  /// overlaps blocks at distance 0 only when the motion goes deeper into it.
+  // Character controller support. A move gathers the colliders it may touch once, then sweeps, tests penetrations and
+  // casts rays against those alone.
+  /// Gathers the colliders `filter` accepts whose boxes meet `region`, for the calls below (replacing the last
+  /// gathering). Gather for each move; a call that reaches outside the region, or follows a collider being added,
+  /// removed, moved or reshaped, gathers again first.
+  void GatherMoveCandidates(const Bounds& region, const Filter& filter);
+  /// The nearest gathered collider an upright capsule meets moving `distance` along unit `direction`. A collider it
+  /// already overlaps blocks at distance 0 only when the motion goes deeper into it.
   bool SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
-                    float distance, const Filter& filter, RaycastHit& hit);
-  /// The colliders the capsule overlaps, with the way out of each.
-  void CapsulePenetrations(const Vector3& point0, const Vector3& point1, float radius, const Filter& filter,
-                           std::vector<Penetration>& out);
+                    float distance, RaycastHit& hit);
+  /// The gathered colliders the capsule overlaps, with the way out of each, in creation order; valid until the next
+  /// call.
+  const std::vector<Penetration>& CapsulePenetrations(const Vector3& point0, const Vector3& point1, float radius);
+  /// The nearest gathered collider a ray meets.
+  bool RaycastMoveCandidates(const Ray& ray, float maxDistance, RaycastHit& hit);
   /// Tells the world that a controller has just set its transform, so that its own pose is current without a full
   /// sync when nothing else moved.
   void ControllerMoved(CharacterController& controller);

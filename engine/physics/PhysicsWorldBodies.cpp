@@ -108,6 +108,7 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::BuildShape(ColliderEntry& 
 }
 
 void PhysicsWorld::Impl::SetGeometry(ColliderEntry& e, Collider::WorldShape s) {
+  ++generation;
   e.shape = std::move(s);
   e.pose = Pose(e.shape.position, e.shape.rotation);
   e.aabb = PhysicsGeometry::ShapeBounds(e.shape);
@@ -116,6 +117,7 @@ void PhysicsWorld::Impl::SetGeometry(ColliderEntry& e, Collider::WorldShape s) {
 }
 
 void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
+  ++generation;
   if (!e.btShape) return;
   const bool trigger = !e.isController && e.collider->isTrigger();
   Rigidbody* rb = e.isController ? nullptr : e.collider->attachedRigidbody();
@@ -141,10 +143,10 @@ void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
   e.object->forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   world.addCollisionObject(e.object.get());
   e.inWorld = true;
-  ++proxiesAdded;
 }
 
 void PhysicsWorld::Impl::DetachObject(ColliderEntry& e) {
+  ++generation;
   if (e.body) {
     auto& ch = e.body->children;
     ch.erase(std::remove(ch.begin(), ch.end(), &e), ch.end());
@@ -184,6 +186,7 @@ void PhysicsWorld::Impl::DropPairs(std::int64_t order) {
 void PhysicsWorld::Impl::Remove(Collider& c) {
   ColliderEntry* e = c.entry_;
   if (!e) return;
+  ++generation;
   DetachObject(*e);
   DropPairs(e->order);
   if (c.IsDestroyed()) ForgetIgnored(e->order);
@@ -191,12 +194,14 @@ void PhysicsWorld::Impl::Remove(Collider& c) {
     std::erase(it->second, e);
     if (it->second.empty()) entriesByTransform.erase(it);
   }
+  // The last entry takes its place in both lists.
   const std::size_t i = e->index;
+  c.entry_ = nullptr;
+  std::swap(ownedEntries[i], ownedEntries.back());
   entries[i] = entries.back();
   entries[i]->index = i;
   entries.pop_back();
-  c.entry_ = nullptr;
-  std::erase_if(ownedEntries, [e](const auto& p) { return p.get() == e; });
+  ownedEntries.pop_back();
 }
 
 void PhysicsWorld::Impl::Changed(Collider& c) {
@@ -271,7 +276,6 @@ void PhysicsWorld::Impl::AddBodyToWorld(BodyEntry& b) {
   // A body without colliders is integrated but collides with nothing.
   const int mask = b.children.empty() ? 0 : btBroadphaseProxy::AllFilter;
   world.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, mask);
-  ++proxiesAdded;
   b.body->forceActivationState(DISABLE_DEACTIVATION);
   b.inWorld = true;
   b.kinematicInWorld = b.rb->isKinematic();

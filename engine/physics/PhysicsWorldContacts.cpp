@@ -77,6 +77,7 @@ void PhysicsWorld::Impl::DropIgnoredPoints(btBroadphasePair& pair) const {
 void PhysicsWorld::Impl::SetIgnored(const Collider& a, const Collider& b, bool ignore) {
   const std::int64_t ia = a.GetInstanceID(), ib = b.GetInstanceID();
   if (ia == ib) return;
+  ++generation;
   const auto key = ia < ib ? std::make_pair(ia, ib) : std::make_pair(ib, ia);
   // The broadphase offers a refused pair again at its next update, so dropping the key is enough to collide again.
   if (ignore) {
@@ -192,6 +193,18 @@ bool PhysicsWorld::Impl::EntriesOverlap(const ColliderEntry& a, const ColliderEn
   const ColliderEntry* other = &b;
   if (convex->shape.kind == Collider::Kind::Mesh) std::swap(convex, other);
   if (convex->shape.kind == Collider::Kind::Mesh) return false;  // two meshes never overlap
+  // A sphere or capsule against a box, sphere or capsule: measured directly (cores that touch overlap).
+  if (other->shape.kind != Collider::Kind::Mesh) {
+    Vector3 p0, p1;
+    float radius = 0.0f;
+    const ColliderEntry* round = convex;
+    const ColliderEntry* rest = other;
+    if (!RoundCore(*round, p0, p1, radius)) std::swap(round, rest);
+    if (RoundCore(*round, p0, p1, radius)) {
+      CoreContact c;
+      return !ContactCore(*rest, p0, p1, radius, c) || c.distance <= kTouchTolerance;
+    }
+  }
   const auto* cs = static_cast<const btConvexShape*>(convex->btShape.get());
   Separation s;
   if (other->shape.kind != Collider::Kind::Mesh) {

@@ -3,10 +3,12 @@
 // header here that names Bullet types; include it from nowhere else). Its members are defined by concern:
 //   PhysicsWorld.cpp           construction, settings, and the public members that forward here
 //   PhysicsWorldBodies.cpp     collider shapes and objects, rigid bodies and their compounds, registration
-//   PhysicsWorldSync.cpp       bringing colliders and bodies to their transforms' poses
-//   PhysicsWorldQueries.cpp    rays, casts, overlaps and the controller's penetration test
-//   PhysicsWorldStep.cpp       one simulation step: bodies in, Bullet, bodies out, contacts and callbacks
+//   PhysicsWorldSync.cpp       bringing colliders and bodies to their transforms' poses; broadphase tree rebuilds
+//   PhysicsWorldQueries.cpp    rays, casts, overlaps, and a controller's move: its candidates, sweeps and penetrations
+//   PhysicsWorldStep.cpp       one simulation step: bodies in, Bullet, bodies out, contacts and callbacks; the
+//                              dynamics world's passes over what can move
 //   PhysicsWorldContacts.cpp   which pairs collide, gathering contacts and trigger overlaps, delivering callbacks
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -17,8 +19,8 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -44,6 +46,9 @@ inline constexpr int kBodyObject = 2;
 
 // Overlap tests count surfaces this close as touching.
 inline constexpr float kTouchTolerance = 1e-4f;
+
+// Broadphase trees rebuilt top-down split down to this many leaves (a bottom-up pass over more is slow).
+inline constexpr int kTreeLeafBatch = 8;
 
 struct BodyEntry;
 
@@ -86,6 +91,49 @@ struct BodyEntry {
   Vector3 preVelocity;
 };
 
+// Bullet's dynamics world, whose per-step passes over every collision object (box updates, simulation islands, the
+// kinematic state) visit only what can move. A static collider object (the bulk of a scene) never becomes active, so
+// those passes would leave it as it is: it is skipped, and a step costs nothing per static collider. The movers are
+// visited in the world's array order, as Bullet visits them, so that islands and pairs come out the same.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* config);
+  ~DynamicsWorld() override;
+
+  void addCollisionObject(btCollisionObject* object, int group = btBroadphaseProxy::StaticFilter,
+                          int mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) override;
+  void removeCollisionObject(btCollisionObject* object) override;
+  void removeRigidBody(btRigidBody* body) override;
+  void updateAabbs() override;
+
+  /// Whether the world's passes skip the object: a collision object (not a body) flagged static.
+  static bool IsStaticCollider(const btCollisionObject* object);
+  /// The objects that are not static colliders, in the world's array order.
+  const std::vector<btCollisionObject*>& Movers();
+  /// Static colliders in the world, and how many were added since the last ClearStaticsAdded.
+  int staticColliders() const { return staticColliders_; }
+  int staticsAdded() const { return staticsAdded_; }
+  void ClearStaticsAdded() { staticsAdded_ = 0; }
+
+ protected:
+  void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  struct Islands : btSimulationIslandManager {
+    DynamicsWorld* owner = nullptr;
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+    void storeIslandActivationState(btCollisionWorld* world) override;
+  };
+  void ForgetMover(btCollisionObject* object);
+
+  Islands islands_;
+  std::vector<btCollisionObject*> movers_;
+  bool moversInOrder_ = true;
+  int staticColliders_ = 0;
+  int staticsAdded_ = 0;
+};
+
 }  // namespace detail
 
 struct PhysicsWorld::Impl {
@@ -111,7 +159,7 @@ struct PhysicsWorld::Impl {
   Dispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter pairFilter{this};
 
   // ---- state ----
@@ -122,11 +170,10 @@ struct PhysicsWorld::Impl {
   std::set<std::pair<std::int64_t, std::int64_t>> ignoredPairs;
   std::array<std::string, 32> layerNames{};
   std::vector<ColliderEntry*> entries;  // in the world, any order
-  std::vector<std::unique_ptr<ColliderEntry>> ownedEntries;
+  std::vector<std::unique_ptr<ColliderEntry>> ownedEntries;  // the same entries at the same indices
   std::unordered_map<const Rigidbody*, std::unique_ptr<BodyEntry>> bodies;
   std::vector<BodyEntry*> bodyList;  // creation order
   std::unordered_map<const PhysicsMeshData*, std::weak_ptr<MeshShapeData>> meshCache;
-  bool attachmentDirty = false;
   // Roots of bodies removed since the last sync: the colliders below them are attached again at the next sync (the
   // removed component may still be found until it is freed).
   std::vector<Ref<Transform>> reattachRoots;
@@ -137,8 +184,6 @@ struct PhysicsWorld::Impl {
   std::vector<Transform*> changedScratch;
   std::uint64_t lastProbe = 0;
   bool everSynced = false;
-  // Proxies added since the broadphase trees were last rebuilt top-down.
-  int proxiesAdded = 0;
   bool stepping = false;
 
   struct PairKey {
@@ -226,10 +271,14 @@ struct PhysicsWorld::Impl {
   std::uint64_t Probe();
   void SyncEntry(ColliderEntry& e);
   void UpdateCompoundChildren(BodyEntry& b);
-  // Incremental insertion leaves poor trees after bulk loading (a scene build); rebuild them when many were added.
-  void MaybeOptimize();
   void SyncBody(BodyEntry& b);
-  void Sync(bool force);
+  void Sync();
+  // Inserting into Bullet's trees one by one leaves a deep tree after a bulk load in spatial order (a scene build, a
+  // grid of crates). After a batch of static colliders, the tree that holds them is rebuilt top-down when it has grown
+  // deep: the dynamic set at the next sync, the fixed set after the next step (which moves them there).
+  void RebuildTreesAfterBatch();
+  static void RebuildIfDeep(btDbvt& tree);
+  bool rebuildFixedSet = false;
   void ControllerMoved(CharacterController& controller);
 
   // ---- queries (PhysicsWorldQueries.cpp) ----
@@ -282,8 +331,56 @@ struct PhysicsWorld::Impl {
             const Filter& f, StartInside mode, bool closestOnly, std::vector<RaycastHit>& out);
   void Overlap(const Vector3& p0, const Vector3& p1, float radius, const Filter& f, std::vector<Collider*>& out,
                std::size_t limit);
-  void Penetrations(const Vector3& p0, const Vector3& p1, float radius, const Filter& f, std::vector<Penetration>& out);
   bool RaycastCollider(const Collider& collider, const Ray& ray, float maxDistance, RaycastHit& hit);
+
+  // ---- a controller's move (PhysicsWorldQueries.cpp) ----
+  // The colliders a move may touch, gathered once; the sweeps, penetration tests and rays of the move test only these.
+  struct MoveCandidates {
+    Bounds region;
+    Filter filter;
+    std::vector<ColliderEntry*> entries;  // accepted by the filter
+    std::uint64_t generation = 0;         // the world's generation when gathered
+    bool gathered = false;
+    // The query capsule for the answers Bullet gives, made when first needed.
+    std::unique_ptr<QueryShape> shape;
+    Vector3 shapePoint0, shapePoint1;
+    float shapeRadius = -1.0f;
+    std::vector<Penetration> penetrations;
+  };
+  // The nearest features of the query capsule and a box, sphere or capsule collider, as Bullet measures them (the
+  // cores rounded by their margins), computed directly.
+  struct CoreContact {
+    float distance = 0.0f;  // between the rounded shapes, negative when they overlap
+    btVector3 normal;       // unit, from the collider towards the capsule
+    btVector3 point;        // on the collider's surface
+  };
+  enum class SweepResult { Miss, Hit, AskBullet };
+
+  MoveCandidates move;
+  // Bumped whenever a collider is added, removed, moved or reshaped, or ignored pairs change: gathered candidates
+  // from an older generation are gathered again.
+  std::uint64_t generation = 0;
+
+  void GatherMoveCandidates(const Bounds& region, const Filter& f);
+  // Syncs, and gathers again when the world changed since or `box` leaves the region.
+  void RefreshMoveCandidates(const Bounds& box);
+  const QueryShape& MoveShape(const Vector3& p0, const Vector3& p1, float radius);
+  // A sphere's or capsule's core: its segment (a point for a sphere) and radius, as Bullet holds them; false for the
+  // other shapes.
+  static bool RoundCore(const ColliderEntry& e, Vector3& p0, Vector3& p1, float& radius);
+  // False for a mesh, and when the cores touch (only a penetration depth would answer).
+  bool ContactCore(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, CoreContact& out) const;
+  // Bullet's continuous cast for the capsule from p0-p1 moved by `motion` (conservative advancement: advance by the
+  // distance over the closing speed until within a millimetre), with the distance measured directly; AskBullet when
+  // that cannot answer. `fraction` is of `motion`.
+  SweepResult SweepCore(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
+                        const Vector3& motion, float& fraction, btVector3& normal, btVector3& point) const;
+  bool SweepMoveCandidate(ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, const Vector3& dir,
+                          float maxDistance, RaycastHit& out);
+  bool SweepCapsule(const Vector3& p0, const Vector3& p1, float radius, const Vector3& direction, float maxDistance,
+                    RaycastHit& hit);
+  const std::vector<Penetration>& CapsulePenetrations(const Vector3& p0, const Vector3& p1, float radius);
+  bool RaycastMoveCandidates(const Ray& ray, float maxDistance, RaycastHit& hit);
 
   // ---- stepping (PhysicsWorldStep.cpp) ----
   void PrepareBodies(float dt);

@@ -1,4 +1,5 @@
-// Scene queries: rays, sphere and capsule casts, overlaps, and the character controller's sweep and penetration test.
+// Scene queries: rays, sphere and capsule casts, overlaps, and a character controller's move: its candidates, sweeps,
+// penetration tests and rays.
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
@@ -44,6 +45,21 @@ struct CastResult : btCollisionWorld::ConvexResultCallback {
     return m_closestHitFraction;
   }
 };
+
+// The half size of the box round a query capsule (a sphere when p0 == p1), as MakeQueryShape makes it.
+Vector3 QueryHalfBox(const Vector3& p0, const Vector3& p1, float radius) {
+  const float r = std::max(radius, 1e-4f);
+  const Vector3 h = (p1 - p0) * 0.5f;
+  return Vector3(std::fabs(h.x) + r, std::fabs(h.y) + r, std::fabs(h.z) + r);
+}
+
+bool ContainsBox(const Bounds& outer, const Bounds& inner) {
+  const Vector3 a = outer.min(), b = outer.max(), c = inner.min(), d = inner.max();
+  return c.x >= a.x && c.y >= a.y && c.z >= a.z && d.x <= b.x && d.y <= b.y && d.z <= b.z;
+}
+
+// Sweeps that stay farther than this from a collider's box cannot touch it (Bullet's cast stops within a millimetre).
+constexpr float kSweepClearance = 0.01f;
 
 }  // namespace
 
@@ -165,13 +181,11 @@ PhysicsWorld::Impl::QueryShape PhysicsWorld::Impl::MakeQueryShape(const Vector3&
   const float r = std::max(radius, 1e-4f);
   if (len < 1e-6f) {
     q.shape = std::make_unique<btSphereShape>(r);
-    q.halfAabb = Vector3(r, r, r);
   } else {
     q.shape = std::make_unique<btCapsuleShape>(r, len);
     q.rotation = ToBt(Quaternion::FromToRotation(Vector3::up(), axis));
-    const Vector3 h = axis * 0.5f;
-    q.halfAabb = Vector3(std::fabs(h.x) + r, std::fabs(h.y) + r, std::fabs(h.z) + r);
   }
+  q.halfAabb = QueryHalfBox(p0, p1, radius);
   return q;
 }
 
@@ -277,7 +291,7 @@ bool PhysicsWorld::Impl::CastEntry(ColliderEntry& e, const QueryShape& q, const 
 }
 
 bool PhysicsWorld::Impl::RaycastClosest(const Ray& ray, float maxDistance, const Filter& f, RaycastHit& hit) {
-  Sync(false);
+  Sync();
   const float len = ClampDistance(maxDistance);
   const Vector3 dir = ray.direction;
   if (dir.sqrMagnitude() < 0.5f) return false;
@@ -310,7 +324,7 @@ bool PhysicsWorld::Impl::RaycastClosest(const Ray& ray, float maxDistance, const
 }
 
 void PhysicsWorld::Impl::RaycastAll(const Ray& ray, float maxDistance, const Filter& f, std::vector<RaycastHit>& out) {
-  Sync(false);
+  Sync();
   out.clear();
   const float len = ClampDistance(maxDistance);
   const Vector3 dir = ray.direction;
@@ -330,7 +344,7 @@ void PhysicsWorld::Impl::RaycastAll(const Ray& ray, float maxDistance, const Fil
 void PhysicsWorld::Impl::Cast(const Vector3& p0, const Vector3& p1, float radius, const Vector3& direction,
                               float maxDistance, const Filter& f, StartInside mode, bool closestOnly,
                               std::vector<RaycastHit>& out) {
-  Sync(false);
+  Sync();
   out.clear();
   if (!(radius >= 0.0f)) return;
   const Vector3 dir = direction.normalized();
@@ -367,7 +381,7 @@ void PhysicsWorld::Impl::Cast(const Vector3& p0, const Vector3& p1, float radius
 
 void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float radius, const Filter& f,
                                  std::vector<Collider*>& out, std::size_t limit) {
-  Sync(false);
+  Sync();
   out.clear();
   if (!(radius >= 0.0f) || limit == 0) return;
   const QueryShape q = MakeQueryShape(p0, p1, radius);
@@ -392,36 +406,8 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
   }
 }
 
-void PhysicsWorld::Impl::Penetrations(const Vector3& p0, const Vector3& p1, float radius, const Filter& f,
-                                      std::vector<Penetration>& out) {
-  Sync(false);
-  out.clear();
-  const QueryShape q = MakeQueryShape(p0, p1, radius);
-  const Vector3 center = (p0 + p1) * 0.5f;
-  const btTransform pose = q.At(center);
-  const Bounds box(center, q.halfAabb * 2.0f);
-  AabbVisitor cb;
-  cb.visit = [&](const btCollisionObject* o) {
-    ForEachCollider(o, [&](ColliderEntry& e) {
-      if (!Accept(e, f) || !e.aabb.Intersects(box)) return;
-      const Separation s = SeparationTo(e, q, pose);
-      if (!s.valid || s.distance >= 0.0f) return;
-      Penetration p;
-      p.collider = e.collider;
-      p.normal = FromBt(s.normal).normalized();
-      p.depth = -s.distance;
-      if (p.normal.sqrMagnitude() < 0.5f) return;
-      out.push_back(p);
-    });
-  };
-  broadphase.aabbTest(ToBt(box.min()), ToBt(box.max()), cb);
-  std::sort(out.begin(), out.end(), [](const Penetration& a, const Penetration& b) {
-    return a.collider->GetInstanceID() < b.collider->GetInstanceID();
-  });
-}
-
 bool PhysicsWorld::Impl::RaycastCollider(const Collider& collider, const Ray& ray, float maxDistance, RaycastHit& hit) {
-  Sync(false);
+  Sync();
   ColliderEntry* e = collider.entry_;
   if (!e || collider.IsDestroyed()) return false;
   const float len = ClampDistance(maxDistance);
@@ -430,6 +416,261 @@ bool PhysicsWorld::Impl::RaycastCollider(const Collider& collider, const Ray& ra
   Vector3 n;
   if (!RayEntry(*e, ray.origin, ray.direction, len, t, n)) return false;
   hit = MakeHit(*e, ray.origin + ray.direction * t, n, t);
+  return true;
+}
+
+void PhysicsWorld::Impl::GatherMoveCandidates(const Bounds& region, const Filter& f) {
+  Sync();
+  move.region = region;
+  move.filter = f;
+  move.entries.clear();
+  move.generation = generation;
+  move.gathered = true;
+  struct Gatherer : btBroadphaseAabbCallback {
+    Impl* impl;
+    bool process(const btBroadphaseProxy* proxy) override {
+      ForEachCollider(static_cast<const btCollisionObject*>(proxy->m_clientObject), [this](ColliderEntry& e) {
+        if (impl->Accept(e, impl->move.filter) && e.aabb.Intersects(impl->move.region))
+          impl->move.entries.push_back(&e);
+      });
+      return true;
+    }
+  } cb;
+  cb.impl = this;
+  broadphase.aabbTest(ToBt(region.min()), ToBt(region.max()), cb);
+  // A body's compound is one object: its colliders come once each.
+  std::sort(move.entries.begin(), move.entries.end(),
+            [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; });
+  move.entries.erase(std::unique(move.entries.begin(), move.entries.end()), move.entries.end());
+}
+
+void PhysicsWorld::Impl::RefreshMoveCandidates(const Bounds& box) {
+  Sync();
+  if (move.gathered && move.generation == generation && ContainsBox(move.region, box)) return;
+  Bounds region = move.gathered ? move.region : box;
+  region.Encapsulate(box);
+  GatherMoveCandidates(region, move.filter);
+}
+
+const PhysicsWorld::Impl::QueryShape& PhysicsWorld::Impl::MoveShape(const Vector3& p0, const Vector3& p1,
+                                                                    float radius) {
+  // Only its size and axis matter: a query shape is placed at each use.
+  const Vector3 axis = p1 - p0;
+  const Vector3 was = move.shapePoint1 - move.shapePoint0;
+  if (!move.shape || move.shapeRadius != radius || was.x != axis.x || was.y != axis.y || was.z != axis.z) {
+    move.shape = std::make_unique<QueryShape>(MakeQueryShape(p0, p1, radius));
+    move.shapePoint0 = p0;
+    move.shapePoint1 = p1;
+    move.shapeRadius = radius;
+  }
+  return *move.shape;
+}
+
+bool PhysicsWorld::Impl::RoundCore(const ColliderEntry& e, Vector3& p0, Vector3& p1, float& radius) {
+  if (!e.btShape) return false;
+  if (e.shape.kind == Collider::Kind::Sphere) {
+    p0 = p1 = FromBt(e.pose.getOrigin());
+    radius = static_cast<const btSphereShape*>(e.btShape.get())->getRadius();
+    return true;
+  }
+  if (e.shape.kind == Collider::Kind::Capsule) {
+    const auto* capsule = static_cast<const btCapsuleShape*>(e.btShape.get());
+    btVector3 half(0, 0, 0);
+    half[capsule->getUpAxis()] = capsule->getHalfHeight();
+    p0 = FromBt(e.pose(-half));
+    p1 = FromBt(e.pose(half));
+    radius = capsule->getRadius();
+    return true;
+  }
+  return false;
+}
+
+bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
+                                     CoreContact& out) const {
+  if (!e.btShape) return false;
+  // Everything in the collider's frame: the capsule's core is the segment p0-p1 rounded by its radius.
+  const btVector3 a0 = e.pose.invXform(ToBt(p0));
+  const btVector3 a1 = e.pose.invXform(ToBt(p1));
+  const float queryMargin = std::max(radius, 1e-4f);
+  Vector3 onQuery, onCollider;
+  float colliderMargin = 0.0f;
+  switch (e.shape.kind) {
+    case Collider::Kind::Box: {
+      const auto* box = static_cast<const btBoxShape*>(e.btShape.get());
+      colliderMargin = box->getMargin();
+      PhysicsGeometry::ClosestPointsOfSegmentAndBox(FromBt(a0), FromBt(a1), FromBt(box->getHalfExtentsWithoutMargin()),
+                                                    onQuery, onCollider);
+      break;
+    }
+    case Collider::Kind::Sphere: {
+      colliderMargin = static_cast<const btSphereShape*>(e.btShape.get())->getRadius();
+      onCollider = Vector3::zero();
+      onQuery = PhysicsGeometry::ClosestPointOnSegment(FromBt(a0), FromBt(a1), onCollider);
+      break;
+    }
+    case Collider::Kind::Capsule: {
+      const auto* capsule = static_cast<const btCapsuleShape*>(e.btShape.get());
+      colliderMargin = capsule->getRadius();
+      Vector3 half = Vector3::zero();
+      half[capsule->getUpAxis()] = capsule->getHalfHeight();
+      PhysicsGeometry::ClosestPointsOfSegments(FromBt(a0), FromBt(a1), -half, half, onQuery, onCollider);
+      break;
+    }
+    case Collider::Kind::Mesh:
+      return false;
+  }
+  const Vector3 between = onQuery - onCollider;
+  const float length = between.magnitude();
+  if (!(length > 1e-5f)) return false;
+  const Vector3 n = between / length;
+  out.distance = length - queryMargin - colliderMargin;
+  out.normal = e.pose.getBasis() * ToBt(n);
+  out.point = e.pose(ToBt(onCollider + n * colliderMargin));
+  return true;
+}
+
+PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::SweepCore(const ColliderEntry& e, const Vector3& p0,
+                                                              const Vector3& p1, float radius, const Vector3& motion,
+                                                              float& fraction, btVector3& normal,
+                                                              btVector3& point) const {
+  // The steps of btContinuousConvexCollision::calcTimeOfImpact, for a shape that moves without turning.
+  constexpr float kWithin = 0.001f;
+  constexpr int kMaxIterations = 64;
+  const btVector3 closing = -ToBt(motion);  // the collider's motion relative to the capsule
+  if (closing.length() == 0.0f) return SweepResult::Miss;
+  CoreContact c;
+  if (!ContactCore(e, p0, p1, radius, c)) return SweepResult::AskBullet;
+  float lambda = 0.0f;
+  float lastLambda = 0.0f;
+  int iterations = 0;
+  if (closing.dot(c.normal) <= SIMD_EPSILON) return SweepResult::Miss;
+  while (c.distance > kWithin) {
+    const float speed = closing.dot(c.normal);
+    // Moving apart (or alongside): the distance only grows from here.
+    if (speed <= SIMD_EPSILON) return SweepResult::Miss;
+    lambda += c.distance / speed;
+    if (lambda > 1.0f || lambda < 0.0f) return SweepResult::Miss;
+    if (lambda <= lastLambda) return SweepResult::Miss;
+    lastLambda = lambda;
+    const Vector3 shift = motion * lambda;
+    if (!ContactCore(e, p0 + shift, p1 + shift, radius, c)) return SweepResult::AskBullet;
+    if (++iterations > kMaxIterations) return SweepResult::Miss;
+  }
+  fraction = lambda;
+  normal = c.normal;
+  point = c.point;
+  return SweepResult::Hit;
+}
+
+bool PhysicsWorld::Impl::SweepMoveCandidate(ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
+                                            const Vector3& dir, float maxDistance, RaycastHit& out) {
+  // CastEntry's steps (BlockIfDeeper), with the cast itself computed directly for boxes, spheres and capsules.
+  if (!e.btShape) return false;
+  const Vector3 origin = (p0 + p1) * 0.5f;
+  const Vector3 pad = QueryHalfBox(p0, p1, radius) + Vector3(0.02f, 0.02f, 0.02f);
+  float t0, t1;
+  if (!PhysicsGeometry::RayAabb(origin, dir, e.aabb.min() - pad, e.aabb.max() + pad, t0, t1)) return false;
+  if (t1 < 0.0f || t0 > maxDistance) return false;
+  t0 = t0 > 0.0f ? std::max(0.0f, t0 - 0.02f) : 0.0f;
+  t1 = std::min(t1, maxDistance);
+  if (t1 <= t0) return false;
+  const Vector3 from = dir * t0;
+  float fraction = 1.0f;
+  btVector3 normal, point;
+  const SweepResult r = SweepCore(e, p0 + from, p1 + from, radius, dir * t1 - from, fraction, normal, point);
+  if (r == SweepResult::AskBullet) {
+    return CastEntry(e, MoveShape(p0, p1, radius), origin, dir, maxDistance, StartInside::BlockIfDeeper, out);
+  }
+  // As Bullet's object query takes it: a hit at the very end of the cast is none.
+  if (r == SweepResult::Miss || !(fraction < 1.0f)) return false;
+  const float distance = t0 + fraction * (t1 - t0);
+  if (distance > maxDistance) return false;
+  Vector3 n = FromBt(normal).normalized();
+  if (Vector3::Dot(n, dir) > 0.0f) n = -n;
+  out = MakeHit(e, FromBt(point), n, distance);
+  return true;
+}
+
+bool PhysicsWorld::Impl::SweepCapsule(const Vector3& p0, const Vector3& p1, float radius, const Vector3& direction,
+                                      float maxDistance, RaycastHit& hit) {
+  if (!(radius >= 0.0f)) return false;
+  const Vector3 dir = direction.normalized();
+  if (dir.sqrMagnitude() < 0.5f) return false;
+  const float len = ClampDistance(maxDistance);
+  // The box the capsule sweeps through.
+  const Vector3 half = QueryHalfBox(p0, p1, radius);
+  const Vector3 start = (p0 + p1) * 0.5f;
+  const Vector3 end = start + dir * len;
+  Bounds swept;
+  swept.SetMinMax(Vector3::Min(start, end) - half, Vector3::Max(start, end) + half);
+  swept.Expand(2.0f * kSweepClearance);
+  RefreshMoveCandidates(swept);
+  bool found = false;
+  for (ColliderEntry* e : move.entries) {
+    if (!e->aabb.Intersects(swept)) continue;
+    RaycastHit h;
+    if (!SweepMoveCandidate(*e, p0, p1, radius, dir, len, h)) continue;
+    if (!found || h.distance < hit.distance ||
+        (h.distance == hit.distance && h.collider->GetInstanceID() < hit.collider->GetInstanceID())) {
+      hit = h;
+      found = true;
+    }
+  }
+  return found;
+}
+
+auto PhysicsWorld::Impl::CapsulePenetrations(const Vector3& p0, const Vector3& p1, float radius)
+    -> const std::vector<Penetration>& {
+  std::vector<Penetration>& out = move.penetrations;
+  out.clear();
+  const Vector3 center = (p0 + p1) * 0.5f;
+  const Bounds box(center, QueryHalfBox(p0, p1, radius) * 2.0f);
+  RefreshMoveCandidates(box);
+  for (ColliderEntry* e : move.entries) {
+    if (!e->aabb.Intersects(box)) continue;
+    // Clear of it by more than a rounding error: no need for Bullet's penetration depth.
+    CoreContact c;
+    if (ContactCore(*e, p0, p1, radius, c) && c.distance > 1e-5f) continue;
+    const QueryShape& q = MoveShape(p0, p1, radius);
+    const Separation s = SeparationTo(*e, q, q.At(center));
+    if (!s.valid || s.distance >= 0.0f) continue;
+    Penetration p;
+    p.collider = e->collider;
+    p.normal = FromBt(s.normal).normalized();
+    p.depth = -s.distance;
+    if (p.normal.sqrMagnitude() < 0.5f) continue;
+    out.push_back(p);
+  }
+  // The entries are in creation order already.
+  return out;
+}
+
+bool PhysicsWorld::Impl::RaycastMoveCandidates(const Ray& ray, float maxDistance, RaycastHit& hit) {
+  const float len = ClampDistance(maxDistance);
+  const Vector3 dir = ray.direction;
+  if (dir.sqrMagnitude() < 0.5f) return false;
+  Bounds box;
+  box.SetMinMax(Vector3::Min(ray.origin, ray.origin + dir * len), Vector3::Max(ray.origin, ray.origin + dir * len));
+  RefreshMoveCandidates(box);
+  bool found = false;
+  float best = len;
+  std::int64_t bestOrder = 0;
+  ColliderEntry* bestEntry = nullptr;
+  Vector3 bestNormal;
+  for (ColliderEntry* e : move.entries) {
+    float t;
+    Vector3 n;
+    if (!RayEntry(*e, ray.origin, dir, best, t, n)) continue;
+    if (!found || t < best || (t == best && e->order < bestOrder)) {
+      found = true;
+      best = t;
+      bestOrder = e->order;
+      bestEntry = e;
+      bestNormal = n;
+    }
+  }
+  if (!found) return false;
+  hit = MakeHit(*bestEntry, ray.origin + dir * best, bestNormal, best);
   return true;
 }
 

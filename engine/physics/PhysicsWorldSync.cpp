@@ -1,5 +1,5 @@
-// Bringing colliders and bodies to their transforms' poses: only what the transform change log names, the colliders
-// below a body removed since, or everything when attachments changed.
+// Bringing colliders and bodies to their transforms' poses: only what the transform change log names and the colliders
+// below a body removed since.
 #include <cmath>
 
 #include "engine/physics/CharacterController.h"
@@ -23,6 +23,14 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
     if (resized) e.btShape.reset();
     SetGeometry(e, std::move(s));
     AttachObject(e);
+    return;
+  }
+  const auto same = [](const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  const Quaternion& q = s.rotation;
+  const Quaternion& r = e.shape.rotation;
+  if (same(s.position, e.shape.position) && q.x == r.x && q.y == r.y && q.z == r.z && q.w == r.w) {
+    // Moved in a way that leaves it where it was (an upright controller turning, say).
+    e.stamp = e.collider->transform()->changeStamp();
     return;
   }
   SetGeometry(e, std::move(s));
@@ -53,14 +61,6 @@ void PhysicsWorld::Impl::UpdateCompoundChildren(BodyEntry& b) {
   if (b.inWorld) world.updateSingleAabb(b.body.get());
 }
 
-void PhysicsWorld::Impl::MaybeOptimize() {
-  if (proxiesAdded < 64) return;
-  const int total = world.getNumCollisionObjects();
-  if (proxiesAdded * 8 < total && proxiesAdded < 1024) return;
-  proxiesAdded = 0;
-  broadphase.optimize();
-}
-
 void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
   const std::uint64_t s = b.rb->transform()->changeStamp();
   if (s == b.stamp) return;
@@ -72,24 +72,36 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
   if (b.inWorld) world.updateSingleAabb(b.body.get());
 }
 
-void PhysicsWorld::Impl::Sync(bool force) {
-  MaybeOptimize();
-  // The transform change log names what moved since the last sync; a full pass is needed only when attachments
-  // changed (or on the first sync and the step's forced sync).
+void PhysicsWorld::Impl::RebuildIfDeep(btDbvt& tree) {
+  if (tree.m_leaves < 64) return;
+  int balanced = 0;
+  while ((1 << balanced) < tree.m_leaves) ++balanced;
+  // Insertion in random order stays within twice the balanced depth; insertion in spatial order goes far deeper.
+  if (tree.maxdepth(tree.m_root) > 2 * balanced + 2) tree.optimizeTopDown(kTreeLeafBatch);
+}
+
+void PhysicsWorld::Impl::RebuildTreesAfterBatch() {
+  const int added = world.staticsAdded();
+  if (added < 64 || (added * 8 < world.staticColliders() && added < 1024)) return;
+  world.ClearStaticsAdded();
+  RebuildIfDeep(broadphase.m_sets[btDbvtBroadphase::DYNAMIC_SET]);
+  rebuildFixedSet = true;
+}
+
+void PhysicsWorld::Impl::Sync() {
+  RebuildTreesAfterBatch();
+  // The transform change log names what moved since the last sync: only those bodies and colliders are visited (all
+  // of them on the first sync, which also covers what moved before the world existed).
   changedScratch.clear();
   Transform::TakeChangedTransforms(changedScratch);
-  const bool reattach = attachmentDirty;
-  const bool checkAll = force || reattach || !everSynced;
-  attachmentDirty = false;
-  if (checkAll) {
+  if (!everSynced) {
     for (BodyEntry* b : bodyList) SyncBody(*b);
     // Entries may be re-attached while syncing, which never adds or removes entries.
     for (std::size_t i = 0; i < entries.size(); ++i) {
       ColliderEntry& e = *entries[i];
-      if (reattach || e.collider->transform()->changeStamp() != e.stamp) SyncEntry(e);
+      if (e.collider->transform()->changeStamp() != e.stamp) SyncEntry(e);
     }
   } else {
-    if (changedScratch.empty()) return;
     for (Transform* t : changedScratch) {
       if (auto it = bodyByTransform.find(t); it != bodyByTransform.end()) SyncBody(*it->second);
     }
@@ -131,8 +143,7 @@ void PhysicsWorld::Impl::ControllerMoved(CharacterController& controller) {
   if (!e) return;
   Transform* t = controller.transform();
   // When the controller's own move is the only change since the last sync, update it alone.
-  if (everSynced && !attachmentDirty && reattachRoots.empty() && t->childCount() == 0 &&
-      t->changeStamp() == lastProbe + 1) {
+  if (everSynced && reattachRoots.empty() && t->childCount() == 0 && t->changeStamp() == lastProbe + 1) {
     SyncEntry(*e);
     lastProbe = t->changeStamp();
   }

@@ -2,14 +2,18 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsGeometry.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/testing/EngineTest.h"
@@ -302,6 +306,128 @@ TEST_F(PhysicsCallbackTest, AnExceptionInACallbackIsLoggedAndTheRestStillRun) {
   Steps(1);
   EXPECT_EQ(second->Count("TriggerEnter"), 1);
   EXPECT_TRUE(log().Contains("boom", LogType::Exception));
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(PhysicsCallbackTest, StepsSeeStaticCollidersMovedBetweenThemAndBodiesLandOnABatchAddedInRows) {
+  // 400 crates added row by row (the broadphase rebuilds its tree after such a batch) on a floor.
+  Floor();
+  std::vector<BoxCollider*> crates;
+  for (int i = 0; i < 400; ++i) {
+    GameObject* go = GameObject::Create("crate");
+    go->transform()->SetPosition(
+        {2.0f * static_cast<float>(i % 20) - 19.0f, 0.5f, 2.0f * static_cast<float>(i / 20) - 19.0f});
+    crates.push_back(go->AddComponent<BoxCollider>());
+  }
+  auto rowHits = [] {
+    int n = 0;
+    for (int row = 0; row < 20; ++row)
+      n += static_cast<int>(Physics::RaycastAll(Ray({-25, 0.5f, 2.0f * row - 19.0f}, {1, 0, 0}), 60.0f).size());
+    return n;
+  };
+  EXPECT_EQ(rowHits(), 400);  // before the step that moves them to the fixed tree
+  Rigidbody* onCrate = Ball({1.0f, 3.0f, 1.0f});
+  Rigidbody* onFloor = Ball({0.0f, 3.0f, 10.0f});
+  Steps(100);
+  EXPECT_EQ(rowHits(), 400);
+  EXPECT_NEAR(onCrate->transform()->position().y, 1.5f, 0.05f);
+  EXPECT_NEAR(onFloor->transform()->position().y, 0.5f, 0.05f);
+  // The crate under the first ball, moved away, lets it fall; another, moved under a falling ball, catches it.
+  crates[210]->transform()->SetPosition({1.0f, 0.5f, 30.0f});
+  crates[0]->transform()->SetPosition({0.0f, 0.5f, 5.0f});
+  Rigidbody* caught = Ball({0.0f, 3.0f, 5.0f});
+  Steps(100);
+  EXPECT_NEAR(onCrate->transform()->position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(caught->transform()->position().y, 1.5f, 0.05f);
+}
+
+// A controller's sweeps and penetration tests answer for boxes, spheres and capsules directly; they must agree with
+// Bullet's casts and with the shapes' own geometry.
+class ControllerQueryTest : public testing::EngineTest {};
+
+TEST_F(ControllerQueryTest, SweepsAndPenetrationsAgreeWithBulletForBoxesSpheresAndCapsules) {
+  std::mt19937 rng(77);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto vary = [&](float amount) {
+    return Vector3(uniform(-amount, amount), uniform(-amount, amount), uniform(-amount, amount));
+  };
+  PhysicsWorld& world = PhysicsWorld::Get();
+  const PhysicsWorld::Filter all;
+  int hits = 0;
+  int penetrations = 0;
+  for (int i = 0; i < 1500; ++i) {
+    SCOPED_TRACE(i);
+    // One shape at a time, turned and sized at random, round the origin.
+    GameObject* go = GameObject::Create("shape");
+    go->transform()->SetPositionAndRotation(vary(1.0f), Quaternion::Euler(vary(180.0f)));
+    Collider* shape = nullptr;
+    if (i % 3 == 0) {
+      BoxCollider* box = go->AddComponent<BoxCollider>();
+      box->SetSize({uniform(0.05f, 3), uniform(0.05f, 3), uniform(0.05f, 3)});
+      shape = box;
+    } else if (i % 3 == 1) {
+      SphereCollider* sphere = go->AddComponent<SphereCollider>();
+      sphere->SetRadius(uniform(0.05f, 1.5f));
+      shape = sphere;
+    } else {
+      CapsuleCollider* capsule = go->AddComponent<CapsuleCollider>();
+      capsule->SetRadius(uniform(0.05f, 1));
+      capsule->SetHeight(uniform(0.1f, 4));
+      capsule->SetDirection(i % 4 == 0 ? 0 : (i % 4 == 1 ? 2 : 1));
+      shape = capsule;
+    }
+    // An upright capsule somewhere round it (sometimes in it), moving roughly towards it.
+    const Vector3 center = vary(3.0f);
+    const Vector3 axis = Vector3::up() * uniform(0, 1);
+    const float radius = uniform(0.1f, 0.6f);
+    const Vector3 p0 = center - axis, p1 = center + axis;
+    const Vector3 dir = (vary(1.0f) - center).normalized();
+    const float distance = uniform(0.5f, 8);
+    world.GatherMoveCandidates(Bounds(center, Vector3::one() * (2 * (distance + 3))), all);
+
+    // How far the capsule's axis comes to the shape, from points 5 cm or less apart along it.
+    float gap = Mathf::Infinity;
+    for (int k = 0; k <= 40; ++k) {
+      const Vector3 p = Vector3::Lerp(p0, p1, static_cast<float>(k) / 40.0f);
+      gap = std::min(gap, (shape->ClosestPoint(p) - p).magnitude());
+    }
+    const auto& out = world.CapsulePenetrations(p0, p1, radius);
+    ASSERT_LE(out.size(), 1u);
+    if (gap < radius - 0.005f) {
+      ++penetrations;
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out[0].collider, shape);
+      EXPECT_GT(out[0].depth, 0.0f);
+    } else if (gap > radius + 0.03f) {
+      EXPECT_TRUE(out.empty());
+    }
+    if (gap > radius + 0.03f) {
+      RaycastHit bullet, direct;
+      const bool byBullet = world.CastClosest(p0, p1, radius, dir, distance, all, bullet);
+      ASSERT_EQ(world.SweepCapsule(p0, p1, radius, dir, distance, direct), byBullet);
+      if (byBullet) {
+        ++hits;
+        EXPECT_EQ(direct.collider, shape);
+        // Both advance until within a millimetre; Bullet's own answer strays a few millimetres at times.
+        EXPECT_NEAR(direct.distance, bullet.distance, 0.01f);
+        EXPECT_GT(Vector3::Dot(direct.normal, bullet.normal), 0.999f);
+        // The point lies on both surfaces (a face met flat on touches along a line or a patch: any point of it).
+        EXPECT_LT((shape->ClosestPoint(direct.point) - direct.point).magnitude(), 1e-3f);
+        const Vector3 moved = dir * direct.distance;
+        const Vector3 onAxis = PhysicsGeometry::ClosestPointOnSegment(p0 + moved, p1 + moved, direct.point);
+        EXPECT_NEAR((direct.point - onAxis).magnitude(), radius, 0.0015f);
+      }
+    }
+    DestroyImmediate(go);
+  }
+  // The cases cover hits and penetrations.
+  EXPECT_GT(hits, 300);
+  EXPECT_GT(penetrations, 30);
 }
 
 }  // namespace

@@ -212,8 +212,9 @@ class Context {
   }
 
   // One pass of the text's glyphs, moved by `offset` (local units), in `color`.
-  void DrawGlyphs(Text& text, FontFace& face, const Matrix4x4& m, float pixelsPerUnit, const Vector2& offset,
-                  const Color& color) {
+  void DrawGlyphs(Text& text, const std::vector<std::shared_ptr<FontFace>>& chain, const Matrix4x4& m,
+                  float pixelsPerUnit, const Vector2& offset, const Color& color) {
+    FontFace& face = *chain.front();
     const auto lines = text.visibleLines();
     const float size = static_cast<float>(text.appliedFontSize());
     const float em = size * pixelsPerUnit;
@@ -233,9 +234,15 @@ class Context {
       std::u32string line = lines[i];
       while (!line.empty() && line.back() == U' ') line.pop_back();
       float width = 0.0f;
+      // Each code point is drawn by the first face of the chain that has it; kerning only within one face.
+      std::vector<FontFace*> faces(line.size());
+      for (std::size_t k = 0; k < line.size(); ++k) faces[k] = FontFace::ForFallback(chain, line[k]);
+      auto kerning = [&](std::size_t k) {
+        return faces[k] == faces[k + 1] ? faces[k]->Kerning(line[k], line[k + 1], em) : 0.0f;
+      };
       for (std::size_t k = 0; k < line.size(); ++k) {
-        width += face.GetGlyph(line[k], em).advance;
-        if (k + 1 < line.size()) width += face.Kerning(line[k], line[k + 1], em);
+        width += faces[k]->GetGlyph(line[k], em).advance;
+        if (k + 1 < line.size()) width += kerning(k);
       }
       width /= pixelsPerUnit;
       float pen = r.xMin();
@@ -244,7 +251,7 @@ class Context {
       const float lineTop = top - lineHeight * static_cast<float>(i);
       const float baseline = lineTop - (lineHeight - (ascent - descent)) * 0.5f - ascent;
       for (std::size_t k = 0; k < line.size(); ++k) {
-        const FontFace::Glyph& glyph = face.GetGlyph(line[k], em);
+        const FontFace::Glyph& glyph = faces[k]->GetGlyph(line[k], em);
         if (glyph.width > 0 && glyph.height > 0) {
           const float gx = pen + offset.x + static_cast<float>(glyph.left) / pixelsPerUnit;
           const float gy = baseline + offset.y + static_cast<float>(glyph.top - glyph.height) / pixelsPerUnit;
@@ -265,7 +272,7 @@ class Context {
           });
         }
         pen += glyph.advance / pixelsPerUnit;
-        if (k + 1 < line.size()) pen += face.Kerning(line[k], line[k + 1], em) / pixelsPerUnit;
+        if (k + 1 < line.size()) pen += kerning(k) / pixelsPerUnit;
       }
     }
   }
@@ -273,8 +280,8 @@ class Context {
   void DrawText(Text& text) {
     const Color color = text.drawnColor();
     if (color.a < kInvisibleAlpha || !text.rectTransform()) return;
-    std::shared_ptr<FontFace> face = FontFace::ForFont(text.font().get());
-    if (!face) return;
+    const std::vector<std::shared_ptr<FontFace>> chain = FontFace::ChainForFont(text.font().get());
+    if (chain.empty()) return;
     const Matrix4x4 m = text.transform()->localToWorldMatrix();
     const float pixelsPerUnit = m.MultiplyVector(Vector3(1.0f, 0.0f, 0.0f)).magnitude() * scale_;
     if (!(pixelsPerUnit > 0.0f)) return;
@@ -285,13 +292,13 @@ class Context {
       const Vector2 d = effect->effectDistance();
       if (dynamic_cast<Outline*>(effect)) {
         for (const Vector2 o : {Vector2(d.x, d.y), Vector2(d.x, -d.y), Vector2(-d.x, d.y), Vector2(-d.x, -d.y)}) {
-          DrawGlyphs(text, *face, m, pixelsPerUnit, o, c);
+          DrawGlyphs(text, chain, m, pixelsPerUnit, o, c);
         }
       } else {
-        DrawGlyphs(text, *face, m, pixelsPerUnit, d, c);
+        DrawGlyphs(text, chain, m, pixelsPerUnit, d, c);
       }
     }
-    DrawGlyphs(text, *face, m, pixelsPerUnit, Vector2(0.0f, 0.0f), color);
+    DrawGlyphs(text, chain, m, pixelsPerUnit, Vector2(0.0f, 0.0f), color);
   }
 
   DecodedImage& image_;

@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/FontFace.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Outline.h"
@@ -195,6 +196,24 @@ TEST_F(CanvasPainterTest, BestFitDrawsAtTheAppliedSize) {
   label->SetResizeTextMaxSize(30);
   const int large = rows();
   EXPECT_GT(large, small * 2) << "max 12 against max 30 (two W fit either way)";
+}
+
+TEST_F(CanvasPainterTest, ACharacterItsFontLacksIsDrawnByTheNextFaceOfTheChain) {
+  // Roboto has no arrows; the built-in family does, so the arrow is drawn rather than the missing glyph's box.
+  auto font = Font::CreateDynamicFontFromOSFont({"Roboto"}, 30);
+  if (!font || font->faceFiles().empty()) GTEST_SKIP() << "Roboto (fonts-roboto-unhinted) is not installed";
+  ASSERT_FALSE(FontFace::FromFile(font->faceFiles().front())->HasGlyph(U'\u2192'));
+  auto* canvas = MakeCanvas("Canvas", 0);
+  auto* label = Place<Text>(canvas, "Label", {100, 50}, {180, 60});
+  label->SetFont(font);
+  label->SetFontSize(40);
+  label->SetColor(Color::white());
+  label->SetAlignment(TextAnchor::MiddleCenter);
+  label->SetText("\u2192");
+  const DecodedImage image = ScreenCapture::CapturePixels();
+  const Color32 white(255, 255, 255, 255);
+  // An arrow is a horizontal bar through the middle; a missing glyph's box leaves its centre empty.
+  EXPECT_GT(CountNear(image, white, 95, 47, 105, 53, 60), 10);
 }
 
 }  // namespace

@@ -94,6 +94,31 @@ std::shared_ptr<FontFace> FontFace::ForFont(const Font* font) {
   return nullptr;
 }
 
+std::vector<std::shared_ptr<FontFace>> FontFace::ChainForFont(const Font* font) {
+  std::vector<std::shared_ptr<FontFace>> chain;
+  auto add = [&chain](std::shared_ptr<FontFace> face) {
+    if (!face) return;
+    for (const auto& known : chain) {
+      if (known == face) return;
+    }
+    chain.push_back(std::move(face));
+  };
+  add(ForFont(font));
+  if (font) {
+    for (const std::string& file : font->faceFiles()) add(FromFile(file));
+  }
+  add(FromFile(OsFonts::MatchFile(kDefaultFamily)));
+  return chain;
+}
+
+FontFace* FontFace::ForFallback(const std::vector<std::shared_ptr<FontFace>>& chain, char32_t c) {
+  if (chain.empty()) return nullptr;
+  for (const auto& face : chain) {
+    if (face->HasGlyph(c)) return face.get();
+  }
+  return chain.front().get();
+}
+
 bool FontFace::HasGlyph(char32_t c) const { return stbtt_FindGlyphIndex(&info_->font, static_cast<int>(c)) != 0; }
 
 float FontFace::Scale(float pixelSize) const {

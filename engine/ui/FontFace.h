@@ -35,6 +35,11 @@ class FontFace {
   /// The face drawing `font` (null font: the built-in one), or null when no readable font file is found (logged
   /// once per name).
   static std::shared_ptr<FontFace> ForFont(const Font* font);
+  /// Every readable face that may draw `font`, in order: its installed families, then the built-in family. A code
+  /// point is drawn by the first face that has it (`ForFallback`); empty when none is readable.
+  static std::vector<std::shared_ptr<FontFace>> ChainForFont(const Font* font);
+  /// The first face of `chain` that has `c`, else the first face; null for an empty chain.
+  static FontFace* ForFallback(const std::vector<std::shared_ptr<FontFace>>& chain, char32_t c);
   /// The face of a font file, or null when it cannot be read.
   static std::shared_ptr<FontFace> FromFile(const std::string& path);
 

@@ -7,8 +7,8 @@
 #include "backend/service/GameApi.h"
 #include "backend/service/GameApiHost.h"
 #include "backend/service/ManualClock.h"
+#include "backend/service/testing/HttpClient.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -86,24 +86,24 @@ public:
     HttpReply Send(const std::string& method, const std::string& path, const std::string& body,
                    const std::string& token)
     {
-        httplib::Client client("127.0.0.1", host_->Port());
-        client.set_connection_timeout(5, 0);
-        client.set_read_timeout(10, 0);
-        httplib::Headers headers;
+        HttpClient client("127.0.0.1", host_->Port());
+        HttpClient::Headers headers;
         if (!token.empty()) {
-            headers.emplace("Authorization", "Bearer " + token);
+            headers.emplace_back("Authorization", "Bearer " + token);
         }
-        const std::string url = std::string(GameApi::kBasePath) + path;
-        httplib::Result result = method == "GET"      ? client.Get(url, headers)
-                                 : method == "DELETE" ? client.Delete(url, headers, body, "application/json")
-                                                      : client.Post(url, headers, body, "application/json");
+        if (method != "GET") {
+            headers.emplace_back("Content-Type", "application/json");
+        }
+        const std::string url = HttpClient::EncodeTarget(std::string(GameApi::kBasePath) + path);
+        const HttpClient::Reply result = client.Request(method == "GET" || method == "DELETE" ? method : "POST", url,
+                                                        method == "GET" ? std::string() : body, headers);
         HttpReply reply;
-        if (!result) {
+        if (result.status == 0) {
             return reply;
         }
-        reply.status = result->status;
-        reply.raw = result->body;
-        reply.body = nlohmann::json::parse(result->body, nullptr, false);
+        reply.status = result.status;
+        reply.raw = result.body;
+        reply.body = nlohmann::json::parse(result.body, nullptr, false);
         return reply;
     }
 
