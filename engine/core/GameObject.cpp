@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/Internal.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -143,6 +144,7 @@ void DontDestroyOnLoad(GameObject* object) {
 }
 
 void GameObject::SetSceneHandleRecursive(int handle) {
+  if (sceneHandle_ != handle) detail::AdvanceObjectListingVersion();
   sceneHandle_ = handle;
   for (Transform* ch : transform_->children()) ch->gameObject()->SetSceneHandleRecursive(handle);
 }

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <atomic>
 #include <fmt/format.h>
 
 #include "engine/core/Internal.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -24,6 +26,14 @@ bool OrderLess(const Component* a, const Component* b) {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> g_listingVersion{0};
+}  // namespace
+
+std::uint64_t ObjectListingVersion() { return g_listingVersion.load(std::memory_order_relaxed); }
+
+void detail::AdvanceObjectListingVersion() { g_listingVersion.fetch_add(1, std::memory_order_relaxed); }
+
 ObjectStore::ObjectStore() = default;
 ObjectStore::~ObjectStore() = default;
 
@@ -33,6 +43,7 @@ GameObject* ObjectStore::CreateGameObject(std::string name, Transform* parent) {
   raw->sceneHandle_ = unloadingInto != 0 ? unloadingInto : activeScene;
   raw->storeIndex_ = objects_.size();
   objects_.push_back(std::move(go));
+  detail::AdvanceObjectListingVersion();
   // The transform is attached without a lifecycle of its own.
   auto t = std::make_unique<Transform>();
   Transform* tr = t.get();

@@ -2,6 +2,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/core/SceneManager.h"
 #include "presentation/common/PresentationPasses.h"
 
@@ -19,9 +20,19 @@ bool AnyNamed(const engine::Transform* t, const std::function<bool(std::string_v
   return false;
 }
 
-void Walk(engine::Transform* t, const std::function<void(engine::Transform*)>& visit) {
-  visit(t);
-  for (engine::Transform* child : t->children()) Walk(child, visit);
+/// The candidate list of the last scan and what it was built from.
+struct CandidateCache {
+  std::vector<engine::Ref<engine::Transform>> refs;
+  std::vector<engine::Transform*> live;
+  const engine::Application* app = nullptr;
+  int scene = 0;
+  std::uint64_t version = 0;
+  bool built = false;
+};
+
+CandidateCache& Cache() {
+  static CandidateCache cache;
+  return cache;
 }
 
 }  // namespace
@@ -58,10 +69,27 @@ bool QamRigDiscovery::HasWeaponVisual(const engine::Transform* root) {
   });
 }
 
-void QamRigDiscovery::ForEachSceneTransform(const std::function<void(engine::Transform*)>& visit) {
-  for (engine::GameObject* root : engine::SceneManager::GetActiveScene().GetRootGameObjects()) {
-    if (root && !root->IsDestroyed()) Walk(root->transform(), visit);
+const std::vector<engine::Transform*>& QamRigDiscovery::CandidateRoots() {
+  CandidateCache& cache = Cache();
+  const engine::Application* app = engine::Application::Current();
+  const engine::Scene scene = engine::SceneManager::GetActiveScene();
+  const std::uint64_t version = engine::ObjectListingVersion();
+  if (!cache.built || cache.app != app || cache.scene != scene.handle() || cache.version != version) {
+    cache.refs.clear();
+    scene.ForEachGameObject([&cache](engine::GameObject* go) {
+      if (IsCandidateName(go->name())) cache.refs.emplace_back(go->transform());
+    });
+    cache.app = app;
+    cache.scene = scene.handle();
+    cache.version = version;
+    cache.built = true;
   }
+  // Destroying an object leaves the version as it was: the references tell which candidates are gone.
+  cache.live.clear();
+  for (const auto& ref : cache.refs) {
+    if (ref) cache.live.push_back(ref.get());
+  }
+  return cache.live;
 }
 
 void QamRigDiscovery::Ease(engine::Transform* bone, const engine::Quaternion& target, float fraction) {

@@ -5,9 +5,9 @@
 // below, or the first one is switched off, has no controller, or lacks a valid humanoid avatar) and that has a
 // "Hips" bone. Bones are searched once, at registration, in hierarchy order.
 #include <cstdint>
-#include <functional>
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "engine/math/Quaternion.h"
 
@@ -37,8 +37,11 @@ class QamRigDiscovery {
   /// True when a transform under `root` (itself and inactive ones included) has a name containing "Rifle", "SMG" or
   /// "Weapon", ignoring case.
   static bool HasWeaponVisual(const engine::Transform* root);
-  /// Calls `visit` for every transform of the active scene's root objects and below, depth-first, inactive included.
-  static void ForEachSceneTransform(const std::function<void(engine::Transform*)>& visit);
+  /// The live transforms of the active scene (inactive included) whose name passes IsCandidateName, in creation
+  /// order. One pass over the scene's objects builds the list again only when another scene is active or the
+  /// engine's listing version moved (an object created or moved between scenes) since the last call, so a root
+  /// renamed into a character name in a later frame is found once the scene next gains an object.
+  static const std::vector<engine::Transform*>& CandidateRoots();
   /// Eases a bone's local rotation towards `target` by spherical interpolation with the fraction dt x rate (reaching
   /// it at 1 or more); nothing for a missing bone.
   static void Ease(engine::Transform* bone, const engine::Quaternion& target, float fraction);

@@ -100,12 +100,11 @@ void QamRiggedCharacterCombatPoseRuntime::LateUpdate() {
 }
 
 void QamRiggedCharacterCombatPoseRuntime::Discover() {
-  QamRigDiscovery::ForEachSceneTransform([this](engine::Transform* t) {
-    if (!QamRigDiscovery::IsCandidateName(t->gameObject()->name())) return;
-    if (rigs_.count(t->GetInstanceID())) return;
-    if (QamRigDiscovery::HasWorkingAnimator(t)) return;
+  for (engine::Transform* t : QamRigDiscovery::CandidateRoots()) {
+    if (rigs_.count(t->GetInstanceID())) continue;
+    if (QamRigDiscovery::HasWorkingAnimator(t)) continue;
     engine::Transform* hips = Find(t, "Hips");
-    if (!hips) return;
+    if (!hips) continue;
     using D = QamRigDiscovery;
     Rig rig;
     rig.root = t;
@@ -123,7 +122,7 @@ void QamRiggedCharacterCombatPoseRuntime::Discover() {
     rig.vitals = t->GetComponentInParent<Player::PlayerVitals>(true);
     rig.standingHipsHeight = hips->localPosition().y;
     rigs_.emplace(t->GetInstanceID(), std::move(rig));
-  });
+  }
 }
 
 void QamRiggedCharacterCombatPoseRuntime::Blend(engine::Transform* bone, float x, float y, float z, float rate,

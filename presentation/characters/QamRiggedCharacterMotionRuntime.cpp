@@ -64,12 +64,11 @@ void QamRiggedCharacterMotionRuntime::LateUpdate() {
 }
 
 void QamRiggedCharacterMotionRuntime::DiscoverRigs() {
-  QamRigDiscovery::ForEachSceneTransform([this](engine::Transform* t) {
-    if (!QamRigDiscovery::IsCandidateName(t->gameObject()->name())) return;
-    if (rigs_.count(t->GetInstanceID())) return;
-    if (QamRigDiscovery::HasWorkingAnimator(t)) return;
+  for (engine::Transform* t : QamRigDiscovery::CandidateRoots()) {
+    if (rigs_.count(t->GetInstanceID())) continue;
+    if (QamRigDiscovery::HasWorkingAnimator(t)) continue;
     engine::Transform* hips = FindBone(t, "Hips");
-    if (!hips) return;
+    if (!hips) continue;
     using D = QamRigDiscovery;
     RigState rig;
     rig.root = t;
@@ -88,7 +87,7 @@ void QamRiggedCharacterMotionRuntime::DiscoverRigs() {
     rig.phase = engine::Random::Range(0.0f, kTwoPi);  // so that characters do not walk in step
     rig.standingHipsHeight = hips->localPosition().y;
     rigs_.emplace(t->GetInstanceID(), std::move(rig));
-  });
+  }
 }
 
 void QamRiggedCharacterMotionRuntime::ApplyLocalEuler(engine::Transform* bone, float x, float y, float z, float dt) {

@@ -71,6 +71,46 @@ TEST_F(QamRiggedCharacterMotionRuntimeTest, CharactersWithoutAWorkingAnimatorAre
   }
 }
 
+// Characters qualify later than their creation, in frames where nothing new appears in the scene.
+TEST_F(QamRiggedCharacterMotionRuntimeTest, ACharacterIsFoundInTheFrameItQualifies) {
+  CharacterOptions o;
+  o.gameplay = false;
+  o.weapons = false;
+  o.markerName = "QAM_PRODUCTION_MODEL";
+  o.animator = false;
+  auto renamed = MakeFixtureCharacter("Renamed", {}, o);
+  o.markerName = "QAM_PRODUCTION_CHARACTER";
+  o.animator = true;
+  auto animated = MakeFixtureCharacter("Animated", {}, o);
+  animated.animator->SetRuntimeAnimatorController(Content::BuildCombatController());
+  o.animator = false;
+  auto gone = MakeFixtureCharacter("Gone", {}, o);
+  Step();
+  EXPECT_EQ(motion->Find(renamed.visual), nullptr);
+  EXPECT_EQ(motion->Find(animated.visual), nullptr);
+  ASSERT_NE(motion->Find(gone.visual), nullptr);
+  Step();
+
+  // Renamed, it is found with the next object the scene gains (renames alone do not rebuild the list).
+  renamed.visual->gameObject()->SetName("QAM_PRODUCTION_CHARACTER");
+  engine::GameObject::Create("Crate");
+  Step();
+  EXPECT_NE(motion->Find(renamed.visual), nullptr) << "a rename";
+  EXPECT_NE(combat->FindRig(renamed.visual), nullptr);
+  o.animator = false;
+  auto later = MakeFixtureCharacter("Later", {}, o);
+  Step();
+  EXPECT_NE(motion->Find(later.visual), nullptr) << "a character made later";
+
+  animated.animator->SetEnabled(false);
+  engine::Destroy(gone.root);
+  Step();
+  EXPECT_NE(motion->Find(animated.visual), nullptr) << "an animator switched off";
+  EXPECT_NE(combat->FindRig(animated.visual), nullptr);
+  Step();  // a destroyed rig's bones are left alone
+  EXPECT_EQ(motion->RigCount(), 4u);
+}
+
 TEST_F(QamRiggedCharacterMotionRuntimeTest, TheWalkCycleFollowsThePlanarSpeed) {
   auto c = Character("Walker", {}, false);
   const float dt = 0.1f;  // 12 x 0.1 >= 1: every bone reaches its target in the frame
