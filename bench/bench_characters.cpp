@@ -8,6 +8,8 @@
 // - BM_RigPoseFallback: 100 armed rigs without a working animator (walk cycle and combat pose) among about 20,000
 //   transforms of the scene (the rigs' own and 200 prop trees of 80 nodes, some named like characters). The first
 //   frame registers them (counter first_frame_ms); then 10 s at 60 frames a second. Target: below 0.5 ms a frame.
+//   Then 60 frames that each create an object, so the services list the scene's candidates anew
+//   (new_object_median_ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,6 +58,19 @@ void BootMatch() {
   Zor::BattleRoyale::QamRiggedCharacterCombatPoseRuntime::Bootstrap();
 }
 
+/// The benchmark's characters, the first one local; without `animator`, no working animation state machine.
+std::vector<FixtureCharacter> MakeCharacters(bool animator) {
+  std::vector<FixtureCharacter> characters;
+  for (int i = 0; i < kCharacters; ++i) {
+    CharacterOptions o;
+    o.gameplay = false;
+    o.animator = animator;
+    o.local = i == 0;
+    characters.push_back(MakeFixtureCharacter("Character " + std::to_string(i), {}, o));
+  }
+  return characters;
+}
+
 /// Moves every character along its circle and fires the weapons due this frame.
 void Drive(const std::vector<FixtureCharacter>& characters, int frame) {
   const float t = static_cast<float>(frame) * kFrame;
@@ -83,13 +98,9 @@ void BM_CharacterFrames(benchmark::State& state) {
     {
       engine::Application app;
       BootMatch();
-      std::vector<FixtureCharacter> characters;
-      for (int i = 0; i < kCharacters; ++i) {
-        CharacterOptions o;
-        o.gameplay = false;
-        o.local = i == 0;
-        characters.push_back(MakeFixtureCharacter("Character " + std::to_string(i), {}, o));
-        for (auto* weapon : {characters.back().primary, characters.back().secondary}) {
+      const std::vector<FixtureCharacter> characters = MakeCharacters(true);
+      for (const FixtureCharacter& c : characters) {
+        for (auto* weapon : {c.primary, c.secondary}) {
           weapon->gameObject()->AddComponent<Zor::BattleRoyale::QamWeaponHandFollower>()->Configure(weapon);
           weapon->gameObject()->AddComponent<Zor::BattleRoyale::QamWeaponFxRuntime>()->Configure(weapon);
         }
@@ -138,20 +149,15 @@ void BM_RigPoseFallback(benchmark::State& state) {
   double firstFrameMs = 0.0;
   std::size_t rigs = 0;
   std::size_t transforms = 0;
+  std::vector<double> gainMs;
   for (auto _ : state) {
     state.PauseTiming();
     frameMs.clear();
+    gainMs.clear();
     {
       engine::Application app;
       BootMatch();
-      std::vector<FixtureCharacter> characters;
-      for (int i = 0; i < kCharacters; ++i) {
-        CharacterOptions o;
-        o.gameplay = false;
-        o.animator = false;  // no working animation state machine: the fallback poses it
-        o.local = i == 0;
-        characters.push_back(MakeFixtureCharacter("Character " + std::to_string(i), {}, o));
-      }
+      const std::vector<FixtureCharacter> characters = MakeCharacters(false);  // the fallback poses them
       for (int p = 0; p < 200; ++p) AddProps(p, 80);
       transforms = engine::FindObjectsOfType<engine::Transform>(true).size();
       app.Step(kFrame);  // the Start pass
@@ -169,6 +175,13 @@ void BM_RigPoseFallback(benchmark::State& state) {
         app.Step(kFrame);
         frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       }
+      for (int i = 0; i < 60; ++i, ++frame) {  // each of these frames gains an object: the candidates are listed anew
+        const auto start = Clock::now();
+        engine::GameObject::Create("Shell");
+        Drive(characters, frame);
+        app.Step(kFrame);
+        gainMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      }
       state.PauseTiming();
       rigs = Zor::BattleRoyale::QamRiggedCharacterMotionRuntime::Instance()->RigCount();
     }
@@ -179,6 +192,7 @@ void BM_RigPoseFallback(benchmark::State& state) {
   state.counters["first_frame_ms"] = firstFrameMs;
   state.counters["median_ms"] = Percentile(frameMs, 0.5);
   state.counters["p99_ms"] = Percentile(frameMs, 0.99);
+  state.counters["new_object_median_ms"] = Percentile(gainMs, 0.5);
 }
 BENCHMARK(BM_RigPoseFallback)->Iterations(1)->Unit(benchmark::kMillisecond);
 

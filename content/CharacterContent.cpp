@@ -23,11 +23,16 @@ using Presentation::CosmeticSlot;
 
 BodyRegionMask HiddenBy(CosmeticSlot slot) {
   switch (slot) {
-    case CosmeticSlot::Head: return BodyRegionMask::Head | BodyRegionMask::Hair;
-    case CosmeticSlot::Face: return BodyRegionMask::Head;
-    case CosmeticSlot::Torso: return BodyRegionMask::Torso | BodyRegionMask::Arms;
-    case CosmeticSlot::Legs: return BodyRegionMask::Legs;
-    default: return BodyRegionMask::None;
+    case CosmeticSlot::Head:
+      return BodyRegionMask::Head | BodyRegionMask::Hair;
+    case CosmeticSlot::Face:
+      return BodyRegionMask::Head;
+    case CosmeticSlot::Torso:
+      return BodyRegionMask::Torso | BodyRegionMask::Arms;
+    case CosmeticSlot::Legs:
+      return BodyRegionMask::Legs;
+    default:
+      return BodyRegionMask::None;
   }
 }
 
@@ -50,15 +55,12 @@ std::shared_ptr<engine::AnimatorController> BuildCombatController() {
   base.name = "Base Layer";
   base.ikPass = true;
   // Held states loop; timed actions play once.
-  base.states = {{"Locomotion", 1.0f, 1.0f, true},  {"AimLocomotion", 1.0f, 1.0f, true},
-                 {"Crouch", 1.0f, 1.0f, true},      {"AimCrouch", 1.0f, 1.0f, true},
-                 {"Prone", 1.2f, 1.0f, true},       {"JumpLoop", 0.6f, 1.0f, true},
-                 {"JumpStart", 0.2f, 1.0f, false},  {"JumpLand", 0.28f, 1.0f, false},
-                 {"Shoot", 0.2f, 1.0f, false},      {"Hit", 0.22f, 1.0f, false},
-                 {"Throw", 0.42f, 1.0f, false},     {"Revived", 0.55f, 1.0f, false},
-                 {"Reload", 1.65f, 1.0f, true},     {"Heal", 1.0f, 1.0f, true},
-                 {"Driving", 1.0f, 1.0f, true},     {"Downed", 1.0f, 1.0f, true},
-                 {"Death", 1.0f, 1.0f, false}};
+  base.states = {{"Locomotion", 1.0f, 1.0f, true}, {"AimLocomotion", 1.0f, 1.0f, true}, {"Crouch", 1.0f, 1.0f, true},
+                 {"AimCrouch", 1.0f, 1.0f, true},  {"Prone", 1.2f, 1.0f, true},         {"JumpLoop", 0.6f, 1.0f, true},
+                 {"JumpStart", 0.2f, 1.0f, false}, {"JumpLand", 0.28f, 1.0f, false},    {"Shoot", 0.2f, 1.0f, false},
+                 {"Hit", 0.22f, 1.0f, false},      {"Throw", 0.42f, 1.0f, false},       {"Revived", 0.55f, 1.0f, false},
+                 {"Reload", 1.65f, 1.0f, true},    {"Heal", 1.0f, 1.0f, true},          {"Driving", 1.0f, 1.0f, true},
+                 {"Downed", 1.0f, 1.0f, true},     {"Death", 1.0f, 1.0f, false}};
   return std::make_shared<engine::AnimatorController>(
       "QAM_Character_Combat_Optimized", std::vector<engine::AnimatorLayerDefinition>{base},
       std::vector<engine::AnimatorControllerParameter>{engine::AnimatorControllerParameter::Float("Speed", 0.0f)});

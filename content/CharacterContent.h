@@ -13,7 +13,7 @@ class Transform;
 namespace Zor::Presentation {
 class CosmeticCatalog;
 class ModularCharacterCosmetics;
-}
+}  // namespace Zor::Presentation
 
 namespace Zor::Content {
 

@@ -34,9 +34,9 @@ TEST_F(CharacterContentTest, TheCombatControllerHasEveryStateTheDriverAsksForAnd
   ASSERT_NE(controller, nullptr);
   auto* animator = engine::GameObject::Create("Character")->AddComponent<engine::Animator>().get();
   animator->SetRuntimeAnimatorController(controller);
-  for (const char* state : {"Locomotion", "AimLocomotion", "Crouch", "AimCrouch", "Prone", "JumpLoop", "JumpStart",
-                            "JumpLand", "Shoot", "Hit", "Throw", "Revived", "Reload", "Heal", "Driving", "Downed",
-                            "Death"}) {
+  for (const char* state :
+       {"Locomotion", "AimLocomotion", "Crouch", "AimCrouch", "Prone", "JumpLoop", "JumpStart", "JumpLand", "Shoot",
+        "Hit", "Throw", "Revived", "Reload", "Heal", "Driving", "Downed", "Death"}) {
     EXPECT_TRUE(animator->HasState(0, engine::Animator::StringToHash(std::string("Base Layer.") + state))) << state;
   }
   EXPECT_EQ(animator->GetLayerName(0), "Base Layer");

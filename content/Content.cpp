@@ -5,8 +5,8 @@
 #include "content/CharacterContent.h"
 #include "content/LanguageContent.h"
 #include "content/LootContent.h"
-#include "content/NetworkContent.h"
 #include "content/MatchContent.h"
+#include "content/NetworkContent.h"
 #include "content/Scenes.h"
 #include "content/TouchContent.h"
 

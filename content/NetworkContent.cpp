@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "backend/SupabaseCosmeticsClient.h"
+#include "content/CharacterContent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "backend/SupabaseCosmeticsClient.h"
-#include "content/CharacterContent.h"
 #include "networking/CloudflareWebSocketTransport.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
 #include "networking/NetworkAppearanceSync.h"
@@ -28,7 +28,8 @@ void RegisterNetworkContent() {
 }
 
 void AddMatchNetworkObjects() {
-  auto* transportObject = engine::GameObject::Create(std::string(Networking::MatchNetworkRuntimeInstaller::kTransportObjectName));
+  auto* transportObject =
+      engine::GameObject::Create(std::string(Networking::MatchNetworkRuntimeInstaller::kTransportObjectName));
   auto transport = transportObject->AddComponent<Networking::CloudflareWebSocketTransport>();
   auto* syncObject = engine::GameObject::Create("NetworkAppearanceSync");
   auto cosmetics = syncObject->AddComponent<Backend::SupabaseCosmeticsClient>();

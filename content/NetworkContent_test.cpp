@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "content/CharacterContent.h"
+#include "content/testing/MatchSceneTest.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/testing/EngineTest.h"
-#include "content/CharacterContent.h"
-#include "content/testing/MatchSceneTest.h"
 #include "networking/CloudflareWebSocketTransport.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
 #include "networking/NetworkAppearanceSync.h"
@@ -57,7 +57,11 @@ TEST_F(NetworkContentTest, TheRemotePlayersBodyWearsCatalogItemsAndHidesWhatThey
   ASSERT_NE(catalog, nullptr);
   for (const char* id : {"head_night", "torso_sand"}) body->Equip(catalog->Find(std::string(id)));
   const auto shown = [&](const char* region) {
-    return copy->transform()->Find(std::string("Body/Region_") + region)->gameObject()->GetComponent<engine::Renderer>()->enabled();
+    return copy->transform()
+        ->Find(std::string("Body/Region_") + region)
+        ->gameObject()
+        ->GetComponent<engine::Renderer>()
+        ->enabled();
   };
   EXPECT_FALSE(shown("Head"));
   EXPECT_FALSE(shown("Hair"));

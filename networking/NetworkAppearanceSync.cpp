@@ -41,7 +41,8 @@ void NetworkAppearanceSync::HandleAppearance(const NetworkAppearanceEvent& evt) 
 
 void NetworkAppearanceSync::Update() {
   INetworkTransport* transport = Transport();
-  if (!localSent_ && transport && transport->IsConnected() && cosmeticsBackend && Backend::SupabaseSession::IsSignedIn()) {
+  if (!localSent_ && transport && transport->IsConnected() && cosmeticsBackend &&
+      Backend::SupabaseSession::IsSignedIn()) {
     localSent_ = true;
     sending_ = SendLocalAppearance();
     sending_.Start(this);

@@ -27,7 +27,8 @@ class NetworkAppearanceSync : public engine::Behaviour {
   void HandleAppearance(const NetworkAppearanceEvent& evt);
   /// Equips the head, face, torso, legs, backpack and parachute items the catalog has (other slots unchanged);
   /// nothing without a target, a loadout or a catalog.
-  void Apply(Presentation::ModularCharacterCosmetics* target, const std::optional<Presentation::CosmeticLoadout>& loadout);
+  void Apply(Presentation::ModularCharacterCosmetics* target,
+             const std::optional<Presentation::CosmeticLoadout>& loadout);
   /// Equips one item the catalog has on the target.
   void Equip(Presentation::ModularCharacterCosmetics* target, const std::optional<std::string>& itemId);
 
@@ -44,7 +45,7 @@ class NetworkAppearanceSync : public engine::Behaviour {
   void Update() override;
 
   // Authored.
-  engine::Ref<engine::Behaviour> transportBehaviour;            ///< the component implementing the transport
+  engine::Ref<engine::Behaviour> transportBehaviour;  ///< the component implementing the transport
   engine::Ref<Backend::SupabaseCosmeticsClient> cosmeticsBackend;
   std::shared_ptr<Presentation::CosmeticCatalog> catalog;
   ZOR_FIELDS(transportBehaviour, cosmeticsBackend, catalog)

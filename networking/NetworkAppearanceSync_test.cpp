@@ -138,8 +138,8 @@ TEST_F(NetworkAppearanceSyncTest, ReceivedAppearancesWaitForTheProxyAndTheNewest
   // Dropped at once: a blank or own id, or no loadout.
   auto noLoadout = Appearance("rival", "torso_sand");
   noLoadout.loadout.reset();
-  for (const auto& dropped : {Appearance("", "torso_sand"), Appearance(" \t", "torso_sand"),
-                              Appearance("me", "torso_sand"), noLoadout}) {
+  for (const auto& dropped :
+       {Appearance("", "torso_sand"), Appearance(" \t", "torso_sand"), Appearance("me", "torso_sand"), noLoadout}) {
     transport->AppearanceReceived.Raise(dropped);
   }
   EXPECT_EQ(sync->PendingCount(), 0u);
@@ -169,7 +169,8 @@ TEST_F(NetworkAppearanceSyncTest, ProxiesWithoutACharacterToDressAndMissingCatal
   // A proxy carrying only the retired procedural visual takes the appearance (which has no effect).
   auto* retired = engine::GameObject::Create("Retired");
   retired->AddComponent<RemotePlayerProxy>()->SetPlayerId("old");
-  engine::GameObject::Create("Visual", retired->transform())->AddComponent<Presentation::StarterProceduralCharacterVisual>();
+  engine::GameObject::Create("Visual", retired->transform())
+      ->AddComponent<Presentation::StarterProceduralCharacterVisual>();
   // A bare proxy has nothing to dress: its appearance waits.
   engine::GameObject::Create("Bare")->AddComponent<RemotePlayerProxy>()->SetPlayerId("bare");
   // Without a catalog a dressable proxy's appearance is consumed without any effect.
@@ -205,7 +206,9 @@ class AppearanceOnTheRelayTest : public engine::testing::EngineTest {
     EngineTest::TearDown();
     harness.reset();
   }
-  const Relay::Testing::RelayTestHarness::TestPlayer& Player(int i) { return room.players[static_cast<std::size_t>(i)]; }
+  const Relay::Testing::RelayTestHarness::TestPlayer& Player(int i) {
+    return room.players[static_cast<std::size_t>(i)];
+  }
   /// Signs this application in as player `i`, connects a transport and adds the sync with it.
   NetworkAppearanceSync* JoinAs(int i) {
     Backend::QamApiUser user;
@@ -217,14 +220,17 @@ class AppearanceOnTheRelayTest : public engine::testing::EngineTest {
     EXPECT_TRUE(transport->ConfigureRelayBaseUrl(harness->RelayBaseUrl()));
     transport->Connect(room.id, Player(i).userId);
     EXPECT_TRUE(RunUntil([&] { return transport->IsConnected(); }));
-    return AddSync(transport, engine::Resources::Load<Presentation::CosmeticCatalog>(Content::kStarterCosmeticCatalogPath));
+    return AddSync(transport,
+                   engine::Resources::Load<Presentation::CosmeticCatalog>(Content::kStarterCosmeticCatalogPath));
   }
   /// Frames with the relay's clock moving on.
   bool RunRelayUntil(const std::function<bool()>& done) {
-    return RunUntil([&] {
-      harness->clock().AdvanceMs(20);
-      return done();
-    }, 15.0);
+    return RunUntil(
+        [&] {
+          harness->clock().AdvanceMs(20);
+          return done();
+        },
+        15.0);
   }
   std::unique_ptr<Relay::Testing::RelayTestHarness> harness;
   Relay::Testing::RelayTestHarness::MatchedRoom room;
@@ -233,11 +239,15 @@ class AppearanceOnTheRelayTest : public engine::testing::EngineTest {
 
 TEST_F(AppearanceOnTheRelayTest, TheEquippedLoadoutGoesOutOnceWithTheDefaultSoldierWithoutALobby) {
   const auto& me = Player(0);
-  ASSERT_EQ(harness->api().Post("/cosmetics/equipped",
-                                {{"head_item_id", "head_sand"}, {"face_item_id", "face_ice"},
-                                 {"torso_item_id", "torso_night"}, {"legs_item_id", "legs_default"},
-                                 {"backpack_item_id", "backpack_rescue"}, {"parachute_item_id", "parachute_sand"}},
-                                me.token)
+  ASSERT_EQ(harness->api()
+                .Post("/cosmetics/equipped",
+                      {{"head_item_id", "head_sand"},
+                       {"face_item_id", "face_ice"},
+                       {"torso_item_id", "torso_night"},
+                       {"legs_item_id", "legs_default"},
+                       {"backpack_item_id", "backpack_rescue"},
+                       {"parachute_item_id", "parachute_sand"}},
+                      me.token)
                 .status,
             200);
   auto peer = harness->Join(Player(1), room.id);
@@ -255,8 +265,9 @@ TEST_F(AppearanceOnTheRelayTest, TheEquippedLoadoutGoesOutOnceWithTheDefaultSold
     harness->clock().AdvanceMs(20);
     Step();
   }
-  EXPECT_FALSE(peer->WaitFor([](const auto& log) { return log.template Records<NetworkAppearanceEvent>("appearance").size() > 1; },
-                             std::chrono::milliseconds(300)));
+  EXPECT_FALSE(peer->WaitFor(
+      [](const auto& log) { return log.template Records<NetworkAppearanceEvent>("appearance").size() > 1; },
+      std::chrono::milliseconds(300)));
 }
 
 TEST_F(AppearanceOnTheRelayTest, ALateJoinerIsDressedOnceTheSendersProxyExistsWithTheNewestLoadout) {

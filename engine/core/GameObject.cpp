@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "engine/core/Internal.h"
-#include "engine/core/ObjectListing.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectListing.h"
 
 namespace engine {
 namespace {

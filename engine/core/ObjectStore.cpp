@@ -1,10 +1,11 @@
-#include <algorithm>
-#include <atomic>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include "engine/core/Internal.h"
-#include "engine/core/ObjectListing.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectListing.h"
 
 namespace engine {
 namespace {

@@ -188,7 +188,12 @@ TEST_F(SceneTest, TheListingVersionMovesWithNewObjectsAndSceneChangesOnly) {
   };
   const Case cases[] = {
       {"a new object", [] { GameObject::Create("new"); }, true},
-      {"a move to the persistent set", [&] { child->transform()->SetParent(nullptr); DontDestroyOnLoad(child); }, true},
+      {"a move to the persistent set",
+       [&] {
+         child->transform()->SetParent(nullptr);
+         DontDestroyOnLoad(child);
+       },
+       true},
       {"a move back under a scene object", [&] { child->transform()->SetParent(root->transform()); }, true},
       {"a re-parenting inside the scene", [&] { child->transform()->SetParent(nullptr); }, false},
       {"a rename", [&] { child->SetName("renamed"); }, false},

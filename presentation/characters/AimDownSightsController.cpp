@@ -36,7 +36,9 @@ float AimDownSightsController::TargetAimFov() const {
   return engine::Mathf::Clamp(base + CurrentOpticOffset(), minimum, hipFov);
 }
 
-float AimDownSightsController::CurrentCameraFov() const { return gameplayCamera ? gameplayCamera->fieldOfView() : 0.0f; }
+float AimDownSightsController::CurrentCameraFov() const {
+  return gameplayCamera ? gameplayCamera->fieldOfView() : 0.0f;
+}
 
 void AimDownSightsController::SetAim(bool value) {
   if (value == aiming_) return;
@@ -46,7 +48,8 @@ void AimDownSightsController::SetAim(bool value) {
 
 void AimDownSightsController::Update() {
   ResolveDefaults();
-  if (auto bridge = Input::MobileInputBridge::Instance(); bridge && bridge->AimHeld() != aiming_) SetAim(bridge->AimHeld());
+  if (auto bridge = Input::MobileInputBridge::Instance(); bridge && bridge->AimHeld() != aiming_)
+    SetAim(bridge->AimHeld());
   targetAimFov_ = TargetAimFov();
   const float a = SmoothingFraction(std::max(blendSpeed, 1.0f), engine::Time::deltaTime());
   if (gameplayCamera) {

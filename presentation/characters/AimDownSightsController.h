@@ -30,16 +30,16 @@ class AimDownSightsController : public engine::Behaviour {
   void Update() override;
 
   // Authored.
-  engine::Ref<engine::Camera> gameplayCamera;                          ///< the main camera when not set
-  engine::Ref<engine::Transform> cameraRig;                            ///< optional: moved between hip and aim
-  engine::Ref<WeaponPresentation> presentation;                        ///< optional: told the aim state
-  engine::Ref<Inventory::PlayerInventory> inventory;                   ///< the one on this object when not set
-  float hipFov = 56.0f;                                                ///< degrees
-  float baseAimFov = 48.0f;                                            ///< degrees, without a weapon configuration
-  float minimumAimFov = 20.0f;                                         ///< degrees, 18..58
-  engine::Vector3 hipLocalPosition = engine::Vector3::zero();          ///< zero: the rig's position at creation
+  engine::Ref<engine::Camera> gameplayCamera;                  ///< the main camera when not set
+  engine::Ref<engine::Transform> cameraRig;                    ///< optional: moved between hip and aim
+  engine::Ref<WeaponPresentation> presentation;                ///< optional: told the aim state
+  engine::Ref<Inventory::PlayerInventory> inventory;           ///< the one on this object when not set
+  float hipFov = 56.0f;                                        ///< degrees
+  float baseAimFov = 48.0f;                                    ///< degrees, without a weapon configuration
+  float minimumAimFov = 20.0f;                                 ///< degrees, 18..58
+  engine::Vector3 hipLocalPosition = engine::Vector3::zero();  ///< zero: the rig's position at creation
   engine::Vector3 aimLocalPosition = engine::Vector3(0.18f, 0.02f, 0.18f);
-  float blendSpeed = 12.0f;                                            ///< 1/s; below 1 acts as 1
+  float blendSpeed = 12.0f;  ///< 1/s; below 1 acts as 1
   ZOR_FIELDS(gameplayCamera, cameraRig, presentation, inventory, hipFov, baseAimFov, minimumAimFov, hipLocalPosition,
              aimLocalPosition, blendSpeed)
 

@@ -50,10 +50,10 @@ TEST_F(AimDownSightsControllerTest, TheAimFieldOfViewComesFromTheWeaponAndItsOpt
     float expected;
   };
   const Case cases[] = {
-      {40.0f, {}, 20.0f, 40.0f},     {30.0f, -15.0f, 20.0f, 20.0f},  // clamped to the minimum
-      {70.0f, {}, 20.0f, 56.0f},                                      // clamped to the hip value
-      {40.0f, 5.0f, 20.0f, 45.0f},   {10.0f, {}, 5.0f, 18.0f},        // the minimum itself is kept to 18..58
-      {50.0f, {}, 70.0f, 58.0f},                                      // a minimum (58 at most) above the hip value wins
+      {40.0f, {}, 20.0f, 40.0f},   {30.0f, -15.0f, 20.0f, 20.0f},  // clamped to the minimum
+      {70.0f, {}, 20.0f, 56.0f},                                   // clamped to the hip value
+      {40.0f, 5.0f, 20.0f, 45.0f}, {10.0f, {}, 5.0f, 18.0f},       // the minimum itself is kept to 18..58
+      {50.0f, {}, 70.0f, 58.0f},                                   // a minimum (58 at most) above the hip value wins
   };
   auto* ads = Add();
   for (const Case& k : cases) {

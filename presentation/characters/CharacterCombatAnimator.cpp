@@ -50,7 +50,7 @@ void CharacterCombatAnimator::Update() {
   if (!animator || upperBodyLayer < 0 || upperBodyLayer >= animator->layerCount()) return;
   const float current = animator->GetLayerWeight(upperBodyLayer);
   animator->SetLayerWeight(upperBodyLayer, engine::Mathf::MoveTowards(current, aiming_ && !dead_ ? 1.0f : 0.0f,
-                                                                       layerBlendSpeed * engine::Time::deltaTime()));
+                                                                      layerBlendSpeed * engine::Time::deltaTime()));
 }
 
 }  // namespace Zor::Presentation

@@ -22,10 +22,10 @@ class CharacterCombatAnimator : public engine::Behaviour {
   void Update() override;
 
   // Authored.
-  engine::Ref<engine::Animator> animator;       ///< the first active one on this object or below when not set
-  engine::Ref<Player::PlayerVitals> vitals;     ///< the first one on this object or above when not set
-  int upperBodyLayer = 1;                       ///< a layer index outside the animator's layers is left alone
-  float layerBlendSpeed = 8.0f;                 ///< weight per second
+  engine::Ref<engine::Animator> animator;    ///< the first active one on this object or below when not set
+  engine::Ref<Player::PlayerVitals> vitals;  ///< the first one on this object or above when not set
+  int upperBodyLayer = 1;                    ///< a layer index outside the animator's layers is left alone
+  float layerBlendSpeed = 8.0f;              ///< weight per second
   ZOR_FIELDS(animator, vitals, upperBodyLayer, layerBlendSpeed)
 
  private:

@@ -18,10 +18,10 @@ TEST_F(CharacterCombatAnimatorTest, HitOncePerDropDieOnceAndTheUpperBodyFollowsT
   o.gameplay = false;
   auto c = Testing::MakeFixtureCharacter("Player", {}, o);
   auto* vitals = c.root->GetComponent<Player::PlayerVitals>();
-  c.animator->SetRuntimeAnimatorController(Testing::ControllerWith(
-      {AnimatorControllerParameter::Bool("Aim"), AnimatorControllerParameter::Trigger("Hit"),
-       AnimatorControllerParameter::Trigger("Die")},
-      true));
+  c.animator->SetRuntimeAnimatorController(
+      Testing::ControllerWith({AnimatorControllerParameter::Bool("Aim"), AnimatorControllerParameter::Trigger("Hit"),
+                               AnimatorControllerParameter::Trigger("Die")},
+                              true));
   auto* combat = c.visual->gameObject()->AddComponent<CharacterCombatAnimator>().get();
   ASSERT_EQ(combat->animator.get(), c.animator);
 

@@ -16,12 +16,12 @@ class CosmeticItemDefinition final : public engine::Asset {
   CosmeticItemDefinition() : engine::Asset("CosmeticItem") {}
   std::string_view TypeName() const override { return "CosmeticItemDefinition"; }
 
-  std::string itemId = "cosmetic_001";                        ///< what loadouts refer to it by (case-sensitive)
-  CosmeticSlot slot = CosmeticSlot::Head;                     ///< the slot it is worn in
-  engine::TemplateRef itemTemplate;                           ///< placed under the slot's anchor; none: not wearable
-  BodyRegionMask hiddenBodyRegions = BodyRegionMask::None;    ///< body regions it covers
-  engine::Vector3 localPosition = engine::Vector3::zero();    ///< metres, under the anchor
-  engine::Vector3 localEuler = engine::Vector3::zero();       ///< degrees
+  std::string itemId = "cosmetic_001";                      ///< what loadouts refer to it by (case-sensitive)
+  CosmeticSlot slot = CosmeticSlot::Head;                   ///< the slot it is worn in
+  engine::TemplateRef itemTemplate;                         ///< placed under the slot's anchor; none: not wearable
+  BodyRegionMask hiddenBodyRegions = BodyRegionMask::None;  ///< body regions it covers
+  engine::Vector3 localPosition = engine::Vector3::zero();  ///< metres, under the anchor
+  engine::Vector3 localEuler = engine::Vector3::zero();     ///< degrees
   engine::Vector3 localScale = engine::Vector3::one();
 };
 

@@ -36,8 +36,8 @@ constexpr BodyRegionMask operator&(BodyRegionMask a, BodyRegionMask b) {
 }
 
 /// The six slots in loadout order (Head to Parachute).
-inline constexpr CosmeticSlot kCosmeticSlots[kCosmeticSlotCount] = {CosmeticSlot::Head,  CosmeticSlot::Face,
-                                                                   CosmeticSlot::Torso, CosmeticSlot::Legs,
-                                                                   CosmeticSlot::Backpack, CosmeticSlot::Parachute};
+inline constexpr CosmeticSlot kCosmeticSlots[kCosmeticSlotCount] = {CosmeticSlot::Head,     CosmeticSlot::Face,
+                                                                    CosmeticSlot::Torso,    CosmeticSlot::Legs,
+                                                                    CosmeticSlot::Backpack, CosmeticSlot::Parachute};
 
 }  // namespace Zor::Presentation

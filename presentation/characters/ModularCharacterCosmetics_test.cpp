@@ -31,7 +31,8 @@ class ModularCharacterCosmeticsTest : public engine::testing::EngineTest {
     character->anchors.push_back({CosmeticSlot::Legs, {}});  // an entry whose anchor is missing
     for (R region : {R::Head, R::Hair, R::Torso, R::Arms, R::None}) {
       auto* part = engine::GameObject::Create("Region" + std::to_string(static_cast<int>(region)), body->transform());
-      character->bodyRegions.push_back({region, engine::RenderPrimitives::AddRenderer(part, engine::PrimitiveType::Cube)});
+      character->bodyRegions.push_back(
+          {region, engine::RenderPrimitives::AddRenderer(part, engine::PrimitiveType::Cube)});
     }
     character->bodyRegions.push_back({R::Legs, {}});  // no renderer: skipped
   }
@@ -98,7 +99,7 @@ TEST_F(ModularCharacterCosmeticsTest, WithoutAnAnchorOrATemplateTheSlotKeepsItsI
   noTemplate->itemTemplate = {};
   character->Equip(noTemplate);
   character->Equip(nullptr);
-  auto legs = Item("trousers", CosmeticSlot::Legs, R::Legs);    // the entry's anchor is missing
+  auto legs = Item("trousers", CosmeticSlot::Legs, R::Legs);   // the entry's anchor is missing
   auto pack = Item("pack", CosmeticSlot::Backpack, R::Torso);  // no entry for the slot
   character->Equip(legs);
   character->Equip(pack);

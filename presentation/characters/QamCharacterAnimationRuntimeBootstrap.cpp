@@ -34,9 +34,8 @@ void QamCharacterAnimationRuntimeBootstrap::Bootstrap() {
   if (!service) return;
   Service::Claim(service.get());
   service->sceneLoadedToken_ = engine::SceneManager::sceneLoaded().Add(
-      service.get(), [raw = service.get()](engine::Scene scene, engine::LoadSceneMode mode) {
-        raw->HandleSceneLoaded(scene, mode);
-      });
+      service.get(),
+      [raw = service.get()](engine::Scene scene, engine::LoadSceneMode mode) { raw->HandleSceneLoaded(scene, mode); });
   service->StartBindingPasses();
 }
 
@@ -90,8 +89,9 @@ void QamCharacterAnimationRuntimeBootstrap::BindAll() {
 
     engine::Transform* gameplayRoot = node->transform()->parent() ? node->transform()->parent() : node->transform();
     auto* participant = gameplayRoot->GetComponentInParent<MatchParticipant>(true);
-    animator->SetCullingMode(participant && participant->IsLocalPlayer() ? engine::AnimatorCullingMode::AlwaysAnimate
-                                                                        : engine::AnimatorCullingMode::CullUpdateTransforms);
+    animator->SetCullingMode(participant && participant->IsLocalPlayer()
+                                 ? engine::AnimatorCullingMode::AlwaysAnimate
+                                 : engine::AnimatorCullingMode::CullUpdateTransforms);
 
     if (locomotion) locomotion->SetEnabled(false);
     if (!combat) combat = node->AddComponent<QamCombatAnimationDriver>().get();

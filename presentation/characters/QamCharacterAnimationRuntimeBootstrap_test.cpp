@@ -40,8 +40,8 @@ class QamCharacterAnimationRuntimeBootstrapTest : public engine::testing::Engine
   }
   static bool Bound(const FixtureCharacter& c) {
     auto* driver = c.visual->gameObject()->GetComponent<QamCombatAnimationDriver>();
-    return driver && driver->enabled() && driver->IsConfiguredFor(c.visual->GetComponentInChildren<engine::Animator>(true),
-                                                                  c.root->transform());
+    return driver && driver->enabled() &&
+           driver->IsConfiguredFor(c.visual->GetComponentInChildren<engine::Animator>(true), c.root->transform());
   }
 };
 

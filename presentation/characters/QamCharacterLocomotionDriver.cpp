@@ -50,8 +50,8 @@ void QamCharacterLocomotionDriver::Update() {
     const float run = std::max(runMetersPerSecond, walk + 0.01f);
     target = 0.45f + 0.55f * Mathf::Clamp01((v - walk) / (run - walk));
   }
-  smoothedSpeed_ += (Mathf::Clamp01(target) - smoothedSpeed_) *
-                    Presentation::SmoothingFraction(std::max(smoothing, 0.01f), dt);
+  smoothedSpeed_ +=
+      (Mathf::Clamp01(target) - smoothedSpeed_) * Presentation::SmoothingFraction(std::max(smoothing, 0.01f), dt);
   static const int kSpeedHash = engine::Animator::StringToHash("Speed");
   animator->SetFloat(kSpeedHash, smoothedSpeed_);
 }

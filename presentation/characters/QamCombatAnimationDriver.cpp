@@ -120,7 +120,8 @@ void QamCombatAnimationDriver::BindKnockState() {
 
 void QamCombatAnimationDriver::BindThrowable() {
   if (throwable_.get() == subscribedThrowable_.get()) return;
-  if (subscribedThrowable_) subscribedThrowable_->ThrowReleased.Remove(this, &QamCombatAnimationDriver::OnThrowReleased);
+  if (subscribedThrowable_)
+    subscribedThrowable_->ThrowReleased.Remove(this, &QamCombatAnimationDriver::OnThrowReleased);
   subscribedThrowable_ = throwable_;
   if (throwable_) {
     throwable_->ThrowReleased.Add(this, &QamCombatAnimationDriver::OnThrowReleased);
@@ -150,7 +151,8 @@ void QamCombatAnimationDriver::DropSubscriptions() {
     trackedWeapon_->ShotFired.Remove(this, &QamCombatAnimationDriver::OnShotFired);
     trackedWeapon_->ReloadStarted.Remove(this, &QamCombatAnimationDriver::OnReloadStarted);
   }
-  if (subscribedThrowable_) subscribedThrowable_->ThrowReleased.Remove(this, &QamCombatAnimationDriver::OnThrowReleased);
+  if (subscribedThrowable_)
+    subscribedThrowable_->ThrowReleased.Remove(this, &QamCombatAnimationDriver::OnThrowReleased);
   if (subscribedKnockState_) {
     subscribedKnockState_->Knocked.Remove(this, &QamCombatAnimationDriver::OnKnocked);
     subscribedKnockState_->Revived.Remove(this, &QamCombatAnimationDriver::OnRevived);

@@ -61,11 +61,10 @@ TEST_F(QamCombatAnimationDriverTest, TimedActionsWinByPriorityForTheirTime) {
     float endsAt;                  // seconds after the first request when no timed action is left
   };
   const Case cases[] = {
-      {"Throw", 0.42f, "Shoot", 0.2f, "Throw", 0.42f},   // lower priority: ignored entirely
+      {"Throw", 0.42f, "Shoot", 0.2f, "Throw", 0.42f},     // lower priority: ignored entirely
       {"Shoot", 0.2f, "Hit", 0.22f, "Hit", 0.1f + 0.22f},  // higher: replaces, ends now + 0.22
-      {"Shoot", 0.2f, "Shoot", 0.05f, "Shoot", 0.2f},     // equal: the later end time stays
-      {"Shoot", 0.2f, "Shoot", 0.2f, "Shoot", 0.3f},
-      {"JumpStart", 0.2f, "JumpLand", 0.28f, "JumpLand", 0.38f},
+      {"Shoot", 0.2f, "Shoot", 0.05f, "Shoot", 0.2f},      // equal: the later end time stays
+      {"Shoot", 0.2f, "Shoot", 0.2f, "Shoot", 0.3f},      {"JumpStart", 0.2f, "JumpLand", 0.28f, "JumpLand", 0.38f},
       {"Hit", 0.22f, "Revived", 0.55f, "Hit", 0.22f},
   };
   for (const Case& k : cases) {
@@ -77,8 +76,8 @@ TEST_F(QamCombatAnimationDriverTest, TimedActionsWinByPriorityForTheirTime) {
     driver->PlayTimed(k.first, k.firstSeconds);
     while (engine::Time::time() < t0 + 0.1f - 1e-4f) Step(dt);
     driver->PlayTimed(k.second, k.secondSeconds);
-    const bool ignored = QamCombatAnimationDriver::TimedPriorityFor(k.second) <
-                         QamCombatAnimationDriver::TimedPriorityFor(k.first);
+    const bool ignored =
+        QamCombatAnimationDriver::TimedPriorityFor(k.second) < QamCombatAnimationDriver::TimedPriorityFor(k.first);
     EXPECT_EQ(driver->LastTimedState(), ignored ? k.first : k.second);
     for (int i = 0; i < 5; ++i) Step(dt);
     EXPECT_EQ(driver->ActiveTimedState(), k.shownAfterSecond);

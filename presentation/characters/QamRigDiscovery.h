@@ -4,8 +4,8 @@
 // included) whose name contains "QAM" and "Character" (ignoring case), that has no working animator (none on it or
 // below, or the first one is switched off, has no controller, or lacks a valid humanoid avatar) and that has a
 // "Hips" bone. Bones are searched once, at registration, in hierarchy order.
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 

@@ -78,7 +78,7 @@ engine::Transform* QamRiggedCharacterCombatPoseRuntime::Find(engine::Transform* 
 }
 
 engine::Transform* QamRiggedCharacterCombatPoseRuntime::FindAny(engine::Transform* root,
-                                                               std::span<const std::string_view> names) {
+                                                                std::span<const std::string_view> names) {
   return Presentation::FindFirstNamed(root, names);
 }
 
@@ -126,7 +126,7 @@ void QamRiggedCharacterCombatPoseRuntime::Discover() {
 }
 
 void QamRiggedCharacterCombatPoseRuntime::Blend(engine::Transform* bone, float x, float y, float z, float rate,
-                                               float dt) {
+                                                float dt) {
   QamRigDiscovery::EaseEuler(bone, x, y, z, dt * rate);
 }
 

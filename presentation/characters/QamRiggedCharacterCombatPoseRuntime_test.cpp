@@ -22,8 +22,9 @@ class QamRiggedCharacterCombatPoseRuntimeTest : public Presentation::Testing::Ri
   /// True when the rig's arms hold the shouldered pose (kick `k`); at full weight and 0.1 s frames (rate 10) they
   /// reach it in every frame. Chest and spine (rates 8 and 7) are eased by the walk cycle too and settle between.
   static bool Shouldered(const FixtureCharacter& c, float k = 0.0f) {
-    return Off(c.Bone("RightUpperArm"), -58.0f - k, 8, 13) < 0.05f && Off(c.Bone("LeftUpperArm"), -48, -10, -18) < 0.05f &&
-           Off(c.Bone("RightLowerArm"), -38, 0, 0) < 0.05f && Off(c.Bone("LeftLowerArm"), -55, 0, 0) < 0.05f;
+    return Off(c.Bone("RightUpperArm"), -58.0f - k, 8, 13) < 0.05f &&
+           Off(c.Bone("LeftUpperArm"), -48, -10, -18) < 0.05f && Off(c.Bone("RightLowerArm"), -38, 0, 0) < 0.05f &&
+           Off(c.Bone("LeftLowerArm"), -55, 0, 0) < 0.05f;
   }
   Input::MobileInputBridge* bridge = nullptr;
 };

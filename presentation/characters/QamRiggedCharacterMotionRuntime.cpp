@@ -46,7 +46,7 @@ engine::Transform* QamRiggedCharacterMotionRuntime::FindBone(engine::Transform* 
 }
 
 engine::Transform* QamRiggedCharacterMotionRuntime::FindAnyBone(engine::Transform* root,
-                                                               std::span<const std::string_view> names) {
+                                                                std::span<const std::string_view> names) {
   return Presentation::FindFirstNamed(root, names);
 }
 

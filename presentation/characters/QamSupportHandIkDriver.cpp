@@ -103,7 +103,9 @@ void QamSupportHandIkDriver::ResolveGrip(Combat::HitscanWeapon* active) {
   const engine::Vector3 hand = model->InverseTransformPoint(rightHand->position());
   engine::Vector3 grip = centre;
   const engine::Vector3 size = hi - lo;
-  auto moveAway = [](float c, float h, float halfSize) { return c + (c - h >= 0.0f ? 1.0f : -1.0f) * 0.22f * halfSize; };
+  auto moveAway = [](float c, float h, float halfSize) {
+    return c + (c - h >= 0.0f ? 1.0f : -1.0f) * 0.22f * halfSize;
+  };
   if (size.x >= size.y && size.x >= size.z) {
     grip.x = moveAway(centre.x, hand.x, half.x);
   } else if (size.y >= size.z) {

@@ -51,11 +51,11 @@ class QamSupportHandIkDriver : public engine::Behaviour {
   // Authored or bound by Configure.
   engine::Ref<engine::Animator> animator;
   engine::Ref<engine::Transform> gameplayRoot;
-  float locomotionWeight = 0.86f;   ///< 0..1
-  float aimWeight = 0.98f;          ///< 0..1
-  float blendSpeed = 12.0f;         ///< 1/s; at least 0.1 is used
-  float leanChestRoll = 8.0f;       ///< degrees at full lean, 0..14
-  float leanPoseBlendSpeed = 12.0f; ///< 1/s; at least 1 is used
+  float locomotionWeight = 0.86f;    ///< 0..1
+  float aimWeight = 0.98f;           ///< 0..1
+  float blendSpeed = 12.0f;          ///< 1/s; at least 0.1 is used
+  float leanChestRoll = 8.0f;        ///< degrees at full lean, 0..14
+  float leanPoseBlendSpeed = 12.0f;  ///< 1/s; at least 1 is used
   ZOR_FIELDS(animator, gameplayRoot, locomotionWeight, aimWeight, blendSpeed, leanChestRoll, leanPoseBlendSpeed)
 
  private:

@@ -63,8 +63,8 @@ TEST_F(QamSupportHandIkDriverTest, TheGripLookUpFailsInItsOrder) {
        [](FixtureCharacter& c) { c.animator->avatar()->SetBoneName(engine::HumanBodyBones::LeftHand, ""); }, false},
       {"weapon_visual_missing", nullptr,
        [](FixtureCharacter& c) {
-         engine::DestroyImmediate(Presentation::FindDirectChild(c.primary->transform(), "QAM_PRODUCTION_WEAPON")
-                                      ->gameObject());
+         engine::DestroyImmediate(
+             Presentation::FindDirectChild(c.primary->transform(), "QAM_PRODUCTION_WEAPON")->gameObject());
          c.animator->avatar()->SetBoneName(engine::HumanBodyBones::LeftHand, "");
        }},
       {"humanoid_hand_bone_missing", nullptr,
@@ -125,7 +125,12 @@ TEST_F(QamSupportHandIkDriverTest, TheLeftHandWeightFollowsTheCombatState) {
       {"Shoot", [](Rig& r) { r.driver->PlayTimed("Shoot", 10.0f); }, 0.86f},
       {"Throw", [](Rig& r) { r.driver->PlayTimed("Throw", 10.0f); }, 0.0f},
       {"Hit", [](Rig& r) { r.driver->PlayTimed("Hit", 10.0f); }, 0.0f},
-      {"Reload", [](Rig& r) { r.c.primary->TryFire(); r.c.primary->BeginReload(); }, 0.0f},
+      {"Reload",
+       [](Rig& r) {
+         r.c.primary->TryFire();
+         r.c.primary->BeginReload();
+       },
+       0.0f},
       {"Heal",
        [](Rig& r) {
          r.c.root->GetComponent<Player::PlayerVitals>()->ApplyDamage(40.0f);

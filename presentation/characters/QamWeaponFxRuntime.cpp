@@ -56,7 +56,7 @@ void QamWeaponFxRuntime::Unsubscribe() {
 }
 
 engine::ParticleSystem* QamWeaponFxRuntime::BuildParticles(std::string_view name, float lifetime, float size,
-                                                          const engine::Color& color, int maxParticles) {
+                                                           const engine::Color& color, int maxParticles) {
   engine::Transform* parent = weapon->transform();
   engine::Transform* child = Presentation::FindDirectChild(parent, name);
   if (!child) child = engine::GameObject::Create(std::string(name), parent)->transform();
@@ -129,7 +129,8 @@ void QamWeaponFxRuntime::OnImpact(Vector3 point, Vector3 normal) {
   BuildMissing();
   const Vector3 n = normal.sqrMagnitude() > 0.001f ? normal.normalized() : Vector3::up();
   if (impactFx_) {
-    impactFx_->transform()->SetPositionAndRotation(point + n * 0.01f, engine::Quaternion::LookRotation(n, Vector3::up()));
+    impactFx_->transform()->SetPositionAndRotation(point + n * 0.01f,
+                                                   engine::Quaternion::LookRotation(n, Vector3::up()));
     for (int i = 0; i < 6; ++i) {
       Vector3 t = Vector3::Cross(n, Random::onUnitSphere());
       t = t.magnitude() < 0.00001f ? Vector3::zero() : t.normalized();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Random.h"
 #include "engine/math/Bounds.h"
 #include "engine/render/Renderer.h"
 #include "match/MatchParticipant.h"
-#include "engine/core/Random.h"
 #include "player/HitscanWeapon.h"
 #include "player/PlayerInventory.h"
 #include "presentation/characters/QamCharacterAnimationRuntimeBootstrap.h"
@@ -24,13 +24,20 @@ double UnscaledNow() { return engine::Time::unscaledTimeAsDouble(); }
 float QamWeaponHandFollower::TargetWeaponLength(const Combat::WeaponConfig* config) {
   if (!config) return 0.9f;
   switch (config->weaponClass) {
-    case Combat::WeaponClass::Assault: return 0.9f;
-    case Combat::WeaponClass::SMG: return 0.72f;
-    case Combat::WeaponClass::Marksman: return 1.02f;
-    case Combat::WeaponClass::Shotgun: return 0.82f;
-    case Combat::WeaponClass::Sniper: return 1.1f;
-    case Combat::WeaponClass::LMG: return 0.98f;
-    default: return 0.82f;
+    case Combat::WeaponClass::Assault:
+      return 0.9f;
+    case Combat::WeaponClass::SMG:
+      return 0.72f;
+    case Combat::WeaponClass::Marksman:
+      return 1.02f;
+    case Combat::WeaponClass::Shotgun:
+      return 0.82f;
+    case Combat::WeaponClass::Sniper:
+      return 1.1f;
+    case Combat::WeaponClass::LMG:
+      return 0.98f;
+    default:
+      return 0.82f;
   }
 }
 
@@ -103,8 +110,8 @@ void QamWeaponHandFollower::Resolve(bool immediate) {
     backBone_.reset();
   }
   if (!rightHand_) {
-    rightHand_ = Presentation::FindFirstNamed(character,
-                                              {"R_Hand", "RightHand", "Hand_R", "hand.R", "RightWrist", "Wrist_R"});
+    rightHand_ =
+        Presentation::FindFirstNamed(character, {"R_Hand", "RightHand", "Hand_R", "hand.R", "RightWrist", "Wrist_R"});
   }
   if (!backBone_) backBone_ = Presentation::FindFirstNamed(character, {"Chest", "Spine2", "UpperChest", "Spine"});
 }
@@ -112,8 +119,8 @@ void QamWeaponHandFollower::Resolve(bool immediate) {
 void QamWeaponHandFollower::LateUpdate() {
   if (!weapon) return;
   Subscribe();
-  const float a = Presentation::SmoothingFraction(std::max(recoilReturnSpeed, 0.1f),
-                                                  std::max(engine::Time::deltaTime(), 0.0001f));
+  const float a =
+      Presentation::SmoothingFraction(std::max(recoilReturnSpeed, 0.1f), std::max(engine::Time::deltaTime(), 0.0001f));
   recoilKick_ -= recoilKick_ * a;
   recoilPitch_ -= recoilPitch_ * a;
   recoilYaw_ -= recoilYaw_ * a;
@@ -131,8 +138,8 @@ void QamWeaponHandFollower::PlaceInHand() {
   if (!visual_ || !rightHand_) return;
   const float c = weapon->IsAiming() ? 0.82f : 1.0f;
   const engine::Transform* hand = rightHand_.get();
-  const engine::Vector3 position = hand->position() + hand->right() * 0.025f +
-                                   hand->forward() * (0.11f - c * recoilKick_) - hand->up() * 0.01f;
+  const engine::Vector3 position =
+      hand->position() + hand->right() * 0.025f + hand->forward() * (0.11f - c * recoilKick_) - hand->up() * 0.01f;
   const engine::Quaternion rotation =
       hand->rotation() * engine::Quaternion::Euler(2.0f - c * recoilPitch_, 88.0f + c * recoilYaw_, -4.0f);
   visual_->SetPositionAndRotation(position, rotation);

@@ -9,11 +9,11 @@
 namespace Zor::BattleRoyale {
 namespace {
 
+using engine::Quaternion;
+using engine::Vector3;
 using Presentation::Testing::CharacterOptions;
 using Presentation::Testing::FixtureCharacter;
 using Presentation::Testing::MakeFixtureCharacter;
-using engine::Quaternion;
-using engine::Vector3;
 
 void ExpectNear(const Vector3& a, const Vector3& b, const char* what) {
   EXPECT_NEAR((a - b).magnitude(), 0.0f, 1e-4f) << what;
@@ -55,12 +55,12 @@ TEST_F(QamWeaponHandFollowerTest, ModelsAreScaledToTheLengthOfTheirClass) {
   };
   using W = Combat::WeaponClass;
   const Case cases[] = {
-      {W::Sniper, 0.55f, 1.0f, 2.0f},      // 1.1 / 0.55
-      {W::Pistol, 0.05f, 1.0f, 2.0f},      // 0.82 / 0.05 = 16.4, clamped
-      {W::Assault, 1.8f, 1.0f, 0.5f},      // 0.9 / 1.8
-      {W::SMG, 1.44f, 0.5f, 0.5f},         // 1.44 m at node scale 0.5 spans 0.72 m: 0.72 x 0.5 / 0.72
-      {W::Marksman, 10.2f, 1.0f, 0.1f},    // 1.02 / 10.2
-      {W::LMG, 98.0f, 1.0f, 0.03f},        // 0.98 / 98 = 0.01, clamped
+      {W::Sniper, 0.55f, 1.0f, 2.0f},    // 1.1 / 0.55
+      {W::Pistol, 0.05f, 1.0f, 2.0f},    // 0.82 / 0.05 = 16.4, clamped
+      {W::Assault, 1.8f, 1.0f, 0.5f},    // 0.9 / 1.8
+      {W::SMG, 1.44f, 0.5f, 0.5f},       // 1.44 m at node scale 0.5 spans 0.72 m: 0.72 x 0.5 / 0.72
+      {W::Marksman, 10.2f, 1.0f, 0.1f},  // 1.02 / 10.2
+      {W::LMG, 98.0f, 1.0f, 0.03f},      // 0.98 / 98 = 0.01, clamped
       {W::Shotgun, 0.82f, 1.0f, 1.0f},
   };
   for (const Case& k : cases) {
@@ -145,10 +145,10 @@ TEST_F(QamWeaponHandFollowerTest, RecoilIsCappedOnlyActiveShotsCountAndAimingSca
                hand->position() + hand->right() * 0.025f + hand->forward() * (0.11f - share * rifle->RecoilKick()) -
                    hand->up() * 0.01f,
                "kick");
-    ExpectSameRotation(rifle->Visual()->rotation(),
-                       hand->rotation() * Quaternion::Euler(2 - share * rifle->RecoilPitch(),
-                                                            88 + share * rifle->RecoilYaw(), -4),
-                       "pitch and yaw");
+    ExpectSameRotation(
+        rifle->Visual()->rotation(),
+        hand->rotation() * Quaternion::Euler(2 - share * rifle->RecoilPitch(), 88 + share * rifle->RecoilYaw(), -4),
+        "pitch and yaw");
   }
   RunFor(1.0);
   EXPECT_NEAR(rifle->RecoilKick(), 0.0f, 1e-5f);

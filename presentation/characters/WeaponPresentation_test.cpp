@@ -23,9 +23,9 @@ TEST_F(WeaponPresentationTest, AShotGivesFeedbackAndARecoilThatSpringsBack) {
   recoil->SetLocalPosition({0.0f, 0.05f, 0.2f});
   recoil->SetLocalRotation(engine::Quaternion::Euler(0, 10, 0));
   auto* animator = model->AddComponent<engine::Animator>().get();
-  animator->SetRuntimeAnimatorController(Testing::ControllerWith(
-      {AnimatorControllerParameter::Trigger("Fire"), AnimatorControllerParameter::Trigger("Reload"),
-       AnimatorControllerParameter::Bool("Aim")}));
+  animator->SetRuntimeAnimatorController(Testing::ControllerWith({AnimatorControllerParameter::Trigger("Fire"),
+                                                                  AnimatorControllerParameter::Trigger("Reload"),
+                                                                  AnimatorControllerParameter::Bool("Aim")}));
   auto* flash = engine::GameObject::Create("Flash", model->transform())->AddComponent<engine::ParticleSystem>().get();
   flash->main().playOnAwake = false;
   auto* shells = engine::GameObject::Create("Shells", model->transform())->AddComponent<engine::ParticleSystem>().get();

@@ -20,8 +20,8 @@ class WeaponSocketRig : public engine::Behaviour {
   engine::Ref<engine::Transform> backPrimarySocket;
   engine::Ref<engine::Transform> backSecondarySocket;
   engine::Vector3 handLocalPosition = engine::Vector3::zero();
-  engine::Vector3 handLocalEuler = engine::Vector3::zero();                   ///< degrees
-  engine::Vector3 primaryBackEuler = engine::Vector3(8.0f, 18.0f, 42.0f);     ///< degrees
+  engine::Vector3 handLocalEuler = engine::Vector3::zero();                     ///< degrees
+  engine::Vector3 primaryBackEuler = engine::Vector3(8.0f, 18.0f, 42.0f);       ///< degrees
   engine::Vector3 secondaryBackEuler = engine::Vector3(-5.0f, -22.0f, -38.0f);  ///< degrees
   ZOR_FIELDS(inventory, rightHandSocket, backPrimarySocket, backSecondarySocket, handLocalPosition, handLocalEuler,
              primaryBackEuler, secondaryBackEuler)

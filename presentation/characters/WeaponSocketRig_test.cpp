@@ -29,8 +29,9 @@ TEST_F(WeaponSocketRigTest, TheActiveWeaponGoesToTheHandAndTheOtherToItsBackSock
   EXPECT_EQ(c.primary->transform()->parent(), hand);
   EXPECT_EQ(c.primary->transform()->localPosition(), engine::Vector3(0.01f, 0.02f, 0.03f));
   EXPECT_EQ(c.secondary->transform()->parent(), backB);
-  EXPECT_LT(engine::Quaternion::Angle(c.secondary->transform()->localRotation(), engine::Quaternion::Euler(-5, -22, -38)),
-            0.01f);
+  EXPECT_LT(
+      engine::Quaternion::Angle(c.secondary->transform()->localRotation(), engine::Quaternion::Euler(-5, -22, -38)),
+      0.01f);
 
   c.inventory->SwitchWeapon();
   Step();

@@ -8,8 +8,8 @@
 
 namespace Zor::Presentation::Testing {
 
-inline std::shared_ptr<engine::AnimatorController> ControllerWith(std::vector<engine::AnimatorControllerParameter> params,
-                                                                  bool upperBodyLayer = false) {
+inline std::shared_ptr<engine::AnimatorController> ControllerWith(
+    std::vector<engine::AnimatorControllerParameter> params, bool upperBodyLayer = false) {
   std::vector<engine::AnimatorLayerDefinition> layers{{"Base Layer", 1.0f, false, "", {{"Idle"}}, {}}};
   if (upperBodyLayer) layers.push_back({"UpperBody", 0.0f, false, "", {{"Aim"}}, {}});
   return std::make_shared<engine::AnimatorController>("Authored", std::move(layers), std::move(params));

@@ -27,14 +27,14 @@
 namespace Zor::Presentation::Testing {
 
 struct CharacterOptions {
-  bool local = false;                                      ///< the local player (else a bot)
-  bool animator = true;                                    ///< an animator on the visual root
-  bool humanoid = true;                                    ///< with a valid humanoid avatar
-  bool upperChest = true;                                  ///< the rig has an "UpperChest" bone
-  bool gameplay = true;                                    ///< motor, knock state, throwables, vehicle input
-  bool weapons = true;                                     ///< the two starter weapons with their models
-  std::string markerName = "QAM_PRODUCTION_CHARACTER";     ///< the visual root's name
-  float rifleLength = 0.8f;                                ///< metres of the rifle model's box
+  bool local = false;                                   ///< the local player (else a bot)
+  bool animator = true;                                 ///< an animator on the visual root
+  bool humanoid = true;                                 ///< with a valid humanoid avatar
+  bool upperChest = true;                               ///< the rig has an "UpperChest" bone
+  bool gameplay = true;                                 ///< motor, knock state, throwables, vehicle input
+  bool weapons = true;                                  ///< the two starter weapons with their models
+  std::string markerName = "QAM_PRODUCTION_CHARACTER";  ///< the visual root's name
+  float rifleLength = 0.8f;                             ///< metres of the rifle model's box
 };
 
 struct FixtureCharacter {
