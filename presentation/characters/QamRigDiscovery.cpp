@@ -12,7 +12,8 @@ namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-bool AnyNamed(const engine::Transform* t, const std::function<bool(std::string_view)>& test) {
+template <typename Test>
+bool AnyNamed(const engine::Transform* t, const Test& test) {
   if (test(t->gameObject()->name())) return true;
   for (const engine::Transform* child : t->children()) {
     if (AnyNamed(child, test)) return true;
