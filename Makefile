@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run run-lobby test bench clean
 
 all: build
 
@@ -16,6 +16,9 @@ build: configure
 
 run: build
 	@$(BUILD_DIR)/app/zor --headless --scene Match --until-finished --fixed-dt 0.0166667 --seconds 1800 --capture-dir $(BUILD_DIR)/run
+
+run-lobby: build
+	@BUILD_DIR=$(BUILD_DIR) bash scripts/run-lobby.sh
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure

@@ -28,6 +28,8 @@ void LobbyState::SetDisplayName(std::string_view value) {
   Changed.Raise();
 }
 
+void LobbyState::RequestStartMatch() { StartRequested.Raise(); }
+
 void LobbyState::Awake() { engine::Singleton<LobbyState>::ClaimPersistent(this); }
 
 void LobbyState::OnDestroy() { engine::Singleton<LobbyState>::Release(this); }

@@ -1,7 +1,7 @@
 #pragma once
-// LobbyState: the persistent singleton of the lobby's choices (mode, soldier, display name). One instance survives
-// scene loads; a second component destroys its own object at creation. Instance() is empty when the application
-// started in another scene and nothing created one.
+// LobbyState: the persistent singleton of the lobby's choices (mode, soldier, display name), and the event through
+// which every start control asks for a match. One instance survives scene loads; a second component destroys its
+// own object at creation. Instance() is empty when the application started in another scene and nothing created one.
 #include <string>
 #include <string_view>
 
@@ -34,9 +34,13 @@ class LobbyState : public engine::Behaviour {
   void SetCharacter(std::string_view characterId);
   /// A blank value becomes "Player"; otherwise trimmed and cut to its first 18 code units; raises Changed.
   void SetDisplayName(std::string_view value);
+  /// Raises StartRequested; no checks.
+  void RequestStartMatch();
 
   /// Raised after every successful setter call (also when the value did not change).
   engine::Event<> Changed;
+  /// The request to start a match; the lobby's match launcher answers it.
+  engine::Event<> StartRequested;
 
   void Awake() override;
   void OnDestroy() override;

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,9 +15,9 @@
 #include "backend/QamGameSession.h"
 #include "backend/QamMatchRoomClient.h"
 #include "backend/testing/GameApiFixture.h"
+#include "backend/testing/GatedProfileServer.h"
 #include "backend/testing/ScriptedFixture.h"
 #include "engine/core/PlayerPrefs.h"
-#include "engine/testing/LoopbackHttpServer.h"
 #include "hud/KillFeedBus.h"
 #include "hud/testing/SeededMatchTest.h"
 
@@ -229,40 +227,15 @@ class ReporterGatedTest : public Hud::Testing::SeededMatch<engine::testing::Engi
  protected:
   void SetUp() override {
     SeededMatch::SetUp();
-    server = std::make_unique<engine::testing::LoopbackHttpServer>();
-    std::shared_future<void> gate = release_.get_future().share();
-    server->Route("POST", "/api/v1/profile/result", [gate](const engine::testing::HttpServerRequest&) {
-      gate.wait_for(std::chrono::seconds(30));
-      engine::testing::HttpServerResponse response;
-      response.contentType = "application/json";
-      response.body = kRow;
-      return response;
-    });
-    server->Route("GET", "/api/v1/profile", [](const engine::testing::HttpServerRequest&) {
-      engine::testing::HttpServerResponse response;
-      response.contentType = "application/json";
-      response.body = kRow;
-      return response;
-    });
-    engine::PlayerPrefs::SetString(QamGameApiConfig::OriginPreferenceKey, server->baseUrl());
-    QamApiUser user;
-    user.id = "user-1";
-    QamGameSession::Save("tok-1", user);
+    server = std::make_unique<Testing::GatedProfileServer>();
   }
   void TearDown() override {
     Release();
     SeededMatch::TearDown();
     server.reset();
   }
-  void Release() {
-    if (!released_) release_.set_value();
-    released_ = true;
-  }
-  int Count(const std::string& method, const std::string& path) const {
-    int n = 0;
-    for (const auto& r : server->requests()) n += r.method == method && r.path == "/api/v1" + path;
-    return n;
-  }
+  void Release() { server->Release(); }
+  int Count(const std::string& method, const std::string& path) const { return server->Count(method, path); }
   /// Eliminated in a seeded match, the save under way for 3 s, then LOBBY on the spectator view.
   void EliminateSaveAndReturn() {
     BootMatch();
@@ -278,9 +251,7 @@ class ReporterGatedTest : public Hud::Testing::SeededMatch<engine::testing::Engi
     ASSERT_EQ(Reporters(), 1u) << "kept alive across the return";
   }
 
-  std::unique_ptr<engine::testing::LoopbackHttpServer> server;
-  std::promise<void> release_;
-  bool released_ = false;
+  std::unique_ptr<Testing::GatedProfileServer> server;
 };
 
 TEST_F(ReporterGatedTest, ASaveRunningAtTheReturnFinishesInTheLobbyAndReloadsTheProfileOnce) {

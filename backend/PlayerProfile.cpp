@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "backend/LobbyState.h"
+#include "engine/math/Mathf.h"
 #include "engine/text/Text.h"
 
 namespace Zor::Lobby {
@@ -25,7 +26,23 @@ void PlayerProfile::SetProgress(int newXp, int newRankPoints, int played, int to
   matchesPlayed_ = std::max(0, played);
   wins_ = std::max(0, totalWins);
   kills_ = std::max(0, totalKills);
-  level_ = xp_ / 1000 + 1;
+  RecalculateLevel();
+}
+
+void PlayerProfile::RecalculateLevel() { level_ = std::max(0, xp_ / 1000) + 1; }
+
+void PlayerProfile::ApplyMatchResult(bool won, int matchKills, int placement) {
+  using engine::Mathf;
+  matchesPlayed_ = Mathf::AddSaturated(matchesPlayed_, 1);
+  const long long k = std::max(0, matchKills);
+  kills_ = Mathf::AddSaturated(kills_, static_cast<int>(k));
+  if (won) wins_ = Mathf::AddSaturated(wins_, 1);
+  const long long p = std::max(1, placement);
+  const long long xpGain = 40 + std::max(10LL, 124 - 4 * p) + 25 * k + (won ? 200 : 0);
+  xp_ = Mathf::ClampToInt(xp_ + xpGain);
+  const long long rankGain = (won ? 30 : std::max(-12LL, 12 - p)) + 2 * k;
+  rankPoints_ = Mathf::ClampToInt(rankPoints_ + rankGain);
+  RecalculateLevel();
 }
 
 }  // namespace Zor::Lobby

@@ -1,7 +1,8 @@
 #pragma once
 // PlayerProfile: the lobby's record of the player's profile (id, display name, soldier and progress). The display
 // name follows the lobby's rule (blank: "Player", else trimmed and cut to 18 code units); a blank soldier is
-// "soldier_02". It never fails.
+// "soldier_02"; the level is always experience / 1000 + 1. Sums saturate at the 32-bit range, so hostile stored
+// totals cannot overflow. It never fails.
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ class PlayerProfile {
   void SetCharacter(std::string_view characterId);
   /// Rank points unchanged (may be negative); the other counts raised to 0; level = experience / 1000 + 1.
   void SetProgress(int newXp, int newRankPoints, int played, int totalWins, int totalKills);
+  /// level = max(0, experience / 1000) + 1.
+  void RecalculateLevel();
+  /// One more match: kills (negative ones as 0) and a win are counted; experience grows by 40 + max(10, 124 - 4p)
+  /// + 25 per kill + 200 for a win, rank points by 30 for a win (else max(-12, 12 - p)) + 2 per kill, where p is the
+  /// placement, at least 1; then the level follows.
+  void ApplyMatchResult(bool won, int matchKills, int placement);
 
  private:
   std::string playerId_;

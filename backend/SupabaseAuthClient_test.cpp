@@ -426,7 +426,7 @@ TEST_F(AuthServiceTest, GoogleSignInThroughTheAuthorizeRedirect) {
   client->BeginGoogleSignIn(google.Done());
   ASSERT_EQ(engine::UrlOpener::openedUrls().size(), 1u);
   const std::string url = engine::UrlOpener::openedUrls()[0];
-  EXPECT_EQ(url, server->baseUrl() +
+  EXPECT_EQ(url, baseUrl +
                      "/auth/v1/authorize?provider=google&redirect_to=com.quorvane.zor%3A%2F%2Fauth-callback"
                      "&scopes=email%20profile&code_challenge=" +
                      kRfcChallenge + "&code_challenge_method=s256");

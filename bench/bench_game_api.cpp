@@ -13,16 +13,9 @@
 #include "backend/service/SystemClock.h"
 #include "backend/service/testing/HttpClient.h"
 
+#include "bench/LoadClients.h"
+
 #include <benchmark/benchmark.h>
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
@@ -37,34 +30,17 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace {
 
 using namespace Zor::Backend::Service;
 using Testing::HttpClient;
-using Steady = std::chrono::steady_clock;
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-
-double BenchSeconds()
-{
-    const char* text = std::getenv("ZOR_BENCH_SECONDS");
-    const double seconds = text ? std::atof(text) : 10.0;
-    return seconds > 0 ? seconds : 10.0;
-}
-
-Steady::duration Seconds(double seconds)
-{
-    return std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-}
-
-double MsSince(Steady::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
+using Zor::Bench::BenchSeconds;
+using Zor::Bench::Latencies;
+using Zor::Bench::MsSince;
+using Zor::Bench::Seconds;
+using Zor::Bench::Steady;
 
 std::string GuestBody()
 {
@@ -120,118 +96,27 @@ private:
     int port_ = 0;
 };
 
-struct Latencies {
-    std::vector<double> ms;
-    std::int64_t errors = 0;
-
-    void Add(const Latencies& other)
-    {
-        ms.insert(ms.end(), other.ms.begin(), other.ms.end());
-        errors += other.errors;
-    }
-    void Sort() { std::sort(ms.begin(), ms.end()); }
-    double Percentile(double p) const
-    {
-        return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))];
-    }
-    double Max() const { return ms.empty() ? 0.0 : ms.back(); }
-};
-
 // The requests a load connection sends in turn (serialized), given its bearer header.
 using Requests = std::function<std::vector<std::string>(const std::string& bearer)>;
 
 std::string Serialized(std::string_view method, std::string_view target, const std::string& bearer,
                        std::string_view body = {})
 {
-    std::string request = fmt::format("{} {} HTTP/1.1\r\nHost: bench\r\nAuthorization: {}\r\n", method, target, bearer);
-    if (method != "GET") {
-        request += fmt::format("Content-Type: application/json\r\nContent-Length: {}\r\n", body.size());
-    }
-    return request + "\r\n" + std::string(body);
-}
-
-// One keep-alive load connection: sends its requests in turn, each as soon as the last reply arrived.
-struct LoadConnection {
-    explicit LoadConnection(asio::io_context& io) : stream(io) {}
-    beast::tcp_stream stream;
-    beast::flat_buffer buffer;
-    std::vector<std::string> requests;
-    Latencies result;
-};
-
-asio::awaitable<void> Drive(LoadConnection& c, asio::ip::tcp::endpoint server, const Steady::time_point& end)
-{
-    constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
-    c.result.ms.reserve(400'000);
-    bool open = true;
-    for (std::size_t turn = 0; Steady::now() < end; ++turn) {
-        if (!open) {
-            c.stream.close();
-            c.buffer.clear();
-            const auto [ec] = co_await c.stream.async_connect(server, kTuple);
-            if (ec) {
-                ++c.result.errors;
-                co_return;
-            }
-            c.stream.socket().set_option(asio::ip::tcp::no_delay(true));
-        }
-        const auto start = Steady::now();
-        const std::string& request = c.requests[turn % c.requests.size()];
-        const auto [writeError, written] = co_await asio::async_write(c.stream, asio::buffer(request), kTuple);
-        http::response_parser<http::string_body> parser;
-        const auto [readError, read] = writeError ? std::tuple(writeError, std::size_t{0})
-                                                  : co_await http::async_read(c.stream, c.buffer, parser, kTuple);
-        c.result.ms.push_back(MsSince(start));
-        const bool ok = !readError && parser.get().result_int() == 200;
-        if (!ok && c.result.errors++ == 0) {
-            fmt::print(stderr, "first failure: {}\n",
-                       readError ? readError.message() : fmt::format("status {}", parser.get().result_int()));
-        }
-        // A connection the server closes (or loses) is opened again for the next request.
-        open = !readError && parser.get().keep_alive();
-    }
+    return Zor::Bench::Serialized(method, target, fmt::format("Authorization: {}\r\n", bearer), body);
 }
 
 // `clients` keep-alive connections, each signed in once, driven by a few client threads for `seconds`; all
 // latencies sorted.
 Latencies RunClients(BenchService& service, int clients, double seconds, const Requests& requests, double& elapsed)
 {
-    const int threads = std::min(clients, 8);
-    std::vector<std::unique_ptr<asio::io_context>> contexts;
-    for (int i = 0; i < threads; ++i) {
-        contexts.push_back(std::make_unique<asio::io_context>(1));
-    }
-    const asio::ip::tcp::endpoint server(asio::ip::make_address("127.0.0.1"),
-                                         static_cast<unsigned short>(service.Port()));
-    std::vector<std::unique_ptr<LoadConnection>> connections;
+    std::vector<std::vector<std::string>> lists;
     for (int i = 0; i < clients; ++i) {
         HttpClient signIn("127.0.0.1", service.Port());
-        const std::string bearer = service.SignIn(signIn).front().second;
-        auto connection = std::make_unique<LoadConnection>(*contexts[static_cast<std::size_t>(i % threads)]);
-        connection->requests = requests(bearer);
-        connection->stream.socket().connect(server);
-        connection->stream.socket().set_option(asio::ip::tcp::no_delay(true));
-        connections.push_back(std::move(connection));
+        lists.push_back(requests(service.SignIn(signIn).front().second));
     }
-    const auto begin = Steady::now();
-    const Steady::time_point end = begin + Seconds(seconds);
-    for (auto& connection : connections) {
-        asio::co_spawn(connection->stream.get_executor(), Drive(*connection, server, end), asio::detached);
-    }
-    std::vector<std::thread> running;
-    for (auto& context : contexts) {
-        running.emplace_back([&io = *context] { io.run(); });
-    }
-    for (auto& t : running) {
-        t.join();
-    }
-    elapsed = std::chrono::duration<double>(Steady::now() - begin).count();
-    Latencies all;
-    for (const auto& connection : connections) {
-        all.Add(connection->result);
-    }
-    all.Sort();
-    return all;
+    Zor::Bench::LoadResult result = Zor::Bench::RunLoad(service.Port(), lists, seconds);
+    elapsed = result.elapsed;
+    return std::move(result.all);
 }
 
 void Report(benchmark::State& state, const Latencies& all, double elapsed)

@@ -4,11 +4,13 @@
 #include "content/BotContent.h"
 #include "content/CharacterContent.h"
 #include "content/LanguageContent.h"
+#include "content/LobbyContent.h"
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
 #include "content/NetworkContent.h"
 #include "content/Scenes.h"
 #include "content/TouchContent.h"
+#include "content/WorldContent.h"
 
 namespace Zor::Content {
 
@@ -22,6 +24,8 @@ void RegisterAll() {
   RegisterAudioContent();
   RegisterLanguageContent();
   RegisterCharacterContent();
+  RegisterLobbyContent();
+  RegisterWorldContent();
 }
 
 }  // namespace Zor::Content

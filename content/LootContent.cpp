@@ -2,22 +2,17 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "content/ModelParts.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
-#include "engine/math/Color.h"
-#include "engine/math/Vector4.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PrimitiveType.h"
-#include "engine/render/RenderPrimitives.h"
 #include "engine/render/Shader.h"
 
 namespace Zor::Content {
 
 namespace {
-
 
 /// A wooden crate standing on its origin: body and lid.
 engine::GameObject* BuildCrate(const char* name, const engine::Vector3& size, bool withCollider) {
@@ -42,14 +37,6 @@ engine::GameObject* BuildParachute() {
     AddPart(root, "Line", engine::PrimitiveType::Cylinder, {x * 0.5f, -0.6f, z * 0.5f}, {0.03f, 1.6f, 0.03f});
   }
   return root;
-}
-
-std::shared_ptr<engine::Shader> MakeShader(const char* name, int renderQueue) {
-  std::vector<engine::ShaderProperty> properties = {
-      {"_Color", engine::ShaderPropertyType::Color, engine::Vector4(1.0f, 1.0f, 1.0f, 1.0f)},
-      {"_MainTex", engine::ShaderPropertyType::Texture, engine::Vector4()},
-  };
-  return std::make_shared<engine::Shader>(name, std::move(properties), renderQueue);
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "content/CharacterContent.h"
 #include "content/testing/MatchSceneTest.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/Resources.h"
@@ -12,6 +17,7 @@
 #include "networking/CloudflareWebSocketTransport.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
 #include "networking/NetworkAppearanceSync.h"
+#include "networking/RemotePlayerAnimationDriver.h"
 #include "networking/RemotePlayerProxy.h"
 #include "presentation/characters/CosmeticCatalog.h"
 #include "presentation/characters/ModularCharacterCosmetics.h"
@@ -27,7 +33,7 @@ class NetworkContentTest : public engine::testing::EngineTest {
   }
 };
 
-TEST_F(NetworkContentTest, RemotePlayerTemplateCarriesTheProxyAndABodyCapsule) {
+TEST_F(NetworkContentTest, RemotePlayerTemplateCarriesTheProxyCapsuleAndVisuals) {
   RegisterNetworkContent();
   // The path the network installer loads.
   const auto remote = engine::Resources::LoadTemplate(Networking::MatchNetworkRuntimeInstaller::kRemotePlayerPath);
@@ -39,6 +45,46 @@ TEST_F(NetworkContentTest, RemotePlayerTemplateCarriesTheProxyAndABodyCapsule) {
   ASSERT_NE(capsule, nullptr);
   EXPECT_FLOAT_EQ(capsule->height(), 2.0f);
   EXPECT_EQ(capsule->center(), engine::Vector3(0.0f, 1.0f, 0.0f));
+  // The proxy's visuals are the copy's own children; the parachute starts hidden.
+  auto* proxy = copy->GetComponent<Networking::RemotePlayerProxy>();
+  ASSERT_NE(proxy->bodyVisual.get(), nullptr);
+  ASSERT_NE(proxy->parachuteVisual.get(), nullptr);
+  EXPECT_EQ(proxy->bodyVisual->transform()->parent(), copy->transform());
+  EXPECT_EQ(proxy->bodyVisual->name(), "Body");
+  // One body: the modular one that appearances dress.
+  EXPECT_NE(proxy->bodyVisual->GetComponent<Presentation::ModularCharacterCosmetics>(), nullptr);
+  int bodies = 0;
+  for (engine::Transform* child : copy->transform()->children()) bodies += child->gameObject()->name() == "Body";
+  EXPECT_EQ(bodies, 1);
+  EXPECT_EQ(proxy->parachuteVisual->transform()->parent(), copy->transform());
+  EXPECT_EQ(proxy->parachuteVisual->name(), "Parachute");
+  EXPECT_FALSE(proxy->parachuteVisual->activeSelf());
+  auto* animator = copy->GetComponentInChildren<engine::Animator>(true);
+  ASSERT_NE(animator, nullptr);
+  EXPECT_NE(animator->gameObject(), copy);
+  EXPECT_FALSE(animator->isInitialized()) << "the driver loads the controller";
+}
+
+TEST_F(NetworkContentTest, TheDriverLoadsTheControllerWithItsSixteenStatesAndSpeed) {
+  RegisterNetworkContent();
+  engine::GameObject* copy = engine::Instantiate(
+      engine::Resources::LoadTemplate(Networking::MatchNetworkRuntimeInstaller::kRemotePlayerPath), {0, 0, 0},
+      engine::Quaternion::identity());
+  auto* driver = copy->AddComponent<Networking::RemotePlayerAnimationDriver>().get();
+  driver->Configure(nullptr);
+  engine::Animator* animator = driver->Animator();
+  ASSERT_NE(animator, nullptr);
+  ASSERT_TRUE(animator->isInitialized());
+  EXPECT_TRUE(animator->HasParameter("Speed"));
+  EXPECT_EQ(animator->GetLayerName(0), "Base Layer");
+  const char* states[] = {"Locomotion", "AimLocomotion", "Crouch",  "AimCrouch", "Prone",  "JumpStart",
+                          "JumpLoop",   "JumpLand",      "Shoot",   "Hit",       "Revived", "Reload",
+                          "Heal",       "Driving",       "Downed",  "Death"};
+  for (const char* state : states)
+    EXPECT_TRUE(animator->HasState(0, engine::Animator::StringToHash(std::string("Base Layer.") + state))) << state;
+  EXPECT_EQ(BuildRemoteCombatController()->layers()[0].states.size(), std::size(states));
+  EXPECT_EQ(animator->cullingMode(), engine::AnimatorCullingMode::CullUpdateTransforms);
+  EXPECT_FALSE(animator->applyRootMotion());
 }
 
 TEST_F(NetworkContentTest, TheRemotePlayersBodyWearsCatalogItemsAndHidesWhatTheyCover) {

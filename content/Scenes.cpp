@@ -11,12 +11,18 @@
 #include "engine/text/Format.h"
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
+#include "hud/NearbyLootPanelRuntime.h"
 #include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeBackpackPanel.h"
+#include "hud/RuntimeMiniMapInstaller.h"
 #include "hud/RuntimeSpectatorController.h"
+#include "hud/SquadDropFollowHudRuntime.h"
+#include "hud/SquadTeamHudRuntime.h"
 #include "match/DropPlaneController.h"
 #include "match/DropPlanePassenger.h"
 #include "match/ParachuteController.h"
 #include "match/SafeZoneController.h"
+#include "networking/AuthoritativeWorldClockSync.h"
 
 namespace Zor::Content {
 
@@ -115,6 +121,22 @@ void AddMatchHud() {
       ->AddComponent<Hud::OpticOverlayRuntime>();
   engine::GameObject::Create(std::string(Hud::RuntimeSpectatorController::kObjectName))
       ->AddComponent<Hud::RuntimeSpectatorController>();
+  engine::GameObject::Create(std::string(Hud::NearbyLootPanelRuntime::kObjectName))
+      ->AddComponent<Hud::NearbyLootPanelRuntime>();
+  engine::GameObject::Create(std::string(Hud::RuntimeBackpackPanel::kObjectName))
+      ->AddComponent<Hud::RuntimeBackpackPanel>();
+  engine::GameObject::Create(std::string(Hud::SquadDropFollowHudRuntime::kObjectName))
+      ->AddComponent<Hud::SquadDropFollowHudRuntime>();
+  engine::GameObject::Create(std::string(Hud::SquadTeamHudRuntime::kObjectName))
+      ->AddComponent<Hud::SquadTeamHudRuntime>();
+  engine::GameObject::Create(std::string(Hud::RuntimeMiniMapInstaller::kObjectName))
+      ->AddComponent<Hud::RuntimeMiniMapInstaller>();
+}
+
+/// The relay's world clock, so a match entered from the lobby follows it too (offline it takes no world state).
+void AddMatchNetworking() {
+  engine::GameObject::Create(Networking::AuthoritativeWorldClockSync::kObjectName)
+      ->AddComponent<Networking::AuthoritativeWorldClockSync>();
 }
 
 }  // namespace
@@ -139,6 +161,7 @@ void BuildMatchScene() {
   AddMatchNetworkObjects();
   AddMatchStandIns();
   AddMatchHud();
+  AddMatchNetworking();
 }
 
 void RegisterScenes() {

@@ -17,12 +17,19 @@
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
 #include "hud/OpticOverlayRuntime.h"
+#include "hud/NearbyLootPanelRuntime.h"
+#include "hud/RuntimeBackpackPanel.h"
+#include "hud/RuntimeMiniMapInstaller.h"
 #include "hud/RuntimeSpectatorController.h"
+#include "hud/SquadDropFollowHudRuntime.h"
+#include "hud/SquadTeamHudRuntime.h"
 #include "match/DropPlaneController.h"
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/SafeZoneController.h"
 #include "match/SafeZonePlan.h"
+#include "networking/AuthoritativeWorldClockSync.h"
+#include "networking/NetworkWorldStateCache.h"
 
 namespace Zor::Content {
 namespace {
@@ -85,6 +92,38 @@ TEST_F(ScenesTest, TheMatchCarriesTheSelfInstallingOverlays) {
   ExpectOneOn<Hud::OpticOverlayRuntime>("QAM_OpticOverlayRuntime");
   ExpectOneOn<Hud::RuntimeSpectatorController>("QAM_RuntimeSpectator");
   EXPECT_TRUE(engine::FindObjectOfType<Hud::KillFeedController>()->RuntimeReady());
+}
+
+TEST_F(ScenesTest, AMatchEnteredFromTheLobbyCarriesTheLootSquadAndMinimapPieces) {
+  engine::SceneManager::Boot("Lobby", {{"lifecycle", &BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle}},
+                             {});
+  Step();
+  EXPECT_EQ(engine::FindObjectOfType<Hud::NearbyLootPanelRuntime>(), nullptr);
+  engine::SceneManager::LoadScene("Match");
+  Step();
+  Step();
+  ExpectOneOn<Hud::NearbyLootPanelRuntime>("QAM_NearbyLootPanelRuntime");
+  ExpectOneOn<Hud::RuntimeBackpackPanel>("QAM_RuntimeBackpack");
+  ExpectOneOn<Hud::SquadDropFollowHudRuntime>("SquadDropFollowHudRuntime");
+  ExpectOneOn<Hud::SquadTeamHudRuntime>("SquadTeamHudRuntime");
+  ExpectOneOn<Hud::RuntimeMiniMapInstaller>("Zor_RuntimeMiniMap");
+  EXPECT_TRUE(engine::FindObjectOfType<Hud::NearbyLootPanelRuntime>()->HasUi());
+  EXPECT_TRUE(engine::FindObjectOfType<Hud::RuntimeBackpackPanel>()->RuntimeReady());
+  EXPECT_TRUE(engine::FindObjectOfType<Hud::SquadDropFollowHudRuntime>()->RuntimeReady());
+  EXPECT_TRUE(engine::FindObjectOfType<Hud::SquadTeamHudRuntime>()->RuntimeReady());
+}
+
+TEST_F(ScenesTest, TheMatchCarriesTheWorldClockWhichAnOfflineMatchLeavesWithoutAClock) {
+  // A world state cached by an earlier online match (a disconnect keeps it).
+  Networking::NetworkWorldState cached;
+  cached.startedAt = 1000.0;
+  cached.serverNow = 1100.0;
+  Networking::NetworkWorldStateCache::Set(cached);
+  BootMatch();
+  ExpectOneOn<Networking::AuthoritativeWorldClockSync>("AuthoritativeWorldClockSync");
+  RunFor(1.0);
+  EXPECT_FALSE(engine::FindObjectOfType<Networking::AuthoritativeWorldClockSync>()->HasClock());
+  EXPECT_FALSE(engine::FindObjectOfType<BattleRoyale::SafeZoneController>()->UsesAuthoritativeClock());
 }
 
 TEST_F(ScenesTest, TheMatchLoadsTheAuthoredSafeZonePlanWithTheDefaultValues) {

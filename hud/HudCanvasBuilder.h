@@ -48,11 +48,12 @@ class HudCanvasBuilder {
     int order;
   };
   static constexpr SortOrder kSortOrders[] = {
-      {"QAM_NearbyLootCanvas", 90},     {"RuntimeStatusHUD", 90},
-      {"QAM_KillFeedCanvas", 92},       {"MinimapCanvas", 92},
-      {"QAM_OpticOverlayCanvas", 93},   {"SquadTeamHudCanvas", 93},
-      {"QAM_DirectionalCueCanvas", 94}, {"SquadVoiceCanvas", 95},
-      {"SquadDropFollowCanvas", 96},    {"MobileCombatHUD", 100},
+      {"RuntimeStatusHUD", 90},         {"QAM_KillFeedCanvas", 92},
+      {"MinimapCanvas", 92},            {"QAM_OpticOverlayCanvas", 93},
+      {"SquadTeamHudCanvas", 93},       {"QAM_DirectionalCueCanvas", 94},
+      {"SquadVoiceCanvas", 95},         {"MobileCombatHUD", 100},
+      // Tappable panels over the touch controls' look area, which covers most of the screen's right side and top.
+      {"QAM_NearbyLootCanvas", 101},    {"SquadDropFollowCanvas", 101},
       {"QAM_BackpackCanvas", 112},      {"QAM_SpectatorCanvas", 480},
       {"ResultsCanvas", 500},           {"FlashCanvas", 2000},
   };

@@ -57,20 +57,6 @@ engine::RectTransform* Bar(engine::Transform* parent, std::string name, const en
   return rect;
 }
 
-std::string PhaseName(Phase phase) {
-  switch (phase) {
-    case Phase::Waiting:
-      return "WAITING";
-    case Phase::Countdown:
-      return "COUNTDOWN";
-    case Phase::Active:
-      return "ACTIVE";
-    case Phase::Finished:
-      return "FINISHED";
-  }
-  return "WAITING";
-}
-
 std::string RoundedUp(float v) { return std::to_string(static_cast<int>(std::ceil(v))); }
 
 }  // namespace
@@ -230,7 +216,7 @@ void RuntimeStatusHudInstaller::Refresh() {
     } else if (manager->Phase() == Phase::Countdown) {
       text = ZorLocalizationRuntime::T("STARTING") + " " + RoundedUp(manager->CountdownRemaining());
     } else {
-      text = ZorLocalizationRuntime::T(PhaseName(manager->Phase()));
+      text = ZorLocalizationRuntime::T(BattleRoyale::MatchManager::PhaseName(manager->Phase()));
     }
     HudCanvasBuilder::WriteText(phase, text);
   }

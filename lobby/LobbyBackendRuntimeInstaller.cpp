@@ -4,11 +4,16 @@
 
 #include "backend/LobbyProfileSync.h"
 #include "backend/MatchRoomState.h"
+#include "backend/QamFriendsClient.h"
+#include "backend/QamGameSessionBootstrap.h"
 #include "backend/QamMatchRoomClient.h"
+#include "backend/QamSquadClient.h"
 #include "backend/SquadLobbyState.h"
+#include "backend/SupabaseCosmeticsClient.h"
 #include "backend/SupabaseProfileStore.h"
 #include "engine/core/Engine.h"
 #include "engine/text/Text.h"
+#include "lobby/SquadLobbyController.h"
 
 namespace Zor::Lobby {
 namespace {
@@ -26,9 +31,14 @@ bool LobbyBackendRuntimeInstaller::EnsureInstalled() {
   EnsurePersistentMatchRoomState();
   engine::GameObject* host = engine::GameObject::Find(kObjectName);
   if (!host) host = engine::GameObject::Create(std::string(kObjectName));
-  GetOrAdd<Backend::QamMatchRoomClient>(host);
+  if (auto* bootstrap = GetOrAdd<Backend::QamGameSessionBootstrap>(host)) bootstrap->EnsureStarted();
+  GetOrAdd<Backend::QamFriendsClient>(host);
+  auto* squads = GetOrAdd<Backend::QamSquadClient>(host);
+  auto* rooms = GetOrAdd<Backend::QamMatchRoomClient>(host);
   auto* store = GetOrAdd<Backend::SupabaseProfileStore>(host);
+  GetOrAdd<Backend::SupabaseCosmeticsClient>(host);
   if (auto* sync = GetOrAdd<Backend::LobbyProfileSync>(host)) sync->ConfigureRuntime(store);
+  if (auto* controller = GetOrAdd<SquadLobbyController>(host)) controller->ConfigureRuntime(squads, rooms);
   if (!SquadLobbyState::Instance()) {
     engine::GameObject::Create(std::string(SquadLobbyState::ObjectName))->AddComponent<SquadLobbyState>();
   }

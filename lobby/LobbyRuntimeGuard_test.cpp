@@ -6,6 +6,7 @@
 #include "backend/LobbyProfileSync.h"
 #include "backend/LobbyState.h"
 #include "backend/MatchRoomState.h"
+#include "backend/QamGameSessionBootstrap.h"
 #include "backend/QamMatchRoomClient.h"
 #include "backend/SquadLobbyState.h"
 #include "backend/SupabaseProfileStore.h"
@@ -60,9 +61,11 @@ TEST_F(LobbyRuntimeGuardTest, EveryLobbyLoadRebuildsTheRuntimeAroundTheStatesTha
   EXPECT_EQ(roomChanges, 1);
   EXPECT_FALSE(bridge->FireHeld());
   EXPECT_EQ(LobbyState::Instance()->DisplayName(), "Kept");
-  EXPECT_NE(
-      engine::GameObject::Find(LobbyBackendRuntimeInstaller::kObjectName)->GetComponent<Backend::LobbyProfileSync>(),
-      nullptr);
+  engine::GameObject* rebuilt = engine::GameObject::Find(LobbyBackendRuntimeInstaller::kObjectName);
+  EXPECT_NE(rebuilt->GetComponent<Backend::LobbyProfileSync>(), nullptr);
+  auto* bootstrap = rebuilt->GetComponent<Backend::QamGameSessionBootstrap>();
+  ASSERT_NE(bootstrap, nullptr);
+  EXPECT_TRUE(bootstrap->HasAttempted()) << "the new backend object signs in again";
 
   // A room state without a match is left alone; nothing is made twice.
   Load("Match");

@@ -45,6 +45,20 @@ void MatchManager::SetPhase(MatchPhase phase) {
   PhaseChanged.Raise(phase_);
 }
 
+std::string_view MatchManager::PhaseName(MatchPhase phase) {
+  switch (phase) {
+    case MatchPhase::Waiting:
+      return "WAITING";
+    case MatchPhase::Countdown:
+      return "COUNTDOWN";
+    case MatchPhase::Active:
+      return "ACTIVE";
+    case MatchPhase::Finished:
+      return "FINISHED";
+  }
+  return "WAITING";
+}
+
 void MatchManager::Awake() {
   auto& registry = Registry();
   if (registry.instance && registry.instance.get() != this) {

@@ -4,6 +4,7 @@
 // follows the relay's clock and match state. Every event is raised synchronously inside the operation that changes
 // the state. The participant set is shared by all managers of the application; the newest manager is Instance.
 #include <string>
+#include <string_view>
 
 #include "engine/core/Engine.h"
 
@@ -23,6 +24,8 @@ class MatchManager : public engine::Behaviour {
 
   /// The active manager (the newest created), or empty.
   static engine::Ref<MatchManager> Instance();
+  /// The phase's name in upper case: "WAITING", "COUNTDOWN", "ACTIVE", "FINISHED".
+  static std::string_view PhaseName(MatchPhase phase);
 
   bool MatchStarted() const { return phase_ == MatchPhase::Active || phase_ == MatchPhase::Finished; }
   bool MatchEnded() const { return phase_ == MatchPhase::Finished; }

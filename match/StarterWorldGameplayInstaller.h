@@ -8,9 +8,6 @@ namespace Zor::Core {
 
 class StarterWorldGameplayInstaller {
  public:
-  /// The stored quality preset (0 low, 1 medium, 2 high; 1 when absent).
-  static constexpr std::string_view kQualityKey = "zor_quality";
-
   /// Start-up hook: EnsureInstalled.
   static void Install();
   /// Acts in a scene named exactly "Match" or holding a MatchManager: the six world services, ambient light, fog and

@@ -14,6 +14,7 @@
 #include "engine/core/Resources.h"
 #include "engine/net/TrustStore.h"
 #include "engine/testing/EngineTest.h"
+#include "engine/testing/WallClockWait.h"
 #include "networking/CloudflareWebSocketTransport.h"
 #include "networking/RemotePlayerProxy.h"
 #include "networking/relay/testing/RelayTestHarness.h"
@@ -49,7 +50,7 @@ NetworkAppearanceSync* AddSync(engine::Behaviour* transport, std::shared_ptr<Pre
 RemotePlayerProxy* SpawnProxy(const std::string& playerId) {
   auto* go = engine::Instantiate(engine::Resources::LoadTemplate(Content::kRemotePlayerPath));
   auto* proxy = go->GetComponent<RemotePlayerProxy>();
-  proxy->SetPlayerId(playerId);
+  proxy->Initialize(playerId);
   return proxy;
 }
 
@@ -168,11 +169,11 @@ TEST_F(NetworkAppearanceSyncTest, ProxiesWithoutACharacterToDressAndMissingCatal
   auto* sync = AddSync(transport, nullptr);
   // A proxy carrying only the retired procedural visual takes the appearance (which has no effect).
   auto* retired = engine::GameObject::Create("Retired");
-  retired->AddComponent<RemotePlayerProxy>()->SetPlayerId("old");
+  retired->AddComponent<RemotePlayerProxy>()->Initialize("old");
   engine::GameObject::Create("Visual", retired->transform())
       ->AddComponent<Presentation::StarterProceduralCharacterVisual>();
   // A bare proxy has nothing to dress: its appearance waits.
-  engine::GameObject::Create("Bare")->AddComponent<RemotePlayerProxy>()->SetPlayerId("bare");
+  engine::GameObject::Create("Bare")->AddComponent<RemotePlayerProxy>()->Initialize("bare");
   // Without a catalog a dressable proxy's appearance is consumed without any effect.
   auto* modular = SpawnProxy("modular");
   for (const char* id : {"old", "bare", "modular"}) transport->AppearanceReceived.Raise(Appearance(id, "torso_sand"));
@@ -275,7 +276,9 @@ TEST_F(AppearanceOnTheRelayTest, ALateJoinerIsDressedOnceTheSendersProxyExistsWi
   auto peer = harness->Join(sender, room.id);
   ASSERT_EQ(peer->status(), 101);
   peer->Send("appearance", Appearance(sender.userId, "torso_sand"));
-  ASSERT_TRUE(RunRelayUntil([&] { return harness->relay().Room(room.id)->Counters().received() >= 1; }));
+  // The peer's send is taken on the relay's own thread: wait for it there, without running frames.
+  ASSERT_TRUE(
+      engine::testing::WaitOnWallClock([&] { return harness->relay().Room(room.id)->Counters().received() >= 1; }));
 
   auto* sync = JoinAs(0);  // joins after the sender: the relay replays its appearance
   std::string lastTorso;

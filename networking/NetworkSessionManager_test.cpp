@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "backend/MatchRoomState.h"
 #include "backend/SupabaseSession.h"
 #include "bots/BotSpawner.h"
@@ -10,27 +19,52 @@
 #include "engine/core/Resources.h"
 #include "engine/testing/EngineTest.h"
 #include "match/MatchManager.h"
+#include "match/MatchParticipant.h"
+#include "match/SafeZoneController.h"
+#include "match/SafeZonePlan.h"
+#include "engine/net/TrustStore.h"
+#include "networking/AuthoritativeWorldClockSync.h"
 #include "networking/CloudflareWebSocketTransport.h"
+#include "networking/NetworkMatchStateBridge.h"
+#include "networking/NetworkWorldState.h"
+#include "networking/relay/RelaySettings.h"
+#include "networking/relay/testing/RelayTestHarness.h"
 #include "networking/RemotePlayerProxy.h"
 #include "networking/testing/FakeNetworkTransport.h"
+#include "networking/NetworkActionFlags.h"
+#include "networking/NetworkDropState.h"
+#include "networking/NetworkEliminationEvent.h"
+#include "networking/NetworkFireEvent.h"
+#include "networking/NetworkSpawnCoordinator.h"
+#include "networking/RemoteFootstepAudio.h"
+#include "networking/RemotePlayerAnimationDriver.h"
+#include "engine/os/Environment.h"
+#include "player/PlayerKnockState.h"
+#include "player/PlayerVitals.h"
 
 namespace Zor::Networking {
 namespace {
 
 using testing::FakeNetworkTransport;
 
+/// A remote player template that is only a proxy ("Test/RemotePlayer"), the bot template the fallback spawns, and
+/// ground for it.
+void RegisterTemplatesAndGround() {
+  engine::Resources::RegisterTemplate("Test/RemotePlayer", [] {
+    auto* root = engine::GameObject::Create("RemotePlayer");
+    root->AddComponent<RemotePlayerProxy>();
+    return root;
+  });
+  engine::Resources::RegisterTemplate(std::string(Bots::BotSpawner::kTemplatePath),
+                                      [] { return Bots::testing::BuildBotObject(); });
+  Bots::testing::MakeGround();
+}
+
 class NetworkSessionManagerTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine::Resources::RegisterTemplate("Test/RemotePlayer", [] {
-      auto* root = engine::GameObject::Create("RemotePlayer");
-      root->AddComponent<RemotePlayerProxy>();
-      return root;
-    });
-    engine::Resources::RegisterTemplate(std::string(Bots::BotSpawner::kTemplatePath),
-                                        [] { return Bots::testing::BuildBotObject(); });
-    Bots::testing::MakeGround();
+    RegisterTemplatesAndGround();
   }
   void TearDown() override {
     engine::Resources::Clear();
@@ -39,8 +73,11 @@ class NetworkSessionManagerTest : public engine::testing::EngineTest {
 
   static void GoOnline() {
     Backend::SupabaseSession::Save("token", "refresh", "user-1");
-    auto* room = engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName));
-    room->AddComponent<Backend::MatchRoomState>()->SetMatch("m-1", "solo", "eu", 32, 2);
+    engine::Ref<Backend::MatchRoomState> room = Backend::MatchRoomState::Instance();
+    if (!room)
+      room = engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
+                 ->AddComponent<Backend::MatchRoomState>();
+    room->SetMatch("m-1", "solo", "eu", 32, 2);
   }
   static engine::TemplateRef RemoteTemplate() { return engine::Resources::LoadTemplate("Test/RemotePlayer"); }
   static engine::Transform* LocalPlayer(const engine::Vector3& at = {10.0f, 0.5f, -4.0f}) {
@@ -49,6 +86,32 @@ class NetworkSessionManagerTest : public engine::testing::EngineTest {
   NetworkSessionManager* MakeSession() {
     return engine::GameObject::Create("NetworkSessionManager")->AddComponent<NetworkSessionManager>().get();
   }
+  /// An online session started on a fake relay (connected at once unless `connects` is false), the local player at
+  /// `at`.
+  NetworkSessionManager* StartOnline(bool connects = true, const engine::Vector3& at = {10.0f, 0.5f, -4.0f}) {
+    GoOnline();
+    fake = engine::GameObject::Create("Relay")->AddComponent<FakeNetworkTransport>().get();
+    fake->acceptConnections = connects;
+    auto* session = MakeSession();
+    session->ConfigureRuntime(fake, LocalPlayer(at), RemoteTemplate());
+    return session;
+  }
+  /// Frames until `seconds` of unscaled time have passed since `from`.
+  void RunUntilElapsed(float from, float seconds) {
+    while (engine::Time::unscaledTime() - from < seconds - 1e-4f) Step();
+  }
+  static NetworkPlayerSnapshot Remote(const std::string& id, const engine::Vector3& at = {}) {
+    NetworkPlayerSnapshot s;
+    s.playerId = id;
+    s.matchId = "m-1";
+    s.position = at;
+    s.alive = true;
+    s.health = 100.0f;
+    s.sentAt = 1735689600.0;
+    return s;
+  }
+
+  FakeNetworkTransport* fake = nullptr;
 };
 
 TEST_F(NetworkSessionManagerTest, StartChecksStopAtTheFirstMissingPiece) {
@@ -141,6 +204,743 @@ TEST_F(NetworkSessionManagerTest, FallbackWithABotInTheSceneSpawnsNone) {
   EXPECT_EQ(engine::GameObject::Find("RuntimeOfflineBotSpawner"), nullptr);
   EXPECT_TRUE(log().Contains("ZOR Network: relay runtime configuration is invalid; continuing as an offline playable "
                              "match."));
+}
+
+
+// ---- the first connection ----
+
+TEST_F(NetworkSessionManagerTest, ARelayThatConnectsAfterNineNineSecondsKeepsTheMatchOnline) {
+  auto* session = StartOnline(false);
+  const float started = engine::Time::unscaledTime();
+  RunUntilElapsed(started, 9.9f);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+  EXPECT_EQ(fake->connectCalls, 1) << "the first connection is asked for once";
+  fake->connected = true;
+  Step();
+  EXPECT_TRUE(log().Contains("ZOR Network: match relay connected."));
+  RunFor(5.0);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+  EXPECT_TRUE(Backend::MatchRoomState::HasMatch());
+  EXPECT_EQ(fake->connectCalls, 1);
+}
+
+TEST_F(NetworkSessionManagerTest, NoConnectionAtTenSecondsFallsBackOfflineOnce) {
+  auto* manager = engine::GameObject::Create("MatchManager")->AddComponent<BattleRoyale::MatchManager>().get();
+  manager->SetNetworkAuthoritative(true);
+  auto* session = StartOnline(false);
+  const float started = engine::Time::unscaledTime();
+  RunUntilElapsed(started, 9.95f);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+  RunUntilElapsed(started, 10.0f);
+  Step();
+  ASSERT_TRUE(session->HasFallenBackOffline());
+  EXPECT_NEAR(engine::Time::unscaledTime() - started, 10.0f, 2.0f / 60.0f);
+  EXPECT_TRUE(log().Contains("ZOR Network: match relay connection timed out; continuing as an offline playable match.",
+                             engine::LogType::Warning));
+  EXPECT_FALSE(Backend::MatchRoomState::HasMatch());
+  EXPECT_FALSE(manager->NetworkAuthoritative());
+  EXPECT_EQ(engine::GameObject::Find("RuntimeOfflineBotSpawner")->GetComponent<Bots::BotSpawner>()->SpawnedCount(), 1);
+  RunFor(12.0);
+  EXPECT_EQ(log().CountContaining("continuing as an offline playable match"), 1);
+  EXPECT_EQ(fake->connectCalls, 1);
+}
+
+// ---- recovery ----
+
+TEST_F(NetworkSessionManagerTest, ALostConnectionIsRetriedAtZeroOneThreeSevenAndTwelveSecondsThenFallsBack) {
+  auto* session = StartOnline();
+  Step();
+  ASSERT_TRUE(log().Contains("ZOR Network: match relay connected."));
+  fake->acceptConnections = false;
+  fake->connected = false;
+  const int before = fake->connectCalls;
+  const float lost = engine::Time::unscaledTime() + 1.0f / 60.0f;  // noticed in the next frame
+  std::vector<float> attempts;
+  while (!session->HasFallenBackOffline() && engine::Time::unscaledTime() - lost < 20.0f) {
+    Step();
+    if (fake->connectCalls > before + static_cast<int>(attempts.size()))
+      attempts.push_back(engine::Time::unscaledTime() - lost);
+  }
+  EXPECT_TRUE(log().Contains("ZOR Network: relay connection lost; attempting recovery.", engine::LogType::Warning));
+  const float expected[] = {0.0f, 1.0f, 3.0f, 7.0f, 12.0f};
+  ASSERT_EQ(attempts.size(), std::size(expected));
+  for (std::size_t i = 0; i < attempts.size(); ++i) EXPECT_NEAR(attempts[i], expected[i], 1.5f / 60.0f) << i;
+  EXPECT_NEAR(engine::Time::unscaledTime() - lost, 15.0f, 1.5f / 60.0f);
+  EXPECT_TRUE(log().Contains("ZOR Network: match relay disconnected beyond reconnect grace; continuing as an offline "
+                             "playable match."));
+  EXPECT_FALSE(session->IsReconnecting());
+  EXPECT_EQ(session->ReconnectAttempts(), 0);
+}
+
+TEST_F(NetworkSessionManagerTest, TheDelayRuleStartsAtAQuarterSecondAndStopsAtTheLargestDelay) {
+  struct Case {
+    float base;
+    float most;
+    std::vector<float> delays;  // attempts 1, 2, ...
+  } cases[] = {
+      {0.1f, 5.0f, {0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 5.0f, 5.0f}},
+      {1.0f, 5.0f, {1.0f, 2.0f, 4.0f, 5.0f}},
+      {2.0f, 1.0f, {2.0f, 2.0f, 2.0f}},  // a largest delay below the base: the base every time
+  };
+  for (const auto& c : cases)
+    for (std::size_t i = 0; i < c.delays.size(); ++i)
+      EXPECT_FLOAT_EQ(NetworkSessionManager::CalculateReconnectDelay(static_cast<int>(i) + 1, c.base, c.most),
+                      c.delays[i])
+          << c.base << " " << i;
+  EXPECT_FLOAT_EQ(NetworkSessionManager::CalculateReconnectDelay(0, 1.0f, 5.0f), 1.0f);
+  EXPECT_FLOAT_EQ(NetworkSessionManager::CalculateReconnectDelay(1000, 1.0f, 5.0f), 5.0f);
+  EXPECT_FALSE(NetworkSessionManager::ShouldFallbackAfterDisconnect(2.99f, 1.0f));
+  EXPECT_TRUE(NetworkSessionManager::ShouldFallbackAfterDisconnect(3.0f, 1.0f));
+  EXPECT_TRUE(NetworkSessionManager::ShouldFallbackAfterDisconnect(15.0f, 15.0f));
+}
+
+TEST_F(NetworkSessionManagerTest, AGraceOfOneSecondStillWaitsThreeSeconds) {
+  auto* session = StartOnline();
+  session->reconnectGraceSeconds = 1.0f;
+  Step();
+  fake->acceptConnections = false;
+  fake->connected = false;
+  Step();
+  const float lost = engine::Time::unscaledTime();
+  RunUntilElapsed(lost, 2.9f);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+  EXPECT_TRUE(session->IsReconnecting());
+  RunUntilElapsed(lost, 3.0f);
+  Step();
+  EXPECT_TRUE(session->HasFallenBackOffline());
+}
+
+TEST_F(NetworkSessionManagerTest, LosingSignInOrTheRoomDuringRecoveryFallsBackAtOnce) {
+  for (bool signOut : {true, false}) {
+    SCOPED_TRACE(signOut ? "signed out" : "room gone");
+    auto* session = StartOnline();
+    Step();
+    fake->acceptConnections = false;
+    fake->connected = false;
+    Step();
+    ASSERT_TRUE(session->IsReconnecting());
+    if (signOut)
+      Backend::SupabaseSession::Clear();
+    else
+      Backend::MatchRoomState::Instance()->Clear();
+    Step();
+    EXPECT_TRUE(session->HasFallenBackOffline());
+    EXPECT_TRUE(log().Contains("ZOR Network: online match state unavailable during reconnect; continuing as an offline "
+                               "playable match."));
+    for (auto* go : engine::GameObject::FindAll("NetworkSessionManager", true)) engine::DestroyImmediate(go);
+    for (auto* go : engine::GameObject::FindAll("Relay", true)) engine::DestroyImmediate(go);
+    log().Clear();
+  }
+}
+
+TEST_F(NetworkSessionManagerTest, ALossAfterTheMatchEndedIsNeitherRecoveredNorFallenBack) {
+  auto* manager = engine::GameObject::Create("MatchManager")->AddComponent<BattleRoyale::MatchManager>().get();
+  auto* session = StartOnline();
+  Step();
+  manager->ApplyAuthoritativeState(1, 2, "user-1", true);
+  ASSERT_TRUE(manager->MatchEnded());
+  fake->acceptConnections = false;
+  fake->connected = false;
+  const int calls = fake->connectCalls;
+  RunFor(20.0);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+  EXPECT_FALSE(session->IsReconnecting());
+  EXPECT_EQ(fake->connectCalls, calls);
+  EXPECT_TRUE(Backend::MatchRoomState::HasMatch());
+  EXPECT_FALSE(log().Contains("relay connection lost"));
+}
+
+TEST_F(NetworkSessionManagerTest, AReconnectSendsASnapshotInTheSameFrameWithZeroVelocity) {
+  auto* session = StartOnline();
+  RunFor(1.0);
+  engine::Transform* player = session->localPlayer.get();
+  fake->connected = false;
+  fake->acceptConnections = false;
+  RunFor(0.5);
+  ASSERT_TRUE(session->IsReconnecting());
+  player->SetPosition(player->position() + engine::Vector3(30.0f, 0.0f, 0.0f));  // moved while away
+  fake->snapshots.clear();
+  fake->connected = true;
+  Step();
+  EXPECT_TRUE(log().Contains("ZOR Network: match relay reconnected."));
+  EXPECT_FALSE(session->IsReconnecting());
+  ASSERT_EQ(fake->snapshots.size(), 1u) << "at once";
+  EXPECT_EQ(fake->snapshots[0].velocity, engine::Vector3::zero());
+  EXPECT_EQ(fake->snapshots[0].position, player->position());
+}
+
+// ---- the local player's snapshot ----
+
+TEST_F(NetworkSessionManagerTest, SnapshotsGoOutTwelveTimesASecondOfGameTime) {
+  StartOnline();
+  Step();
+  fake->snapshots.clear();
+  RunFor(3.0);
+  EXPECT_GE(fake->snapshots.size(), 35u);
+  EXPECT_LE(fake->snapshots.size(), 37u);
+  // Game time paces them: at half speed, half as many per second of real time.
+  engine::Time::SetTimeScale(0.5f);
+  fake->snapshots.clear();
+  RunFor(3.0);
+  EXPECT_GE(fake->snapshots.size(), 17u);
+  EXPECT_LE(fake->snapshots.size(), 19u);
+  engine::Time::SetTimeScale(1.0f);
+}
+
+TEST_F(NetworkSessionManagerTest, TheSnapshotReadsWhatTheLocalPlayerHasAndDefaultsTheRest) {
+  GoOnline();
+  fake = engine::GameObject::Create("Relay")->AddComponent<FakeNetworkTransport>().get();
+  auto* bare = engine::GameObject::Create("Bare");
+  bare->transform()->SetPosition({1, 2, 3});
+  bare->transform()->SetRotation(engine::Quaternion::Euler(0, 30, 0));
+  auto* session = MakeSession();
+  session->ConfigureRuntime(fake, bare->transform(), RemoteTemplate());
+  Step();
+  ASSERT_FALSE(fake->snapshots.empty());
+  const NetworkPlayerSnapshot& s = fake->snapshots.back();
+  EXPECT_EQ(s.playerId, "user-1");
+  EXPECT_EQ(s.matchId, "m-1");
+  EXPECT_EQ(s.position, engine::Vector3(1, 2, 3));
+  EXPECT_GT(engine::Quaternion::Dot(s.rotation, engine::Quaternion::Euler(0, 30, 0)), 0.9999f);
+  EXPECT_EQ(s.velocity, engine::Vector3::zero()) << "no earlier sample";
+  EXPECT_EQ(s.stance, 0);
+  EXPECT_FALSE(s.aiming);
+  EXPECT_EQ(s.actionFlags, static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded));
+  EXPECT_FLOAT_EQ(s.health, 100.0f);
+  EXPECT_FLOAT_EQ(s.armor, 0.0f);
+  EXPECT_TRUE(s.alive);
+  EXPECT_EQ(s.dropState, static_cast<int>(NetworkDropState::Grounded));
+  EXPECT_DOUBLE_EQ(s.sentAt, std::floor(engine::Time::utcNow() * 1000.0) / 1000.0);
+
+  // A move of 10 m within one twelfth of a second is published at exactly 80 m/s.
+  RunFor(0.2);
+  fake->snapshots.clear();
+  const engine::Vector3 from = bare->transform()->position();
+  bare->transform()->SetPosition(from + engine::Vector3(0, 0, 10));
+  RunFor(0.1);
+  ASSERT_FALSE(fake->snapshots.empty());
+  EXPECT_NEAR(fake->snapshots.front().velocity.magnitude(), 80.0f, 1e-3f);
+  EXPECT_NEAR(fake->snapshots.front().velocity.z, 80.0f, 1e-3f);
+}
+
+TEST_F(NetworkSessionManagerTest, TheDropStateAndFlagsFollowThePlaneTheParachuteTheVitalsAndTheKnockDown) {
+  auto* manager = engine::GameObject::Create("MatchManager")->AddComponent<BattleRoyale::MatchManager>().get();
+  manager->ApplyAuthoritativeState(2, 2, "", false);  // Active: the passenger may jump
+  auto* session = StartOnline();
+  Step();
+  engine::Transform* player = session->localPlayer.get();
+  auto last = [&] {
+    fake->snapshots.clear();
+    RunFor(0.1);
+    EXPECT_FALSE(fake->snapshots.empty());
+    return fake->snapshots.empty() ? NetworkPlayerSnapshot{} : fake->snapshots.back();
+  };
+  auto* passenger = player->GetComponent<BattleRoyale::DropPlanePassenger>();
+  auto* cabin = engine::GameObject::Create("Cabin");
+  cabin->transform()->SetPosition({0, 140, 0});
+  passenger->cabinAnchor = cabin->transform();
+  passenger->Board();
+  ASSERT_TRUE(passenger->IsAboard());
+  EXPECT_EQ(last().dropState, static_cast<int>(NetworkDropState::AboardPlane));
+  passenger->Jump();
+  ASSERT_FALSE(passenger->IsAboard());
+  EXPECT_EQ(last().dropState, static_cast<int>(NetworkDropState::Freefall));
+  player->GetComponent<BattleRoyale::ParachuteController>()->OpenParachute();
+  const NetworkPlayerSnapshot open = last();
+  EXPECT_EQ(open.dropState, static_cast<int>(NetworkDropState::Parachute));
+  EXPECT_EQ(open.actionFlags, static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded))
+      << "no motor: reported grounded";
+  player->GetComponent<BattleRoyale::ParachuteController>()->ResetToGrounded();
+
+  auto* vitals = player->GetComponent<Player::PlayerVitals>();
+  vitals->ApplyDamage(30.0f);
+  const NetworkPlayerSnapshot hurt = last();
+  EXPECT_FLOAT_EQ(hurt.health, vitals->Health());
+  EXPECT_LT(hurt.health, 100.0f);
+  EXPECT_EQ(hurt.dropState, static_cast<int>(NetworkDropState::Grounded));
+  auto knock = player->gameObject()->AddComponent<Player::PlayerKnockState>();
+  knock->squadOnly = false;
+  session->localKnockState = knock;
+  ASSERT_TRUE(knock->TryEnterKnocked());
+  EXPECT_TRUE(HasFlag(last().actionFlags, NetworkActionFlags::Knocked));
+  vitals->ForceKill();
+  EXPECT_FALSE(last().alive);
+}
+
+// ---- remote players ----
+
+TEST_F(NetworkSessionManagerTest, ASnapshotOfAnotherPlayerMakesOneConfiguredRemotePlayerThatLaterOnesMove) {
+  StartOnline();
+  Step();
+  fake->SnapshotReceived.Raise(Remote("peer-1", {5, 0, 5}));
+  auto* session = engine::FindObjectOfType<NetworkSessionManager>();
+  ASSERT_EQ(session->RemotePlayers().size(), 1u);
+  RemotePlayerProxy* proxy = nullptr;
+  ASSERT_TRUE(RemotePlayerProxy::TryFind("peer-1", proxy));
+  EXPECT_EQ(proxy->transform()->position(), engine::Vector3(5, 0, 5)) << "made at the snapshot's pose";
+  EXPECT_EQ(proxy->BufferedSnapshotCount(), 1);
+  auto* footsteps = proxy->GetComponent<RemoteFootstepAudio>();
+  ASSERT_NE(footsteps, nullptr);
+  EXPECT_TRUE(footsteps->IsConfigured());
+  auto* driver = proxy->GetComponent<RemotePlayerAnimationDriver>();
+  ASSERT_NE(driver, nullptr);
+  Step(0.1f);
+  NetworkPlayerSnapshot next = Remote("peer-1", {6, 0, 5});
+  next.sentAt += 0.1;
+  fake->SnapshotReceived.Raise(next);
+  EXPECT_EQ(session->RemotePlayers().size(), 1u);
+  EXPECT_EQ(proxy->BufferedSnapshotCount(), 2);
+  EXPECT_EQ(engine::FindObjectsOfType<RemotePlayerProxy>().size(), 1u);
+
+  // A relayed bot becomes a remote player the same way; own, blank and non-finite snapshots make none.
+  fake->SnapshotReceived.Raise(Remote("bot:001", {40, 0, 0}));
+  fake->SnapshotReceived.Raise(Remote("user-1", {1, 0, 0}));
+  fake->SnapshotReceived.Raise(Remote("   ", {1, 0, 0}));
+  fake->SnapshotReceived.Raise(Remote("", {1, 0, 0}));
+  fake->SnapshotReceived.Raise(Remote("peer-nan", {std::numeric_limits<float>::quiet_NaN(), 0, 0}));
+  EXPECT_EQ(session->RemotePlayers().size(), 2u);
+  EXPECT_TRUE(RemotePlayerProxy::TryFind("bot:001", proxy));
+  EXPECT_FALSE(RemotePlayerProxy::TryFind("user-1", proxy));
+  EXPECT_FALSE(RemotePlayerProxy::TryFind("peer-nan", proxy));
+}
+
+TEST_F(NetworkSessionManagerTest, RemoteShotsAndEliminationsReachKnownRemotePlayersOnly) {
+  StartOnline();
+  Step();
+  fake->SnapshotReceived.Raise(Remote("peer-1", {5, 0, 5}));
+  RemotePlayerProxy* proxy = nullptr;
+  ASSERT_TRUE(RemotePlayerProxy::TryFind("peer-1", proxy));
+  Step();
+  NetworkFireEvent fire;
+  fire.playerId = "peer-1";
+  fake->FireReceived.Raise(fire);
+  EXPECT_EQ(proxy->GetComponent<RemotePlayerAnimationDriver>()->CurrentState(), "Shoot");
+  fire.playerId = "stranger";
+  fake->FireReceived.Raise(fire);  // nothing to show, nothing breaks
+
+  NetworkEliminationEvent elimination;
+  elimination.victimId = "user-1";
+  fake->EliminationReceived.Raise(elimination);
+  elimination.victimId = "stranger";
+  fake->EliminationReceived.Raise(elimination);
+  EXPECT_TRUE(proxy->IsAlive());
+  elimination.victimId = "peer-1";
+  fake->EliminationReceived.Raise(elimination);
+  EXPECT_FALSE(proxy->IsAlive());
+  EXPECT_TRUE(proxy->IsEliminationPresentationActive());
+}
+
+TEST_F(NetworkSessionManagerTest, TemplatesThatCannotMakeARemotePlayerAreReported) {
+  engine::Resources::RegisterTemplate("Test/Broken", [] { return engine::GameObject::Create("Broken"); });
+  GoOnline();
+  fake = engine::GameObject::Create("Relay")->AddComponent<FakeNetworkTransport>().get();
+  auto* session = MakeSession();
+  session->ConfigureRuntime(fake, LocalPlayer(), engine::Resources::LoadTemplate("Test/Broken"));
+  fake->SnapshotReceived.Raise(Remote("peer-1"));
+  EXPECT_TRUE(log().Contains("ZOR Network: the remote player template is invalid: it lacks RemotePlayerProxy.",
+                             engine::LogType::Error));
+  Step();
+  EXPECT_EQ(engine::GameObject::Find("Broken(Clone)"), nullptr) << "the instance is destroyed";
+  EXPECT_TRUE(session->RemotePlayers().empty());
+
+  session->remotePlayerTemplate = {};
+  fake->SnapshotReceived.Raise(Remote("peer-1"));
+  EXPECT_TRUE(log().Contains("ZOR Network: the production remote player template is missing; snapshot ignored.",
+                             engine::LogType::Error));
+}
+
+TEST_F(NetworkSessionManagerTest, BeyondTwoHundredFiftySixRemotePlayersNoneIsMadeWithOneWarning) {
+  StartOnline();
+  Step();
+  for (int i = 0; i < 260; ++i) fake->SnapshotReceived.Raise(Remote("peer-" + std::to_string(i), {float(i), 0, 0}));
+  auto* session = engine::FindObjectOfType<NetworkSessionManager>();
+  EXPECT_EQ(session->RemotePlayers().size(), 256u);
+  EXPECT_EQ(log().CountContaining("remote players exist; snapshots of further players are ignored"), 1);
+  RemotePlayerProxy* proxy = nullptr;
+  EXPECT_FALSE(RemotePlayerProxy::TryFind("peer-256", proxy));
+  // Known players keep moving.
+  Step(0.1f);
+  NetworkPlayerSnapshot again = Remote("peer-3", {3, 0, 1});
+  again.sentAt += 0.1;
+  fake->SnapshotReceived.Raise(again);
+  ASSERT_TRUE(RemotePlayerProxy::TryFind("peer-3", proxy));
+  EXPECT_EQ(proxy->BufferedSnapshotCount(), 2);
+}
+
+TEST_F(NetworkSessionManagerTest, TheFallbackAndTheDestructionTakeTheRemotePlayersAndTheHandlersAway) {
+  auto* session = StartOnline();
+  Step();
+  fake->SnapshotReceived.Raise(Remote("peer-1"));
+  ASSERT_EQ(engine::FindObjectsOfType<RemotePlayerProxy>().size(), 1u);
+  session->FallbackOffline("test");
+  Step();
+  EXPECT_TRUE(engine::FindObjectsOfType<RemotePlayerProxy>().empty());
+  EXPECT_TRUE(fake->SnapshotReceived.empty());
+  EXPECT_TRUE(fake->FireReceived.empty());
+  EXPECT_TRUE(fake->EliminationReceived.empty());
+
+  // A second session: destroying it disconnects and clears too.
+  for (auto* go : engine::GameObject::FindAll("NetworkSessionManager", true)) engine::DestroyImmediate(go);
+  GoOnline();
+  auto* second = MakeSession();
+  second->ConfigureRuntime(fake, nullptr, RemoteTemplate());
+  ASSERT_TRUE(second->IsStarted());
+  fake->SnapshotReceived.Raise(Remote("peer-2"));
+  ASSERT_EQ(engine::FindObjectsOfType<RemotePlayerProxy>().size(), 1u);
+  const int disconnects = fake->disconnectCalls;
+  engine::Destroy(second->gameObject());
+  Step();
+  EXPECT_EQ(fake->disconnectCalls, disconnects + 1);
+  EXPECT_TRUE(engine::FindObjectsOfType<RemotePlayerProxy>().empty());
+  EXPECT_TRUE(fake->SnapshotReceived.empty());
+}
+
+TEST_F(NetworkSessionManagerTest, LocalTestModeLogsEveryIncomingSnapshotWithItsIdEscaped) {
+  engine::Environment::Override(std::string(CloudflareWebSocketTransport::kLocalTestVariable), "1");
+  StartOnline();
+  fake->SnapshotReceived.Raise(Remote("peer\n\"1\""));
+  fake->SnapshotReceived.Raise(Remote(""));
+  EXPECT_TRUE(log().Contains("QAM_STAGE5_HANDLE_SNAPSHOT incoming=peer\\n\\\"1\\\" local=user-1"));
+  EXPECT_TRUE(log().Contains("QAM_STAGE5_HANDLE_SNAPSHOT incoming=null local=user-1"));
+}
+
+TEST_F(NetworkSessionManagerTest, TheSpawnIndexHashesPlayerAndMatchIds) {
+  for (int count : {1, 4, 7, 600}) EXPECT_EQ(NetworkSpawnCoordinator::StableIndex("", "", count), 585 % count);
+  EXPECT_EQ(NetworkSpawnCoordinator::StableIndex("", "", 0), 0);
+  // A long id wraps the hash; the index stays in range and alike for the same ids.
+  const int a = NetworkSpawnCoordinator::StableIndex("7f0c2a0e-aaaa-bbbb-cccc-1234567890ab", "room-99", 9);
+  EXPECT_GE(a, 0);
+  EXPECT_LT(a, 9);
+  EXPECT_EQ(a, NetworkSpawnCoordinator::StableIndex("7f0c2a0e-aaaa-bbbb-cccc-1234567890ab", "room-99", 9));
+
+  GoOnline();
+  auto* player = LocalPlayer({0, 0, 0});
+  std::vector<engine::Ref<engine::Transform>> points;
+  for (int i = 0; i < 5; ++i) {
+    auto* point = engine::GameObject::Create("Spawn" + std::to_string(i));
+    point->transform()->SetPosition({static_cast<float>(i) * 10.0f, 1.0f, 0.0f});
+    points.emplace_back(point->transform());
+  }
+  auto* coordinator = engine::GameObject::Create("Spawns")->AddComponent<NetworkSpawnCoordinator>().get();
+  coordinator->localPlayer = player;
+  coordinator->spawnPoints = points;
+  Step();
+  const int index = NetworkSpawnCoordinator::StableIndex("user-1", "m-1", 5);
+  EXPECT_EQ(player->position(), engine::Vector3(static_cast<float>(index) * 10.0f, 1.0f, 0.0f));
+}
+
+}  // namespace
+}  // namespace Zor::Networking
+
+// ---- against the real relay ----
+
+namespace Zor::Networking {
+namespace {
+
+using BattleRoyale::MatchManager;
+using Relay::Testing::RelayTestPeer;
+
+/// The game API and the relay on 127.0.0.1 (one manual clock, which the engine's UTC clock follows frame by frame),
+/// a room of three guests matched over HTTP: the first is this client (its relay transport, session manager, world
+/// clock, match-state bridge and match manager), the other two are RelayTestPeers that walk scripted paths.
+class SessionOnTheRelayTest : public engine::testing::EngineTest {
+ protected:
+  static constexpr float kDt = 1.0f / 60.0f;
+  static constexpr int kPeers = 2;
+  static constexpr float kWalkSpeed = 3.5f;
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine::SceneManager::RegisterScene("Match", [] {});
+    engine::SceneManager::Boot("Match", {}, {});
+    RegisterTemplatesAndGround();
+    harness = std::make_unique<Relay::Testing::RelayTestHarness>(kPeers + 1);
+    room = harness->MatchGuests(kPeers + 1);
+    ASSERT_FALSE(room.id.empty());
+    engine::TrustStore::SetCaFile(harness->CaFile());
+    utcClock().Set(static_cast<double>(harness->clock().NowMs()) / 1000.0);
+
+    const auto& me = room.players[0];
+    Backend::SupabaseSession::Save(me.token, "", me.userId);
+    engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
+        ->AddComponent<Backend::MatchRoomState>()
+        ->SetMatch(room.id, "solo", "eu", kPeers + 1, kPeers + 1);
+    manager = engine::GameObject::Create("MatchManager")->AddComponent<MatchManager>().get();
+    zone = engine::GameObject::Create("SafeZone")->AddComponent<BattleRoyale::SafeZoneController>().get();
+    zone->ConfigurePlan(std::make_shared<BattleRoyale::SafeZonePlan>(), nullptr);
+    engine::GameObject::Create(NetworkMatchStateBridge::kObjectName)->AddComponent<NetworkMatchStateBridge>();
+    engine::GameObject::Create(AuthoritativeWorldClockSync::kObjectName)->AddComponent<AuthoritativeWorldClockSync>();
+    transport =
+        engine::GameObject::Create("CloudflareMatchTransport")->AddComponent<CloudflareWebSocketTransport>().get();
+    ASSERT_TRUE(transport->ConfigureRelayBaseUrl(harness->RelayBaseUrl()));
+    transport->AddSnapshotReceived([this](const NetworkPlayerSnapshot&) { ++clientReceived; });
+    transport->AddWorldStateReceived([this](const NetworkWorldState&) { ++worldStates; });
+    local = Bots::testing::MakeLocalPlayer({0.0f, 0.5f, 0.0f})->transform();
+    session = engine::GameObject::Create("NetworkSessionManager")->AddComponent<NetworkSessionManager>().get();
+    session->ConfigureRuntime(transport, local, engine::Resources::LoadTemplate("Test/RemotePlayer"));
+    ASSERT_TRUE(session->IsStarted());
+    ASSERT_TRUE(Settle([&] { return transport->IsConnected(); }));
+    clientNextFlushMs = harness->clock().NowMs() + Relay::RelaySettings{}.snapshotFlushMs;
+    for (int i = 1; i <= kPeers; ++i) {
+      peers.push_back(harness->Join(room.players[static_cast<std::size_t>(i)], room.id));
+      ASSERT_EQ(peers.back()->status(), 101) << peers.back()->error();
+    }
+    walkFrom = NowMs();
+    nextSendMs.assign(kPeers, static_cast<double>(walkFrom));
+  }
+  void TearDown() override {
+    peers.clear();
+    EngineTest::TearDown();
+    harness.reset();
+    engine::Resources::Clear();
+  }
+
+  std::int64_t NowMs() const { return harness->clock().NowMs(); }
+  const std::string& PeerId(int peer) const { return room.players[static_cast<std::size_t>(peer + 1)].userId; }
+  /// Peer `peer`'s scripted walk: along +x at 3.5 m/s, 4 m apart on z.
+  engine::Vector3 WalkAt(int peer, double ms) const {
+    return {10.0f + kWalkSpeed * static_cast<float>((ms - static_cast<double>(walkFrom)) / 1000.0), 0.5f,
+            4.0f * static_cast<float>(peer + 1)};
+  }
+  /// Zero-length frames (the clocks stand still) until `done` holds, waiting for the relay's threads (bounded).
+  bool Settle(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      Step(0.0f);
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  /// One frame of the client, then the peers' snapshots due by its end (sent while the relay's clock still stands
+  /// at the frame's start, and waited for until the relay took them), then the relay's clock moves to the frame's end
+  /// and its timers run; when that flushed the client's batch, zero-length frames until the client has taken it.
+  void Frame() {
+    Step(kDt);
+    const auto now = static_cast<std::int64_t>(std::llround(engine::Time::utcNow() * 1000.0));
+    const auto before = NowMs();
+    const auto relayRoom = harness->relay().Room(room.id);
+    ASSERT_NE(relayRoom, nullptr);
+    const std::int64_t receivedBefore = relayRoom->Counters().received();
+    int sentNow = 0;
+    for (int p = 0; p < kPeers; ++p) {
+      if (!walking[p]) continue;
+      while (nextSendMs[static_cast<std::size_t>(p)] <= static_cast<double>(now)) {
+        const double at = nextSendMs[static_cast<std::size_t>(p)];
+        NetworkPlayerSnapshot s;
+        s.playerId = PeerId(p);
+        s.matchId = room.id;
+        s.position = WalkAt(p, at);
+        s.velocity = {kWalkSpeed, 0.0f, 0.0f};
+        s.rotation = engine::Quaternion::LookRotation({1.0f, 0.0f, 0.0f});
+        s.actionFlags = static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded);
+        s.health = 100.0f;
+        s.alive = alive[p];
+        s.sentAt = at / 1000.0;
+        peers[static_cast<std::size_t>(p)]->Send("snapshot", s);
+        ++peerSent;
+        ++sentNow;
+        nextSendMs[static_cast<std::size_t>(p)] += 1000.0 / 12.0;
+      }
+    }
+    if (sentNow > 0) {
+      // Taken by the relay: heard from at this clock reading and counted (the client's own may be among them, so a
+      // late one of a peer then goes out with the next flush; the client's wait below allows for it).
+      ASSERT_TRUE(Settle([&] {
+        for (int p = 0; p < kPeers; ++p)
+          if (walking[p] && relayRoom->HeardAtMs(PeerId(p)).value_or(-1) < before) return false;
+        return relayRoom->Counters().received() >= receivedBefore + sentNow;
+      }));
+    }
+    harness->clock().SetMs(now);
+    harness->relay().Tick();
+    if (now >= clientNextFlushMs) {
+      clientNextFlushMs = now + Relay::RelaySettings{}.snapshotFlushMs;
+      if (transport->IsConnected()) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (clientReceived + lostToClient < peerSent && std::chrono::steady_clock::now() < until) {
+          Step(0.0f);
+          std::this_thread::yield();
+        }
+      }
+    }
+  }
+  void Frames(double seconds) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / kDt)); ++i) Frame();
+  }
+  RemotePlayerProxy* ProxyOf(int peer) {
+    RemotePlayerProxy* proxy = nullptr;
+    return RemotePlayerProxy::TryFind(PeerId(peer), proxy) ? proxy : nullptr;
+  }
+
+  std::unique_ptr<Relay::Testing::RelayTestHarness> harness;
+  Relay::Testing::RelayTestHarness::MatchedRoom room;
+  std::vector<std::unique_ptr<RelayTestPeer>> peers;
+  MatchManager* manager = nullptr;
+  BattleRoyale::SafeZoneController* zone = nullptr;
+  CloudflareWebSocketTransport* transport = nullptr;
+  NetworkSessionManager* session = nullptr;
+  engine::Transform* local = nullptr;
+  std::int64_t walkFrom = 0;
+  std::int64_t clientNextFlushMs = 0;
+  std::vector<double> nextSendMs;
+  bool walking[kPeers] = {true, true};
+  bool alive[kPeers] = {true, true};
+  int peerSent = 0;
+  int clientReceived = 0;
+  int worldStates = 0;
+  int lostToClient = 0;  ///< peer snapshots sent while the client had no connection
+};
+
+TEST_F(SessionOnTheRelayTest, WalksAppearAsSmoothProxiesAndTheClientsSnapshotsReachThePeers) {
+  float worst = 0.0f;
+  float largestStep = 0.0f;
+  engine::Vector3 last[kPeers];
+  for (int frame = 0; frame < 4 * 60; ++frame) {
+    Frame();
+    if (frame < 30) {  // the first snapshots are buffering
+      for (int p = 0; p < kPeers; ++p)
+        if (auto* proxy = ProxyOf(p)) last[p] = proxy->transform()->position();
+      continue;
+    }
+    for (int p = 0; p < kPeers; ++p) {
+      auto* proxy = ProxyOf(p);
+      ASSERT_NE(proxy, nullptr) << p;
+      const engine::Vector3 at = proxy->transform()->position();
+      // Behind the walk by the interpolation delay and up to one flush (the middle of it taken).
+      const float off = (at - WalkAt(p, static_cast<double>(NowMs()) - 100.0 - 33.0)).magnitude();
+      worst = std::max(worst, off);
+      largestStep = std::max(largestStep, (at - last[p]).magnitude());
+      last[p] = at;
+    }
+  }
+  EXPECT_LE(worst, 0.6f);
+  RecordProperty("worst_offset_mm", static_cast<int>(worst * 1000.0f));
+  EXPECT_LT(largestStep, kWalkSpeed * kDt * 3.0f) << "a proxy snapped";
+  EXPECT_EQ(session->RemotePlayers().size(), static_cast<std::size_t>(kPeers));
+
+  // The client's snapshots reach each peer 12 times a second with its player's state.
+  const std::string& me = room.players[0].userId;
+  for (auto& peer : peers) {
+    ASSERT_TRUE(peer->WaitFor([&](const Relay::Testing::RelayMessageLog& log) { return log.Snapshots().size() >= 40; }));
+    std::vector<NetworkPlayerSnapshot> mine;
+    for (const auto& s : peer->received().Snapshots())
+      if (s.playerId == me) mine.push_back(s);
+    ASSERT_GE(mine.size(), 40u);
+    const double span = mine.back().sentAt - mine.front().sentAt;
+    EXPECT_NEAR(static_cast<double>(mine.size() - 1) / span, 12.0, 0.7);
+    const auto& s = mine.back();
+    EXPECT_EQ(s.matchId, room.id);
+    EXPECT_NEAR((s.position - local->position()).magnitude(), 0.0f, 0.01f);
+    EXPECT_TRUE(s.alive);
+    EXPECT_EQ(s.health, 100.0f);
+    EXPECT_NE(s.actionFlags & static_cast<int>(NetworkActionFlags::ExtendedState), 0);
+    EXPECT_EQ(s.dropState, static_cast<int>(NetworkDropState::Grounded));
+  }
+
+  // A peer's alive false eliminates its proxy, which later snapshots do not bring back.
+  alive[0] = false;
+  Frames(0.5);
+  auto* fallen = ProxyOf(0);
+  ASSERT_NE(fallen, nullptr);
+  EXPECT_FALSE(fallen->IsAlive());
+  EXPECT_TRUE(fallen->IsEliminationPresentationActive());
+  alive[0] = true;
+  Frames(1.6);
+  EXPECT_FALSE(fallen->gameObject()->activeSelf());
+  EXPECT_TRUE(ProxyOf(1)->IsAlive());
+}
+
+TEST_F(SessionOnTheRelayTest, TheRelaysClockRunsTheCountdownAndItsMatchStateEndsTheMatch) {
+  // The clock started when the last peer joined, with the relay's 8 s countdown.
+  const std::int64_t clockStart = NowMs();
+  Frames(3.0);
+  ASSERT_EQ(manager->Phase(), MatchManager::MatchPhase::Countdown);
+  EXPECT_TRUE(manager->NetworkAuthoritative());
+  EXPECT_NEAR(manager->CountdownRemaining(), 8.0f - static_cast<float>(NowMs() - clockStart) / 1000.0f, 0.05f);
+  EXPECT_NEAR(zone->StateTimeRemaining(), 90.0f, 1e-3f) << "the zone waits for the countdown's end";
+  Frames(7.0);
+  EXPECT_EQ(manager->Phase(), MatchManager::MatchPhase::Active);
+  // The zone replays its schedule from the relay's match start: its first wait (90 s) is 2 s in.
+  EXPECT_TRUE(zone->UsesAuthoritativeClock());
+  EXPECT_NEAR(90.0f - zone->StateTimeRemaining(), static_cast<float>(NowMs() - clockStart) / 1000.0f - 8.0f, 0.05f);
+
+  // Both peers fall: the relay finishes the match with this client as the winner.
+  alive[0] = false;
+  alive[1] = false;
+  Frames(2.0);
+  EXPECT_TRUE(manager->MatchEnded());
+  EXPECT_EQ(manager->AuthoritativeWinnerId(), room.players[0].userId);
+}
+
+TEST_F(SessionOnTheRelayTest, AConnectionTheRelayDropsIsRecoveredAtOnceWithTheStateReplayed) {
+  Frames(1.0);
+  ASSERT_EQ(session->RemotePlayers().size(), static_cast<std::size_t>(kPeers));
+  const int worldStatesBefore = worldStates;
+  // A second connection of this client's user makes the relay close the first.
+  auto usurper = harness->Join(room.players[0], room.id);
+  ASSERT_EQ(usurper->status(), 101);
+  ASSERT_TRUE(Settle([&] { return session->IsReconnecting(); }));
+  EXPECT_EQ(session->ReconnectAttempts(), 1) << "the first attempt goes out when the loss is seen";
+  EXPECT_TRUE(log().Contains("ZOR Network: relay connection lost; attempting recovery.", engine::LogType::Warning));
+  ASSERT_TRUE(Settle([&] { return transport->IsConnected(); }));
+  // The new connection's batches start now; what the peers sent meanwhile went to the other connection.
+  lostToClient = peerSent - clientReceived;
+  clientNextFlushMs = NowMs() + Relay::RelaySettings{}.snapshotFlushMs;
+  Frame();
+  EXPECT_FALSE(session->IsReconnecting());
+  EXPECT_EQ(session->ReconnectAttempts(), 0);
+  EXPECT_TRUE(log().Contains("ZOR Network: match relay reconnected."));
+  EXPECT_TRUE(usurper->WaitClosed().has_value()) << "the reconnect replaced the other connection";
+  // The replay's world state, with the relay's clock standing still.
+  EXPECT_TRUE(Settle([&] { return worldStates > worldStatesBefore; }));
+  // The remote players go on from the new connection's batches.
+  const int receivedAfter = clientReceived;
+  Frames(0.5);
+  EXPECT_GT(clientReceived, receivedAfter);
+  for (int p = 0; p < kPeers; ++p)
+    EXPECT_LE((ProxyOf(p)->transform()->position() - WalkAt(p, static_cast<double>(NowMs()) - 133.0)).magnitude(),
+              0.6f);
+  EXPECT_FALSE(session->HasFallenBackOffline());
+}
+
+TEST_F(SessionOnTheRelayTest, ARelayThatStaysAwayGivesTheFallbackAtFifteenSecondsAndAnOfflineMatch) {
+  Frames(9.0);  // past the relay's countdown: Active on its clock
+  ASSERT_EQ(manager->Phase(), MatchManager::MatchPhase::Active);
+  // The room outlives its time at the game API: the relay closes every connection and admits none again.
+  walking[0] = walking[1] = false;
+  harness->clock().AdvanceMs(24LL * 3600 * 1000);
+  harness->relay().Tick();
+  ASSERT_TRUE(Settle([&] { return session->IsReconnecting(); }));
+  const float lostAt = engine::Time::unscaledTime();
+  while (engine::Time::unscaledTime() - lostAt < 14.9f) {
+    Step(kDt);
+    ASSERT_FALSE(session->HasFallenBackOffline()) << engine::Time::unscaledTime() - lostAt;
+    ASSERT_FALSE(transport->IsConnected());
+  }
+  EXPECT_EQ(session->ReconnectAttempts(), 5);  // at 0, 1, 3, 7 and 12 s
+  while (engine::Time::unscaledTime() - lostAt < 15.05f) Step(kDt);
+  EXPECT_TRUE(session->HasFallenBackOffline());
+  EXPECT_TRUE(log().Contains(
+      "ZOR Network: match relay disconnected beyond reconnect grace; continuing as an offline playable match.",
+      engine::LogType::Warning));
+  EXPECT_TRUE(session->RemotePlayers().empty());
+  EXPECT_FALSE(Backend::MatchRoomState::Instance()->HasMatch());
+  // The world clock lets go: the manager runs its own rules and the match ends offline, against the fallback's bot.
+  ASSERT_TRUE(RunUntil([&] { return manager->Phase() == MatchManager::MatchPhase::Active; }, 15.0));
+  EXPECT_FALSE(manager->NetworkAuthoritative());
+  BattleRoyale::MatchParticipant* winner = nullptr;
+  manager->MatchWon.Add([&](BattleRoyale::MatchParticipant* p) { winner = p; });
+  int bots = 0;
+  for (auto* p : engine::FindObjectsOfType<BattleRoyale::MatchParticipant>())
+    if (p->IsBot()) ++bots, p->GetComponent<Player::PlayerVitals>()->ForceKill();
+  EXPECT_EQ(bots, 1);
+  Step(kDt);
+  EXPECT_EQ(manager->Phase(), MatchManager::MatchPhase::Finished);
+  EXPECT_EQ(winner, local->GetComponent<BattleRoyale::MatchParticipant>());
+  RunFor(1.0);
+  EXPECT_EQ(manager->Phase(), MatchManager::MatchPhase::Finished);
 }
 
 }  // namespace

@@ -77,6 +77,13 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
         o.audioWav = *v;
       else if (o.error.empty())
         o.error = "--audio-wav needs a file name";
+    } else if (a == "--tap") {
+      if (auto v = value(i, a); v && !v->empty())
+        o.taps.push_back(*v);
+      else if (o.error.empty())
+        o.error = "--tap needs an object name";
+    } else if (a == "--print-screen") {
+      o.printScreen = true;
     } else {
       o.gameArgs.push_back(a);
     }
@@ -87,7 +94,7 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
 std::string AppUsage() {
   return "usage: zor [--headless] [--scene NAME] [--seconds S | --frames N] [--until-finished] [--fixed-dt DT]\n"
          "           [--data-dir PATH] [--platform NAME] [--ca-file PATH] [--capture-dir PATH]\n"
-         "           [--audio-wav FILE] [game arguments]\n"
+         "           [--audio-wav FILE] [--tap NAME]... [--print-screen] [game arguments]\n"
          "  --headless        run without a window (the only mode)\n"
          "  --scene NAME      the first scene (default Lobby)\n"
          "  --seconds S       stop after S simulated seconds\n"
@@ -98,7 +105,10 @@ std::string AppUsage() {
          "  --platform NAME   run as this platform (linux, android, ios, windows, macos, editor)\n"
          "  --ca-file PATH    trust only the certificate authorities of this PEM file (HTTPS and the relay)\n"
          "  --capture-dir PATH  write hud-aboard.png and hud-landed.png there and print the HUD at those moments\n"
+         "                    (a run that ends in the lobby: lobby.png at the end)\n"
          "  --audio-wav FILE  mix the run's sound (48 kHz stereo) and save it as a WAV file at the end\n"
+         "  --tap NAME        tap the object NAME on screen (repeatable: one tap a second from 1 s on, in order)\n"
+         "  --print-screen    print every text visible at the end, one per line, topmost canvas first\n"
          "  -h, --help        print this and exit\n"
          "Arguments it does not know are kept for the game.\n";
 }

@@ -18,6 +18,8 @@ struct AppOptions {
   std::string caFile;                 ///< --ca-file PATH: trust only the CA certificates of this PEM file
   std::string captureDir;             ///< --capture-dir PATH: HUD captures and dumps of the match (empty: none)
   std::string audioWav;               ///< --audio-wav FILE: save the run's audio mix as a WAV file
+  std::vector<std::string> taps;      ///< --tap NAME (repeatable): objects tapped one a second from 1 s on
+  bool printScreen = false;           ///< --print-screen: print every visible text at the end, one per line
   bool help = false;                  ///< --help or -h: print the usage and stop
   std::vector<std::string> gameArgs;  ///< everything else, in order
   std::string error;                  ///< set when the arguments are malformed

@@ -60,5 +60,17 @@ TEST(AppOptionsTest, HelpIsAskedByEitherSpellingAnywhere) {
   EXPECT_TRUE(ParseAppOptions({"zor", "-h"}).gameArgs.empty());
 }
 
+TEST(AppOptionsTest, TapsAreKeptInOrderAndPrintScreenIsAFlag) {
+  auto o = ParseAppOptions({"zor", "--tap", "Team", "-skipDrop", "--tap", "Settings", "--print-screen"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.taps, (std::vector<std::string>{"Team", "Settings"}));
+  EXPECT_TRUE(o.printScreen);
+  EXPECT_EQ(o.gameArgs, (std::vector<std::string>{"-skipDrop"}));
+  EXPECT_FALSE(ParseAppOptions({"zor"}).printScreen);
+  EXPECT_TRUE(ParseAppOptions({"zor"}).taps.empty());
+  EXPECT_FALSE(ParseAppOptions({"zor", "--tap"}).error.empty());
+  EXPECT_FALSE(ParseAppOptions({"zor", "--tap", ""}).error.empty());
+}
+
 }  // namespace
 }  // namespace Zor::App

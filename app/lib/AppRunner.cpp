@@ -11,6 +11,7 @@
 #include "app/lib/HudCapture.h"
 #include "app/lib/MatchReport.h"
 #include "app/lib/StartupHooks.h"
+#include "app/lib/TapScript.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/WavWriter.h"
 #include "engine/core/Engine.h"
@@ -25,6 +26,14 @@
 namespace Zor::App {
 
 std::atomic<bool> g_stopRequested{false};
+
+std::string FormatVisibleTexts(const std::vector<engine::testing::UITestDriver::CanvasTexts>& screen) {
+  std::string out;
+  for (const auto& canvas : screen) {
+    for (const std::string& text : canvas.texts) out += text + "\n";
+  }
+  return out;
+}
 
 RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
   RunSummary summary;
@@ -84,6 +93,7 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     report.Observe();
     std::optional<HudCapture> capture;
     if (!options.captureDir.empty()) capture.emplace(options.captureDir);
+    TapScript taps(options.taps);
     const float fixedDt = options.fixedDt.value_or(0.0f);
     auto last = std::chrono::steady_clock::now();
     while (!g_stopRequested.load() && !app.quitRequested()) {
@@ -101,12 +111,17 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
         dt = std::chrono::duration<float>(now - last).count();
         last = now;
       }
+      taps.BeforeFrame();
       app.Step(dt);
       ++summary.frames;
       report.Observe();
       if (capture) capture->Observe(summary.frames);
     }
-    if (capture) summary.hudAccount = capture->Account();
+    if (capture) {
+      capture->ObserveEnd(summary.frames);
+      summary.hudAccount = capture->Account();
+    }
+    if (options.printScreen) summary.screenTexts = FormatVisibleTexts(engine::testing::UITestDriver::ScreenTexts());
     summary.scene = engine::SceneManager::GetActiveScene().name();
     summary.simulatedSeconds = engine::Time::unscaledTimeAsDouble();
     summary.matchFinished = report.MatchFinished();
@@ -146,6 +161,7 @@ int RunCommandLine(const std::vector<std::string>& args, void (*registerContent)
   out << summary.hudAccount;
   out << summary.matchAccount;
   out << summary.resultsAccount;
+  out << summary.screenTexts;
   out << fmt::format("zor: scene \"{}\", {} frames, {:.2f} simulated seconds, {:.2f} real seconds\n", summary.scene,
                      summary.frames, summary.simulatedSeconds, summary.realSeconds);
   return summary.exitCode;

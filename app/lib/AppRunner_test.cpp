@@ -17,6 +17,7 @@
 #include "engine/core/PlayerPrefs.h"
 #include "engine/net/TrustStore.h"
 #include "engine/os/Platform.h"
+#include "engine/testing/LogCapture.h"
 
 namespace Zor::App {
 namespace {
@@ -159,6 +160,52 @@ TEST(AppRunnerTest, UntilFinishedStopsAtTheEndOfTheOfflineMatchAndWritesItsAccou
   EXPECT_NE(s.matchAccount.find("participants (10)"), std::string::npos) << s.matchAccount;
   EXPECT_NE(s.matchAccount.find("winner: "), std::string::npos) << s.matchAccount;
   EXPECT_NE(s.matchAccount.find("frames per real second"), std::string::npos) << s.matchAccount;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppRunnerTest, TapsGoThroughTheInputPathAndPrintScreenListsWhatShows) {
+  engine::Log::SetConsoleEnabled(false);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-taps");
+  // No game API listens on port 1: the lobby stays a guest.
+  std::vector<std::string> args{"zor",        "--data-dir", dir.string(), "--scene",        "Lobby",
+                                "--fixed-dt", "0.02",       "--seconds",  "3.5",            "--tap",
+                                "Settings",   "--tap",      "Nowhere",    "--print-screen", "--qam-api-origin",
+                                "http://127.0.0.1:1",     "--capture-dir", dir.string()};
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(RunCommandLine(args, &Content::RegisterAll, out, err), 0) << err.str();
+  const std::string printed = out.str();
+  // The first tap (at 1 s) opened the settings window; the second found nothing to tap and changed nothing.
+  EXPECT_NE(printed.find("\nSETTINGS\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\nMUSIC: ON\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\nGUEST • OFFLINE MATCH\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\nSTART\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("\nTEAM\n"), printed.rfind("\nTEAM\n")) << "the section window stays closed";
+  EXPECT_NE(printed.find("zor: scene \"Lobby\""), std::string::npos) << printed;
+  // A run that ends in the lobby leaves its picture.
+  EXPECT_NE(printed.find("HUD dump, lobby at the end"), std::string::npos) << printed;
+  EXPECT_GT(std::filesystem::file_size(dir / "lobby.png"), 1000u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppRunnerTest, TapScriptPlaysOneTapASecondAndWarnsForNamesNotShown) {
+  engine::Log::SetConsoleEnabled(false);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-tap-script");
+  engine::testing::LogCapture logs;
+  AppOptions o;
+  o.scene = "Lobby";
+  o.fixedDt = 0.05f;
+  o.seconds = 3.2;
+  o.dataDir = dir.string();
+  o.taps = {"Missions", "Ghost", "Close"};
+  o.gameArgs = {"--qam-api-origin", "http://127.0.0.1:1"};
+  o.printScreen = true;
+  auto s = RunApp(o, &Content::RegisterAll);
+  EXPECT_TRUE(logs.Contains("ZOR App: tapping Missions")) << logs.Dump();
+  EXPECT_TRUE(logs.Contains("ZOR App: --tap Ghost: no such object is shown; the tap is skipped.",
+                            engine::LogType::Warning));
+  EXPECT_TRUE(logs.Contains("ZOR App: tapping Close")) << "the third tap, at 3 s";
+  EXPECT_EQ(s.screenTexts.find("PLAY MATCHES"), std::string::npos) << "closed again: " << s.screenTexts;
   std::filesystem::remove_all(dir);
 }
 

@@ -83,6 +83,12 @@ void HudCapture::Observe(long long frame) {
   }
 }
 
+void HudCapture::ObserveEnd(long long frame) {
+  if (engine::EqualsIgnoreCase(engine::SceneManager::GetActiveScene().name(), "Lobby")) {
+    Take("lobby at the end", "lobby.png", frame);
+  }
+}
+
 void HudCapture::Take(const char* moment, const char* fileName, long long frame) {
   const std::string path = (std::filesystem::path(directory_) / fileName).string();
   const auto started = std::chrono::steady_clock::now();

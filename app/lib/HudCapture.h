@@ -5,7 +5,8 @@
 // of the local player's elimination, when it comes before the end (the spectator view); and the frame the match
 // finished (the results screen). At each it writes the screen capture (DIR/hud-aboard.png, DIR/hud-landed.png,
 // DIR/hud-eliminated.png, DIR/hud-finished.png) and keeps the HUD dump: every overlay canvas, topmost first, with the
-// texts it shows. Call Observe once per frame.
+// texts it shows. Call Observe once per frame, and ObserveEnd after the last: a run that ends in the lobby writes
+// DIR/lobby.png and its dump, so the lobby screen can be seen headless.
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ class HudCapture {
 
   /// Writes a capture whose moment has come (each once).
   void Observe(long long frame);
+  /// At the end of the run: in the "Lobby" scene (ignoring case), the lobby's picture (lobby.png) and dump.
+  void ObserveEnd(long long frame);
   /// The dumps so far, one block per capture.
   const std::string& Account() const { return account_; }
   /// True once the finished picture was taken (the last one a match gives).

@@ -52,6 +52,7 @@ TEST(HudCaptureTest, AMatchRunWritesTheHudAboardAndAfterTheLandingWithItsDumps) 
             std::string::npos)
       << "landed: all sixteen\n"
       << dump;
+  EXPECT_NE(dump.find("  QAM_BackpackCanvas (112): BAG\n", landed), std::string::npos) << dump;
 
   // Without the option nothing is captured.
   o.captureDir.clear();

@@ -8,10 +8,17 @@
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
 #include "hud/MobileMatchControlsInstaller.h"
+#include "hud/NearbyLootPanelRuntime.h"
 #include "hud/OpticOverlayRuntime.h"
+#include "hud/RuntimeBackpackPanel.h"
+#include "hud/RuntimeMiniMapInstaller.h"
 #include "hud/RuntimeSpectatorController.h"
 #include "hud/RuntimeStatusHudInstaller.h"
+#include "hud/SquadDropFollowHudInstaller.h"
+#include "hud/SquadTeamHudInstaller.h"
 #include "hud/StarterResultsUiInstaller.h"
+#include "lobby/LobbyBackendRuntimeInstaller.h"
+#include "lobby/LobbyRuntimeGuard.h"
 #include "localization/ZorArabicTextRuntime.h"
 #include "localization/ZorLanguageSelectorLayoutRuntime.h"
 #include "localization/ZorLocalizationCoverageRuntime.h"
@@ -21,11 +28,17 @@
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/StarterRuntimeFixups.h"
 #include "match/StarterWorldGameplayInstaller.h"
+#include "networking/AuthoritativeWorldClockInstaller.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
+#include "networking/NetworkMatchStateInstaller.h"
+#include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
 #include "presentation/characters/QamCharacterAnimationRuntimeBootstrap.h"
 #include "presentation/characters/QamRiggedCharacterCombatPoseRuntime.h"
 #include "presentation/characters/QamRiggedCharacterMotionRuntime.h"
+#include "world/CindrelRuntimeWorldInstaller.h"
+#include "world/MatchLightingRuntime.h"
+#include "world/MobileWorldOptimizer.h"
 #include "world/SwimVolume.h"
 
 namespace Zor::App {
@@ -51,9 +64,20 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
   return {
       // Match core: the first scene through the handler, then the hooks that matter when starting in "Match".
       {"MatchSceneAutoBootstrap.EnsureInitialScene", &Zor::BattleRoyale::MatchSceneAutoBootstrap::EnsureInitialScene},
+      // Lobby: the screen, runtime and backend object of a first "Lobby" scene (both idempotent; the guard above has
+      // run them through the scene-loaded handler already).
+      {"LobbyRuntimeGuard.EnsureAfterInitialSceneLoad", &Zor::Lobby::LobbyRuntimeGuard::EnsureAfterInitialSceneLoad},
+      {"LobbyBackendRuntimeInstaller.InstallAfterSceneLoad",
+       &Zor::Lobby::LobbyBackendRuntimeInstaller::InstallAfterSceneLoad},
       {"MatchSceneAssembler.InstallForMatchScene", &Zor::BattleRoyale::MatchSceneAssembler::InstallForMatchScene},
       {"StarterRuntimeFixups.Apply", &Zor::Core::StarterRuntimeFixups::Apply},
       {"StarterWorldGameplayInstaller.Install", &Zor::Core::StarterWorldGameplayInstaller::Install},
+      // World: the lighting, the legacy world's removal and the optimizer of a first "Match" scene.
+      {"MatchLightingRuntime.Install", &Zor::World::MatchLightingRuntime::Install},
+      {"CindrelRuntimeWorldInstaller.Install", &Zor::World::CindrelRuntimeWorldInstaller::Install},
+      {"MobileWorldOptimizer.Install", &Zor::World::MobileWorldOptimizer::Install},
+      // Networking: the replication of the vehicles a first online "Match" scene carries.
+      {"NetworkVehicleSyncInstaller.Install", &Zor::Networking::NetworkVehicleSyncInstaller::Install},
       // HUD: touch controls for a first "Match" scene whose local participant appears later.
       {"MobileMatchControlsInstaller.InstallAfterSceneLoad",
        &Zor::Hud::MobileMatchControlsInstaller::InstallAfterSceneLoad},
@@ -67,6 +91,11 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"DirectionalCueRuntime.Install", &Zor::Hud::DirectionalCueRuntime::Install},
       {"OpticOverlayRuntime.Install", &Zor::Hud::OpticOverlayRuntime::Install},
       {"RuntimeSpectatorController.Install", &Zor::Hud::RuntimeSpectatorController::Install},
+      {"NearbyLootPanelRuntime.Install", &Zor::Hud::NearbyLootPanelRuntime::Install},
+      {"RuntimeBackpackPanel.Install", &Zor::Hud::RuntimeBackpackPanel::Install},
+      {"SquadDropFollowHudInstaller.Install", &Zor::Hud::SquadDropFollowHudInstaller::Install},
+      {"SquadTeamHudInstaller.Install", &Zor::Hud::SquadTeamHudInstaller::Install},
+      {"RuntimeMiniMapInstaller.Install", &Zor::Hud::RuntimeMiniMapInstaller::Install},
       // Loot: the dropped-weapon runtime of a first "Match" scene.
       {"DynamicWeaponLootRuntime.InstallForFirstScene",
        &Zor::Inventory::DynamicWeaponLootRuntime::InstallForFirstScene},
@@ -74,6 +103,11 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Match networking: the online runtime of a first "Match" scene with a signed-in match room.
       {"MatchNetworkRuntimeInstaller.InstallAfterSceneLoad",
        &Zor::Networking::MatchNetworkRuntimeInstaller::InstallAfterSceneLoad},
+      // Match networking: the relay's clock and match state in that match (a match entered from the lobby has the
+      // clock because its scene carries it, and the bridge from the assembler).
+      {"AuthoritativeWorldClockInstaller.Install", &Zor::Networking::AuthoritativeWorldClockInstaller::Install},
+      {"NetworkMatchStateInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkMatchStateInstaller::InstallAfterSceneLoad},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
       // Localization: the language button moves into the lobby's safe root when starting in the lobby.
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},

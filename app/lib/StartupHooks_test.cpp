@@ -8,10 +8,17 @@
 
 #include "audio/QamEnhancedCombatAudioRuntime.h"
 #include "backend/MatchRoomState.h"
+#include "backend/QamGameApiConfig.h"
+#include "backend/QamGameSession.h"
 #include "backend/SupabaseSession.h"
+#include "content/Content.h"
 #include "content/NetworkContent.h"
 #include "engine/core/Engine.h"
+#include "engine/core/PlayerPrefs.h"
 #include "engine/core/Resources.h"
+#include "engine/input/Input.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/testing/EngineTest.h"
 #include "hud/DirectionalCueRuntime.h"
@@ -23,6 +30,13 @@
 #include "match/MatchSceneAssembler.h"
 #include "match/MatchSceneAutoBootstrap.h"
 #include "match/SafeZoneController.h"
+#include "match/DropPlanePassenger.h"
+#include "match/ParachuteController.h"
+#include "networking/AuthoritativeWorldClockSync.h"
+#include "player/MobileInputBridge.h"
+#include "player/SimpleVehicleController.h"
+#include "player/StarterVehicleInput.h"
+#include "player/ThirdPersonMotor.h"
 
 namespace Zor::App {
 namespace {
@@ -180,9 +194,86 @@ TEST_F(StartupHooksTest, AnAuthoredAssemblerGetsNoSecondOne) {
   EXPECT_EQ(log().CountContaining("ZOR Match: runtime path ready"), 1);
 }
 
+// The match scene of the content stand-ins, booted as the app boots it.
+class MatchSceneVehicleTest : public engine::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Content::RegisterAll();
+    engine::SceneManager::Boot("Match", BeforeFirstSceneHooks(), AfterFirstSceneHooks());
+  }
+  void TearDown() override {
+    engine::Resources::Clear();
+    EngineTest::TearDown();
+  }
+  void Press(engine::KeyCode key) {
+    engine::Input::PressKey(key);
+    Step();
+    engine::Input::ReleaseKey(key);
+  }
+};
+
+TEST_F(MatchSceneVehicleTest, TheLocalPlayerDrivesAPlacedCarAndGetsOutOntoTheGround) {
+  // Four cars come at the 8 s deadline; the player lands after the drop.
+  BattleRoyale::MatchParticipant* player = nullptr;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        for (auto* p : engine::FindObjectsOfType<BattleRoyale::MatchParticipant>()) {
+          if (p->IsLocalPlayer()) player = p;
+        }
+        auto* chute = player ? player->GetComponent<BattleRoyale::ParachuteController>() : nullptr;
+        auto* passenger = player ? player->GetComponent<BattleRoyale::DropPlanePassenger>() : nullptr;
+        return engine::FindObjectsOfType<Vehicles::SimpleVehicleController>().size() == 4 && chute && passenger &&
+               passenger->HasJumped() && !chute->IsActive();
+      },
+      180.0));
+  EXPECT_TRUE(log().Contains("QAM_STAGE7_VEHICLE_DISTRIBUTION count=4"));
+  engine::GameObject* car = engine::GameObject::Find("VorudodoVehicle_0");
+  ASSERT_NE(car, nullptr);
+  auto* input = player->GetComponent<Vehicles::StarterVehicleInput>();
+  ASSERT_NE(input, nullptr);
+
+  // Walk-in distance: 3 m to the car's left.
+  const engine::Vector3 carAt = car->transform()->position();
+  player->transform()->SetPosition(carAt - car->transform()->right() * 3.0f);
+  Step();
+  Press(engine::KeyCode::E);
+  ASSERT_TRUE(input->IsDriving());
+  EXPECT_EQ(input->ActiveVehicle(), car->GetComponent<Vehicles::SimpleVehicleController>());
+
+  // Touch play: the gameplay adapter hands the stick to the vehicle every frame, so the stick drives.
+  auto bridge = Input::MobileInputBridge::Instance();
+  ASSERT_TRUE(bridge);
+  for (int frame = 0; frame < 180; ++frame) {
+    bridge->SetMove({0.0f, 1.0f});
+    Step();
+  }
+  bridge->SetMove({0.0f, 0.0f});
+  const engine::Vector3 driven = car->transform()->position();
+  const float travelled = engine::Vector3::Distance(engine::Vector3(driven.x, 0, driven.z),
+                                                    engine::Vector3(carAt.x, 0, carAt.z));
+  EXPECT_GE(travelled, 30.0f);
+  EXPECT_LE(car->GetComponent<engine::Rigidbody>()->velocity().magnitude(), 31.5f);
+
+  Press(engine::KeyCode::E);
+  EXPECT_FALSE(input->IsDriving());
+  EXPECT_EQ(player->transform()->parent(), nullptr);
+  EXPECT_NEAR(player->transform()->position().y, 0.06f, 0.05f);  // on the ground beside the car
+  EXPECT_LT(engine::Vector3::Distance(player->transform()->position(), car->transform()->position()), 4.0f);
+  EXPECT_TRUE(player->GetComponent<Player::ThirdPersonMotor>()->enabled());
+  EXPECT_TRUE(player->GetComponent<engine::CharacterController>()->enabled());
+  RunFor(1.0);
+  EXPECT_NEAR(player->transform()->position().y, 0.0f, 0.2f);  // stands, does not fall through
+}
+
 TEST_F(StartupHooksTest, StartingInASignedInMatchWithARoomInstallsTheOnlineRuntimeOnce) {
   Content::RegisterNetworkContent();
-  Backend::SupabaseSession::Save("token", "refresh", "user-1");
+  // A game session (mirrored into the hosted-auth one) whose relay setting is asked of a server that is not there:
+  // the fallback comes only once that request has failed, after the hooks.
+  engine::PlayerPrefs::SetString(Backend::QamGameApiConfig::OriginPreferenceKey, "http://127.0.0.1:1");
+  Backend::QamApiUser user;
+  user.id = "user-1";
+  Backend::QamGameSession::Save("token", user);
   engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
       ->AddComponent<Backend::MatchRoomState>()
       ->SetMatch("m-1", "solo", "eu", 32, 2);
@@ -191,6 +282,11 @@ TEST_F(StartupHooksTest, StartingInASignedInMatchWithARoomInstallsTheOnlineRunti
   EXPECT_EQ(engine::GameObject::FindAll("CloudflareMatchTransport", true).size(), 1u);
   EXPECT_EQ(engine::GameObject::FindAll("NetworkSessionManager", true).size(), 1u);
   EXPECT_EQ(engine::GameObject::FindAll("MatchNetworkRuntimeConfig", true).size(), 1u);
+  EXPECT_EQ(engine::GameObject::FindAll("NetworkMatchStateBridge", true).size(), 1u);
+  // The world clock comes from its hook alone (the registered "Match" here carries none).
+  EXPECT_EQ(engine::FindObjectsOfType<Networking::AuthoritativeWorldClockSync>().size(), 1u);
+  EXPECT_NE(engine::GameObject::Find("AuthoritativeWorldClockSync"), nullptr);
+  EXPECT_TRUE(BattleRoyale::MatchManager::Instance()->NetworkAuthoritative());
   engine::Resources::Clear();
 }
 

@@ -4,10 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace Zor::Backend::Service {
 
@@ -60,7 +62,8 @@ std::string CommandLine::Usage()
            "                  [--tls-cert FILE --tls-key FILE] [--match-min-players N]\n"
            "                  [--match-fill-window SECONDS] [--room-max-age SECONDS]\n"
            "                  [--hosted [--publishable-key KEY] [--password-cost LOG2N] [--auth-redirect URL]...\n"
-           "                   [--auth-test-identity EMAIL]]\n";
+           "                   [--auth-test-identity EMAIL]]\n"
+           "                  [--relay-port N [--relay-tls-cert FILE --relay-tls-key FILE]]\n";
 }
 
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
@@ -69,6 +72,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     std::map<std::string, std::string> flagSettings;
     std::string settingsFile;
     std::vector<std::string> redirects;
+    bool storeThreadsGiven = false;
     const auto refuse = [](std::string why) { return Result{std::nullopt, std::move(why)}; };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -118,6 +122,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
                 return refuse("--store-threads takes a number from 1 to 256");
             }
             options.server.storeThreads = static_cast<int>(number);
+            storeThreadsGiven = true;
         } else if (flag == "--max-connections") {
             if (!ParseInt(value, 1, 1'000'000, number)) {
                 return refuse("--max-connections takes a number from 1 to 1000000");
@@ -156,6 +161,15 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
             if (!ParseSeconds(value, options.service.roomMaxAgeMs) || options.service.roomMaxAgeMs == 0) {
                 return refuse("--room-max-age takes seconds (more than 0)");
             }
+        } else if (flag == "--relay-port") {
+            if (!ParseInt(value, 0, 65535, number)) {
+                return refuse("--relay-port takes a number from 0 to 65535");
+            }
+            options.server.relayPort = static_cast<int>(number);
+        } else if (flag == "--relay-tls-cert") {
+            options.server.relayTlsCertPath = value;
+        } else if (flag == "--relay-tls-key") {
+            options.server.relayTlsKeyPath = value;
         } else if (flag == "--publishable-key") {
             if (Text::IsBlank(value)) {
                 return refuse("--publishable-key takes a key");
@@ -180,6 +194,11 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
             return refuse(fmt::format("unknown flag {}", flag));
         }
     }
+    if (options.service.hosted.enabled && !storeThreadsGiven) {
+        // A password sign-in holds its store thread for one scrypt run: one thread per core lets every core hash.
+        options.server.storeThreads =
+            std::max(options.server.storeThreads, static_cast<int>(std::thread::hardware_concurrency()));
+    }
     if (!redirects.empty()) {
         options.service.hosted.redirectAllowList.insert(options.service.hosted.redirectAllowList.end(),
                                                          redirects.begin(), redirects.end());
@@ -189,6 +208,12 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     }
     if (options.server.tlsCertPath.empty() != options.server.tlsKeyPath.empty()) {
         return refuse("--tls-cert and --tls-key go together");
+    }
+    if (options.server.relayTlsCertPath.empty() != options.server.relayTlsKeyPath.empty()) {
+        return refuse("--relay-tls-cert and --relay-tls-key go together");
+    }
+    if (!options.server.relayTlsCertPath.empty() && !options.server.relayPort) {
+        return refuse("--relay-tls-cert and --relay-tls-key need --relay-port");
     }
     if (!settingsFile.empty()) {
         std::ifstream file(settingsFile);

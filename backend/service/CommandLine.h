@@ -16,6 +16,8 @@ namespace Zor::Backend::Service {
 //   --room-max-age SECONDS  --help
 //   --hosted (no value: the hosted mode's routes)  --publishable-key KEY  --password-cost LOG2N (4-20)
 //   --auth-redirect URL (repeatable: more allowed sign-in returns)  --auth-test-identity EMAIL (loopback only)
+//   --relay-port N (the match relay; 0: kernel-chosen)  --relay-tls-cert FILE  --relay-tls-key FILE (default: the
+//   API's certificate)
 // Settings given with --setting win over the same key in the settings file.
 class CommandLine {
 public:

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace Zor::Backend::Service {
 namespace {
@@ -93,12 +95,44 @@ TEST(CommandLineTest, HostedModeFlags)
               (std::vector<std::string>{"com.quorvane.zor://auth-callback", "com.example.other://cb"}));
     EXPECT_EQ(hosted.testIdentityEmail, "tester@example.org");
 
+    // Password hashing runs on the store threads: hosted, they default to at least one per core.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    EXPECT_EQ(off.options->server.storeThreads, 4);
+    EXPECT_EQ(parsed.options->server.storeThreads, std::max(4, cores));
+    EXPECT_EQ(CommandLine::Parse({"--hosted", "--store-threads", "2"}).options->server.storeThreads, 2);
+
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--hosted=yes"}, {"--password-cost", "3"}, {"--password-cost", "21"},
           {"--publishable-key", " "}, {"--auth-test-identity", "nobody"},
           {"--listen", "0.0.0.0", "--auth-test-identity", "tester@example.org"}}) {
         const auto refused = CommandLine::Parse(args);
         EXPECT_FALSE(refused.options) << args.front();
+        EXPECT_FALSE(refused.error.empty());
+    }
+}
+
+TEST(CommandLineTest, RelayFlags)
+{
+    const auto off = CommandLine::Parse({});
+    EXPECT_FALSE(off.options->server.relayPort);
+
+    const auto own = CommandLine::Parse({"--relay-port", "0", "--relay-tls-cert=r.pem", "--relay-tls-key", "r.key"});
+    ASSERT_TRUE(own.options) << own.error;
+    EXPECT_EQ(own.options->server.relayPort, 0);
+    EXPECT_EQ(own.options->server.relayTlsCertPath, "r.pem");
+    EXPECT_EQ(own.options->server.relayTlsKeyPath, "r.key");
+
+    const auto shared = CommandLine::Parse({"--relay-port=9443", "--tls-cert", "c.pem", "--tls-key", "k.pem"});
+    ASSERT_TRUE(shared.options) << shared.error;
+    EXPECT_EQ(shared.options->server.relayPort, 9443);
+    EXPECT_TRUE(shared.options->server.relayTlsCertPath.empty());
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--relay-port", "65536"}, {"--relay-port", "-1"}, {"--relay-port"},
+          {"--relay-port", "0", "--relay-tls-cert", "r.pem"}, {"--relay-port", "0", "--relay-tls-key", "r.key"},
+          {"--relay-tls-cert", "r.pem", "--relay-tls-key", "r.key"}}) {
+        const auto refused = CommandLine::Parse(args);
+        EXPECT_FALSE(refused.options) << args.back();
         EXPECT_FALSE(refused.error.empty());
     }
 }

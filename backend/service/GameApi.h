@@ -51,6 +51,8 @@ public:
     AccountService& Accounts() { return accounts_; }
     RoomService& Rooms() { return rooms_; }
     SquadService& Squads() { return squads_; }
+    // The clock every service reads.
+    const Clock& Time() const { return clock_; }
     // Deletes the account and everything it owns in one transaction (DELETE "/account" and the hosted
     // "delete-account" function).
     nlohmann::json DeleteAccount(const std::string& userId);

@@ -3,12 +3,21 @@
 #include "backend/service/GameApi.h"
 #include "backend/service/GameApiServer.h"
 #include "backend/service/HostedApi.h"
+#include "backend/service/RelayServer.h"
 #include "backend/service/Schema.h"
 #include "backend/service/SqliteDatabase.h"
+#include "backend/service/Text.h"
 
 #include <filesystem>
 
 namespace Zor::Backend::Service {
+
+namespace {
+
+// The runtime setting the clients read the relay's address from.
+constexpr std::string_view kRelayUrlSetting = "match_relay_ws_url";
+
+} // namespace
 
 GameApiHost::GameApiHost(HostOptions options, const Clock& clock, LogSink log) : options_(std::move(options))
 {
@@ -30,7 +39,17 @@ GameApiHost::GameApiHost(HostOptions options, const Clock& clock, LogSink log) :
             hosted_->SetErrorLog([log](const std::string& line) { log("error: " + line); });
         }
     }
-    server_ = std::make_unique<GameApiServer>(*api_, options_.server, std::move(log));
+    server_ = std::make_unique<GameApiServer>(*api_, options_.server, std::move(log), hosted_.get());
+    server_->SetBeforeServing([this](GameApiServer& server) {
+        // Before any request is served: the settings are read without a lock once serving starts.
+        if (!server.Relay()) {
+            return;
+        }
+        std::string& relayUrl = options_.service.runtime[std::string(kRelayUrlSetting)];
+        if (Text::IsBlank(relayUrl)) {
+            relayUrl = server.Relay()->Url();
+        }
+    });
 }
 
 GameApiHost::~GameApiHost() { Stop(); }
@@ -40,5 +59,7 @@ int GameApiHost::Start() { return server_->Start(); }
 void GameApiHost::Stop() { server_->Stop(); }
 
 int GameApiHost::Port() const { return server_->Port(); }
+
+RelayServer* GameApiHost::Relay() { return server_->Relay(); }
 
 } // namespace Zor::Backend::Service

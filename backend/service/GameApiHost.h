@@ -12,8 +12,10 @@ class Database;
 class GameApi;
 class GameApiServer;
 class HostedApi;
+class RelayServer;
 
-// A complete service: opens (and migrates) the database, builds the API and serves it.
+// A complete service: opens (and migrates) the database, builds the API and serves it, with the match relay beside
+// it when the options give a relay port. An unset "match_relay_ws_url" runtime setting then names the relay itself.
 class GameApiHost {
 public:
     using LogSink = std::function<void(const std::string&)>;
@@ -26,6 +28,8 @@ public:
     int Start();
     void Stop();
     int Port() const;
+    // The match relay while serving with a relay port, else null.
+    RelayServer* Relay();
 
     GameApi& Api() { return *api_; }
     // The hosted mode's routes, or null when it is off.

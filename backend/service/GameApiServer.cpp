@@ -1,6 +1,8 @@
 #include "backend/service/GameApiServer.h"
 
 #include "backend/service/GameApi.h"
+#include "backend/service/HostedApi.h"
+#include "backend/service/RelayServer.h"
 #include "backend/service/ServerCore.h"
 #include "backend/service/Text.h"
 
@@ -53,10 +55,37 @@ HttpResponse Json(int status, const nlohmann::json& body)
     return response;
 }
 
+// A hosted-mode request as HostedApi takes it: the decoded path, the query as sent, the credential headers.
+HttpResponse Hosted(HostedApi& hosted, const HttpRequest& request, const std::string& path)
+{
+    HostedReply reply;
+    if (!HostedApi::Serves(path)) {
+        reply = HostedReply{404, nlohmann::json{{"code", "not_found"}, {"message", "Unknown path."}}.dump(), ""};
+    } else {
+        const std::string_view target = request.target();
+        const auto mark = target.find('?');
+        reply = hosted.Handle(HostedRequest{std::string(request.method_string()), path,
+                                            mark == std::string_view::npos ? std::string()
+                                                                           : std::string(target.substr(mark + 1)),
+                                            std::string(request["apikey"]), BearerToken(request),
+                                            std::string(request["Prefer"]), request.body()});
+    }
+    HttpResponse response;
+    response.result(static_cast<unsigned>(reply.status));
+    if (!reply.body.empty()) {
+        response.set(http::field::content_type, "application/json; charset=utf-8");
+        response.body() = std::move(reply.body);
+    }
+    if (!reply.location.empty()) {
+        response.set(http::field::location, reply.location);
+    }
+    return response;
+}
+
 } // namespace
 
-GameApiServer::GameApiServer(GameApi& api, ServerOptions options, LogSink log)
-    : api_(api), options_(std::move(options)), log_(std::move(log))
+GameApiServer::GameApiServer(GameApi& api, ServerOptions options, LogSink log, HostedApi* hosted)
+    : api_(api), hosted_(hosted), options_(std::move(options)), log_(std::move(log))
 {
 }
 
@@ -71,8 +100,10 @@ int GameApiServer::Start()
     }
     HttpRouter router;
     router.SetRefusal([](int status) {
+        // "code" is the hosted routes' name for "error".
         return Json(status, {{"ok", false},
                              {"error", ErrorCodeFor(status)},
+                             {"code", ErrorCodeFor(status)},
                              {"message", status == 404 ? "Unknown path." : "The request was refused."}});
     });
     router.Add(GameApi::kBasePath, HttpRouter::Runs::OnStorePool,
@@ -83,24 +114,55 @@ int GameApiServer::Start()
                                               BearerToken(request), request.body()});
                    return Json(reply.status, reply.body);
                });
+    if (hosted_) {
+        for (const char* prefix : {"/auth/v1", "/rest/v1", "/functions/v1"}) {
+            router.Add(prefix, HttpRouter::Runs::OnStorePool,
+                       [this](const HttpRequest& request, const std::string& path) {
+                           return Hosted(*hosted_, request, path);
+                       });
+        }
+    }
 
     auto core = std::make_unique<ServerCore>(ServerCore::Options{options_.threads, options_.storeThreads});
     HttpListener& listener = core->AddHttpListener(
         HttpListener::Options{options_.listenAddress, options_.port, options_.tlsCertPath, options_.tlsKeyPath,
                               options_.limits},
         std::move(router), log_);
-    core->Start();
     port_ = listener.Port();
+    if (options_.relayPort) {
+        const bool ownCertificate = !options_.relayTlsCertPath.empty();
+        relay_ = std::make_unique<RelayServer>(
+            *core, api_, api_.Time(),
+            RelayServer::Options{HttpListener::Options{options_.listenAddress, *options_.relayPort,
+                                                       ownCertificate ? options_.relayTlsCertPath
+                                                                      : options_.tlsCertPath,
+                                                       ownCertificate ? options_.relayTlsKeyPath : options_.tlsKeyPath,
+                                                       options_.limits},
+                                 options_.relay},
+            log_);
+    }
     core_ = std::move(core);
+    if (beforeServing_) {
+        beforeServing_(*this);
+    }
+    if (relay_) {
+        relay_->Start();
+    }
+    core_->Start();
     return port_;
 }
 
 void GameApiServer::Stop()
 {
+    if (relay_) {
+        relay_->Stop();
+    }
     if (core_) {
         core_->Stop();
-        core_.reset();
     }
+    // The relay's timer and sockets belong to the core's io threads: gone before the core is.
+    relay_.reset();
+    core_.reset();
 }
 
 } // namespace Zor::Backend::Service

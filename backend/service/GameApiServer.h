@@ -1,14 +1,18 @@
 #pragma once
 
 #include "backend/service/HttpLimits.h"
+#include "networking/relay/RelaySettings.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Zor::Backend::Service {
 
 class GameApi;
+class HostedApi;
+class RelayServer;
 class ServerCore;
 
 // How the HTTP server listens; defaults written at the field.
@@ -25,16 +29,30 @@ struct ServerOptions {
     int storeThreads = 4;
     // Time-outs, the connection cap and the body limit.
     HttpLimits limits;
+    // The match relay's port on the same address; none: no relay; 0: a port chosen by the kernel.
+    std::optional<int> relayPort;
+    // wss with these PEM files; both empty: the API's certificate; plain ws when neither is set.
+    std::string relayTlsCertPath;
+    std::string relayTlsKeyPath;
+    // The relay's limits and timings.
+    Networking::Relay::RelaySettings relay;
 };
 
 // Serves the game API over HTTP(S) under "/api/v1" on a ServerCore (io threads for the connections, the store
-// pool for the handlers), and writes one log line per request: method, path, status and time taken. Headers and
-// bodies are never logged. Requests the HTTP layer refuses get the API's JSON error form.
+// pool for the handlers), and writes one log line per request: method, path, status and time taken. Headers,
+// queries and bodies are never logged. Requests the HTTP layer refuses get the API's JSON error form.
+// With a HostedApi it also serves "/auth/v1", "/rest/v1" and "/functions/v1" on the same listener, also on the
+// store pool (password hashing there keeps the io threads free). With a relay port, the match relay is a second
+// listener of the same core (RelayServer).
 class GameApiServer {
 public:
     using LogSink = std::function<void(const std::string&)>;
 
-    GameApiServer(GameApi& api, ServerOptions options, LogSink log);
+    // Runs once every listener is bound, just before serving starts (to publish bound addresses).
+    using BeforeServing = std::function<void(GameApiServer& server)>;
+
+    // `hosted` may be null (hosted mode off); it must outlive the server.
+    GameApiServer(GameApi& api, ServerOptions options, LogSink log, HostedApi* hosted = nullptr);
     ~GameApiServer();
     GameApiServer(const GameApiServer&) = delete;
     GameApiServer& operator=(const GameApiServer&) = delete;
@@ -46,12 +64,18 @@ public:
     void Stop();
     int Port() const { return port_; }
     bool Secure() const;
+    void SetBeforeServing(BeforeServing hook) { beforeServing_ = std::move(hook); }
+    // The match relay while serving with a relay port, else null.
+    RelayServer* Relay() { return relay_.get(); }
 
 private:
     GameApi& api_;
+    HostedApi* hosted_;
     const ServerOptions options_;
     LogSink log_;
+    BeforeServing beforeServing_;
     std::unique_ptr<ServerCore> core_;
+    std::unique_ptr<RelayServer> relay_;
     int port_ = 0;
 };
 

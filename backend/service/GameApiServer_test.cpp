@@ -6,6 +6,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 
@@ -141,12 +142,17 @@ TEST(GameApiServerTest, OneLogLinePerRequestWithoutCredentials)
     const auto logs = api.Logs(6);
     ASSERT_EQ(logs.size(), 6u);
     const std::regex line(R"((GET|POST|DELETE) /api/v1/\S+ \d{3} \d+\.\d{2}ms)");
-    const char* expected[] = {"POST /api/v1/auth/guest 200", "GET /api/v1/me 200", "POST /api/v1/presence 200",
-                              "GET /api/v1/missing 404", "GET /api/v1/me 401",
-                              "GET /api/v1/runtime/config/a?forged?200 404"};
+    // A line is written once its reply has gone out, so the next request's line may come first: match as a set.
+    std::vector<std::string> expected = {"POST /api/v1/auth/guest 200", "GET /api/v1/me 200",
+                                         "POST /api/v1/presence 200", "GET /api/v1/missing 404", "GET /api/v1/me 401",
+                                         "GET /api/v1/runtime/config/a?forged?200 404"};
     for (std::size_t i = 0; i < logs.size(); ++i) {
         EXPECT_TRUE(std::regex_match(logs[i], line)) << logs[i];
-        EXPECT_EQ(logs[i].rfind(expected[i], 0), 0u) << logs[i];
+        const auto match = std::find_if(expected.begin(), expected.end(), [&](const std::string& start) {
+            return logs[i].rfind(start + " ", 0) == 0;
+        });
+        EXPECT_NE(match, expected.end()) << logs[i];
+        if (match != expected.end()) expected.erase(match);
         for (const std::string& secret : {player.token, player.deviceSecret, player.deviceId, player.username,
                                           std::string("0123456789abcdef0123456789abcdef")}) {
             EXPECT_EQ(logs[i].find(secret), std::string::npos) << logs[i];

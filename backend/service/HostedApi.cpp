@@ -167,7 +167,14 @@ HostedReply HostedApi::Route(const HostedRequest& request)
     const HostedQuery query = HostedQuery::Parse(request.query);
     const HostedPrefer prefer = HostedPrefer::Parse(request.prefer);
     HostedTables::Result result;
-    db_.Transaction([&] { result = tables_.Handle(request.method, table, query, prefer, request.body, userId); });
+    const auto handle = [&] { result = tables_.Handle(request.method, table, query, prefer, request.body, userId); };
+    // A read writes nothing: it runs on the store's reader connections, beside the writer, instead of waiting
+    // for the one writer connection that every transaction takes.
+    if (request.method == "GET") {
+        handle();
+    } else {
+        db_.Transaction(handle);
+    }
     return HostedReply{result.status, result.body, ""};
 }
 

@@ -41,7 +41,8 @@ struct HostedReply {
 //   tables:    GET, POST, PATCH, DELETE /rest/v1/<table> (HostedTables)
 // Every request but the browser's authorize carries "apikey" with the publishable key (it names the project and
 // grants nothing); tables, functions, user and logout need a valid bearer token. Errors are JSON {code, message}
-// that never repeat a request value; each request runs in one transaction, so a refused one writes nothing.
+// that never repeat a request value; each change runs in one transaction, so a refused one writes nothing (reads run
+// outside the writer, on the store's reader connections).
 class HostedApi {
 public:
     HostedApi(GameApi& game, Database& db, const Clock& clock, const ServiceSettings& settings);

@@ -9,6 +9,7 @@ namespace Zor::Backend::Service {
 namespace {
 
 using Testing::Account;
+using Testing::HttpClient;
 using Testing::kCallback;
 using Testing::kChallenge;
 using Testing::kKey;
@@ -252,7 +253,7 @@ TEST_F(HostedIdentityTest, PkceCodesAreSingleUseBoundToTheChallengeAndShortLived
     EXPECT_EQ(Exchange(wrong, kVerifier).status, 404) << "a failed exchange uses the code up too";
 
     const std::string late = CodeFor(kChallenge);
-    clock.AdvanceMs(5 * 60 * 1000);
+    api->clock.AdvanceMs(5 * 60 * 1000);
     EXPECT_EQ(Json(Exchange(late, kVerifier))["code"], "flow_state_expired");
 
     // The same identity signs in again as the same user.
@@ -315,6 +316,86 @@ TEST_F(HostedApiTest, MalformedRequestsLeaveTheDatabaseUnchanged)
         EXPECT_EQ(reply.body.find(ana.id), std::string::npos) << c.name << ": errors never repeat a value";
     }
     EXPECT_EQ(Dump(), before);
+}
+
+// What the HTTP layer adds: header names in any case, the bearer scheme in any case, Prefer and Location carried,
+// no body on 204 and 302, refusals of the layer itself in the JSON form, and log lines without queries or tokens.
+TEST_F(HostedApiTest, ServedOnTheGameApiListener)
+{
+    const Account ana = SignUp("ana@example.org");
+    using Headers = HttpClient::Headers;
+    const auto user = api->SendTo("GET", "/auth/v1/user", "", Headers{{"APIKEY", kKey}, {"authorization", "bEaReR " + ana.access}});
+    EXPECT_EQ(user.status, 200) << user.raw;
+    EXPECT_EQ(user.body["id"], ana.id);
+
+    const std::string squad = nlohmann::json{{"leader_user_id", ana.id}}.dump();
+    const auto minimal = Call("POST", "/rest/v1/squads", "", squad, ana.access);
+    EXPECT_EQ(minimal.status, 201);
+    EXPECT_TRUE(minimal.body.empty()) << "return=minimal by default";
+    const auto shown = Call("POST", "/rest/v1/squads", "", squad, ana.access, "return=representation");
+    ASSERT_EQ(shown.status, 201);
+    const std::string squadId = Json(shown)[0].value("id", "");
+    ASSERT_FALSE(squadId.empty()) << shown.body;
+    const auto joined = Call("POST", "/rest/v1/squad_members", "",
+                             nlohmann::json{{"squad_id", squadId}, {"user_id", ana.id}, {"is_ready", false}}.dump(),
+                             ana.access);
+    ASSERT_EQ(joined.status, 201) << joined.body;
+    const auto ready = api->Hosted("PATCH", "/rest/v1/squad_members?squad_id=eq." + squadId + "&user_id=eq." + ana.id,
+                                   R"({"is_ready":true})", ana.access);
+    EXPECT_EQ(ready.status, 204);
+    EXPECT_TRUE(ready.raw.empty());
+    EXPECT_EQ(Json(Call("GET", "/rest/v1/squad_members", "squad_id=eq." + squadId + "&select=is_ready", "", ana.access)),
+              nlohmann::json::parse(R"([{"is_ready":true}])"));
+
+    const auto redirect = api->Hosted("GET",
+                                      std::string("/auth/v1/authorize?provider=google&redirect_to=com.quorvane.zor%3A%2F%2F"
+                                                  "auth-callback&code_challenge=") +
+                                          kChallenge + "&code_challenge_method=s256",
+                                      "", "", "", "");
+    EXPECT_EQ(redirect.status, 302);
+    EXPECT_EQ(redirect.Header("Location").rfind(std::string(kCallback) + "?error=provider_unavailable", 0), 0u);
+    EXPECT_TRUE(redirect.raw.empty());
+
+    // Refused by the HTTP layer or by the router, before any hosted handler ran: still {code, message}.
+    const std::string before = Dump();
+    const std::string huge = nlohmann::json{{"user_id", ana.id}, {"display_name", std::string(70 * 1024, 'a')}}.dump();
+    struct Case {
+        const char* name;
+        std::string method, target, body;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"a body over 64 KiB", "POST", "/rest/v1/player_directory?on_conflict=user_id", huge, 413},
+        {"the bare table root", "GET", "/rest/v1", "", 404},
+        {"the bare function root", "POST", "/functions/v1", "{}", 404},
+        {"a near prefix", "GET", "/rest/v1x/squads", "", 404},
+    };
+    for (const auto& c : cases) {
+        const auto reply = api->Hosted(c.method, c.target, c.body, ana.access);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.raw;
+        EXPECT_TRUE(reply.body.contains("code") && reply.body.contains("message")) << c.name << ": " << reply.raw;
+    }
+    EXPECT_EQ(Dump(), before);
+
+    Call("GET", "/rest/v1/player_directory", "display_name=ilike.Secret%20Name&select=user_id&limit=1", "", ana.access);
+    const auto logs = api->Logs(13);
+    EXPECT_EQ(logs.size(), 13u) << "one line per request";
+    for (const auto& line : logs) {
+        EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
+        EXPECT_EQ(line.find(ana.access), std::string::npos) << line;
+        EXPECT_EQ(line.find('?'), std::string::npos) << line;
+    }
+}
+
+// Without --hosted the paths are unknown.
+TEST(HostedModeOffTest, HostedPathsAre404)
+{
+    Testing::ApiTestHarness api;
+    for (const char* path : {"/auth/v1/signup", "/rest/v1/squads", "/functions/v1/matchmake"}) {
+        const auto reply = api.Hosted("POST", path, R"({"email":"a@example.org","password":"secret1"})");
+        EXPECT_EQ(reply.status, 404) << path;
+    }
+    EXPECT_TRUE(api.TablesMentioning("a@example.org").empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // zor-server: the game API service.
 #include "backend/service/CommandLine.h"
 #include "backend/service/GameApiHost.h"
+#include "backend/service/RelayServer.h"
 #include "backend/service/SystemClock.h"
 
 #include <fmt/format.h>
@@ -48,6 +49,12 @@ int main(int argc, char** argv)
         std::printf("zor-server: serving %s://%s:%d/api/v1 (database %s)\n",
                     options.server.tlsCertPath.empty() ? "http" : "https", options.server.listenAddress.c_str(), port,
                     host.DatabasePath().c_str());
+        if (host.Hosted()) {
+            std::printf("zor-server: hosted mode on: /auth/v1, /rest/v1 and /functions/v1 on the same port\n");
+        }
+        if (RelayServer* relay = host.Relay()) {
+            std::printf("zor-server: relay %s\n", relay->Url().c_str());
+        }
         std::fflush(stdout);
         int received = 0;
         sigwait(&signals, &received);

@@ -14,6 +14,11 @@ ObjectStore& Store() { return Application::Current()->store(); }
 GameObject::GameObject(Key, std::string name) : Object(std::move(name)) {}
 GameObject::~GameObject() = default;
 
+void GameObject::OnNameChanged(const std::string& oldName) {
+  // The name index drops freed objects by their current name, so it follows every rename.
+  if (auto* app = Application::Current()) app->store().Renamed(this, oldName);
+}
+
 GameObject* GameObject::Create(std::string name, Transform* parent) {
   return Store().CreateGameObject(std::move(name), parent);
 }
@@ -92,19 +97,31 @@ GameObject* GameObject::Find(std::string_view name) {
     }
     return nullptr;
   }
-  for (auto& o : objs) {
-    if (o && !o->freed_ && !o->IsDestroyed() && o->activeInHierarchy_ && o->name() == name) return o.get();
+  if (const auto* named = Store().Named(name)) {
+    for (GameObject* o : *named) {
+      if (!o->freed_ && !o->IsDestroyed() && o->activeInHierarchy_) return o;
+    }
   }
   return nullptr;
 }
 
 std::vector<GameObject*> GameObject::FindAll(std::string_view name, bool includeInactive) {
   std::vector<GameObject*> out;
-  for (auto& o : Store().objects()) {
-    if (!o || o->freed_ || o->IsDestroyed() || o->name() != name) continue;
-    if (!includeInactive && !o->activeInHierarchy_) continue;
-    out.push_back(o.get());
+  if (const auto* named = Store().Named(name)) {
+    for (GameObject* o : *named) {
+      if (o->freed_ || o->IsDestroyed()) continue;
+      if (!includeInactive && !o->activeInHierarchy_) continue;
+      out.push_back(o);
+    }
   }
+  return out;
+}
+
+std::vector<GameObject*> GameObject::FindAllWithNamePrefix(std::string_view prefix, bool includeInactive) {
+  std::vector<GameObject*> out = Store().NamedWithPrefix(prefix);
+  std::erase_if(out, [includeInactive](const GameObject* o) {
+    return o->freed_ || o->IsDestroyed() || (!includeInactive && !o->activeInHierarchy_);
+  });
   return out;
 }
 

@@ -88,9 +88,14 @@ class GameObject final : public Object {
   static GameObject* Find(std::string_view name);
   /// Every object with this name, in creation order (inactive ones too when asked).
   static std::vector<GameObject*> FindAll(std::string_view name, bool includeInactive);
+  /// Every object whose name starts with `prefix`, in creation order (inactive ones too when asked).
+  static std::vector<GameObject*> FindAllWithNamePrefix(std::string_view prefix, bool includeInactive);
   /// The first active object with the tag.
   static GameObject* FindWithTag(std::string_view tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+
+ protected:
+  void OnNameChanged(const std::string& oldName) override;
 
  private:
   friend class ObjectStore;

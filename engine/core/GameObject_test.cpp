@@ -62,6 +62,39 @@ TEST_F(FindTest, InactiveObjectsOnlyWhenAsked) {
   EXPECT_TRUE(GameObject::FindAll("hidden", false).empty());
 }
 
+TEST_F(FindTest, NamePrefixFindsEveryMatchInCreationOrder) {
+  auto* first = GameObject::Create("EXT_b");
+  GameObject::Create("ext_lower");
+  auto* hidden = GameObject::Create("EXT_hidden");
+  hidden->SetActive(false);
+  auto* second = GameObject::Create("EXT_a", first->transform());
+  Destroy(GameObject::Create("EXT_gone"));
+  EXPECT_EQ(GameObject::FindAllWithNamePrefix("EXT_", false), (std::vector<GameObject*>{first, second}));
+  EXPECT_EQ(GameObject::FindAllWithNamePrefix("EXT_", true), (std::vector<GameObject*>{first, hidden, second}));
+  EXPECT_EQ(GameObject::FindAllWithNamePrefix("", false).size(), 3u);
+}
+
+TEST_F(FindTest, FindsFollowRenamesAndKeepCreationOrder) {
+  auto* a = GameObject::Create("a");
+  auto* b = GameObject::Create("b");
+  auto* c = GameObject::Create("c");
+  c->SetName("same");
+  a->SetName("same");
+  EXPECT_EQ(GameObject::Find("a"), nullptr);
+  EXPECT_EQ(GameObject::Find("same"), a);  // the earlier created, whatever the order of renames
+  EXPECT_EQ(GameObject::FindAll("same", false), (std::vector<GameObject*>{a, c}));
+  a->SetActive(false);
+  EXPECT_EQ(GameObject::Find("same"), c);
+  // Renamed after destruction and freed: gone from every find, and nothing dangles.
+  Destroy(c);
+  c->SetName("renamed_while_dying");
+  app().Step(0.02f);
+  EXPECT_TRUE(GameObject::FindAll("same", true) == (std::vector<GameObject*>{a}));
+  EXPECT_TRUE(GameObject::FindAll("renamed_while_dying", true).empty());
+  b->SetName("b");  // unchanged: nothing moves
+  EXPECT_EQ(GameObject::Find("b"), b);
+}
+
 TEST_F(FindTest, HierarchyLookupsAndPaths) {
   auto* root = GameObject::Create("Root");
   auto* mid = GameObject::Create("Mid", root->transform());

@@ -1,6 +1,7 @@
 #pragma once
 // Engine internals shared by the core sources: the object store, the routine scheduler and the scene state.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -45,6 +46,12 @@ class ObjectStore {
 
   const std::vector<Component*>& Registry(std::type_index type, detail::CastFn cast);
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  /// Objects by exact name, each list in creation order; may hold freed objects until the next Collect.
+  const std::vector<GameObject*>* Named(std::string_view name) const;
+  /// Every object whose name starts with `prefix`, in creation order (freed ones included until Collect).
+  std::vector<GameObject*> NamedWithPrefix(std::string_view prefix) const;
+  /// Moves `go` from its old name's list to its current name's.
+  void Renamed(GameObject* go, const std::string& oldName);
   void ForEachLiveComponent(const std::function<void(Component&)>& fn);
   std::vector<Component*> AllComponents() const;
 
@@ -64,8 +71,12 @@ class ObjectStore {
   void RunList(std::vector<Component*>& list, int which);
   void SortForAwake(std::vector<Component*>& comps) const;
 
+  void Unname(GameObject* go, const std::string& name);
+
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<std::unique_ptr<GameObject>> zombieObjects_;
+  // The name index behind GameObject::Find and its kin.
+  std::map<std::string, std::vector<GameObject*>, std::less<>> byName_;
   std::vector<std::unique_ptr<Component>> zombieComponents_;
   struct TypeRegistry {
     detail::CastFn cast;

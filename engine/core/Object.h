@@ -31,7 +31,12 @@ class Object {
   /// The object's name.
   const std::string& name() const { return name_; }
   /// Renames the object.
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name) {
+    if (name == name_) return;
+    std::string old = std::move(name_);
+    name_ = std::move(name);
+    OnNameChanged(old);
+  }
   /// Unique in the process, never reused.
   std::int64_t GetInstanceID() const { return id_; }
   /// True from the Destroy call on (and once freed).
@@ -43,6 +48,8 @@ class Object {
   const std::shared_ptr<detail::Handle>& handle() const { return handle_; }
 
  protected:
+  /// Called after a rename with the previous name.
+  virtual void OnNameChanged(const std::string& oldName) { (void)oldName; }
   /// Marks the object destroyed; handles test false from now on.
   void MarkDestroyed() { handle_->destroyed = true; }
   friend class ObjectStore;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
+#include <unordered_set>
 
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
@@ -45,6 +47,7 @@ GameObject* ObjectStore::CreateGameObject(std::string name, Transform* parent) {
   raw->storeIndex_ = objects_.size();
   objects_.push_back(std::move(go));
   detail::AdvanceObjectListingVersion();
+  byName_[raw->name()].push_back(raw);
   // The transform is attached without a lifecycle of its own.
   auto t = std::make_unique<Transform>();
   Transform* tr = t.get();
@@ -450,7 +453,47 @@ void ObjectStore::Collect() {
     return c && c->freed_;
   });
   zombieComponents_.clear();
+  // Freed objects leave the name index list by list, each list in one pass.
+  std::unordered_set<std::string_view> names;
+  for (auto& go : zombieObjects_) names.insert(go->name());
+  for (std::string_view name : names) {
+    auto it = byName_.find(name);
+    if (it == byName_.end()) continue;
+    std::erase_if(it->second, [](const GameObject* o) { return o->freed_; });
+    if (it->second.empty()) byName_.erase(it);
+  }
   zombieObjects_.clear();
+}
+
+const std::vector<GameObject*>* ObjectStore::Named(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &it->second;
+}
+
+std::vector<GameObject*> ObjectStore::NamedWithPrefix(std::string_view prefix) const {
+  std::vector<GameObject*> out;
+  for (auto it = byName_.lower_bound(prefix); it != byName_.end() && it->first.starts_with(prefix); ++it) {
+    out.insert(out.end(), it->second.begin(), it->second.end());
+  }
+  std::sort(out.begin(), out.end(),
+            [](const GameObject* a, const GameObject* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+  return out;
+}
+
+void ObjectStore::Renamed(GameObject* go, const std::string& oldName) {
+  Unname(go, oldName);
+  auto& list = byName_[go->name()];
+  auto at = std::upper_bound(list.begin(), list.end(), go, [](const GameObject* a, const GameObject* b) {
+    return a->GetInstanceID() < b->GetInstanceID();
+  });
+  list.insert(at, go);
+}
+
+void ObjectStore::Unname(GameObject* go, const std::string& name) {
+  auto it = byName_.find(name);
+  if (it == byName_.end()) return;
+  std::erase(it->second, go);
+  if (it->second.empty()) byName_.erase(it);
 }
 
 const std::vector<Component*>& ObjectStore::Registry(std::type_index type, detail::CastFn cast) {

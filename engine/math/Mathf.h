@@ -71,6 +71,14 @@ struct Mathf {
     return value;
   }
   static float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
+  // A 64-bit integer clamped to the int range.
+  static int ClampToInt(long long value) {
+    if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+  }
+  // a + b, saturating at the int range instead of overflowing.
+  static int AddSaturated(int a, int b) { return ClampToInt(static_cast<long long>(a) + b); }
 
   // a + (b - a) * t with t clamped to [0, 1].
   static float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }

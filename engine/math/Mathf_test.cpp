@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -61,6 +62,19 @@ TEST(Mathf, InterpolationClampsWhereDocumented) {
   EXPECT_FLOAT_EQ(Mathf::SmoothStep(0.0f, 10.0f, 0.5f), 5.0f);
   EXPECT_FLOAT_EQ(Mathf::MoveTowards(0.0f, 10.0f, 3.0f), 3.0f);
   EXPECT_FLOAT_EQ(Mathf::MoveTowards(9.0f, 10.0f, 3.0f), 10.0f);
+}
+
+TEST(Mathf, IntegerSumsSaturateAtTheIntRange) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  EXPECT_EQ(Mathf::AddSaturated(2, 3), 5);
+  EXPECT_EQ(Mathf::AddSaturated(kMax, 1), kMax);
+  EXPECT_EQ(Mathf::AddSaturated(kMax, kMax), kMax);
+  EXPECT_EQ(Mathf::AddSaturated(kMin, -1), kMin);
+  EXPECT_EQ(Mathf::AddSaturated(kMax, kMin), -1);
+  EXPECT_EQ(Mathf::ClampToInt(1LL << 40), kMax);
+  EXPECT_EQ(Mathf::ClampToInt(-(1LL << 40)), kMin);
+  EXPECT_EQ(Mathf::ClampToInt(-7), -7);
 }
 
 TEST(Mathf, SmoothDampApproachesWithoutOvershootAndHonoursMaxSpeed) {

@@ -78,20 +78,33 @@ void WriteRecord(JsonWriter& w, const T& record) {
   w.EndObject();
 }
 
-/// Reads the members of an object (positioned at '{') into the record's fields.
+/// Reads the members of an object (positioned at '{') into the record's fields. Members usually come in declaration
+/// order (our writer's), so each key is first compared with the field after the last one matched only, then, when
+/// that is not it, with every field.
 template <class T, bool Strict = false>
 void ReadRecordMembers(JsonReader& r, T& record) {
   r.BeginObject();
   std::string_view key;
+  int expected = 0;
   for (bool first = true; r.NextMember(key, first);) {
-    bool matched = false;
-    record.VisitFields([&](const char* name, auto& field) {
-      if (!matched && key == name) {
-        matched = true;
-        Read<std::remove_cvref_t<decltype(field)>, Strict>(r, field);
-      }
-    });
-    if (!matched) r.Skip();
+    int matched = -1;
+    const auto visit = [&](bool onlyExpected) {
+      int index = 0;
+      record.VisitFields([&](const char* name, auto& field) {
+        if (matched < 0 && (!onlyExpected || index == expected) && key == name) {
+          matched = index;
+          Read<std::remove_cvref_t<decltype(field)>, Strict>(r, field);
+        }
+        ++index;
+      });
+    };
+    visit(true);
+    if (matched < 0) visit(false);
+    if (matched < 0) {
+      r.Skip();
+      continue;
+    }
+    expected = matched + 1;
   }
 }
 

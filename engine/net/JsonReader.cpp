@@ -38,14 +38,6 @@ void JsonReader::Fail(std::string_view what) const {
   throw JsonError(fmt::format("Invalid JSON at offset {}: {}", pos_, what));
 }
 
-void JsonReader::SkipSpace() {
-  while (pos_ < text_.size()) {
-    const char c = text_[pos_];
-    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
-    ++pos_;
-  }
-}
-
 char JsonReader::Next() {
   if (pos_ >= text_.size()) Fail("unexpected end of text");
   return text_[pos_++];

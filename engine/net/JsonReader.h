@@ -74,7 +74,13 @@ class JsonReader {
   [[noreturn]] void Fail(std::string_view what) const;
 
  private:
-  void SkipSpace();
+  void SkipSpace() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+      ++pos_;
+    }
+  }
   char Next();
   void Expect(char c, std::string_view what);
   void ExpectLiteral(std::string_view literal);

@@ -230,6 +230,28 @@ TEST(JsonTest, OverwriteKeepsFieldsTheDocumentDoesNotName) {
   EXPECT_EQ(s.items[0].count, 0);
 }
 
+TEST(JsonTest, MembersInAnyOrderFindTheirFieldsAndARepeatedOneWins) {
+  // Declaration order, reversed, shuffled with unknown members between, and a member given twice.
+  const struct {
+    const char* text;
+    int a, b, c;
+    long long d;
+  } cases[] = {
+      {R"({"a":2,"b":3,"c":4,"d":5})", 2, 3, 4, 5},
+      {R"({"d":5,"c":4,"b":3,"a":2})", 2, 3, 4, 5},
+      {R"({"c":4,"x":0,"a":2,"bb":9,"d":5,"b":3})", 2, 3, 4, 5},
+      {R"({"a":2,"b":3,"a":7,"b":8})", 7, 8, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto r = FromJson<Ints>(c.text);
+    EXPECT_EQ(r.a, c.a);
+    EXPECT_EQ(r.b, c.b);
+    EXPECT_EQ(r.c, c.c);
+    EXPECT_EQ(r.d, c.d);
+  }
+}
+
 TEST(JsonTest, DecodesEscapesAndUnicode) {
   const Item item = FromJson<Item>(R"({"id":"a\"b\\c\/d\b\f\n\r\t\u00e9\u20AC\ud83d\ude00\ud800x\udc00 raw:é"})");
   EXPECT_EQ(item.id, "a\"b\\c/d\b\f\n\r\t\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBDx\xEF\xBF\xBD raw:\xC3\xA9");

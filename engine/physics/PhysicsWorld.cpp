@@ -13,7 +13,20 @@ namespace engine {
 
 using namespace detail;
 
+namespace {
+
+// A contact on a triangle of a mesh (always the second object of the pair) gets the normal of the surface the
+// triangle belongs to near an internal edge, instead of the edge's own normal that would trip a sliding body.
+bool AdjustInternalEdgeContact(btManifoldPoint& cp, const btCollisionObjectWrapper* first, int, int,
+                               const btCollisionObjectWrapper* second, int partId, int index) {
+  btAdjustInternalEdgeContacts(cp, second, first, partId, index);
+  return false;
+}
+
+}  // namespace
+
 PhysicsWorld::Impl::Impl() {
+  gContactAddedCallback = &AdjustInternalEdgeContact;
   world.setGravity(ToBt(gravity));
   world.setForceUpdateAllAabbs(false);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);

@@ -67,6 +67,9 @@ std::shared_ptr<MeshShapeData> PhysicsWorld::Impl::MeshFor(const std::shared_ptr
   m->array = std::make_unique<btTriangleIndexVertexArray>();
   m->array->addIndexedMesh(im, PHY_INTEGER);
   m->shape = std::make_unique<btBvhTriangleMeshShape>(m->array.get(), true, true);
+  // Bodies sliding over the mesh must not catch on the edges between its triangles.
+  m->edges = std::make_unique<btTriangleInfoMap>();
+  btGenerateInternalEdgeInfo(m->shape.get(), m->edges.get());
   meshCache[data.get()] = m;
   return m;
 }
@@ -138,6 +141,8 @@ void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
   int flags = 0;
   const bool moving = e.isController || rb != nullptr;
   if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  // Triangle meshes correct the normals of contacts on internal edges (see AdjustInternalEdgeContact).
+  if (e.shape.kind == Collider::Kind::Mesh) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
   flags |= moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   e.object->setCollisionFlags(flags);
   e.object->forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
@@ -232,9 +237,8 @@ void PhysicsWorld::Impl::ApplyMass(BodyEntry& b) {
   body.updateInertiaTensor();
   body.setDamping(0.0f, 0.0f);
   body.forceActivationState(DISABLE_DEACTIVATION);
-  // Continuous detection: sweep a sphere inside the body's smallest extent.
-  if (rb.collisionDetectionMode() == CollisionDetectionMode::Continuous ||
-      rb.collisionDetectionMode() == CollisionDetectionMode::ContinuousDynamic) {
+  // Continuous detection (every continuous mode): sweep a sphere inside the body's smallest extent.
+  if (rb.collisionDetectionMode() != CollisionDetectionMode::Discrete) {
     btVector3 mn, mx;
     body.getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
     const btVector3 ext = (mx - mn) * 0.5f;

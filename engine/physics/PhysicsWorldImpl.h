@@ -11,6 +11,7 @@
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include <array>
 #include <cstdint>
@@ -58,6 +59,8 @@ struct MeshShapeData {
   std::vector<int> indices;
   std::unique_ptr<btTriangleIndexVertexArray> array;
   std::unique_ptr<btBvhTriangleMeshShape> shape;
+  // Which triangle edges are internal (shared by coplanar or gently bent neighbours); the shape refers to it.
+  std::unique_ptr<btTriangleInfoMap> edges;
 };
 
 struct ColliderEntry {
@@ -89,6 +92,7 @@ struct BodyEntry {
   bool kinematicInWorld = false;
   bool inWorld = false;
   Vector3 preVelocity;
+  btTransform preStepPose;  // the body's pose as the step began (for the continuous-motion clamp)
 };
 
 // Bullet's dynamics world, whose per-step passes over every collision object (box updates, simulation islands, the
@@ -384,6 +388,8 @@ struct PhysicsWorld::Impl {
 
   // ---- stepping (PhysicsWorldStep.cpp) ----
   void PrepareBodies(float dt);
+  /// Clamps the step's motion of every continuous body at the first solid collider a sphere swept along it meets.
+  void ClampContinuousMotion();
   void WriteBackBodies();
   void Step(float dt);
 

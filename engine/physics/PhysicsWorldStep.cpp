@@ -146,6 +146,7 @@ void PhysicsWorld::Impl::PrepareBodies(float dt) {
     rb.velocity_ = rb.velocity_ * linear + rb.pendingVelocityChange_;
     rb.angularVelocity_ = rb.angularVelocity_ * angular;
     const Vector3 g = rb.useGravity() ? gravity : Vector3::zero();
+    b->preStepPose = body.getWorldTransform();
     body.setLinearVelocity(ToBt(rb.velocity_));
     body.setAngularVelocity(ToBt(rb.angularVelocity_));
     body.setGravity(ToBt(g));
@@ -153,6 +154,82 @@ void PhysicsWorld::Impl::PrepareBodies(float dt) {
     b->preVelocity = rb.velocity_ + (g + rb.pendingAcceleration_) * dt;
     rb.pendingAcceleration_ = Vector3::zero();
     rb.pendingVelocityChange_ = Vector3::zero();
+  }
+}
+
+namespace {
+
+// The closest solid collider in the way of a body's swept sphere: never the body itself, only pairs the world lets
+// collide, no triggers, nothing the body already touches, and no hit the motion leaves or only grazes.
+struct ContinuousSweep : btCollisionWorld::ClosestConvexResultCallback {
+  ContinuousSweep(btRigidBody* me, const btVector3& from, const btVector3& to, btOverlappingPairCache* pairs,
+                  btDispatcher* dispatcher, btScalar allowedPenetration)
+      : ClosestConvexResultCallback(from, to),
+        me(me),
+        pairs(pairs),
+        dispatcher(dispatcher),
+        allowedPenetration(allowedPenetration) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (other == me || !ClosestConvexResultCallback::needsCollision(proxy)) return false;
+    if (!other->hasContactResponse() || !dispatcher->needsResponse(me, other)) return false;
+    if (auto* filter = pairs->getOverlapFilterCallback();
+        filter && !filter->needBroadphaseCollision(proxy, me->getBroadphaseHandle())) {
+      return false;
+    }
+    if (btBroadphasePair* pair = pairs->findPair(me->getBroadphaseHandle(), proxy); pair && pair->m_algorithm) {
+      btManifoldArray manifolds;
+      pair->m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i) {
+        if (manifolds[i]->getNumContacts() > 0) return false;
+      }
+    }
+    return true;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+    if (result.m_hitCollisionObject == me) return 1.0f;
+    const btVector3 normal = normalInWorldSpace
+                                 ? result.m_hitNormalLocal
+                                 : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+    if (normal.dot(m_convexToWorld - m_convexFromWorld) >= -allowedPenetration) return 1.0f;
+    return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+  }
+
+  btRigidBody* me;
+  btOverlappingPairCache* pairs;
+  btDispatcher* dispatcher;
+  btScalar allowedPenetration;
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::ClampContinuousMotion() {
+  // The physics library clamps only bodies of a single convex shape; every body here is a compound of its colliders,
+  // so the same swept-sphere clamp is made here, from the centre of the body's shapes.
+  for (BodyEntry* b : bodyList) {
+    btRigidBody& body = *b->body;
+    if (!b->inWorld || b->children.empty() || b->rb->isKinematic() || b->rb->IsDestroyed()) continue;
+    const btScalar threshold = body.getCcdSquareMotionThreshold();
+    const btTransform& from = b->preStepPose;
+    const btTransform to = body.getWorldTransform();
+    if (threshold <= 0.0f || (to.getOrigin() - from.getOrigin()).length2() <= threshold) continue;
+    btVector3 mn, mx;
+    body.getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 centre = (mn + mx) * 0.5f;
+    btTransform sweepFrom(from.getBasis(), from * centre);
+    btTransform sweepTo(from.getBasis(), to * centre);
+    ContinuousSweep sweep(&body, sweepFrom.getOrigin(), sweepTo.getOrigin(), broadphase.getOverlappingPairCache(),
+                          &dispatcher, world.getDispatchInfo().m_allowedCcdPenetration);
+    sweep.m_collisionFilterGroup = body.getBroadphaseHandle()->m_collisionFilterGroup;
+    sweep.m_collisionFilterMask = body.getBroadphaseHandle()->m_collisionFilterMask;
+    btSphereShape sphere(body.getCcdSweptSphereRadius());
+    world.convexSweepTest(&sphere, sweepFrom, sweepTo, sweep);
+    if (!sweep.hasHit() || !(sweep.m_closestHitFraction < 1.0f)) continue;
+    const btVector3 origin = from.getOrigin().lerp(to.getOrigin(), sweep.m_closestHitFraction);
+    const btTransform clamped(to.getBasis(), origin);
+    body.setWorldTransform(clamped);
+    body.setInterpolationWorldTransform(clamped);
   }
 }
 
@@ -174,6 +251,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   stepping = true;
   PrepareBodies(dt);
   world.stepSimulation(dt, 0, dt);
+  ClampContinuousMotion();
   WriteBackBodies();
   Sync();
   auto nowContacts = GatherContacts();

@@ -242,6 +242,56 @@ TEST_F(PhysicsQueryTest, OverlapAndChecksSeeExactShapesNotBoxes) {
   EXPECT_EQ(Physics::OverlapCapsule({3, 0, 0}, {0.5f, 0, 0}, 0.1f), std::vector<Collider*>{box});
 }
 
+TEST_F(PhysicsQueryTest, ShallowOverlapsTouchAndNearMissesDoNot) {
+  // A unit box at the origin (faces at 0.5) and a sphere of radius 0.5 at x = 5: shapes a few centimetres into
+  // them touch, shapes a few centimetres short of them do not, whatever the query's shape and direction.
+  Box("box", {0, 0, 0});
+  Sphere("ball", {5, 0, 0}, 0.5f);
+  Box("ground", {0, -15, 0}, {100, 10, 100});  // top at y = -10
+  Box("wall", {-10, 1.5f, 0}, {8, 3, 1})->transform()->SetRotation(Quaternion::Euler(0, 90, 0));  // face x = -9.5
+  Box("crate", {0, 0, 20}, {1, 1, 1})->transform()->SetLocalScale({4, 2, 4});  // faces at x = +-2, y = +-1
+  {
+    GameObject* go = GameObject::Create("pillar");  // upright segment from y = 0.5 to 2.5 at x = 10, radius 0.5
+    go->transform()->SetPosition({10, 1.5f, 0});
+    CapsuleCollider* c = go->AddComponent<CapsuleCollider>();
+    c->SetRadius(0.5f);
+    c->SetHeight(3);
+  }
+  struct Case {
+    const char* what;
+    Vector3 p0, p1;
+    float radius;
+    bool touches;
+  };
+  const Case cases[] = {
+      {"upright capsule 3.4 cm into a side face", {0.866f, -0.3f, 0}, {0.866f, 0.3f, 0}, 0.4f, true},
+      {"lying capsule 3.4 cm into the top face", {-0.3f, 0.866f, 0}, {0.3f, 0.866f, 0.1f}, 0.4f, true},
+      {"slanted capsule 1 cm into a side face", {0.89f, -0.3f, -0.2f}, {0.89f, 0.3f, 0.25f}, 0.4f, true},
+      {"capsule end 2 cm into the top face", {0.1f, 0.78f, 0.1f}, {0.1f, 2.0f, 0.1f}, 0.3f, true},
+      {"player capsule 3.4 cm into the ground's top", {20, -9.684f, 3}, {20, -8.55f, 3}, 0.35f, true},
+      {"player capsule 3.4 cm into the ground's far corner", {49.6f, -9.684f, 49.6f}, {49.6f, -8.55f, 49.6f}, 0.35f,
+       true},
+      {"player capsule 3.4 cm into the wall's face", {-9.184f, 1, 0}, {-9.184f, 2, 0}, 0.35f, true},
+      {"player capsule 2 cm above the ground", {20, -9.63f, 3}, {20, -8.55f, 3}, 0.35f, false},
+      {"sphere 3 cm into a side face", {0, 0, 0.87f}, {0, 0, 0.87f}, 0.4f, true},
+      {"sphere 3 cm into a corner's edge", {0.7f, 0.7f, 0}, {0.7f, 0.7f, 0}, 0.31f, true},
+      {"capsule 3 cm into the ball", {5.87f, -0.3f, 0}, {5.87f, 0.3f, 0}, 0.4f, true},
+      {"capsule 3.4 cm into a scaled crate's side", {2.366f, -0.5f, 20}, {2.366f, 0.5f, 20}, 0.4f, true},
+      {"capsule 3.4 cm into a scaled crate's top", {0.5f, 1.366f, 20.5f}, {-0.5f, 1.366f, 19.5f}, 0.4f, true},
+      {"capsule 3.4 cm into the pillar's side", {10.866f, 1, 0}, {10.866f, 2, 0}, 0.4f, true},
+      {"sphere 3.4 cm into the pillar's cap", {10, 3.366f, 0}, {10, 3.366f, 0}, 0.4f, true},
+      {"capsule 2 cm short of a scaled crate's side", {2.42f, -0.5f, 20}, {2.42f, 0.5f, 20}, 0.4f, false},
+      {"upright capsule 2 cm short of a side face", {0.92f, -0.3f, 0}, {0.92f, 0.3f, 0}, 0.4f, false},
+      {"sphere 2 cm short of the top face", {0, 0.92f, 0}, {0, 0.92f, 0}, 0.4f, false},
+      {"capsule 2 cm short of the ball", {5.92f, -0.3f, 0}, {5.92f, 0.3f, 0}, 0.4f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Physics::CheckCapsule(c.p0, c.p1, c.radius), c.touches);
+    EXPECT_EQ(Physics::OverlapCapsule(c.p0, c.p1, c.radius).size(), c.touches ? 1u : 0u);
+  }
+}
+
 TEST_F(PhysicsQueryTest, RaycastNonAllocKeepsTheNearestHitsSorted) {
   std::vector<BoxCollider*> boxes;
   for (int i = 5; i >= 1; --i) boxes.push_back(Box("b" + std::to_string(i), {0, 0, i * 3.0f}));

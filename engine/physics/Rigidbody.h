@@ -9,6 +9,10 @@
 // Forces, impulses and velocity changes are gathered until the next physics step and act in it: a force added in
 // FixedUpdate moves the body in the step that follows that FixedUpdate, and the velocity read in the same FixedUpdate
 // is still the value before it.
+//
+// Contacts use the physics library's default friction: 0.5 on every collider, combined by multiplication, so a body
+// sliding on a surface meets a friction coefficient of 0.25 (a box sliding on flat ground loses about 2.45 m/s of speed
+// per second under normal gravity). Restitution is 0: bodies do not bounce.
 #include <optional>
 #include <string_view>
 
@@ -38,7 +42,7 @@ enum class CollisionDetectionMode {
   Discrete = 0,              ///< contacts at the step's poses only
   Continuous = 1,            ///< swept against static colliders
   ContinuousDynamic = 2,     ///< swept against static colliders and other bodies
-  ContinuousSpeculative = 3  ///< speculative contacts
+  ContinuousSpeculative = 3  ///< swept like the other continuous modes (a sphere inside the body's smallest extent)
 };
 
 class Rigidbody : public Component {

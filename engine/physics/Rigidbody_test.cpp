@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsMeshData.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/testing/EngineTest.h"
@@ -200,6 +203,65 @@ TEST_F(RigidbodyTest, CollidersOnChildrenMoveWithTheBody) {
   EXPECT_EQ(hit.collider, box);
   EXPECT_EQ(hit.rigidbody, rb);
   EXPECT_NEAR(child->transform()->position().x, 1.0f, 1e-4f);
+}
+
+TEST_F(RigidbodyTest, EveryContinuousModeStopsAFastBodyAtAThinWall) {
+  // 60 m/s is 1.2 m per step, far more than the 0.1 m wall and the 0.5 m ball.
+  struct Case {
+    CollisionDetectionMode mode;
+    bool stopped;
+  };
+  for (const Case c : {Case{CollisionDetectionMode::Discrete, false}, Case{CollisionDetectionMode::Continuous, true},
+                       Case{CollisionDetectionMode::ContinuousDynamic, true},
+                       Case{CollisionDetectionMode::ContinuousSpeculative, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    GameObject* wall = GameObject::Create("wall");
+    wall->transform()->SetPosition({5.0f, 0, 0});
+    wall->AddComponent<BoxCollider>()->SetSize({0.1f, 10, 10});
+    Rigidbody* rb = Ball({0.3f, 0, 0});
+    rb->SetUseGravity(false);
+    rb->SetCollisionDetectionMode(c.mode);
+    rb->SetVelocity({60, 0, 0});
+    Steps(10);
+    EXPECT_EQ(rb->position().x < 5.0f, c.stopped) << rb->position().x;
+    DestroyImmediate(wall);
+    DestroyImmediate(rb->gameObject());
+  }
+}
+
+TEST_F(RigidbodyTest, ABoxSlidesOnTheGroundWithTheCombinedDefaultFrictionAlsoOverTriangleEdges) {
+  for (bool mesh : {false, true}) {
+    SCOPED_TRACE(mesh ? "mesh floor of 0.5 m triangles" : "box floor");
+    GameObject* floor = GameObject::Create("floor");
+    if (mesh) {
+      // Internal edges every 0.5 m: without the edge fix the sliding box trips on them.
+      auto data = std::make_shared<PhysicsMeshData>();
+      constexpr int kCells = 80;
+      for (int z = 0; z <= kCells; ++z)
+        for (int x = 0; x <= kCells; ++x) data->vertices.emplace_back(x * 0.5f - 20.0f, 0.0f, z * 0.5f - 20.0f);
+      for (int z = 0; z < kCells; ++z) {
+        for (int x = 0; x < kCells; ++x) {
+          const int a = z * (kCells + 1) + x;
+          data->indices.insert(data->indices.end(), {a, a + kCells + 1, a + 1, a + 1, a + kCells + 1, a + kCells + 2});
+        }
+      }
+      floor->AddComponent<MeshCollider>()->SetSharedMesh(data);
+    } else {
+      floor->transform()->SetPosition({0, -0.5f, 0});
+      floor->AddComponent<BoxCollider>()->SetSize({200, 1, 200});
+    }
+    GameObject* go = GameObject::Create("crate");
+    go->transform()->SetPosition({0, 0.5f, 0});
+    go->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+    Rigidbody* rb = go->AddComponent<Rigidbody>();
+    Steps(25);  // settle
+    rb->SetVelocity({10, 0, 0});
+    Steps(50);  // 1 s: 0.5 x 0.5 = 0.25 friction takes about 2.45 m/s
+    EXPECT_NEAR(rb->velocity().x, 10.0f - 0.25f * 9.81f, 0.3f);
+    EXPECT_NEAR(rb->position().y, 0.5f, 0.05f);
+    DestroyImmediate(go);
+    DestroyImmediate(floor);
+  }
 }
 
 }  // namespace

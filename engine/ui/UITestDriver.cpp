@@ -99,6 +99,14 @@ void UITestDriver::HoldKey(KeyCode key, int frames) {
   Step();
 }
 
+bool UITestDriver::TypeInto(std::string_view objectName, std::string_view text) {
+  if (!Tap(objectName)) return false;
+  Input::TypeText(text);
+  Step();
+  HoldKey(KeyCode::Return, 1);
+  return true;
+}
+
 std::optional<std::string> UITestDriver::VisibleText(std::string_view objectName) {
   GameObject* go = GameObject::Find(objectName);
   if (!go) return std::nullopt;

@@ -42,6 +42,9 @@ class UITestDriver {
   static void Release(int fingerId = 0);
   /// Holds a key down for `frames` frames, then releases it (one more frame).
   static void HoldKey(KeyCode key, int frames);
+  /// Types into the text input named `objectName` as a player does: taps it (which focuses it), types `text` in one
+  /// frame and presses Return (which ends the editing). False (and nothing happens) when Tap finds nothing.
+  static bool TypeInto(std::string_view objectName, std::string_view text);
   /// What the active object named `objectName` shows: its input field's text (or placeholder while empty), else the
   /// visible text of its text component, else of the first active text below it. nullopt when there is no such
   /// object or text, or the text is switched off.

@@ -11,6 +11,7 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/IEventSystemHandler.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/StandaloneInputModule.h"
 #include "engine/ui/Text.h"
@@ -84,6 +85,17 @@ class PadProbe : public Behaviour, public IPointerDownHandler, public IPointerUp
   void OnDrag(PointerEventData& e) override { dragged += e.delta; }
 };
 
+/// An event system with the standard input module and a canvas that takes pointer input; answers the canvas.
+GameObject* MakeInputCanvas() {
+  auto* es = GameObject::Create("EventSystem");
+  es->AddComponent<EventSystem>();
+  es->AddComponent<StandaloneInputModule>();
+  auto* canvas = GameObject::Create("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<GraphicRaycaster>();
+  return canvas;
+}
+
 GameObject* MakePad(GameObject* canvas, const char* name, Vector2 centre) {
   auto* go = GameObject::Create(name, canvas->transform());
   go->AddComponent<Image>();
@@ -97,12 +109,7 @@ GameObject* MakePad(GameObject* canvas, const char* name, Vector2 centre) {
 }
 
 TEST_F(UITestDriverTest, FingersPressMoveAndReleaseOneFrameEach) {
-  auto* es = GameObject::Create("EventSystem");
-  es->AddComponent<EventSystem>();
-  es->AddComponent<StandaloneInputModule>();
-  auto* canvas = GameObject::Create("Canvas");
-  canvas->AddComponent<Canvas>();
-  canvas->AddComponent<GraphicRaycaster>();
+  GameObject* canvas = MakeInputCanvas();
   auto* stick = MakePad(canvas, "Stick", {200, 200})->GetComponent<PadProbe>();
   auto* button = MakePad(canvas, "Button", {1600, 200})->GetComponent<PadProbe>();
 
@@ -122,6 +129,30 @@ TEST_F(UITestDriverTest, FingersPressMoveAndReleaseOneFrameEach) {
   EXPECT_EQ(stick->ups, 0);
   UITestDriver::Release(0);
   EXPECT_EQ(stick->ups, 1);
+}
+
+TEST_F(UITestDriverTest, TypeIntoFocusesTypesAndEndsWithReturn) {
+  GameObject* canvas = MakeInputCanvas();
+  auto* box = GameObject::Create("NameBox", canvas->transform());
+  auto background = box->AddComponent<Image>();
+  box->GetComponent<RectTransform>()->SetSizeDelta({400, 60});
+  auto field = box->AddComponent<InputField>();
+  field->SetTargetGraphic(background.get());
+  // The label on top takes the touch, as a field's text label may; the field above it gets the click.
+  auto* labelObject = GameObject::Create("Label", box->transform());
+  auto label = labelObject->AddComponent<Text>();
+  labelObject->GetComponent<RectTransform>()->SetSizeDelta({400, 60});
+  field->SetTextComponent(label.get());
+  field->SetCharacterLimit(8);
+  std::vector<std::string> ended;
+  field->onEndEdit.Add([&](const std::string& text) { ended.push_back(text); });
+
+  EXPECT_TRUE(UITestDriver::TypeInto("NameBox", "Kaya Stone"));
+  EXPECT_EQ(field->text(), "Kaya Sto") << "cut to the limit";
+  EXPECT_FALSE(field->isFocused()) << "Return ends the editing";
+  EXPECT_EQ(ended, (std::vector<std::string>{"Kaya Sto"}));
+  EXPECT_EQ(UITestDriver::VisibleText("NameBox"), "Kaya Sto");
+  EXPECT_FALSE(UITestDriver::TypeInto("Missing", "x"));
 }
 
 TEST_F(UITestDriverTest, VisibleTextsAndScreenTextsListWhatIsShown) {

@@ -52,9 +52,13 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     });
   }
 
-  /// Ends the connection at once (a server stopping). Any thread.
-  void Drop() {
-    boost::asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Shut(); });
+  /// Ends the connection at once (a server stopping): the room hears that it closed and lets go of the socket,
+  /// then `done` (if any) runs on the socket's executor. Any thread.
+  void Drop(std::function<void()> done = {}) {
+    boost::asio::post(ws_.get_executor(), [self = this->shared_from_this(), done = std::move(done)] {
+      self->Finish();
+      if (done) done();
+    });
   }
 
   // RelayPeer.
@@ -94,7 +98,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     namespace websocket = boost::beast::websocket;
     if (admission.status != 101) {
       if (log_)
-        log_("zor-server: relay refused an upgrade with " + std::to_string(admission.status) + " (" +
+        log_("relay refused an upgrade with " + std::to_string(admission.status) + " (" +
              admission.reason + ")");
       return Refuse(admission.status, admission.reason);
     }

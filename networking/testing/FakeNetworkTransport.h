@@ -1,7 +1,9 @@
 #pragma once
 // FakeNetworkTransport: an in-memory INetworkTransport component for tests. Every send is recorded (only while
 // `connected`, as a real transport drops sends when not connected); every received-record event is a public event
-// the test raises as the relay would (declared by ZOR_NETWORK_TRANSPORT_EVENTS: SnapshotReceived, ...). Connect and Disconnect only switch `connected` and count the calls.
+// the test raises as the relay would (declared by ZOR_NETWORK_TRANSPORT_EVENTS: SnapshotReceived, ...). Connect and
+// Disconnect only switch `connected` (Connect to `acceptConnections`: false plays a relay that does not answer) and
+// count the calls.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +22,9 @@
 #include "networking/NetworkSeatEvent.h"
 #include "networking/NetworkThrowableDetonateEvent.h"
 #include "networking/NetworkThrowableEvent.h"
+#include "networking/NetworkTransportEvents.h"
 #include "networking/NetworkVehicleSnapshot.h"
 #include "networking/NetworkWorldState.h"
-#include "networking/NetworkTransportEvents.h"
 #include "networking/NetworkZoneProbe.h"
 
 namespace Zor::Networking::testing {
@@ -45,7 +47,7 @@ class FakeNetworkTransport : public engine::Behaviour, public INetworkTransport 
     ++connectCalls;
     lastMatchId = std::string(matchId);
     lastPlayerId = std::string(playerId);
-    connected = true;
+    connected = acceptConnections;
   }
   void Disconnect() override {
     ++disconnectCalls;
@@ -54,7 +56,7 @@ class FakeNetworkTransport : public engine::Behaviour, public INetworkTransport 
 
   ZOR_NETWORK_TRANSPORT_EVENTS
 
-#define ZOR_FAKE_SEND(Name, Record, list) \
+#define ZOR_FAKE_SEND(Name, Record, list)    \
   void Name(const Record& record) override { \
     if (connected) list.push_back(record);   \
   }
@@ -74,27 +76,38 @@ class FakeNetworkTransport : public engine::Behaviour, public INetworkTransport 
 #undef ZOR_FAKE_SEND
 
   bool connected = false;
+  bool acceptConnections = true;  ///< what Connect makes of `connected`
   int connectCalls = 0;
   int disconnectCalls = 0;
   std::string lastMatchId;
   std::string lastPlayerId;
 
   // What was sent while connected, per message key.
-  std::vector<NetworkPlayerSnapshot> snapshots;      ///< "snapshot"
-  std::vector<NetworkPlayerSnapshot> botSnapshots;   ///< "bot_snapshot"
-  std::vector<NetworkFireEvent> fires;               ///< "fire"
-  std::vector<NetworkDamageEvent> damages;           ///< "damage"
-  std::vector<NetworkThrowableEvent> throwables;     ///< "throwable"
+  std::vector<NetworkPlayerSnapshot> snapshots;            ///< "snapshot"
+  std::vector<NetworkPlayerSnapshot> botSnapshots;         ///< "bot_snapshot"
+  std::vector<NetworkFireEvent> fires;                     ///< "fire"
+  std::vector<NetworkDamageEvent> damages;                 ///< "damage"
+  std::vector<NetworkThrowableEvent> throwables;           ///< "throwable"
   std::vector<NetworkThrowableDetonateEvent> detonations;  ///< "throwable_detonate"
-  std::vector<NetworkDamageEvent> botDamages;        ///< "bot_damage"
-  std::vector<NetworkZoneProbe> zoneProbes;          ///< "zone_probe"
-  std::vector<NetworkVehicleSnapshot> vehicles;      ///< "vehicle"
-  std::vector<NetworkSeatEvent> seats;               ///< "seat"
-  std::vector<NetworkLootClaimEvent> lootClaims;     ///< "loot_claim"
-  std::vector<NetworkLootDropEvent> lootDrops;       ///< "loot_drop"
-  std::vector<NetworkAppearanceEvent> appearances;   ///< "appearance"
+  std::vector<NetworkDamageEvent> botDamages;              ///< "bot_damage"
+  std::vector<NetworkZoneProbe> zoneProbes;                ///< "zone_probe"
+  std::vector<NetworkVehicleSnapshot> vehicles;            ///< "vehicle"
+  std::vector<NetworkSeatEvent> seats;                     ///< "seat"
+  std::vector<NetworkLootClaimEvent> lootClaims;           ///< "loot_claim"
+  std::vector<NetworkLootDropEvent> lootDrops;             ///< "loot_drop"
+  std::vector<NetworkAppearanceEvent> appearances;         ///< "appearance"
 
   ZOR_FIELDS()
 };
+
+/// A seat event of `player` for `vehicle`.
+inline NetworkSeatEvent MakeSeatEvent(std::string_view player, std::string_view vehicle, bool seated, bool accepted) {
+  NetworkSeatEvent seat;
+  seat.playerId = std::string(player);
+  seat.vehicleId = std::string(vehicle);
+  seat.seated = seated;
+  seat.accepted = accepted;
+  return seat;
+}
 
 }  // namespace Zor::Networking::testing

@@ -12,12 +12,15 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <sstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zor::Backend::Service::Testing {
@@ -26,6 +29,19 @@ struct HttpReply {
     int status = 0;
     nlohmann::json body;
     std::string raw;
+    HttpClient::Headers headers;
+    // The first header of that name (ignoring case), or empty.
+    std::string Header(std::string_view name) const
+    {
+        for (const auto& [field, value] : headers) {
+            if (std::equal(field.begin(), field.end(), name.begin(), name.end(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                })) {
+                return value;
+            }
+        }
+        return {};
+    }
 };
 
 struct TestPlayer {
@@ -83,10 +99,10 @@ public:
     }
     HttpReply Delete(const std::string& path, const std::string& token = {}) { return Send("DELETE", path, "{}", token); }
 
+    // A game-API request: `path` below "/api/v1", any method.
     HttpReply Send(const std::string& method, const std::string& path, const std::string& body,
                    const std::string& token)
     {
-        HttpClient client("127.0.0.1", host_->Port());
         HttpClient::Headers headers;
         if (!token.empty()) {
             headers.emplace_back("Authorization", "Bearer " + token);
@@ -94,9 +110,38 @@ public:
         if (method != "GET") {
             headers.emplace_back("Content-Type", "application/json");
         }
-        const std::string url = HttpClient::EncodeTarget(std::string(GameApi::kBasePath) + path);
-        const HttpClient::Reply result = client.Request(method == "GET" || method == "DELETE" ? method : "POST", url,
-                                                        method == "GET" ? std::string() : body, headers);
+        return SendTo(method, std::string(GameApi::kBasePath) + path, method == "GET" ? std::string() : body,
+                      headers);
+    }
+
+    // A hosted-mode request: `target` is the path and query ("/rest/v1/squads?id=eq.1"); "apikey" carries `key`
+    // unless it is empty, "Authorization" the bearer token and "Prefer" `prefer` when given.
+    HttpReply Hosted(const std::string& method, const std::string& target, const std::string& body = {},
+                     const std::string& token = {}, const std::string& prefer = {},
+                     const std::string& key = kPublishableKey)
+    {
+        HttpClient::Headers headers;
+        if (!key.empty()) {
+            headers.emplace_back("apikey", key);
+        }
+        if (!token.empty()) {
+            headers.emplace_back("Authorization", "Bearer " + token);
+        }
+        if (!prefer.empty()) {
+            headers.emplace_back("Prefer", prefer);
+        }
+        if (!body.empty()) {
+            headers.emplace_back("Content-Type", "application/json");
+        }
+        return SendTo(method, target, body, headers);
+    }
+
+    // Any request to the server, with exactly these headers (and Host, Content-Length).
+    HttpReply SendTo(const std::string& method, const std::string& target, const std::string& body,
+                     const HttpClient::Headers& headers)
+    {
+        HttpClient client("127.0.0.1", host_->Port());
+        const HttpClient::Reply result = client.Request(method, HttpClient::EncodeTarget(target), body, headers);
         HttpReply reply;
         if (result.status == 0) {
             return reply;
@@ -104,8 +149,18 @@ public:
         reply.status = result.status;
         reply.raw = result.body;
         reply.body = nlohmann::json::parse(result.body, nullptr, false);
+        reply.headers = result.headers;
         return reply;
     }
+
+    // Settings with the hosted mode on at a low password cost (fast sign-ups), over `settings`.
+    static ServiceSettings WithHosted(ServiceSettings settings = {})
+    {
+        settings.hosted.enabled = true;
+        settings.hosted.passwordCostLog2 = 4;
+        return settings;
+    }
+    static constexpr const char* kPublishableKey = "zor-local-publishable-key";
 
     // Signs a new device in; `username` defaults to "QAM" + the device id's last 8 digits.
     TestPlayer NewPlayer(const std::string& username = {}, const std::string& displayName = "Player")

@@ -1,8 +1,11 @@
 #include "networking/relay/testing/RelayTestHarness.h"
 
-#include <boost/asio/post.hpp>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
 
-#include "engine/testing/LoopbackTls.h"
+#include "backend/service/RelayServer.h"
+#include "engine/testing/TempDir.h"
 
 namespace Zor::Networking::Relay::Testing {
 
@@ -15,44 +18,38 @@ Backend::Service::ServiceSettings MatchmakingFor(int roomSize) {
   return settings;
 }
 
+std::string WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  return path.string();
+}
+
 }  // namespace
 
 RelayTestHarness::RelayTestHarness(int roomSize, RelaySettings settings)
-    : api_(std::make_unique<Backend::Service::Testing::ApiTestHarness>(MatchmakingFor(roomSize))),
-      tls_(std::make_unique<boost::asio::ssl::context>(engine::testing::MakeServerTlsContext(certs_))) {
-  directory_ = std::make_unique<Backend::Service::RelayRoomDirectory>(api_->Host().Api());
-  relay_ = std::make_unique<MatchRelay>(*directory_, api_->clock, settings, [this](const std::string& line) {
-    std::lock_guard lock(logMutex_);
-    logs_.push_back(line);
-  });
-  work_ = std::make_unique<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>(
-      io_.get_executor());
-  RelayListener::Options options;
-  options.tls = tls_.get();
-  options.maxInboundBytes = settings.maxInboundBytes;
-  listener_ = std::make_unique<RelayListener>(
-      io_, *relay_, options, [this](std::function<void()> work) { boost::asio::post(pool_, std::move(work)); },
-      [this](const std::string& line) {
-        std::lock_guard lock(logMutex_);
-        logs_.push_back(line);
-      });
-  port_ = listener_->Start();
-  for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
+    : certDir_(engine::testing::MakeTempDir("zor-relay-test")) {
+  Backend::Service::ServerOptions server;
+  server.relayPort = 0;
+  server.relayTlsCertPath = WriteFile(certDir_ / "relay.pem", certs_.serverCertificatePem());
+  server.relayTlsKeyPath = WriteFile(certDir_ / "relay.key", certs_.serverKeyPem());
+  server.relay = settings;
+  api_ = std::make_unique<Backend::Service::Testing::ApiTestHarness>(MatchmakingFor(roomSize), server);
 }
 
 RelayTestHarness::~RelayTestHarness() {
-  listener_->Stop();
-  work_.reset();
-  io_.stop();
-  for (auto& t : threads_) t.join();
-  pool_.join();
-  listener_.reset();
-  relay_.reset();
+  api_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(certDir_, ignored);
 }
 
-std::string RelayTestHarness::RelayUrl() const { return "wss://127.0.0.1:" + std::to_string(port_) + "/ws"; }
+Backend::Service::RelayServer& RelayTestHarness::server() { return *api_->Host().Relay(); }
 
-std::string RelayTestHarness::RelayBaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+MatchRelay& RelayTestHarness::relay() { return server().Relay(); }
+
+std::string RelayTestHarness::RelayUrl() { return server().Url(); }
+
+std::string RelayTestHarness::RelayBaseUrl() { return "https://127.0.0.1:" + std::to_string(server().Port()) + "/"; }
 
 std::string RelayTestHarness::ApiOrigin() const { return "http://127.0.0.1:" + std::to_string(api_->Host().Port()); }
 
@@ -72,9 +69,6 @@ std::unique_ptr<RelayTestPeer> RelayTestHarness::Join(const TestPlayer& player, 
                                          player.token, CaFile());
 }
 
-std::vector<std::string> RelayTestHarness::RelayLogs() const {
-  std::lock_guard lock(logMutex_);
-  return logs_;
-}
+std::vector<std::string> RelayTestHarness::RelayLogs() const { return api_->Logs(); }
 
 }  // namespace Zor::Networking::Relay::Testing

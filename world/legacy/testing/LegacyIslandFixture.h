@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "world/LegacyWorldRoots.h"
 
 namespace Zor::World {
 class AirstripRoadLink;
@@ -31,13 +32,7 @@ class WhiteQuarryPrototype;
 namespace Zor::World::Testing {
 
 /// The legacy root names, in their usual order; each names one host of the fixture.
-inline constexpr std::array<std::string_view, 16> kLegacyRootNames = {
-    "OldCrown_Interiors",   "OldCrown_Doors",          "CopperPort_Prototype",
-    "Dryfield_Prototype",   "WhiteQuarry_Prototype",   "RedlineAirstrip_Prototype",
-    "Saltworks_Prototype",  "LanternCoast_Prototype",  "OldCrown_CopperPort_Road",
-    "Dryfield_Road_Links",  "WhiteQuarry_Road_Links",  "RedlineAirstrip_Road_Links",
-    "Saltworks_Road_Links", "LanternCoast_Road_Links", "CindrelIsland_Polish",
-    "CindrelRuntimeWorld"};
+inline constexpr const std::array<std::string_view, 16>& kLegacyRootNames = LegacyWorldRoots::Names;
 
 /// The resource paths of the three authored airstrip buildings.
 inline constexpr std::string_view kHangarModel = "Models/QAM/qam_hangar_mk1";

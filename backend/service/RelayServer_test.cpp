@@ -1,9 +1,11 @@
-#include "networking/relay/RelayListener.h"
+#include "backend/service/RelayServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -27,23 +29,27 @@
 #include "networking/NetworkThrowableDetonateEvent.h"
 #include "networking/NetworkWorldState.h"
 #include "networking/NetworkZoneProbe.h"
+#include "engine/testing/TempDir.h"
+#include "engine/testing/TestCertificates.h"
 #include "engine/testing/WallClockWait.h"
 #include "networking/relay/testing/RelayTestHarness.h"
 
-namespace Zor::Networking::Relay {
+namespace Zor::Backend::Service {
 namespace {
 
-using Testing::RelayMessageLog;
-using Testing::RelayTestHarness;
-using Testing::RelayTestPeer;
+using namespace Zor::Networking;
+using Relay::RelayRoom;
+using Relay::Testing::RelayMessageLog;
+using Relay::Testing::RelayTestHarness;
+using Relay::Testing::RelayTestPeer;
 using Peer = std::unique_ptr<RelayTestPeer>;
 
 using engine::testing::WaitOnWallClock;
 
-/// The game API and the relay over wss on one manual clock, with three guests matched into one room over HTTP.
-class RelayListenerTest : public ::testing::Test {
+/// The game API serving the relay over wss on one manual clock, with three guests matched into one room over HTTP.
+class RelayServerTest : public ::testing::Test {
  protected:
-  RelayListenerTest() : room(harness.MatchGuests(3)) {}
+  RelayServerTest() : room(harness.MatchGuests(3)) {}
 
   const std::string& Id(int i) const { return room.players[static_cast<std::size_t>(i)].userId; }
   Peer Join(int i) {
@@ -96,7 +102,7 @@ class RelayListenerTest : public ::testing::Test {
   std::set<std::string> silent_;
 };
 
-TEST_F(RelayListenerTest, UpgradesAreRefusedWithTheirStatusAndNoSocket) {
+TEST_F(RelayServerTest, UpgradesAreRefusedWithTheirStatusAndNoSocket) {
   ASSERT_FALSE(room.id.empty());
   const auto stranger = harness.api().NewPlayer();
   const auto trialRoom = harness.api().Post("/rooms", {{"ruleset", "combat_v1"}}, stranger.token);
@@ -126,7 +132,7 @@ TEST_F(RelayListenerTest, UpgradesAreRefusedWithTheirStatusAndNoSocket) {
   for (const auto& line : harness.RelayLogs()) EXPECT_EQ(line.find(room.players[0].token), std::string::npos);
 }
 
-TEST_F(RelayListenerTest, ThreePeersTradeRecordsByTheRelaysRules) {
+TEST_F(RelayServerTest, ThreePeersTradeRecordsByTheRelaysRules) {
   Peer a = Join(0), b = Join(1), c = Join(2);
   // Every member joined: the clock runs; the first to join is the bot authority.
   ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) {
@@ -192,7 +198,7 @@ TEST_F(RelayListenerTest, ThreePeersTradeRecordsByTheRelaysRules) {
   EXPECT_EQ(a->received().Records<NetworkMatchState>("match_state").back().totalCount, 3);
 }
 
-TEST_F(RelayListenerTest, BotsSeatsDropsAndAppearancesByTheRelaysRules) {
+TEST_F(RelayServerTest, BotsSeatsDropsAndAppearancesByTheRelaysRules) {
   Peer a = Join(0), b = Join(1), c = Join(2);  // a is the bot authority
   ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
 
@@ -250,7 +256,7 @@ TEST_F(RelayListenerTest, BotsSeatsDropsAndAppearancesByTheRelaysRules) {
   EXPECT_TRUE(again->received().Records<NetworkSeatEvent>("seat").at(0).seated);
 }
 
-TEST_F(RelayListenerTest, ZoneDamageIsTheClientZonesAndFragsFallOffWithRisingStamps) {
+TEST_F(RelayServerTest, ZoneDamageIsTheClientZonesAndFragsFallOffWithRisingStamps) {
   Peer a = Join(0), b = Join(1), c = Join(2);
   ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
   // Forty seconds into the match: the first phase's wait, one damage a second outside the circle.
@@ -288,7 +294,7 @@ TEST_F(RelayListenerTest, ZoneDamageIsTheClientZonesAndFragsFallOffWithRisingSta
   EXPECT_TRUE(b->received().Records<NetworkDamageEvent>("damage").empty());
 }
 
-TEST_F(RelayListenerTest, ARejoinerGetsTheReplayAndALostPlayerLeavesAfterTwentySeconds) {
+TEST_F(RelayServerTest, ARejoinerGetsTheReplayAndALostPlayerLeavesAfterTwentySeconds) {
   Peer a = Join(0), b = Join(1), c = Join(2);
   ASSERT_TRUE(c->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
   b->Send("seat", NetworkSeatEvent{Id(1), "car-1", true, false, 1.0});
@@ -321,7 +327,7 @@ TEST_F(RelayListenerTest, ARejoinerGetsTheReplayAndALostPlayerLeavesAfterTwentyS
   }));
 }
 
-TEST_F(RelayListenerTest, OversizedBinaryAndBadUtf8MessagesCloseAndADeadPeerIsDropped) {
+TEST_F(RelayServerTest, OversizedBinaryAndBadUtf8MessagesCloseAndADeadPeerIsDropped) {
   struct Case {
     std::string text;
     bool binary;
@@ -353,5 +359,93 @@ TEST_F(RelayListenerTest, OversizedBinaryAndBadUtf8MessagesCloseAndADeadPeerIsDr
   EXPECT_FALSE(Room()->HeardAtMs(Id(1)).has_value());
 }
 
+// ---- how zor-server serves the relay ----
+
+/// The test CA's server certificate and key as PEM files in a private folder.
+class CertificateFiles {
+ public:
+  CertificateFiles() : dir_(engine::testing::MakeTempDir("zor-relay-cert")) {
+    Write(cert(), certs_.serverCertificatePem());
+    Write(key(), certs_.serverKeyPem());
+  }
+  ~CertificateFiles() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string cert() const { return (dir_ / "server.pem").string(); }
+  std::string key() const { return (dir_ / "server.key").string(); }
+  const std::string& caFile() const { return certs_.caFile(); }
+
+ private:
+  static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  engine::testing::TestCertificates certs_;
+  std::filesystem::path dir_;
+};
+
+ServerOptions WithRelay() {
+  ServerOptions server;
+  server.relayPort = 0;
+  return server;
+}
+
+std::string RelaySetting(Testing::ApiTestHarness& api) {
+  const auto player = api.NewPlayer();
+  const auto reply = api.Get("/runtime/config/match_relay_ws_url", player.token);
+  return reply.status == 200 ? reply.body.value("value", "") : "status " + std::to_string(reply.status);
+}
+
+TEST(RelayServerSetupTest, AnUnsetRelaySettingNamesTheServedRelayAndASetOneIsKept) {
+  RelayTestHarness served(2);
+  const std::string url = served.RelayUrl();
+  EXPECT_EQ(url, "wss://127.0.0.1:" + std::to_string(served.server().Port()) + "/ws");
+  EXPECT_NE(served.server().Port(), served.api().Host().Port());
+  EXPECT_EQ(RelaySetting(served.api()), url);
+
+  ServiceSettings configured;
+  configured.runtime["match_relay_ws_url"] = "wss://relay.example.org/ws";
+  Testing::ApiTestHarness kept(configured, WithRelay());
+  EXPECT_EQ(RelaySetting(kept), "wss://relay.example.org/ws");
+
+  Testing::ApiTestHarness none;
+  EXPECT_EQ(none.Host().Relay(), nullptr);
+  EXPECT_EQ(RelaySetting(none), "status 404");
+}
+
+TEST(RelayServerSetupTest, TheRelayTakesTheApisCertificateByDefaultAndIsPlainWsWithoutOne) {
+  const CertificateFiles files;
+  ServerOptions secure = WithRelay();
+  secure.tlsCertPath = files.cert();
+  secure.tlsKeyPath = files.key();
+  Testing::ApiTestHarness https({}, secure);
+  RelayServer& wss = *https.Host().Relay();
+  EXPECT_TRUE(wss.Secure());
+  // The upgrade reaches the relay over TLS with the API's certificate (checked against the CA): no match id, 400.
+  RelayTestPeer overTls(wss.Url(), "", files.caFile());
+  EXPECT_EQ(overTls.status(), 400) << overTls.error();
+
+  Testing::ApiTestHarness http({}, WithRelay());
+  RelayServer& ws = *http.Host().Relay();
+  EXPECT_FALSE(ws.Secure());
+  EXPECT_EQ(ws.Url(), "ws://127.0.0.1:" + std::to_string(ws.Port()) + "/ws");
+  RelayTestPeer plain(ws.Url() + "?matchId=x", "");
+  EXPECT_EQ(plain.status(), 401) << plain.error();
+  // A plain request of the relay's path is told to upgrade; other paths are not the relay's.
+  Testing::HttpClient client("127.0.0.1", ws.Port());
+  EXPECT_EQ(client.Request("GET", "/ws?matchId=x").status, 400);
+  EXPECT_EQ(client.Request("GET", "/api/v1/runtime/config/match_relay_ws_url").status, 404);
+  for (const auto& line : http.Logs()) EXPECT_EQ(line.find("warning"), std::string::npos) << line;  // loopback
+}
+
+TEST(RelayServerSetupTest, StoppingTheServerEndsTheOpenRelayConnections) {
+  RelayTestHarness harness(2);
+  const auto room = harness.MatchGuests(2);
+  auto peer = harness.Join(room.players[0], room.id);
+  ASSERT_EQ(peer->status(), 101) << peer->error();
+  ASSERT_TRUE(peer->WaitFor([](const RelayMessageLog& log) { return log.Count() >= 2; }));
+  harness.api().Host().Stop();
+  peer->WaitClosed();
+  EXPECT_FALSE(peer->open());
+}
+
 }  // namespace
-}  // namespace Zor::Networking::Relay
+}  // namespace Zor::Backend::Service
