@@ -2,6 +2,7 @@
 
 #include "content/BotContent.h"
 #include "content/IslandNavMesh.h"
+#include "content/NetworkContent.h"
 #include "content/VoiceContent.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
@@ -158,6 +159,7 @@ void BuildMatchScene() {
   AddCameraAndLight();
   AddMatchWorld();
   AddIslandNavMesh();
+  AddMatchNetworkObjects();
   AddMatchStandIns();
   AddMatchHud();
   AddMatchNetworking();
