@@ -1,0 +1,63 @@
+#include "content/AuthoredBattlefieldContent.h"
+
+#include <gtest/gtest.h>
+
+#include "content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/os/Platform.h"
+#include "engine/testing/EngineTest.h"
+#include "player/authored/QamDriveableVehicleRuntime.h"
+#include "player/authored/QamVorudodoGameplayRuntime.h"
+
+namespace Zor::Content {
+namespace {
+
+class AuthoredBattlefieldContentTest : public engine::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RegisterAll();
+  }
+  void TearDown() override {
+    engine::Platform::SetCommandLine({"zor"});
+    EngineTest::TearDown();
+  }
+  BattleRoyale::QamVorudodoGameplayRuntime* Load() {
+    engine::SceneManager::LoadScene(kAuthoredBattlefieldScene);
+    Step();  // loads the scene
+    Step();  // its first frame
+    auto* player = engine::GameObject::Find("VorudodoPlayer");
+    return player ? player->GetComponent<BattleRoyale::QamVorudodoGameplayRuntime>() : nullptr;
+  }
+};
+
+TEST_F(AuthoredBattlefieldContentTest, ThePlayerBoardsFliesJumpsAndLandsUnderProtectionBesideTwoCars) {
+  engine::Platform::SetCommandLine({"zor"});
+  auto* runtime = Load();
+  ASSERT_NE(runtime, nullptr);
+  EXPECT_EQ(engine::FindObjectsOfType<BattleRoyale::QamDriveableVehicleRuntime>().size(), 2u);
+  EXPECT_TRUE(runtime->IsAboardDropPlane());
+  EXPECT_TRUE(log().Contains("QAM_DROP_BOARD plane=DropPlane"));
+  EXPECT_TRUE(log().Contains("QAM_DROP_ROUTE_STARTED"));
+  ASSERT_TRUE(RunUntil([&] { return runtime->IsSpawnProtected(); }, 60.0));
+  EXPECT_TRUE(log().Contains("QAM_DROP_JUMP pos="));
+  EXPECT_TRUE(log().Contains("QAM_LANDING_PROTECTION seconds=8.0"));
+  EXPECT_NEAR(runtime->transform()->position().y, 0.0f, 0.2f);
+  EXPECT_NE(runtime->Weapon(), nullptr);
+  EXPECT_GT(runtime->Weapon()->AmmoInMagazine(), 0);
+}
+
+TEST_F(AuthoredBattlefieldContentTest, WithSkipDropThePlayerStartsOnFoot) {
+  engine::Platform::SetCommandLine({"zor", "-skipDrop"});
+  auto* runtime = Load();
+  ASSERT_NE(runtime, nullptr);
+  RunFor(1.0);
+  EXPECT_FALSE(runtime->IsAboardDropPlane());
+  EXPECT_FALSE(runtime->IsParachuting());
+  EXPECT_TRUE(log().Contains("QAM_PREVIEW_SKIP_DROP pos="));
+  EXPECT_FALSE(log().Contains("QAM_DROP_ROUTE_STARTED"));
+  EXPECT_NEAR(runtime->transform()->position().y, 0.0f, 0.2f);
+}
+
+}  // namespace
+}  // namespace Zor::Content
