@@ -10,10 +10,16 @@
 #include "hud/HudCanvasBuilder.h"
 #include "match/DropPlaneController.h"
 #include "match/ParachuteController.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/TextMesh.h"
 #include "player/HitscanWeapon.h"
+#include "player/InventoryItem.h"
+#include "player/LootPickup.h"
 #include "player/PlayerInventory.h"
 #include "player/PlayerVitals.h"
 #include "player/StockWeaponConfigs.h"
+#include "player/authored/QamCombatTargetRuntime.h"
+#include "player/authored/QamLootVisualRuntime.h"
 #include "player/authored/QamVorudodoGameplayRuntime.h"
 #include "world/StarterVehicleDistribution.h"
 
@@ -45,6 +51,40 @@ engine::Text* AddLabel(engine::Transform* canvas, const char* name, const Vector
                                                          engine::Color(1.0f, 1.0f, 1.0f, 1.0f));
   Hud::HudCanvasBuilder::Place(text->rectTransform(), anchor, anchor, Vector2(520.0f, 48.0f));
   return text;
+}
+
+// A training dummy: vitals, a 0.8 x 1.8 x 0.5 m box and a world-space label above it.
+void AddTargetDummy(const char* name, const Vector3& feet) {
+  auto* dummy = engine::GameObject::Create(name);
+  dummy->transform()->SetPosition(feet);
+  auto vitals = dummy->AddComponent<Player::PlayerVitals>();
+  auto box = dummy->AddComponent<engine::BoxCollider>();
+  box->SetSize(Vector3(0.8f, 1.8f, 0.5f));
+  box->SetCenter(Vector3(0.0f, 0.9f, 0.0f));
+  auto* labelObject = engine::GameObject::Create("HealthLabel", dummy->transform());
+  labelObject->transform()->SetLocalPosition(Vector3(0.0f, 2.2f, 0.0f));
+  auto label = labelObject->AddComponent<engine::TextMesh>();
+  dummy->AddComponent<BattleRoyale::QamCombatTargetRuntime>()->Configure(vitals.get(), box.get(), label.get());
+}
+
+// An ammunition pickup taken on touch; its model spins and bobs.
+void AddAmmoPickup(const Vector3& position) {
+  auto item = std::make_shared<Inventory::InventoryItem>();
+  item->itemId = "ammo_556";
+  item->displayName = "Rifle Ammo";
+  item->type = Inventory::InventoryItemType::Ammo;
+  item->ammoAmount = 30;
+  auto* pickup = engine::GameObject::Create("AmmoPickup");
+  pickup->transform()->SetPosition(position);
+  auto trigger = pickup->AddComponent<engine::BoxCollider>();
+  trigger->SetSize(Vector3(1.2f, 1.2f, 1.2f));
+  pickup->AddComponent<Inventory::LootPickup>()->Configure(item, "authored-ammo-1", true);
+  auto* model = engine::Primitive::Create(engine::PrimitiveType::Cube);
+  model->SetName("AmmoModel");
+  model->transform()->SetParent(pickup->transform(), false);
+  model->transform()->SetLocalScale(Vector3(0.4f, 0.25f, 0.3f));
+  if (auto* solid = model->GetComponent<engine::Collider>()) engine::DestroyImmediate(solid);
+  model->AddComponent<BattleRoyale::QamLootVisualRuntime>();
 }
 
 }  // namespace
@@ -85,6 +125,10 @@ void BuildAuthoredBattlefieldScene() {
   runtime->ConfigureCombatHud(AddLabel(canvas->transform(), "AmmoText", Vector2(0.85f, 0.08f), 26),
                               AddLabel(canvas->transform(), "CombatStatusText", Vector2(0.5f, 0.3f), 30));
   runtime->ConfigureHitMarker(AddLabel(canvas->transform(), "HitMarkerText", Vector2(0.5f, 0.5f), 32));
+
+  AddTargetDummy("TargetDummy_A", kLandingPoint + Vector3(-3.0f, 0.0f, 12.0f));
+  AddTargetDummy("TargetDummy_B", kLandingPoint + Vector3(3.0f, 0.0f, 14.0f));
+  AddAmmoPickup(kLandingPoint + Vector3(0.0f, 0.5f, 4.0f));
 
   // Two cars near the landing point.
   World::StarterVehicleDistribution::CreateVehicle(0, kLandingPoint + Vector3(6.0f, 0.0f, 4.0f), 0.0f);

@@ -6,7 +6,9 @@
 #include "engine/core/Engine.h"
 #include "engine/os/Platform.h"
 #include "engine/testing/EngineTest.h"
+#include "player/authored/QamCombatTargetRuntime.h"
 #include "player/authored/QamDriveableVehicleRuntime.h"
+#include "player/authored/QamLootVisualRuntime.h"
 #include "player/authored/QamVorudodoGameplayRuntime.h"
 
 namespace Zor::Content {
@@ -36,6 +38,8 @@ TEST_F(AuthoredBattlefieldContentTest, ThePlayerBoardsFliesJumpsAndLandsUnderPro
   auto* runtime = Load();
   ASSERT_NE(runtime, nullptr);
   EXPECT_EQ(engine::FindObjectsOfType<BattleRoyale::QamDriveableVehicleRuntime>().size(), 2u);
+  EXPECT_EQ(engine::FindObjectsOfType<BattleRoyale::QamCombatTargetRuntime>().size(), 2u);
+  EXPECT_EQ(engine::FindObjectsOfType<BattleRoyale::QamLootVisualRuntime>().size(), 1u);
   EXPECT_TRUE(runtime->IsAboardDropPlane());
   EXPECT_TRUE(log().Contains("QAM_DROP_BOARD plane=DropPlane"));
   EXPECT_TRUE(log().Contains("QAM_DROP_ROUTE_STARTED"));
