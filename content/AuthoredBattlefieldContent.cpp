@@ -2,16 +2,17 @@
 
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/PrimitiveType.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Primitive.h"
 #include "engine/render/TextAnchor.h"
+#include "engine/render/TextMesh.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "hud/HudCanvasBuilder.h"
 #include "match/DropPlaneController.h"
 #include "match/ParachuteController.h"
-#include "engine/physics/BoxCollider.h"
-#include "engine/render/TextMesh.h"
 #include "player/HitscanWeapon.h"
 #include "player/InventoryItem.h"
 #include "player/LootPickup.h"
@@ -20,6 +21,10 @@
 #include "player/StockWeaponConfigs.h"
 #include "player/authored/QamCombatTargetRuntime.h"
 #include "player/authored/QamLootVisualRuntime.h"
+#include "player/authored/QamMatchHudRuntime.h"
+#include "player/authored/QamMobileControlButton.h"
+#include "player/authored/QamMobileLookArea.h"
+#include "player/authored/QamVirtualJoystick.h"
 #include "player/authored/QamVorudodoGameplayRuntime.h"
 #include "world/StarterVehicleDistribution.h"
 
@@ -87,6 +92,50 @@ void AddAmmoPickup(const Vector3& position) {
   model->AddComponent<BattleRoyale::QamLootVisualRuntime>();
 }
 
+engine::Image* AddPanel(engine::Transform* canvas, const char* name, const Vector2& anchor, const Vector2& size,
+                        const engine::Color& color, bool takesTouches) {
+  engine::Image* image = Hud::HudCanvasBuilder::CreateImage(canvas, name, color, takesTouches);
+  Hud::HudCanvasBuilder::Place(image->rectTransform(), anchor, anchor, size);
+  return image;
+}
+
+// The match HUD, the look area, the joystick and the seven action buttons.
+void AddTouchControls(engine::Transform* canvas, BattleRoyale::QamVorudodoGameplayRuntime* runtime) {
+  using BattleRoyale::QamMobileControlAction;
+  const engine::Color shade(0.0f, 0.0f, 0.0f, 0.35f);
+  auto* look =
+      AddPanel(canvas, "LookArea", Vector2(0.75f, 0.5f), Vector2(960.0f, 1080.0f), engine::Color(0, 0, 0, 0), true);
+  look->gameObject()->AddComponent<BattleRoyale::QamMobileLookArea>()->Configure(runtime);
+  auto* stick = AddPanel(canvas, "Joystick", Vector2(0.14f, 0.22f), Vector2(260.0f, 260.0f), shade, true);
+  stick->gameObject()->AddComponent<BattleRoyale::QamVirtualJoystick>()->Configure(runtime);
+  struct ButtonSpec {
+    const char* name;
+    QamMobileControlAction action;
+    Vector2 anchor;
+  };
+  const ButtonSpec buttons[] = {
+      {"SprintButton", QamMobileControlAction::Sprint, {0.70f, 0.14f}},
+      {"AimButton", QamMobileControlAction::Aim, {0.80f, 0.40f}},
+      {"FireButton", QamMobileControlAction::Fire, {0.90f, 0.28f}},
+      {"CrouchButton", QamMobileControlAction::Crouch, {0.80f, 0.14f}},
+      {"JumpButton", QamMobileControlAction::Jump, {0.90f, 0.14f}},
+      {"ReloadButton", QamMobileControlAction::Reload, {0.70f, 0.28f}},
+      {"VehicleButton", QamMobileControlAction::Vehicle, {0.60f, 0.14f}},
+  };
+  for (const ButtonSpec& b : buttons) {
+    auto* image = AddPanel(canvas, b.name, b.anchor, Vector2(120.0f, 120.0f), shade, true);
+    image->gameObject()->AddComponent<BattleRoyale::QamMobileControlButton>()->Configure(runtime, b.action);
+  }
+  auto* hudObject = engine::GameObject::Create("QamMatchHud", canvas);
+  engine::Text* alive = AddLabel(canvas, "AliveText", Vector2(0.9f, 0.95f), 26);
+  engine::Text* zone = AddLabel(canvas, "ZoneText", Vector2(0.5f, 0.93f), 24);
+  engine::Text* health = AddLabel(canvas, "HealthText", Vector2(0.5f, 0.06f), 24);
+  engine::Image* bar = AddPanel(canvas, "HealthFill", Vector2(0.5f, 0.03f), Vector2(420.0f, 14.0f),
+                                engine::Color(0.3f, 0.9f, 0.4f, 1.0f), false);
+  hudObject->AddComponent<BattleRoyale::QamMatchHudRuntime>()->Configure(nullptr, nullptr, nullptr, alive, zone, health,
+                                                                         bar);
+}
+
 }  // namespace
 
 void BuildAuthoredBattlefieldScene() {
@@ -125,6 +174,7 @@ void BuildAuthoredBattlefieldScene() {
   runtime->ConfigureCombatHud(AddLabel(canvas->transform(), "AmmoText", Vector2(0.85f, 0.08f), 26),
                               AddLabel(canvas->transform(), "CombatStatusText", Vector2(0.5f, 0.3f), 30));
   runtime->ConfigureHitMarker(AddLabel(canvas->transform(), "HitMarkerText", Vector2(0.5f, 0.5f), 32));
+  AddTouchControls(canvas->transform(), runtime.get());
 
   AddTargetDummy("TargetDummy_A", kLandingPoint + Vector3(-3.0f, 0.0f, 12.0f));
   AddTargetDummy("TargetDummy_B", kLandingPoint + Vector3(3.0f, 0.0f, 14.0f));

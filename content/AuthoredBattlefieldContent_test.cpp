@@ -6,9 +6,11 @@
 #include "engine/core/Engine.h"
 #include "engine/os/Platform.h"
 #include "engine/testing/EngineTest.h"
+#include "engine/ui/Text.h"
 #include "player/authored/QamCombatTargetRuntime.h"
 #include "player/authored/QamDriveableVehicleRuntime.h"
 #include "player/authored/QamLootVisualRuntime.h"
+#include "player/authored/QamMobileControlButton.h"
 #include "player/authored/QamVorudodoGameplayRuntime.h"
 
 namespace Zor::Content {
@@ -40,6 +42,12 @@ TEST_F(AuthoredBattlefieldContentTest, ThePlayerBoardsFliesJumpsAndLandsUnderPro
   EXPECT_EQ(engine::FindObjectsOfType<BattleRoyale::QamDriveableVehicleRuntime>().size(), 2u);
   EXPECT_EQ(engine::FindObjectsOfType<BattleRoyale::QamCombatTargetRuntime>().size(), 2u);
   EXPECT_EQ(engine::FindObjectsOfType<BattleRoyale::QamLootVisualRuntime>().size(), 1u);
+  EXPECT_EQ(engine::FindObjectsOfType<BattleRoyale::QamMobileControlButton>().size(), 7u);
+  auto* alive = engine::GameObject::Find("AliveText");
+  ASSERT_NE(alive, nullptr);
+  EXPECT_EQ(alive->GetComponent<engine::Text>()->text(), "1  ALIVE");
+  EXPECT_EQ(engine::GameObject::Find("ZoneText")->GetComponent<engine::Text>()->text(), "ZONE");
+  EXPECT_EQ(engine::GameObject::Find("HealthText")->GetComponent<engine::Text>()->text(), "HP  100");
   EXPECT_TRUE(runtime->IsAboardDropPlane());
   EXPECT_TRUE(log().Contains("QAM_DROP_BOARD plane=DropPlane"));
   EXPECT_TRUE(log().Contains("QAM_DROP_ROUTE_STARTED"));
