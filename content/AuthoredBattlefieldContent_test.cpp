@@ -7,6 +7,7 @@
 #include "engine/os/Platform.h"
 #include "engine/testing/EngineTest.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UITestDriver.h"
 #include "player/authored/QamCombatTargetRuntime.h"
 #include "player/authored/QamDriveableVehicleRuntime.h"
 #include "player/authored/QamLootVisualRuntime.h"
@@ -69,6 +70,37 @@ TEST_F(AuthoredBattlefieldContentTest, WithSkipDropThePlayerStartsOnFoot) {
   EXPECT_TRUE(log().Contains("QAM_PREVIEW_SKIP_DROP pos="));
   EXPECT_FALSE(log().Contains("QAM_DROP_ROUTE_STARTED"));
   EXPECT_NEAR(runtime->transform()->position().y, 0.0f, 0.2f);
+}
+
+TEST_F(AuthoredBattlefieldContentTest, TheSceneTouchControlsReachTheController) {
+  engine::Platform::SetCommandLine({"zor"});
+  auto* runtime = Load();
+  ASSERT_NE(runtime, nullptr);
+  ASSERT_TRUE(runtime->IsAboardDropPlane());
+  // Aboard, the car button says to land first.
+  ASSERT_TRUE(engine::testing::UITestDriver::Tap("VehicleButton"));
+  EXPECT_EQ(engine::testing::UITestDriver::VisibleText("CombatStatusText").value_or(""), "LAND FIRST");
+  // The jump button leaves the plane.
+  ASSERT_TRUE(engine::testing::UITestDriver::Tap("JumpButton"));
+  EXPECT_FALSE(runtime->IsAboardDropPlane());
+  EXPECT_TRUE(runtime->IsParachuting());
+  ASSERT_TRUE(RunUntil([&] { return !runtime->IsParachuting(); }, 60.0));
+  // On foot: a joystick drag upward presses forward, its release lets go.
+  const auto stick = engine::testing::UITestDriver::ScreenCenter("Joystick");
+  ASSERT_TRUE(stick.has_value());
+  log().Clear();
+  engine::testing::UITestDriver::Press(*stick);
+  engine::testing::UITestDriver::MoveTo(*stick + engine::Vector2(0.0f, 200.0f));
+  EXPECT_TRUE(log().Contains("QAM_MOBILE_MOVE direction=0 pressed=True"));
+  engine::testing::UITestDriver::Release();
+  EXPECT_TRUE(log().Contains("QAM_MOBILE_MOVE direction=0 pressed=False"));
+  // A look drag turns the camera's heading.
+  const float yaw = runtime->Yaw();
+  const auto lookCenter = engine::testing::UITestDriver::ScreenCenter("LookArea");
+  ASSERT_TRUE(lookCenter.has_value());
+  engine::testing::UITestDriver::Drag(*lookCenter, *lookCenter + engine::Vector2(100.0f, 0.0f));
+  Step();
+  EXPECT_GT(runtime->Yaw(), yaw + 1.0f);
 }
 
 }  // namespace
