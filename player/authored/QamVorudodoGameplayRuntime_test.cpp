@@ -611,6 +611,28 @@ TEST_F(QamVorudodoGameplayRuntimeTest, AShotKicksTheCameraWithDefaultsAndThePitc
   EXPECT_FLOAT_EQ(runtime->Pitch(), -24.0f);
 }
 
+TEST_F(QamVorudodoGameplayRuntimeTest, AShotFlashesTheMuzzleLightBrieflyAndBCyclesTheFireMode) {
+  MakePlayer();
+  AddRifle(true);
+  auto* flashObject = engine::GameObject::Create("Flash", player->transform());
+  auto* flash = flashObject->AddComponent<engine::ParticleSystem>().get();
+  auto* light = flashObject->AddComponent<engine::Light>().get();
+  runtime->ConfigureCombat(rifle, inventory, config, nullptr, flash, light);
+  light->SetEnabled(false);
+  Step();
+  rifle->ShotFired.Raise(Vector3::zero(), Vector3::forward());
+  EXPECT_TRUE(light->enabled());
+  EXPECT_TRUE(flash->isPlaying());
+  RunFor(0.1);
+  EXPECT_FALSE(light->enabled());  // 0.055 s, switched off by an on-foot frame
+
+  const Combat::WeaponFireMode mode = rifle->FireMode();
+  Tap(KeyCode::B);
+  ASSERT_NE(rifle->FireMode(), mode);
+  const char* names[] = {"SEMI", "BURST", "AUTO"};
+  EXPECT_EQ(status->text(), std::string("FIRE MODE  ") + names[static_cast<int>(rifle->FireMode())]);
+}
+
 // ---- camera ----
 
 TEST_F(QamVorudodoGameplayRuntimeTest, TheOnFootCameraSettlesBehindAndAimingMovesItCloser) {
