@@ -1,5 +1,6 @@
 #include "content/Scenes.h"
 
+#include "content/AuthoredBattlefieldContent.h"
 #include "content/BotContent.h"
 #include "content/IslandNavMesh.h"
 #include "content/NetworkContent.h"
@@ -170,6 +171,7 @@ void RegisterScenes() {
   engine::SceneManager::RegisterScene("Lobby", [] { AddCameraAndLight(); });
   engine::SceneManager::RegisterScene("Match", [] { BuildMatchScene(); });
   engine::SceneManager::RegisterScene("AuthorityTrial", [] { AddCameraAndLight(); });
+  engine::SceneManager::RegisterScene(kAuthoredBattlefieldScene, [] { BuildAuthoredBattlefieldScene(); });
 }
 
 }  // namespace Zor::Content
