@@ -10,10 +10,8 @@
 #include "networking/NetworkDamageSanitizer.h"
 #include "networking/NetworkFireDamageValidator.h"
 #include "networking/NetworkPositionHistory.h"
+#include "player/PlayerVitals.h"
 
-namespace Zor::Player {
-class PlayerVitals;
-}
 
 namespace Zor::Networking {
 

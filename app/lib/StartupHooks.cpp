@@ -30,6 +30,7 @@
 #include "match/StarterWorldGameplayInstaller.h"
 #include "networking/AuthoritativeWorldClockInstaller.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
+#include "networking/NetworkCombatRuntimeInstaller.h"
 #include "networking/NetworkMatchStateInstaller.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
@@ -105,6 +106,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"AuthoritativeWorldClockInstaller.Install", &Zor::Networking::AuthoritativeWorldClockInstaller::Install},
       {"NetworkMatchStateInstaller.InstallAfterSceneLoad",
        &Zor::Networking::NetworkMatchStateInstaller::InstallAfterSceneLoad},
+      // Match networking: shots and hits of the local player, and the checks on incoming damage.
+      {"NetworkCombatRuntimeInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkCombatRuntimeInstaller::InstallAfterSceneLoad},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
       // Localization: the language button moves into the lobby's safe root when starting in the lobby.
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
