@@ -31,6 +31,7 @@
 #include "networking/AuthoritativeWorldClockInstaller.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
 #include "networking/NetworkCombatRuntimeInstaller.h"
+#include "networking/NetworkEliminationInstaller.h"
 #include "networking/NetworkMatchStateInstaller.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
@@ -109,6 +110,8 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Match networking: shots and hits of the local player, and the checks on incoming damage.
       {"NetworkCombatRuntimeInstaller.InstallAfterSceneLoad",
        &Zor::Networking::NetworkCombatRuntimeInstaller::InstallAfterSceneLoad},
+      {"NetworkEliminationInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkEliminationInstaller::InstallAfterSceneLoad},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
       // Localization: the language button moves into the lobby's safe root when starting in the lobby.
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
