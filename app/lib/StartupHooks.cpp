@@ -30,6 +30,7 @@
 #include "match/StarterWorldGameplayInstaller.h"
 #include "networking/AuthoritativeWorldClockInstaller.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
+#include "networking/NetworkBotSnapshotPublisherInstaller.h"
 #include "networking/NetworkCombatRuntimeInstaller.h"
 #include "networking/NetworkEliminationInstaller.h"
 #include "networking/NetworkMatchStateInstaller.h"
@@ -112,6 +113,8 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
        &Zor::Networking::NetworkCombatRuntimeInstaller::InstallAfterSceneLoad},
       {"NetworkEliminationInstaller.InstallAfterSceneLoad",
        &Zor::Networking::NetworkEliminationInstaller::InstallAfterSceneLoad},
+      {"NetworkBotSnapshotPublisherInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkBotSnapshotPublisherInstaller::InstallAfterSceneLoad},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
       // Localization: the language button moves into the lobby's safe root when starting in the lobby.
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
