@@ -29,6 +29,7 @@
 #include "match/SafeZoneController.h"
 #include "match/SafeZonePlan.h"
 #include "networking/AuthoritativeWorldClockSync.h"
+#include "networking/NetworkThrowableRuntime.h"
 #include "networking/NetworkWorldStateCache.h"
 
 namespace Zor::Content {
@@ -121,7 +122,9 @@ TEST_F(ScenesTest, TheMatchCarriesTheWorldClockWhichAnOfflineMatchLeavesWithoutA
   Networking::NetworkWorldStateCache::Set(cached);
   BootMatch();
   ExpectOneOn<Networking::AuthoritativeWorldClockSync>("AuthoritativeWorldClockSync");
+  ExpectOneOn<Networking::NetworkThrowableRuntime>("QAM_NetworkThrowableRuntime");
   RunFor(1.0);
+  EXPECT_FALSE(engine::FindObjectOfType<Networking::NetworkThrowableRuntime>()->IsTransportBound());
   EXPECT_FALSE(engine::FindObjectOfType<Networking::AuthoritativeWorldClockSync>()->HasClock());
   EXPECT_FALSE(engine::FindObjectOfType<BattleRoyale::SafeZoneController>()->UsesAuthoritativeClock());
 }

@@ -34,6 +34,7 @@
 #include "networking/NetworkCombatRuntimeInstaller.h"
 #include "networking/NetworkEliminationInstaller.h"
 #include "networking/NetworkMatchStateInstaller.h"
+#include "networking/NetworkThrowableRuntime.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
@@ -115,6 +116,7 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
        &Zor::Networking::NetworkEliminationInstaller::InstallAfterSceneLoad},
       {"NetworkBotSnapshotPublisherInstaller.InstallAfterSceneLoad",
        &Zor::Networking::NetworkBotSnapshotPublisherInstaller::InstallAfterSceneLoad},
+      {"NetworkThrowableRuntime.Install", &Zor::Networking::NetworkThrowableRuntime::Install},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
       // Localization: the language button moves into the lobby's safe root when starting in the lobby.
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
