@@ -13,7 +13,9 @@
 #include "engine/core/Resources.h"
 #include "engine/testing/EngineTest.h"
 #include "match/MatchParticipant.h"
+#include "networking/CloudflareWebSocketTransport.h"
 #include "networking/testing/FakeNetworkTransport.h"
+#include "networking/wire/NetworkWireCodec.h"
 
 namespace Zor::BattleRoyale {
 namespace {
@@ -127,6 +129,20 @@ TEST_F(MatchPopulationBootstrapTest, OfflineTheInstallerAddsNothingAndAnAuthored
   engine::GameObject::Create("Boot")->AddComponent<MatchPopulationBootstrap>();
   Step();
   EXPECT_EQ(spawner->SpawnedCount(), 4);
+}
+
+TEST_F(MatchPopulationBootstrapTest, AnAuthorityHeardBeforeSubscribingIsTakenFromTheRelayTransport) {
+  GoOnline(2);
+  MakeLocalPlayer({});
+  auto* websocket = engine::GameObject::Create("CloudflareMatchTransport")
+                        ->AddComponent<Networking::CloudflareWebSocketTransport>()
+                        .get();
+  Networking::NetworkBotAuthorityEvent authority;
+  authority.playerId = "user-1";
+  websocket->Dispatch(Networking::NetworkWireCodec::EncodeMessage("bot_authority", authority));
+  ASSERT_TRUE(MatchPopulationBootstrap::EnsureInstalled());
+  RunFor(0.5);
+  EXPECT_EQ(Spawner()->SpawnedCount(), 30);
 }
 
 }  // namespace

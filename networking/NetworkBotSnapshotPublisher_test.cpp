@@ -11,7 +11,9 @@
 #include "engine/core/Engine.h"
 #include "engine/testing/EngineTest.h"
 #include "match/MatchParticipant.h"
+#include "networking/CloudflareWebSocketTransport.h"
 #include "networking/NetworkBotSnapshotPublisherInstaller.h"
+#include "networking/wire/NetworkWireCodec.h"
 #include "networking/testing/FakeNetworkTransport.h"
 #include "player/PlayerVitals.h"
 
@@ -169,6 +171,20 @@ TEST_F(NetworkBotSnapshotPublisherTest, ABotsHitIsSentClampedAndTheAuthoritysOwn
   NameAuthority("user-2");
   combat->NetworkPlayerHit.Raise(combat, "user-2", 20.0f, {9, 1, 0});
   EXPECT_EQ(relay->botDamages.size(), 3u) << "detached on losing authority";
+}
+
+TEST_F(NetworkBotSnapshotPublisherTest, AnAuthorityHeardBeforeBindingIsTakenFromTheRelayTransport) {
+  engine::Destroy(relay->gameObject());
+  Step();
+  auto* websocket =
+      engine::GameObject::Create("CloudflareMatchTransport")->AddComponent<CloudflareWebSocketTransport>().get();
+  NetworkBotAuthorityEvent authority;
+  authority.playerId = "user-1";
+  websocket->Dispatch(NetworkWireCodec::EncodeMessage("bot_authority", authority));
+  MakeBot();
+  auto* publisher = MakePublisher();
+  EXPECT_TRUE(publisher->IsAuthority());
+  EXPECT_EQ(publisher->Bots().size(), 1u) << "the list is refreshed at once";
 }
 
 }  // namespace
