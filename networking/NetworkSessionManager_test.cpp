@@ -25,6 +25,7 @@
 #include "engine/net/TrustStore.h"
 #include "networking/AuthoritativeWorldClockSync.h"
 #include "networking/CloudflareWebSocketTransport.h"
+#include "networking/NetworkDamageReceiver.h"
 #include "networking/NetworkMatchStateBridge.h"
 #include "networking/NetworkWorldState.h"
 #include "networking/relay/RelaySettings.h"
@@ -872,6 +873,55 @@ TEST_F(SessionOnTheRelayTest, TheRelaysClockRunsTheCountdownAndItsMatchStateEnds
   Frames(2.0);
   EXPECT_TRUE(manager->MatchEnded());
   EXPECT_EQ(manager->AuthoritativeWinnerId(), room.players[0].userId);
+}
+
+TEST_F(SessionOnTheRelayTest, APeersHitCountsOnlyAfterItsShotAndSpoofedDamageNeverArrives) {
+  auto* vitals = local->GetComponent<Player::PlayerVitals>();
+  auto* receiver = local->gameObject()->AddComponent<NetworkDamageReceiver>().get();
+  Frames(0.2);
+  ASSERT_TRUE(receiver->IsSubscribed());
+  const float full = vitals->Health();
+  const engine::Vector3 target = local->position();
+  auto damage = [&](const char* attacker, float amount, const char* sourceType = "", const char* sourceId = "") {
+    NetworkDamageEvent d;
+    d.attackerId = attacker;
+    d.targetId = room.players[0].userId;
+    d.damage = amount;
+    d.hitPoint = target;
+    d.sourceType = sourceType;
+    d.sourceId = sourceId;
+    d.timestamp = static_cast<double>(NowMs()) / 1000.0;
+    return d;
+  };
+  const std::string shooter = PeerId(0);
+
+  // Damage without a shot is refused by the client.
+  peers[0]->Send("damage", damage(shooter.c_str(), 30));
+  Frames(0.2);
+  EXPECT_FLOAT_EQ(vitals->Health(), full);
+  EXPECT_TRUE(log().Contains("ZOR Network: rejected damage from " + shooter + " (missing_fire)"));
+
+  // A shot at the client, then its hit: applied once.
+  NetworkFireEvent fire;
+  fire.playerId = shooter;
+  fire.origin = WalkAt(0, static_cast<double>(NowMs()));
+  fire.direction = (target - fire.origin).normalized();
+  fire.timestamp = static_cast<double>(NowMs()) / 1000.0;
+  peers[0]->Send("fire", fire);
+  Frames(0.05);
+  peers[0]->Send("damage", damage(shooter.c_str(), 30));
+  Frames(0.2);
+  EXPECT_FLOAT_EQ(vitals->Health(), full - 30);
+
+  // Spoofs: another's id, the zone, a grenade, a bot: the relay stops each before the client.
+  log().Clear();
+  peers[0]->Send("damage", damage(PeerId(1).c_str(), 30));
+  peers[0]->Send("damage", damage("zone", 30));
+  peers[0]->Send("damage", damage(shooter.c_str(), 30, "frag", "throw:x:1"));
+  peers[0]->Send("bot_damage", damage("bot:001", 30));
+  Frames(0.3);
+  EXPECT_FLOAT_EQ(vitals->Health(), full - 30);
+  EXPECT_EQ(receiver->Sanitizer().AcceptedCount(), 2) << "nothing more reached the client";
 }
 
 TEST_F(SessionOnTheRelayTest, AConnectionTheRelayDropsIsRecoveredAtOnceWithTheStateReplayed) {
