@@ -13,6 +13,7 @@
 
 #include "backend/MatchRoomState.h"
 #include "backend/SupabaseSession.h"
+#include "bots/BotCombat.h"
 #include "bots/BotSpawner.h"
 #include "bots/testing/BotFixtures.h"
 #include "engine/core/Engine.h"
@@ -25,6 +26,7 @@
 #include "engine/net/TrustStore.h"
 #include "networking/AuthoritativeWorldClockSync.h"
 #include "networking/CloudflareWebSocketTransport.h"
+#include "networking/NetworkBotSnapshotPublisher.h"
 #include "networking/NetworkDamageReceiver.h"
 #include "networking/NetworkMatchStateBridge.h"
 #include "networking/NetworkWorldState.h"
@@ -922,6 +924,50 @@ TEST_F(SessionOnTheRelayTest, APeersHitCountsOnlyAfterItsShotAndSpoofedDamageNev
   Frames(0.3);
   EXPECT_FLOAT_EQ(vitals->Health(), full - 30);
   EXPECT_EQ(receiver->Sanitizer().AcceptedCount(), 2) << "nothing more reached the client";
+}
+
+TEST_F(SessionOnTheRelayTest, TheFirstClientIsBotAuthorityItsBotsReachThePeersAndTheirHitsCountOnce) {
+  engine::GameObject* botObject = engine::GameObject::Create("Bot 1");
+  botObject->transform()->SetPosition({5.0f, 0.5f, 0.0f});
+  auto* botVitals = botObject->AddComponent<Player::PlayerVitals>().get();
+  botObject->AddComponent<BattleRoyale::MatchParticipant>()->isBot = true;
+  auto* combat = botObject->AddComponent<Bots::BotCombat>().get();
+  auto* publisher = engine::GameObject::Create(NetworkBotSnapshotPublisher::kObjectName)
+                        ->AddComponent<NetworkBotSnapshotPublisher>()
+                        .get();
+  Frames(1.0);
+  ASSERT_TRUE(publisher->IsAuthority()) << "the first to join is the bot authority";
+  int botSnapshots = 0;
+  for (const NetworkPlayerSnapshot& s : peers[1]->received().Snapshots()) botSnapshots += s.playerId == "bot:001";
+  EXPECT_NEAR(botSnapshots, 10, 3) << "about ten a second reach every peer";
+
+  // A peer's hit on the bot reaches the authority and lowers the bot by at most 35.
+  NetworkDamageEvent onBot;
+  onBot.attackerId = PeerId(0);
+  onBot.targetId = "bot:001";
+  onBot.damage = 100.0f;
+  onBot.hitPoint = {5.0f, 1.0f, 0.0f};
+  onBot.timestamp = static_cast<double>(NowMs()) / 1000.0;
+  const float botFull = botVitals->Health();
+  peers[0]->Send("damage", onBot);
+  Frames(0.2);
+  EXPECT_FLOAT_EQ(botVitals->Health(), botFull - 35.0f);
+
+  // The bot's hits: on a peer it arrives there as damage; on this client's player it costs health once.
+  auto* vitals = local->GetComponent<Player::PlayerVitals>();
+  const float full = vitals->Health();
+  combat->NetworkPlayerHit.Raise(combat, PeerId(1), 20.0f, WalkAt(1, static_cast<double>(NowMs())));
+  combat->NetworkPlayerHit.Raise(combat, room.players[0].userId, 20.0f, local->position());
+  Frames(0.3);
+  EXPECT_FLOAT_EQ(vitals->Health(), full - 20.0f);
+  ASSERT_TRUE(peers[1]->WaitFor([](const Relay::Testing::RelayMessageLog& log) {
+    for (const auto& d : log.Records<NetworkDamageEvent>("damage"))
+      if (d.attackerId == "bot:001") return true;
+    return false;
+  }));
+  const auto onPeer = peers[1]->received().Records<NetworkDamageEvent>("damage");
+  EXPECT_EQ(onPeer.back().targetId, PeerId(1));
+  EXPECT_FLOAT_EQ(onPeer.back().damage, 20.0f);
 }
 
 TEST_F(SessionOnTheRelayTest, AConnectionTheRelayDropsIsRecoveredAtOnceWithTheStateReplayed) {
