@@ -28,6 +28,7 @@
 #include "networking/CloudflareWebSocketTransport.h"
 #include "networking/NetworkBotSnapshotPublisher.h"
 #include "networking/NetworkDamageReceiver.h"
+#include "networking/NetworkThrowableRuntime.h"
 #include "networking/NetworkMatchStateBridge.h"
 #include "networking/NetworkWorldState.h"
 #include "networking/relay/RelaySettings.h"
@@ -44,6 +45,8 @@
 #include "engine/os/Environment.h"
 #include "player/PlayerKnockState.h"
 #include "player/PlayerVitals.h"
+#include "player/ThrowableController.h"
+#include "player/ThrowableProjectile.h"
 
 namespace Zor::Networking {
 namespace {
@@ -968,6 +971,59 @@ TEST_F(SessionOnTheRelayTest, TheFirstClientIsBotAuthorityItsBotsReachThePeersAn
   const auto onPeer = peers[1]->received().Records<NetworkDamageEvent>("damage");
   EXPECT_EQ(onPeer.back().targetId, PeerId(1));
   EXPECT_FLOAT_EQ(onPeer.back().damage, 20.0f);
+}
+
+TEST_F(SessionOnTheRelayTest, GrenadesFlyAndBurstOnEveryClientAndTheRelaysFragDamagePassesTheChecks) {
+  auto* vitals = local->GetComponent<Player::PlayerVitals>();
+  local->gameObject()->AddComponent<NetworkDamageReceiver>();
+  auto* controller = local->gameObject()->AddComponent<Combat::ThrowableController>().get();
+  auto* runtime = engine::GameObject::Create(NetworkThrowableRuntime::kObjectName)
+                      ->AddComponent<NetworkThrowableRuntime>()
+                      .get();
+  Frames(0.5);
+  ASSERT_TRUE(runtime->IsTransportBound());
+
+  // The client's throw and its detonation reach the peers under one id.
+  auto* grenade = Combat::ThrowableProjectile::Spawn(Combat::ThrowableKind::Smoke, {0, 1.5f, 0},
+                                                     engine::Quaternion::identity(), {0, 4, 8}, 2.0f,
+                                                     local->gameObject());
+  controller->ProjectileThrown.Raise(grenade, Combat::ThrowableKind::Smoke, engine::Vector3{0, 1.5f, 0},
+                                     engine::Vector3{0, 4, 8}, 2.0f);
+  grenade->Detonate();
+  ASSERT_TRUE(peers[1]->WaitFor([](const Relay::Testing::RelayMessageLog& log) {
+    return !log.Records<NetworkThrowableDetonateEvent>("throwable_detonate").empty();
+  }));
+  const auto thrown = peers[1]->received().Records<NetworkThrowableEvent>("throwable");
+  ASSERT_EQ(thrown.size(), 1u);
+  EXPECT_EQ(peers[1]->received().Records<NetworkThrowableDetonateEvent>("throwable_detonate")[0].throwableId,
+            thrown[0].throwableId);
+
+  // A peer's frag plays as a replica, bursts at the peer's point, and the relay's frag damage is applied.
+  NetworkThrowableEvent peerThrow;
+  peerThrow.playerId = PeerId(0);
+  peerThrow.throwableId = "throw:" + PeerId(0) + ":0123456789ab";
+  peerThrow.kind = 0;
+  peerThrow.position = {4, 1.5f, 4};
+  peerThrow.velocity = {-2, 3, -2};
+  peerThrow.fuseRemaining = 3.0f;
+  peerThrow.timestamp = static_cast<double>(NowMs()) / 1000.0;
+  peers[0]->Send("throwable", peerThrow);
+  Frames(0.3);
+  EXPECT_EQ(runtime->RemoteReplicaCount(), 1);
+  const float full = vitals->Health();
+  NetworkThrowableDetonateEvent burst;
+  burst.playerId = PeerId(0);
+  burst.throwableId = peerThrow.throwableId;
+  burst.kind = 0;
+  burst.position = local->position() + engine::Vector3{1.0f, 0.0f, 0.0f};
+  burst.timestamp = static_cast<double>(NowMs()) / 1000.0;
+  peers[0]->Send("throwable_detonate", burst);
+  Frames(0.3);
+  EXPECT_EQ(runtime->RemoteReplicaCount(), 0);
+  engine::GameObject* effect = engine::GameObject::Find("FragBurst");
+  ASSERT_NE(effect, nullptr);
+  EXPECT_LT((effect->transform()->position() - burst.position).magnitude(), 0.01f);
+  EXPECT_LT(vitals->Health(), full) << "the relay's frag damage passed the client's checks";
 }
 
 TEST_F(SessionOnTheRelayTest, AConnectionTheRelayDropsIsRecoveredAtOnceWithTheStateReplayed) {
