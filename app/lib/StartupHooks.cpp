@@ -30,7 +30,11 @@
 #include "match/StarterWorldGameplayInstaller.h"
 #include "networking/AuthoritativeWorldClockInstaller.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
+#include "networking/NetworkBotSnapshotPublisherInstaller.h"
+#include "networking/NetworkCombatRuntimeInstaller.h"
+#include "networking/NetworkEliminationInstaller.h"
 #include "networking/NetworkMatchStateInstaller.h"
+#include "networking/NetworkThrowableRuntime.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
 #include "presentation/characters/QamCharacterAnimationRuntimeBootstrap.h"
@@ -110,6 +114,14 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"AuthoritativeWorldClockInstaller.Install", &Zor::Networking::AuthoritativeWorldClockInstaller::Install},
       {"NetworkMatchStateInstaller.InstallAfterSceneLoad",
        &Zor::Networking::NetworkMatchStateInstaller::InstallAfterSceneLoad},
+      // Match networking: shots and hits of the local player, and the checks on incoming damage.
+      {"NetworkCombatRuntimeInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkCombatRuntimeInstaller::InstallAfterSceneLoad},
+      {"NetworkEliminationInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkEliminationInstaller::InstallAfterSceneLoad},
+      {"NetworkBotSnapshotPublisherInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkBotSnapshotPublisherInstaller::InstallAfterSceneLoad},
+      {"NetworkThrowableRuntime.Install", &Zor::Networking::NetworkThrowableRuntime::Install},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
       // Localization: the language button moves into the lobby's safe root when starting in the lobby.
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
