@@ -3,6 +3,7 @@
 // or (with --until-finished) the end of the match, then shuts down cleanly (preferences saved, objects destroyed in
 // order).
 #include <atomic>
+#include <chrono>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct RunSummary {
   int exitCode = 0;            ///< 2 when the run could not start (see error)
   std::string error;           ///< why the run could not start: the first scene is not registered
 };
+
+/// The real-time frame period for a target frame rate (`fps` 0 or below: 60 per second).
+std::chrono::microseconds FramePeriod(int fps);
 
 /// Set by a signal handler (or a test) to stop the loop.
 extern std::atomic<bool> g_stopRequested;

@@ -101,6 +101,14 @@ TEST(AppRunnerTest, TheCommandLineAnswersHelpAndRefusesMalformedArgumentsAndUnkn
   std::filesystem::remove_all(dir);
 }
 
+TEST(AppRunnerTest, RealTimeFramesArePacedToTheTargetFrameRate) {
+  EXPECT_EQ(FramePeriod(60), std::chrono::microseconds(16667));
+  EXPECT_EQ(FramePeriod(30), std::chrono::microseconds(33333));
+  EXPECT_EQ(FramePeriod(45), std::chrono::microseconds(22222));
+  EXPECT_EQ(FramePeriod(-1), FramePeriod(60));  // unset
+  EXPECT_EQ(FramePeriod(0), FramePeriod(60));
+}
+
 TEST(AppRunnerTest, FixedStepRunLoadsTheSceneRunsTheFramesAndSavesPreferences) {
   engine::Log::SetConsoleEnabled(false);
   auto dir = engine::testing::MakeTempDir("zor-app-runner-test");

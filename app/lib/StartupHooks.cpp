@@ -33,6 +33,8 @@
 #include "networking/NetworkMatchStateInstaller.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
+#include "presentation/environment/AdaptivePerformanceController.h"
+#include "presentation/environment/DeviceGraphicsConfigurator.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
 #include "world/MatchLightingRuntime.h"
 #include "world/MobileWorldOptimizer.h"
@@ -42,6 +44,8 @@ namespace Zor::App {
 
 std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
   return {
+      // Quality: the device's graphics preset, before anything reads it.
+      {"DeviceGraphicsConfigurator.Apply", &Zor::Core::DeviceGraphicsConfigurator::Apply},
       // Match core: the scene-loaded handler, subscribed before the first scene so it sees that scene's load too.
       {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
        &Zor::BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle},
@@ -59,6 +63,8 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
 
 std::vector<engine::StartupHook> AfterFirstSceneHooks() {
   return {
+      // Quality: the adaptive render scale, whatever the first scene.
+      {"AdaptivePerformanceController.Install", &Zor::Core::AdaptivePerformanceController::Install},
       // Match core: the first scene through the handler, then the hooks that matter when starting in "Match".
       {"MatchSceneAutoBootstrap.EnsureInitialScene", &Zor::BattleRoyale::MatchSceneAutoBootstrap::EnsureInitialScene},
       // Lobby: the screen, runtime and backend object of a first "Lobby" scene (both idempotent; the guard above has
