@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev
   libstb-dev libfontconfig-dev fonts-dejavu-core fonts-noto-core fonts-roboto-unhinted
   libicu-dev
+  libtinygltf-dev
 )
 
 missing=()

@@ -20,6 +20,7 @@
 #include "engine/net/TrustStore.h"
 #include "engine/os/Platform.h"
 #include "engine/os/UrlOpener.h"
+#include "engine/render/GltfExport.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/text/Text.h"
@@ -127,6 +128,7 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
       capture->ObserveEnd(summary.frames);
       summary.hudAccount = capture->Account();
     }
+    if (!options.exportGlb.empty()) summary.exportedGlb = engine::GltfExport::ExportScene(options.exportGlb);
     if (options.printScreen) summary.screenTexts = FormatVisibleTexts(engine::testing::UITestDriver::ScreenTexts());
     summary.scene = engine::SceneManager::GetActiveScene().name();
     summary.simulatedSeconds = engine::Time::unscaledTimeAsDouble();

@@ -22,6 +22,7 @@ struct RunSummary {
   std::string matchAccount;    ///< with --until-finished: the match's account (MatchReport::Format)
   std::string hudAccount;      ///< with --capture-dir: the HUD dumps of the captures taken (HudCapture)
   std::string resultsAccount;  ///< with --until-finished: the line of what the results screen shows, when it shows
+  bool exportedGlb = false;    ///< with --export-glb: the file was written
   std::string screenTexts;     ///< with --print-screen: every text visible at the end, one per line
   int exitCode = 0;            ///< 2 when the run could not start (see error)
   std::string error;           ///< why the run could not start: the first scene is not registered

@@ -151,6 +151,25 @@ TEST(AppRunnerTest, AudioWavSavesTheWholeRunsMix) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(AppRunnerTest, ExportGlbWritesTheSceneAfterTheLastFrame) {
+  engine::Log::SetConsoleEnabled(false);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-export-glb");
+  std::filesystem::create_directories(dir);
+  AppOptions o;
+  o.scene = "Match";
+  o.fixedDt = 0.05f;
+  o.seconds = 0.5;
+  o.dataDir = dir.string();
+  o.exportGlb = (dir / "scene.glb").string();
+  const RunSummary summary = RunApp(o, &RegisterTestContent);
+  EXPECT_TRUE(summary.exportedGlb);
+  std::ifstream in(o.exportGlb, std::ios::binary);
+  std::string magic(4, '\0');
+  in.read(magic.data(), 4);
+  EXPECT_EQ(magic, "glTF");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(AppRunnerTest, UntilFinishedStopsAtTheEndOfTheOfflineMatchAndWritesItsAccount) {
   engine::Log::SetConsoleEnabled(false);
   auto dir = engine::testing::MakeTempDir("zor-app-runner-until-finished");
