@@ -35,6 +35,8 @@
 #include "player/DynamicWeaponLootRuntime.h"
 #include "presentation/environment/AdaptivePerformanceController.h"
 #include "presentation/environment/DeviceGraphicsConfigurator.h"
+#include "presentation/environment/QamMobileVisualBudgetRuntime.h"
+#include "presentation/environment/QamSafeZoneVisualRuntime.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
 #include "world/MatchLightingRuntime.h"
 #include "world/MobileWorldOptimizer.h"
@@ -65,6 +67,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
   return {
       // Quality: the adaptive render scale, whatever the first scene.
       {"AdaptivePerformanceController.Install", &Zor::Core::AdaptivePerformanceController::Install},
+      // Presentation: the prop distance budget and the safe-zone rings, persistent from the first scene on.
+      {"QamMobileVisualBudgetRuntime.Bootstrap", &Zor::Presentation::QamMobileVisualBudgetRuntime::Bootstrap},
+      {"QamSafeZoneVisualRuntime.Bootstrap", &Zor::Presentation::QamSafeZoneVisualRuntime::Bootstrap},
       // Match core: the first scene through the handler, then the hooks that matter when starting in "Match".
       {"MatchSceneAutoBootstrap.EnsureInitialScene", &Zor::BattleRoyale::MatchSceneAutoBootstrap::EnsureInitialScene},
       // Lobby: the screen, runtime and backend object of a first "Lobby" scene (both idempotent; the guard above has
