@@ -35,7 +35,11 @@
 #include "player/DynamicWeaponLootRuntime.h"
 #include "presentation/environment/AdaptivePerformanceController.h"
 #include "presentation/environment/DeviceGraphicsConfigurator.h"
+#include "presentation/environment/QamMatchFullScreenRuntime.h"
+#include "presentation/environment/QamMatchPlayableSafety.h"
 #include "presentation/environment/QamMobileVisualBudgetRuntime.h"
+#include "presentation/environment/QamReleasePlayabilityGuard.h"
+#include "presentation/environment/QamReleaseVisualQualityGuard.h"
 #include "presentation/environment/QamSafeZoneVisualRuntime.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
 #include "world/MatchLightingRuntime.h"
@@ -70,6 +74,11 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Presentation: the prop distance budget and the safe-zone rings, persistent from the first scene on.
       {"QamMobileVisualBudgetRuntime.Bootstrap", &Zor::Presentation::QamMobileVisualBudgetRuntime::Bootstrap},
       {"QamSafeZoneVisualRuntime.Bootstrap", &Zor::Presentation::QamSafeZoneVisualRuntime::Bootstrap},
+      // Presentation: the match's full-screen, playability and release-audit guards.
+      {"QamMatchFullScreenRuntime.Bootstrap", &Zor::BattleRoyale::QamMatchFullScreenRuntime::Bootstrap},
+      {"QamMatchPlayableSafety.Bootstrap", &Zor::BattleRoyale::QamMatchPlayableSafety::Bootstrap},
+      {"QamReleasePlayabilityGuard.Bootstrap", &Zor::Presentation::QamReleasePlayabilityGuard::Bootstrap},
+      {"QamReleaseVisualQualityGuard.Bootstrap", &Zor::BattleRoyale::QamReleaseVisualQualityGuard::Bootstrap},
       // Match core: the first scene through the handler, then the hooks that matter when starting in "Match".
       {"MatchSceneAutoBootstrap.EnsureInitialScene", &Zor::BattleRoyale::MatchSceneAutoBootstrap::EnsureInitialScene},
       // Lobby: the screen, runtime and backend object of a first "Lobby" scene (both idempotent; the guard above has
