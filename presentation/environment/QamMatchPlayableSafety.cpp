@@ -153,7 +153,8 @@ void QamMatchPlayableSafety::RepairCamera() {
   engine::Camera* camera = engine::Camera::main();
   if (!camera) return;
   MatchParticipant* player = FirstLocalPlayer();
-  if (!player) return;
+  // An eliminated player's camera belongs to the spectator view.
+  if (!player || !player->IsAlive()) return;
   engine::Transform* body = player->transform();
   const Vector3 head = body->position() + Vector3(0, 1.35f, 0);
   engine::Transform* cam = camera->transform();

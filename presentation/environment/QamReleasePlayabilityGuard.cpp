@@ -149,7 +149,8 @@ void QamReleasePlayabilityGuard::KeepPlayable(engine::Transform& body) {
 void QamReleasePlayabilityGuard::LateUpdate() {
   if (!InMatch()) return;
   BattleRoyale::MatchParticipant* player = localPlayer.get();
-  if (!player || IsFlying()) return;
+  // An eliminated player's camera belongs to the spectator view.
+  if (!player || !player->IsAlive() || IsFlying()) return;
   engine::Camera* camera = engine::Camera::main();
   if (!camera) return;
   const Vector3 p = player->transform()->position();
