@@ -35,10 +35,32 @@ constexpr std::array<std::string_view, 3> kSkyShells = {"skydome", "backgroundsp
 
 bool InMatch() { return engine::EqualsIgnoreCase(engine::SceneManager::GetActiveScene().name(), "Match"); }
 
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Whether `name` holds one of the lower-case ASCII `needles`, ignoring ASCII case.
 template <std::size_t N>
-bool ContainsAny(const std::string& text, const std::array<std::string_view, N>& needles) {
-  return std::any_of(needles.begin(), needles.end(), [&](std::string_view n) { return engine::Contains(text, n); });
+bool NameContainsAny(std::string_view name, const std::array<std::string_view, N>& needles) {
+  for (std::string_view needle : needles) {
+    for (std::size_t i = 0; i + needle.size() <= name.size(); ++i) {
+      std::size_t k = 0;
+      while (k < needle.size() && Lower(name[i + k]) == needle[k]) ++k;
+      if (k == needle.size()) return true;
+    }
+  }
+  return false;
 }
+
+// Whether the object's full path ("root/.../name", lower case) holds one of `needles`. No needle holds a '/', so a
+// match lies within one name of the chain, and the chain is searched name by name without building the path.
+template <std::size_t N>
+bool PathContainsAny(const engine::Transform* t, const std::array<std::string_view, N>& needles) {
+  for (; t; t = t->parent()) {
+    if (NameContainsAny(t->gameObject()->name(), needles)) return true;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 1> kHorizonShell = {"horizon_shell"};
 
 // The point `distance` from the world origin on the horizontal bearing of `p`, at `p`'s height.
 Vector3 OnBearing(const Vector3& p, float distance) {
@@ -131,15 +153,14 @@ void QamMatchPlayableSafety::RescueLocalPlayers() {
 void QamMatchPlayableSafety::HideStrayWorldChunks() {
   for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>(true)) {
     if (!r->enabled()) continue;
-    const std::string path = engine::ToLowerInvariant(r->gameObject()->GetFullPath());
-    if (ContainsAny(path, kProductionMarkers)) continue;
-    if (ContainsAny(path, kSkyShells)) {
+    const engine::Transform* t = r->transform();
+    if (PathContainsAny(t, kProductionMarkers)) continue;
+    if (PathContainsAny(t, kSkyShells)) {
       r->SetEnabled(false);
       continue;
     }
-    const engine::Bounds b = r->bounds();
-    const Vector3 size = b.size();
-    if (std::max(size.x, size.z) > 330.0f || size.y > 95.0f || engine::Contains(path, "horizon_shell")) {
+    const Vector3 size = r->bounds().size();
+    if (std::max(size.x, size.z) > 330.0f || size.y > 95.0f || PathContainsAny(t, kHorizonShell)) {
       r->SetEnabled(false);
     }
   }

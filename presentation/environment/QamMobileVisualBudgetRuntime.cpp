@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "engine/core/Singleton.h"
 #include "presentation/environment/DeviceGraphicsConfigurator.h"
@@ -42,13 +43,19 @@ bool ContainsAny(std::string_view name, const std::array<std::string_view, N>& t
   return false;
 }
 
-bool UnderVisualHolder(const engine::Transform* t) {
+// The objects that carry a character or vehicle visual holder now.
+std::unordered_set<const engine::Transform*> HolderObjects() {
+  std::unordered_set<const engine::Transform*> holders;
+  for (auto* c : engine::FindObjectsOfType<StarterProceduralCharacterVisual>(true)) holders.insert(c->transform());
+  for (auto* c : engine::FindObjectsOfType<StarterProceduralVehicleVisual>(true)) holders.insert(c->transform());
+  for (auto* c : engine::FindObjectsOfType<StarterPlaneVisual>(true)) holders.insert(c->transform());
+  return holders;
+}
+
+bool UnderVisualHolder(const engine::Transform* t, const std::unordered_set<const engine::Transform*>& holders) {
+  if (holders.empty()) return false;
   for (; t; t = t->parent()) {
-    const engine::GameObject* go = t->gameObject();
-    if (go->GetComponent<StarterProceduralCharacterVisual>() || go->GetComponent<StarterProceduralVehicleVisual>() ||
-        go->GetComponent<StarterPlaneVisual>()) {
-      return true;
-    }
+    if (holders.contains(t)) return true;
   }
   return false;
 }
@@ -120,10 +127,11 @@ engine::Routine QamMobileVisualBudgetRuntime::BudgetLoop() {
 void QamMobileVisualBudgetRuntime::RebuildCache() {
   entries.clear();
   cachedCamera = engine::Camera::main();
+  const auto holders = HolderObjects();
   for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>()) {
     const std::uint8_t bucket = BucketFor(r->gameObject()->name());
-    if (bucket == 0 || UnderVisualHolder(r->transform())) continue;
-    entries.push_back({engine::Ref<engine::Renderer>(r), bucket});
+    if (bucket == 0 || UnderVisualHolder(r->transform(), holders)) continue;
+    entries.push_back({engine::Ref<engine::Renderer>(r), bucket, {}, ~0ull});
   }
   std::erase_if(hiddenByBudget_, [](const auto& kv) { return !kv.second; });
 }
@@ -138,8 +146,14 @@ void QamMobileVisualBudgetRuntime::ApplyBudget() {
       entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    const float limit = LimitFor(activePreset, entries[i].Bucket);
-    const bool within = (r->bounds().center - eye).sqrMagnitude() <= limit * limit;
+    Entry& entry = entries[i];
+    // The bounds are measured again only after the prop moved.
+    if (const std::uint64_t stamp = r->transform()->changeStamp(); stamp != entry.stamp) {
+      entry.stamp = stamp;
+      entry.centre = r->bounds().center;
+    }
+    const float limit = LimitFor(activePreset, entry.Bucket);
+    const bool within = (entry.centre - eye).sqrMagnitude() <= limit * limit;
     if (within) {
       // Only what the budget hid comes back; renderers others switched off stay off.
       if (auto it = hiddenByBudget_.find(r); it != hiddenByBudget_.end()) {

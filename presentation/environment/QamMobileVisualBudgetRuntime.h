@@ -22,6 +22,8 @@ class QamMobileVisualBudgetRuntime : public engine::Behaviour {
   struct Entry {
     engine::Ref<engine::Renderer> Renderer;
     std::uint8_t Bucket = 0;
+    engine::Vector3 centre;          ///< the world bounds' centre, measured at `stamp`
+    std::uint64_t stamp = ~0ull;     ///< the transform change stamp `centre` belongs to
   };
 
   /// Start-up hook: creates the persistent instance unless one exists.
