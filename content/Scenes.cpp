@@ -2,6 +2,8 @@
 
 #include "content/BotContent.h"
 #include "content/IslandNavMesh.h"
+#include "content/NetworkContent.h"
+#include "content/VoiceContent.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
@@ -157,9 +159,11 @@ void BuildMatchScene() {
   AddCameraAndLight();
   AddMatchWorld();
   AddIslandNavMesh();
+  AddMatchNetworkObjects();
   AddMatchStandIns();
   AddMatchHud();
   AddMatchNetworking();
+  AddMatchVoice();
 }
 
 void RegisterScenes() {

@@ -33,6 +33,9 @@
 #include "networking/NetworkMatchStateInstaller.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
+#include "presentation/characters/QamCharacterAnimationRuntimeBootstrap.h"
+#include "presentation/characters/QamRiggedCharacterCombatPoseRuntime.h"
+#include "presentation/characters/QamRiggedCharacterMotionRuntime.h"
 #include "presentation/environment/AdaptivePerformanceController.h"
 #include "presentation/environment/DeviceGraphicsConfigurator.h"
 #include "presentation/environment/QamMatchFullScreenRuntime.h"
@@ -41,6 +44,8 @@
 #include "presentation/environment/QamReleasePlayabilityGuard.h"
 #include "presentation/environment/QamReleaseVisualQualityGuard.h"
 #include "presentation/environment/QamSafeZoneVisualRuntime.h"
+#include "voice/SquadVoiceHudInstaller.h"
+#include "voice/SquadVoiceRuntimeInstaller.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
 #include "world/MatchLightingRuntime.h"
 #include "world/MobileWorldOptimizer.h"
@@ -130,6 +135,16 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
       // Audio: other players' gunshots, in whatever scene comes first.
       {"QamEnhancedCombatAudioRuntime.Bootstrap", &Zor::Audio::QamEnhancedCombatAudioRuntime::Bootstrap},
+      // Character presentation, in whatever scene comes first: the combat animation binding, then the procedural
+      // pose fallback (the walk cycle before the combat pose).
+      {"QamCharacterAnimationRuntimeBootstrap.Bootstrap",
+       &Zor::BattleRoyale::QamCharacterAnimationRuntimeBootstrap::Bootstrap},
+      {"QamRiggedCharacterMotionRuntime.Bootstrap", &Zor::BattleRoyale::QamRiggedCharacterMotionRuntime::Bootstrap},
+      {"QamRiggedCharacterCombatPoseRuntime.Bootstrap",
+       &Zor::BattleRoyale::QamRiggedCharacterCombatPoseRuntime::Bootstrap},
+      // Voice: the coordinator and the HUD of a first "Match" scene with a signed-in squad member.
+      {"SquadVoiceRuntimeInstaller.Install", &Zor::Voice::SquadVoiceRuntimeInstaller::Install},
+      {"SquadVoiceHudInstaller.Install", &Zor::Voice::SquadVoiceHudInstaller::Install},
   };
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// StarterProceduralCharacterVisual: the retired procedural character visual. Its type marks a character's visual
-// holder (the prop budget never touches what lies beneath it); its operations are kept for their callers and do
-// nothing (a remote player's appearance handed to it is ignored).
+// StarterProceduralCharacterVisual: a retired procedural character builder. Authored templates may still carry it,
+// and other components look for it by type (the relay's appearance sync hands it a remote player's soldier and
+// cosmetics); its operations have no effect.
 #include <string_view>
 
 #include "engine/core/Engine.h"
@@ -15,9 +15,9 @@ class StarterProceduralCharacterVisual : public engine::Behaviour {
   /// Does nothing.
   void Build() {}
   /// Does nothing.
-  void ApplyCharacterIdentity(std::string_view /*characterId*/) {}
+  void ApplyCharacterIdentity(std::string_view characterId) { (void)characterId; }
   /// Does nothing.
-  void ApplyCosmeticLoadout(const CosmeticLoadout& /*loadout*/) {}
+  void ApplyCosmeticLoadout(const CosmeticLoadout& loadout) { (void)loadout; }
 
   ZOR_FIELDS()
 };
