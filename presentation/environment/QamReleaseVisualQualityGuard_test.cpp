@@ -8,22 +8,15 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPrimitives.h"
 #include "engine/testing/EngineTest.h"
+#include "presentation/environment/testing/TemplateTest.h"
 #include "engine/testing/LogCapture.h"
 #include "match/MatchParticipant.h"
 
 namespace Zor::BattleRoyale {
 namespace {
 
-class QamReleaseVisualQualityGuardTest : public engine::testing::EngineTest {
+class QamReleaseVisualQualityGuardTest : public Presentation::Testing::TemplateTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::Resources::Clear();
-  }
-  void TearDown() override {
-    engine::Resources::Clear();
-    EngineTest::TearDown();
-  }
   void LoadMatch(int environmentPieces) {
     engine::SceneManager::RegisterScene("Match", [environmentPieces] {
       if (environmentPieces < 0) return;

@@ -5,6 +5,7 @@
 #include "engine/core/Resources.h"
 #include "engine/render/RenderPrimitives.h"
 #include "engine/testing/EngineTest.h"
+#include "presentation/environment/testing/TemplateTest.h"
 #include "engine/testing/LogCapture.h"
 #include "match/ParachuteController.h"
 #include "presentation/environment/QamApprovedEnvironmentRuntimeFix.h"
@@ -28,16 +29,8 @@
 namespace Zor::Presentation {
 namespace {
 
-class RetiredVisualComponentsTest : public engine::testing::EngineTest {
+class RetiredVisualComponentsTest : public Presentation::Testing::TemplateTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::Resources::Clear();
-  }
-  void TearDown() override {
-    engine::Resources::Clear();
-    EngineTest::TearDown();
-  }
   static void RegisterCanopy() {
     engine::Resources::RegisterTemplate(std::string(StarterParachuteVisual::AuthoredPath), [] {
       engine::GameObject* root = engine::GameObject::Create("Canopy");
