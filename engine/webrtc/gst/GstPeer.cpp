@@ -698,24 +698,33 @@ GstWebRTCSessionDescription* ParseDescription(SdpKind kind, const std::string& t
       kind == SdpKind::Offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
 }
 
+// The open element and the parsed description a description step needs; when either is missing, answers `done`
+// with the reason and gives false.
+bool PrepareDescription(GstPeer::Impl& impl, SdpKind kind, const std::string& sdp, SdpDone& done,
+                        GstElement*& webrtc, GstWebRTCSessionDescription*& desc) {
+  {
+    const std::lock_guard lock(impl.mutex);
+    if (!impl.closed) webrtc = impl.webrtc;
+  }
+  if (!webrtc) {
+    if (done) done(false, kClosed);
+    return false;
+  }
+  std::string why;
+  desc = ParseDescription(kind, sdp, why);
+  if (!desc) {
+    if (done) done(false, why);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void GstPeer::SetLocalDescription(SdpKind kind, const std::string& sdp, SdpDone done) {
   GstElement* webrtc = nullptr;
-  {
-    const std::lock_guard lock(impl_->mutex);
-    if (!impl_->closed) webrtc = impl_->webrtc;
-  }
-  if (!webrtc) {
-    if (done) done(false, kClosed);
-    return;
-  }
-  std::string why;
-  GstWebRTCSessionDescription* desc = ParseDescription(kind, sdp, why);
-  if (!desc) {
-    if (done) done(false, why);
-    return;
-  }
+  GstWebRTCSessionDescription* desc = nullptr;
+  if (!PrepareDescription(*impl_, kind, sdp, done, webrtc, desc)) return;
   GstPromise* promise = NewPromise(impl_, std::move(done), [](Impl& peer, GstPromise* p, SdpDone& finish) {
     const GstStructure* reply = gst_promise_get_reply(p);
     if (reply && gst_structure_has_field(reply, "error")) {
@@ -736,20 +745,8 @@ void GstPeer::SetLocalDescription(SdpKind kind, const std::string& sdp, SdpDone 
 
 void GstPeer::SetRemoteDescription(SdpKind kind, const std::string& sdp, SdpDone done) {
   GstElement* webrtc = nullptr;
-  {
-    const std::lock_guard lock(impl_->mutex);
-    if (!impl_->closed) webrtc = impl_->webrtc;
-  }
-  if (!webrtc) {
-    if (done) done(false, kClosed);
-    return;
-  }
-  std::string why;
-  GstWebRTCSessionDescription* desc = ParseDescription(kind, sdp, why);
-  if (!desc) {
-    if (done) done(false, why);
-    return;
-  }
+  GstWebRTCSessionDescription* desc = nullptr;
+  if (!PrepareDescription(*impl_, kind, sdp, done, webrtc, desc)) return;
   GstPromise* promise = NewPromise(impl_, std::move(done), [](Impl&, GstPromise* p, SdpDone& finish) {
     const GstStructure* reply = gst_promise_get_reply(p);
     if (reply && gst_structure_has_field(reply, "error")) {
