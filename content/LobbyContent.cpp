@@ -1,5 +1,6 @@
 #include "content/LobbyContent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -13,15 +14,15 @@ namespace {
 
 using Pixel = engine::Color;
 
-std::shared_ptr<engine::Texture2D> Build(int size, const char* name, Pixel (*paint)(float x, float y)) {
-  auto texture = std::make_shared<engine::Texture2D>(size, size, engine::TextureFormat::RGBA32, false, name);
-  std::vector<Pixel> pixels(static_cast<std::size_t>(size * size));
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      // Centre of the pixel in -1..1, y up.
-      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
-      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
-      pixels[static_cast<std::size_t>(y * size + x)] = paint(u, v);
+std::shared_ptr<engine::Texture2D> Build(int width, int height, const char* name, Pixel (*paint)(float x, float y)) {
+  auto texture = std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGBA32, false, name);
+  std::vector<Pixel> pixels(static_cast<std::size_t>(width * height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // Centre of the pixel in -1..1 on both axes, y up.
+      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width) * 2.0f - 1.0f;
+      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height) * 2.0f - 1.0f;
+      pixels[static_cast<std::size_t>(y * width + x)] = paint(u, v);
     }
   }
   texture->SetPixels(pixels);
@@ -53,13 +54,50 @@ Pixel GoogleIcon(float u, float v) {
   return Pixel(0.92f, 0.26f, 0.21f, 1.0f);
 }
 
+Pixel Mix(const Pixel& a, const Pixel& b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return Pixel(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1.0f);
+}
+
+// An industrial skyline at sunset: a sky from dusk violet down to orange, a low sun, and dark sheds, stacks and a
+// tower crane across the lower third.
+Pixel IndustrialSunset(float u, float v) {
+  const Pixel dusk(0.12f, 0.08f, 0.2f, 1.0f);
+  const Pixel glow(0.95f, 0.45f, 0.16f, 1.0f);
+  const Pixel haze(0.99f, 0.72f, 0.38f, 1.0f);
+  Pixel sky = v > -0.2f ? Mix(glow, dusk, (v + 0.2f) / 1.2f) : Mix(haze, glow, (v + 0.6f) / 0.4f);
+  const float du = (u - 0.35f) * 16.0f / 9.0f;
+  const float dv = v + 0.28f;
+  const float r = std::sqrt(du * du + dv * dv);
+  if (r < 0.16f) sky = Pixel(1.0f, 0.86f, 0.56f, 1.0f);
+  else if (r < 0.4f) sky = Mix(Pixel(1.0f, 0.78f, 0.45f, 1.0f), sky, (r - 0.16f) / 0.24f);
+  const Pixel silhouette(0.05f, 0.04f, 0.06f, 1.0f);
+  // Sheds with saw-tooth roofs.
+  const float tooth = std::fmod(u + 1.0f, 0.18f) / 0.18f;
+  const bool sheds = v < -0.55f + 0.06f * tooth && (u < -0.1f || u > 0.62f);
+  // Stacks.
+  bool stacks = false;
+  for (float x : {-0.82f, -0.64f, -0.3f, 0.78f}) stacks = stacks || (std::abs(u - x) < 0.025f && v < -0.05f);
+  // A tower crane: mast, jib, counterweight and a cable with its hook.
+  const bool crane = (std::abs(u - 0.1f) < 0.014f && v < 0.36f) ||
+                     (u > -0.16f && u < 0.62f && std::abs(v - 0.33f) < 0.012f) ||
+                     (u > -0.16f && u < -0.06f && v > 0.26f && v < 0.34f) ||
+                     (std::abs(u - 0.52f) < 0.003f && v > 0.12f && v < 0.33f) ||
+                     (std::abs(u - 0.52f) < 0.012f && v > 0.09f && v < 0.13f);
+  const bool ground = v < -0.78f;
+  return sheds || stacks || crane || ground ? silhouette : sky;
+}
+
 }  // namespace
 
 void RegisterLobbyContent() {
+  engine::Resources::RegisterAsset(std::string(kLobbyBackdropPath), [] {
+    return Build(kLobbyBackdropWidth, kLobbyBackdropHeight, "industrial_sunset_lobby", &IndustrialSunset);
+  });
   engine::Resources::RegisterAsset(std::string(kAppIconPath),
-                                   [] { return Build(kAppIconSize, "qam_app_icon", &AppIcon); });
+                                   [] { return Build(kAppIconSize, kAppIconSize, "qam_app_icon", &AppIcon); });
   engine::Resources::RegisterAsset(std::string(kGoogleSignInIconPath),
-                                   [] { return Build(kGoogleSignInIconSize, "google_signin_square", &GoogleIcon); });
+                                   [] { return Build(kGoogleSignInIconSize, kGoogleSignInIconSize, "google_signin_square", &GoogleIcon); });
 }
 
 }  // namespace Zor::Content

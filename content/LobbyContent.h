@@ -1,6 +1,7 @@
 #pragma once
 // Code-built stand-ins for the lobby screen's textures: the profile badge "UI/qam_app_icon" (a bronze shield with a
-// dark "Z" on navy) and the Google sign-in mark "UI/google_signin_square" (a ring of four colours on white).
+// dark "Z" on navy), the Google sign-in mark "UI/google_signin_square" (a ring of four colours on white) and the lobby
+// backdrop "QAM/UI/industrial_sunset_lobby" (an industrial skyline at sunset, 16:9).
 #include <string_view>
 
 namespace Zor::Content {
@@ -10,8 +11,11 @@ inline constexpr std::string_view kGoogleSignInIconPath = "UI/google_signin_squa
 /// Pixels of each texture's side (both are square).
 inline constexpr int kAppIconSize = 64;
 inline constexpr int kGoogleSignInIconSize = 32;
+inline constexpr std::string_view kLobbyBackdropPath = "QAM/UI/industrial_sunset_lobby";
+inline constexpr int kLobbyBackdropWidth = 320;
+inline constexpr int kLobbyBackdropHeight = 180;
 
-/// Registers both textures.
+/// Registers the three textures.
 void RegisterLobbyContent();
 
 }  // namespace Zor::Content

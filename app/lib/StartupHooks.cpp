@@ -18,6 +18,8 @@
 #include "hud/SquadTeamHudInstaller.h"
 #include "hud/StarterResultsUiInstaller.h"
 #include "lobby/LobbyBackendRuntimeInstaller.h"
+#include "lobby/LobbySafeAreaRuntime.h"
+#include "lobby/QamFullScreenBackgroundRuntime.h"
 #include "lobby/LobbyRuntimeGuard.h"
 #include "localization/ZorArabicTextRuntime.h"
 #include "localization/ZorLanguageSelectorLayoutRuntime.h"
@@ -110,6 +112,10 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
       // Audio: other players' gunshots, in whatever scene comes first.
       {"QamEnhancedCombatAudioRuntime.Bootstrap", &Zor::Audio::QamEnhancedCombatAudioRuntime::Bootstrap},
+      // Lobby dressing: the edge-to-edge backdrop (persistent, any first scene) and the safe-area fit of a first
+      // lobby whose "SafeRoot" nothing else fits.
+      {"QamFullScreenBackgroundRuntime.Bootstrap", &Zor::Lobby::QamFullScreenBackgroundRuntime::Bootstrap},
+      {"LobbySafeAreaRuntime.Install", &Zor::Lobby::LobbySafeAreaRuntime::Install},
   };
 }
 
