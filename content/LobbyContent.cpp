@@ -88,9 +88,72 @@ Pixel IndustrialSunset(float u, float v) {
   return sheds || stacks || crane || ground ? silhouette : sky;
 }
 
+// One menu glyph in a cell's own -1..1 coordinates (y up), by tile number; true where the glyph is drawn.
+bool MenuGlyph(int tile, float x, float y) {
+  const float r = std::sqrt(x * x + y * y);
+  switch (tile) {
+    case 0:  // start: a play triangle
+      return x > -0.35f && x < 0.5f && std::abs(y) < (0.5f - x) * 0.62f;
+    case 1: {  // settings: a toothed ring
+      const float teeth = std::cos(std::atan2(y, x) * 8.0f) > 0.3f ? 0.62f : 0.5f;
+      return r < teeth && r > 0.22f;
+    }
+    case 2:  // missions: a flag on a pole
+      return (std::abs(x + 0.4f) < 0.06f && std::abs(y) < 0.6f) || (x > -0.4f && x < 0.45f && y > 0.1f && y < 0.6f);
+    case 3:  // team: two heads and shoulders
+      return std::hypot(x + 0.25f, y - 0.25f) < 0.18f || std::hypot(x - 0.25f, y - 0.25f) < 0.18f ||
+             (y < -0.05f && y > -0.55f && std::abs(x) < 0.6f);
+    case 4:  // account: one head and shoulders
+      return std::hypot(x, y - 0.25f) < 0.22f || (y < -0.1f && y > -0.6f && std::abs(x) < 0.45f + y * 0.2f);
+    case 5:  // loadout: a rifle
+      return (y > -0.05f && y < 0.12f && std::abs(x) < 0.65f) || (x > -0.5f && x < -0.25f && y < 0.0f && y > -0.4f) ||
+             (x > 0.0f && x < 0.12f && y < 0.0f && y > -0.3f);
+    case 6:  // store: a bag with a handle
+      return (std::abs(x) < 0.45f && y < 0.2f && y > -0.55f) || (r > 0.2f && r < 0.3f && y > 0.2f);
+    case 7:  // messages: an envelope
+      return std::abs(x) < 0.6f && std::abs(y) < 0.4f &&
+             !(std::abs(y - 0.4f + std::abs(x) * 0.66f) > 0.07f && std::abs(x) < 0.52f && std::abs(y) < 0.32f);
+    case 8:  // map: a folded sheet
+      return std::abs(x) < 0.6f && std::abs(y) < 0.45f && std::abs(std::fmod(x + 0.6f, 0.4f) - 0.2f) > 0.03f;
+    case 9:  // statistics: three bars
+      return y > -0.55f && ((std::abs(x + 0.4f) < 0.1f && y < -0.1f) || (std::abs(x) < 0.1f && y < 0.2f) ||
+                            (std::abs(x - 0.4f) < 0.1f && y < 0.55f));
+    case 10:  // sound: a speaker and a wave
+      return (x > -0.55f && x < -0.25f && std::abs(y) < 0.2f) || (x >= -0.25f && x < 0.05f && std::abs(y) < 0.2f - x) ||
+             (x > 0.15f && r > 0.35f && r < 0.45f && std::abs(y) < x * 1.2f);
+    case 11:  // inventory: a backpack
+      return (std::abs(x) < 0.42f && y < 0.35f && y > -0.6f) || (r > 0.14f && r < 0.24f && y > 0.35f);
+    default:
+      return false;
+  }
+}
+
+// The 4 x 4 menu atlas: twelve bronze glyphs on dark rounded tiles, tile 0 in the top-left cell, rows downwards; the
+// last four cells are empty.
+Pixel MenuIcons(float u, float v) {
+  const float cx = (u + 1.0f) * 2.0f;         // 0..4 across
+  const float cy = (1.0f - v) * 2.0f;         // 0..4 downwards
+  const int column = std::min(3, static_cast<int>(cx));
+  const int row = std::min(3, static_cast<int>(cy));
+  const int tile = row * 4 + column;
+  const float x = (cx - static_cast<float>(column)) * 2.0f - 1.0f;
+  const float y = 1.0f - (cy - static_cast<float>(row)) * 2.0f;
+  const Pixel clear(0.0f, 0.0f, 0.0f, 0.0f);
+  if (tile > 11) return clear;
+  if (std::abs(x) > 0.92f || std::abs(y) > 0.92f || std::hypot(std::max(0.0f, std::abs(x) - 0.72f),
+                                                               std::max(0.0f, std::abs(y) - 0.72f)) > 0.2f) {
+    return clear;
+  }
+  if (MenuGlyph(tile, x, y)) return Mix(Pixel(0.98f, 0.78f, 0.42f, 1.0f), Pixel(0.72f, 0.45f, 0.2f, 1.0f), (0.6f - y) / 1.2f);
+  return Pixel(0.06f, 0.08f, 0.11f, 0.92f);
+}
+
 }  // namespace
 
 void RegisterLobbyContent() {
+  engine::Resources::RegisterAsset(std::string(kMenuIconAtlasPath), [] {
+    return Build(kMenuIconAtlasSize, kMenuIconAtlasSize, "qam_menu_icons_3d", &MenuIcons);
+  });
   engine::Resources::RegisterAsset(std::string(kLobbyBackdropPath), [] {
     return Build(kLobbyBackdropWidth, kLobbyBackdropHeight, "industrial_sunset_lobby", &IndustrialSunset);
   });
