@@ -116,7 +116,11 @@ void QamFullScreenBackgroundRuntime::ForceLobbyCamerasFullScreen() {
 }
 
 bool QamFullScreenBackgroundRuntime::IsLegacyBackgroundName(std::string_view name) {
-  const std::string lower = engine::ToLowerInvariant(name);
+  // The words are ASCII: an ASCII lower-case copy finds them (a pass looks at every graphic, so no Unicode folding).
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   for (std::string_view word : {"lobbybackground", "lobbybackdrop", "letterbox", "pillarbox"}) {
     if (lower.find(word) != std::string::npos) return true;
   }
@@ -126,7 +130,7 @@ bool QamFullScreenBackgroundRuntime::IsLegacyBackgroundName(std::string_view nam
 void QamFullScreenBackgroundRuntime::DisableLegacyBackgrounds() {
   engine::Graphic* own = backdropImage.get();
   for (engine::Graphic* graphic : engine::FindObjectsOfType<engine::Graphic>(true)) {
-    if (graphic == own) continue;
+    if (graphic == own || !graphic->enabled()) continue;
     bool legacy = IsLegacyBackgroundName(graphic->gameObject()->name());
     if (!legacy) {
       if (auto* raw = dynamic_cast<engine::RawImage*>(graphic)) {
@@ -134,7 +138,7 @@ void QamFullScreenBackgroundRuntime::DisableLegacyBackgrounds() {
         legacy = raw->texture() == lobbyTexture || raw->texture() == loadoutTexture;
       }
     }
-    if (legacy && graphic->enabled()) graphic->SetEnabled(false);
+    if (legacy) graphic->SetEnabled(false);
   }
 }
 

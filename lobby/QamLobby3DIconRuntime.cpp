@@ -81,9 +81,11 @@ int QamLobby3DIconRuntime::TileFor(std::string_view value) {
 }
 
 int QamLobby3DIconRuntime::ResolveTile(const engine::Button& button) {
-  std::string value = engine::ToLowerInvariant(button.gameObject()->name()) + " ";
-  if (auto* label = button.gameObject()->GetComponentInChildren<engine::Text>(true)) {
-    value += engine::ToLowerInvariant(label->text());
+  std::string value = button.gameObject()->name() + " ";
+  if (auto* label = button.gameObject()->GetComponentInChildren<engine::Text>(true)) value += label->text();
+  // The menu words are ASCII or Arabic (which has no case): lower-casing the ASCII letters is enough.
+  for (char& c : value) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return TileFor(value);
 }
