@@ -148,9 +148,21 @@ Pixel MenuIcons(float u, float v) {
   return Pixel(0.06f, 0.08f, 0.11f, 0.92f);
 }
 
+// The older, plainer lobby picture: a navy gradient with a faint bronze horizon band.
+Pixel ModernLobby(float u, float v) {
+  const Pixel top(0.02f, 0.04f, 0.08f, 1.0f);
+  const Pixel bottom(0.06f, 0.11f, 0.17f, 1.0f);
+  const Pixel band(0.35f, 0.24f, 0.12f, 1.0f);
+  const Pixel base = Mix(bottom, top, (v + 1.0f) / 2.0f);
+  return Mix(base, band, 0.5f * std::max(0.0f, 1.0f - std::abs(v + 0.35f) * 6.0f) * (1.0f - std::abs(u) * 0.5f));
+}
+
 }  // namespace
 
 void RegisterLobbyContent() {
+  engine::Resources::RegisterAsset(std::string(kModernLobbyPath), [] {
+    return Build(kLobbyBackdropWidth, kLobbyBackdropHeight, "qam_lobby_modern_v2", &ModernLobby);
+  });
   engine::Resources::RegisterAsset(std::string(kMenuIconAtlasPath), [] {
     return Build(kMenuIconAtlasSize, kMenuIconAtlasSize, "qam_menu_icons_3d", &MenuIcons);
   });
