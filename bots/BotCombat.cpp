@@ -95,6 +95,9 @@ void BotCombat::TryAttack(engine::Transform* target) {
   if (!target || !weapon) return;
   const float now = engine::Time::time();
   if (now < nextBurstAt) return;
+  // Inside a burst between two shots the attempt does nothing whether the target is protected or not: the
+  // protection (a walk over the target's components) is only asked when the attempt could fire or touch the timers.
+  if (now <= burstEndsAt && now < nextShotTime) return;
   if (IsProtectedTarget(*target)) return;
 
   if (now > burstEndsAt) {

@@ -2,6 +2,7 @@
 
 #include "content/BotContent.h"
 #include "content/IslandNavMesh.h"
+#include "content/VoiceContent.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
@@ -160,6 +161,7 @@ void BuildMatchScene() {
   AddMatchStandIns();
   AddMatchHud();
   AddMatchNetworking();
+  AddMatchVoice();
 }
 
 void RegisterScenes() {

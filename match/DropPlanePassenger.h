@@ -3,6 +3,8 @@
 // the plane's cabin anchor and switches its motor off; the jump puts it back into the world and starts the parachute
 // drop. It jumps by itself when the plane's route ends; after the landing it gives the motor back and disables itself.
 // While aboard, the participant is not a root object.
+#include <cstdint>
+
 #include "engine/core/Engine.h"
 #include "match/DropPlaneController.h"
 #include "match/ParachuteController.h"
@@ -13,6 +15,11 @@ namespace Zor::BattleRoyale {
 class DropPlanePassenger : public engine::Behaviour {
   ZOR_COMPONENT(DropPlanePassenger)
  public:
+  DropPlanePassenger() { ++created_; }
+  /// How many passengers were ever created in this process: a lookup that found none on an object finds none there
+  /// until this grows (a component never moves to another object).
+  static std::uint64_t CreatedCount() { return created_; }
+
   /// Takes a new plane and cabin (leaving the old plane's RouteFinished) and boards at once when the new plane is
   /// flying and this passenger has neither boarded nor jumped.
   void Configure(DropPlaneController* value, engine::Transform* cabin);
@@ -47,6 +54,8 @@ class DropPlanePassenger : public engine::Behaviour {
   engine::Ref<DropPlaneController> subscribedPlane_;
   bool aboard_ = false;
   bool jumped_ = false;
+
+  static inline std::uint64_t created_ = 0;
 };
 
 }  // namespace Zor::BattleRoyale

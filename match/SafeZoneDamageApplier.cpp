@@ -23,7 +23,11 @@ float SafeZoneDamageApplier::ComputeOfflineTickDamage(float damagePerSecond, flo
 void SafeZoneDamageApplier::FindReferences() {
   if (!zone) zone = engine::FindObjectOfType<SafeZoneController>();
   if (!vitals) vitals = GetComponent<Player::PlayerVitals>();
-  if (!planePassenger) planePassenger = GetComponent<DropPlanePassenger>();
+  // Most participants without a passenger never get one: look again only once a passenger was created since.
+  if (!planePassenger && passengersWhenMissing_ != DropPlanePassenger::CreatedCount()) {
+    planePassenger = GetComponent<DropPlanePassenger>();
+    if (!planePassenger) passengersWhenMissing_ = DropPlanePassenger::CreatedCount();
+  }
   if (!matchManager) matchManager = engine::FindObjectOfType<MatchManager>();
 }
 

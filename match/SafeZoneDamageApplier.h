@@ -3,6 +3,8 @@
 // and the participant is alive and not aboard the drop plane, it ticks every tickSeconds: offline it damages the
 // participant outside the zone; online it sends the relay a zone probe for the local player (the relay decides on
 // zone damage) and applies nothing.
+#include <cstdint>
+
 #include "engine/core/Engine.h"
 #include "match/DropPlanePassenger.h"
 #include "match/MatchManager.h"
@@ -35,6 +37,8 @@ class SafeZoneDamageApplier : public engine::Behaviour {
   /// True when this object's participant is the local player.
   bool IsLocalParticipant() const;
 
+  /// DropPlanePassenger::CreatedCount() when the own object was last found without a passenger.
+  std::uint64_t passengersWhenMissing_ = ~std::uint64_t{0};
   float nextTick_ = 0.0f;
   float lastOfflineTickAt_ = -1.0f;
 };

@@ -103,6 +103,44 @@ TEST_F(SafeZoneDamageApplierTest, NoDamageAboardThePlaneAndNoBackDatedDamageAfte
   EXPECT_FLOAT_EQ(Health(player), 99.5f);  // a fresh tick of half a second, not three seconds' worth
 }
 
+TEST_F(SafeZoneDamageApplierTest, APassengerAddedAfterTheFirstTicksIsStillSeen) {
+  MatchParticipant* player = MakeParticipant("Player", true, {500, 0, 0});
+  auto* plane = engine::GameObject::Create("Plane")->AddComponent<DropPlaneController>().get();
+  auto* from = engine::GameObject::Create("From");
+  auto* to = engine::GameObject::Create("To");
+  from->transform()->SetPosition({500, 100, 0});
+  to->transform()->SetPosition({500, 100, 800});
+  plane->ConfigureRouteDuration(from->transform(), to->transform(), 100.0f, true);
+  auto* cabin = engine::GameObject::Create("Cabin", plane->transform());
+  // Other passengers come and go meanwhile: none of them is the player's.
+  engine::GameObject::Create("Elsewhere")->AddComponent<DropPlanePassenger>();
+  StartMatch();
+  RunFor(1.0, 0.05f);
+  const float withoutSeat = Health(player);
+  ASSERT_LT(withoutSeat, 100.0f);  // no passenger on the object: it is hurt outside the zone
+
+  auto boardFresh = [&] {
+    auto* passenger = player->gameObject()->AddComponent<DropPlanePassenger>().get();
+    passenger->Configure(plane, cabin->transform());
+    passenger->Board();
+    return passenger;
+  };
+  DropPlanePassenger* first = boardFresh();
+  ASSERT_TRUE(first->IsAboard());
+  RunFor(1.0, 0.05f);
+  EXPECT_FLOAT_EQ(Health(player), withoutSeat);
+
+  // The seat is given up and later replaced by a new one, which is seen too.
+  first->Jump();
+  engine::Destroy(first);
+  RunFor(1.0, 0.05f);
+  const float afterJump = Health(player);
+  EXPECT_LT(afterJump, withoutSeat);
+  boardFresh();
+  RunFor(1.0, 0.05f);
+  EXPECT_FLOAT_EQ(Health(player), afterJump);
+}
+
 TEST_F(SafeZoneDamageApplierTest, OnlineTheLocalPlayerSendsAProbeAndTakesNoLocalDamage) {
   GoOnline();
   manager->SetNetworkAuthoritative(true);

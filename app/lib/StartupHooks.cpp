@@ -37,6 +37,8 @@
 #include "networking/NetworkMatchStateInstaller.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
+#include "voice/SquadVoiceHudInstaller.h"
+#include "voice/SquadVoiceRuntimeInstaller.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
 #include "world/MatchLightingRuntime.h"
 #include "world/MobileWorldOptimizer.h"
@@ -114,6 +116,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
       // Audio: other players' gunshots, in whatever scene comes first.
       {"QamEnhancedCombatAudioRuntime.Bootstrap", &Zor::Audio::QamEnhancedCombatAudioRuntime::Bootstrap},
+      // Voice: the coordinator and the HUD of a first "Match" scene with a signed-in squad member.
+      {"SquadVoiceRuntimeInstaller.Install", &Zor::Voice::SquadVoiceRuntimeInstaller::Install},
+      {"SquadVoiceHudInstaller.Install", &Zor::Voice::SquadVoiceHudInstaller::Install},
       // Lobby dressing: the edge-to-edge backdrop (persistent, any first scene) and the safe-area fit of a first
       // lobby whose "SafeRoot" nothing else fits.
       {"QamFullScreenBackgroundRuntime.Bootstrap", &Zor::Lobby::QamFullScreenBackgroundRuntime::Bootstrap},

@@ -52,6 +52,47 @@ bool IsLoopback(const std::string& address)
     return address == "localhost" || address == "::1" || address == "[::1]" || address.rfind("127.", 0) == 0;
 }
 
+// A listener beside the API's, set by --NAME-port N (0: kernel-chosen), --NAME-tls-cert FILE and --NAME-tls-key FILE.
+struct SideListenerFlags {
+    std::string name;
+    std::optional<int>& port;
+    std::string& tlsCertPath;
+    std::string& tlsKeyPath;
+
+    bool Owns(const std::string& flag) const
+    {
+        return flag == "--" + name + "-port" || flag == "--" + name + "-tls-cert" || flag == "--" + name + "-tls-key";
+    }
+
+    // Takes one of its own flags (Owns); false when the port is not a number from 0 to 65535.
+    bool Take(const std::string& flag, const std::string& value) const
+    {
+        long long number = 0;
+        if (flag == "--" + name + "-tls-cert") {
+            tlsCertPath = value;
+        } else if (flag == "--" + name + "-tls-key") {
+            tlsKeyPath = value;
+        } else if (!ParseInt(value, 0, 65535, number)) {
+            return false;
+        } else {
+            port = static_cast<int>(number);
+        }
+        return true;
+    }
+
+    // Why the flags given do not go together, or empty.
+    std::string Check() const
+    {
+        if (tlsCertPath.empty() != tlsKeyPath.empty()) {
+            return fmt::format("--{0}-tls-cert and --{0}-tls-key go together", name);
+        }
+        if (!tlsCertPath.empty() && !port) {
+            return fmt::format("--{0}-tls-cert and --{0}-tls-key need --{0}-port", name);
+        }
+        return {};
+    }
+};
+
 } // namespace
 
 std::string CommandLine::Usage()
@@ -63,7 +104,8 @@ std::string CommandLine::Usage()
            "                  [--match-fill-window SECONDS] [--room-max-age SECONDS]\n"
            "                  [--hosted [--publishable-key KEY] [--password-cost LOG2N] [--auth-redirect URL]...\n"
            "                   [--auth-test-identity EMAIL]]\n"
-           "                  [--relay-port N [--relay-tls-cert FILE --relay-tls-key FILE]]\n";
+           "                  [--relay-port N [--relay-tls-cert FILE --relay-tls-key FILE]]\n"
+           "                  [--voice-port N [--voice-tls-cert FILE --voice-tls-key FILE]]\n";
 }
 
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
@@ -73,6 +115,10 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     std::string settingsFile;
     std::vector<std::string> redirects;
     bool storeThreadsGiven = false;
+    const SideListenerFlags relay{"relay", options.server.relayPort, options.server.relayTlsCertPath,
+                                  options.server.relayTlsKeyPath};
+    const SideListenerFlags voice{"voice", options.server.voicePort, options.server.voiceTlsCertPath,
+                                  options.server.voiceTlsKeyPath};
     const auto refuse = [](std::string why) { return Result{std::nullopt, std::move(why)}; };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -161,15 +207,10 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
             if (!ParseSeconds(value, options.service.roomMaxAgeMs) || options.service.roomMaxAgeMs == 0) {
                 return refuse("--room-max-age takes seconds (more than 0)");
             }
-        } else if (flag == "--relay-port") {
-            if (!ParseInt(value, 0, 65535, number)) {
-                return refuse("--relay-port takes a number from 0 to 65535");
+        } else if (const SideListenerFlags* side = relay.Owns(flag) ? &relay : voice.Owns(flag) ? &voice : nullptr) {
+            if (!side->Take(flag, value)) {
+                return refuse(fmt::format("{} takes a number from 0 to 65535", flag));
             }
-            options.server.relayPort = static_cast<int>(number);
-        } else if (flag == "--relay-tls-cert") {
-            options.server.relayTlsCertPath = value;
-        } else if (flag == "--relay-tls-key") {
-            options.server.relayTlsKeyPath = value;
         } else if (flag == "--publishable-key") {
             if (Text::IsBlank(value)) {
                 return refuse("--publishable-key takes a key");
@@ -209,11 +250,14 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     if (options.server.tlsCertPath.empty() != options.server.tlsKeyPath.empty()) {
         return refuse("--tls-cert and --tls-key go together");
     }
-    if (options.server.relayTlsCertPath.empty() != options.server.relayTlsKeyPath.empty()) {
-        return refuse("--relay-tls-cert and --relay-tls-key go together");
+    for (const SideListenerFlags* side : {&relay, &voice}) {
+        if (std::string why = side->Check(); !why.empty()) {
+            return refuse(std::move(why));
+        }
     }
-    if (!options.server.relayTlsCertPath.empty() && !options.server.relayPort) {
-        return refuse("--relay-tls-cert and --relay-tls-key need --relay-port");
+    if (options.server.voicePort && options.server.voiceTlsCertPath.empty() && options.server.tlsCertPath.empty()) {
+        return refuse("--voice-port needs a certificate: --voice-tls-cert and --voice-tls-key, or the API's "
+                      "--tls-cert and --tls-key (the voice client speaks only https)");
     }
     if (!settingsFile.empty()) {
         std::ifstream file(settingsFile);

@@ -18,6 +18,8 @@ namespace Zor::Backend::Service {
 //   --auth-redirect URL (repeatable: more allowed sign-in returns)  --auth-test-identity EMAIL (loopback only)
 //   --relay-port N (the match relay; 0: kernel-chosen)  --relay-tls-cert FILE  --relay-tls-key FILE (default: the
 //   API's certificate)
+//   --voice-port N (the voice service over HTTPS; 0: kernel-chosen)  --voice-tls-cert FILE  --voice-tls-key FILE
+//   (default: the API's certificate)
 // Settings given with --setting win over the same key in the settings file.
 class CommandLine {
 public:

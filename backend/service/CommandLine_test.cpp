@@ -111,6 +111,44 @@ TEST(CommandLineTest, HostedModeFlags)
     }
 }
 
+TEST(CommandLineTest, VoiceFlags)
+{
+    const auto off = CommandLine::Parse({});
+    ASSERT_TRUE(off.options);
+    EXPECT_FALSE(off.options->server.voicePort) << "voice is served only when asked";
+
+    const auto own = CommandLine::Parse({"--voice-port", "0", "--voice-tls-cert", "v.pem", "--voice-tls-key", "vk.pem"});
+    ASSERT_TRUE(own.options) << own.error;
+    EXPECT_EQ(own.options->server.voicePort, 0);
+    EXPECT_EQ(own.options->server.voiceTlsCertPath, "v.pem");
+    EXPECT_EQ(own.options->server.voiceTlsKeyPath, "vk.pem");
+
+    const auto apis = CommandLine::Parse({"--voice-port=9443", "--tls-cert", "c.pem", "--tls-key", "k.pem"});
+    ASSERT_TRUE(apis.options) << apis.error;
+    EXPECT_EQ(apis.options->server.voicePort, 9443);
+    EXPECT_TRUE(apis.options->server.voiceTlsCertPath.empty()) << "the API's certificate serves voice too";
+
+    const auto both = CommandLine::Parse({"--relay-port", "0", "--voice-port", "0", "--voice-tls-cert", "v.pem",
+                                          "--voice-tls-key", "vk.pem"});
+    ASSERT_TRUE(both.options) << both.error;
+    EXPECT_EQ(both.options->server.relayPort, 0);
+    EXPECT_TRUE(both.options->server.relayTlsCertPath.empty()) << "voice's certificate is voice's alone";
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--voice-port", "8443"},
+        {"--voice-port", "65536", "--tls-cert", "c.pem", "--tls-key", "k.pem"},
+        {"--voice-port", "-1", "--tls-cert", "c.pem", "--tls-key", "k.pem"},
+        {"--voice-port", "1", "--voice-tls-cert", "v.pem"},
+        {"--voice-tls-cert", "v.pem", "--voice-tls-key", "vk.pem"},
+    };
+    for (const auto& args : refused) {
+        const auto parsed = CommandLine::Parse(args);
+        EXPECT_FALSE(parsed.options) << args[1];
+        EXPECT_FALSE(parsed.error.empty());
+    }
+    EXPECT_NE(CommandLine::Parse({"--voice-port", "8443"}).error.find("certificate"), std::string::npos);
+}
+
 TEST(CommandLineTest, RelayFlags)
 {
     const auto off = CommandLine::Parse({});

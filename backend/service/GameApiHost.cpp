@@ -7,6 +7,8 @@
 #include "backend/service/Schema.h"
 #include "backend/service/SqliteDatabase.h"
 #include "backend/service/Text.h"
+#include "backend/service/VoiceSquadDirectory.h"
+#include "voice/service/VoiceService.h"
 
 #include <filesystem>
 
@@ -39,7 +41,15 @@ GameApiHost::GameApiHost(HostOptions options, const Clock& clock, LogSink log) :
             hosted_->SetErrorLog([log](const std::string& line) { log("error: " + line); });
         }
     }
+    if (options_.server.voicePort) {
+        voiceDirectory_ = std::make_unique<VoiceSquadDirectory>(*api_);
+        voice_ = std::make_unique<Voice::Service::VoiceService>(*voiceDirectory_, Voice::Service::VoiceServiceSettings{},
+                                                                log);
+    }
     server_ = std::make_unique<GameApiServer>(*api_, options_.server, std::move(log), hosted_.get());
+    if (voice_) {
+        server_->ServeVoice(*voice_);
+    }
     server_->SetBeforeServing([this](GameApiServer& server) {
         // Before any request is served: the settings are read without a lock once serving starts.
         if (!server.Relay()) {
@@ -54,12 +64,27 @@ GameApiHost::GameApiHost(HostOptions options, const Clock& clock, LogSink log) :
 
 GameApiHost::~GameApiHost() { Stop(); }
 
-int GameApiHost::Start() { return server_->Start(); }
+int GameApiHost::Start()
+{
+    const int port = server_->Start();
+    if (voice_) {
+        voice_->Start();
+    }
+    return port;
+}
 
-void GameApiHost::Stop() { server_->Stop(); }
+void GameApiHost::Stop()
+{
+    server_->Stop();
+    if (voice_) {
+        voice_->Stop();
+    }
+}
 
 int GameApiHost::Port() const { return server_->Port(); }
 
 RelayServer* GameApiHost::Relay() { return server_->Relay(); }
+
+int GameApiHost::VoicePort() const { return server_->VoicePort(); }
 
 } // namespace Zor::Backend::Service

@@ -6,10 +6,12 @@
 #include "backend/service/RelayServer.h"
 #include "backend/service/ServerCore.h"
 #include "backend/service/Text.h"
+#include "backend/service/VoiceRoutes.h"
 
 #include <boost/beast/http/field.hpp>
 
 #include <cctype>
+#include <stdexcept>
 
 namespace Zor::Backend::Service {
 
@@ -83,6 +85,15 @@ HttpResponse Hosted(HostedApi& hosted, const HttpRequest& request, const std::st
     return response;
 }
 
+// A further listener on the API's address and limits: with its own PEM files when both are given, else the API's.
+HttpListener::Options BesideApi(const ServerOptions& api, int port, const std::string& tlsCertPath,
+                                const std::string& tlsKeyPath)
+{
+    const bool own = !tlsCertPath.empty() && !tlsKeyPath.empty();
+    return HttpListener::Options{api.listenAddress, port, own ? tlsCertPath : api.tlsCertPath,
+                                 own ? tlsKeyPath : api.tlsKeyPath, api.limits};
+}
+
 } // namespace
 
 GameApiServer::GameApiServer(GameApi& api, ServerOptions options, LogSink log, HostedApi* hosted)
@@ -149,19 +160,28 @@ int GameApiServer::Start()
                               options_.limits},
         std::move(router), log_);
     port_ = listener.Port();
+    int voicePort = -1;
+    if (voice_ && options_.voicePort) {
+        // The voice client speaks only https: without a certificate of its own or the API's, voice does not start.
+        HttpListener::Options voice =
+            BesideApi(options_, *options_.voicePort, options_.voiceTlsCertPath, options_.voiceTlsKeyPath);
+        if (voice.tlsCertPath.empty() || voice.tlsKeyPath.empty()) {
+            throw std::runtime_error("the voice service needs a certificate (--voice-tls-cert and --voice-tls-key, "
+                                     "or the API's --tls-cert and --tls-key)");
+        }
+        voicePort = core->AddHttpListener(std::move(voice), VoiceRoutes::Make(*voice_), log_).Port();
+    }
+    // Last: nothing may throw once the relay holds on to the core.
     if (options_.relayPort) {
-        const bool ownCertificate = !options_.relayTlsCertPath.empty();
         relay_ = std::make_unique<RelayServer>(
             *core, api_, api_.Time(),
-            RelayServer::Options{HttpListener::Options{options_.listenAddress, *options_.relayPort,
-                                                       ownCertificate ? options_.relayTlsCertPath
-                                                                      : options_.tlsCertPath,
-                                                       ownCertificate ? options_.relayTlsKeyPath : options_.tlsKeyPath,
-                                                       options_.limits},
-                                 options_.relay},
+            RelayServer::Options{
+                BesideApi(options_, *options_.relayPort, options_.relayTlsCertPath, options_.relayTlsKeyPath),
+                options_.relay},
             log_);
     }
     core_ = std::move(core);
+    voicePort_ = voicePort;
     if (beforeServing_) {
         beforeServing_(*this);
     }
@@ -183,6 +203,7 @@ void GameApiServer::Stop()
     // The relay's timer and sockets belong to the core's io threads: gone before the core is.
     relay_.reset();
     core_.reset();
+    voicePort_ = -1;
 }
 
 } // namespace Zor::Backend::Service

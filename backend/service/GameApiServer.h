@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+namespace Zor::Voice::Service {
+class VoiceService;
+}
+
 namespace Zor::Backend::Service {
 
 class GameApi;
@@ -36,14 +40,19 @@ struct ServerOptions {
     std::string relayTlsKeyPath;
     // The relay's limits and timings.
     Networking::Relay::RelaySettings relay;
+    // The voice service's port on the same address; none: voice is not served; 0: a port chosen by the kernel.
+    std::optional<int> voicePort;
+    // Its PEM files; both empty: the API's certificate. Voice is served over HTTPS only.
+    std::string voiceTlsCertPath;
+    std::string voiceTlsKeyPath;
 };
 
 // Serves the game API over HTTP(S) under "/api/v1" on a ServerCore (io threads for the connections, the store
 // pool for the handlers), and writes one log line per request: method, path, status and time taken. Headers,
 // queries and bodies are never logged. Requests the HTTP layer refuses get the API's JSON error form.
 // With a HostedApi it also serves "/auth/v1", "/rest/v1" and "/functions/v1" on the same listener, also on the
-// store pool (password hashing there keeps the io threads free). With a relay port, the match relay is a second
-// listener of the same core (RelayServer).
+// store pool (password hashing there keeps the io threads free). With a relay port, the match relay is a further
+// listener of the same core (RelayServer); with a voice port and a voice service, so is voice (VoiceRoutes).
 class GameApiServer {
 public:
     using LogSink = std::function<void(const std::string&)>;
@@ -67,6 +76,10 @@ public:
     void SetBeforeServing(BeforeServing hook) { beforeServing_ = std::move(hook); }
     // The match relay while serving with a relay port, else null.
     RelayServer* Relay() { return relay_.get(); }
+    // Serves `voice` on its own listener of the same core from Start when `voicePort` is set (call before
+    // Start; Start throws std::runtime_error when voice has no certificate); its bound port, or -1.
+    void ServeVoice(Voice::Service::VoiceService& voice) { voice_ = &voice; }
+    int VoicePort() const { return voicePort_; }
 
 private:
     GameApi& api_;
@@ -77,6 +90,8 @@ private:
     std::unique_ptr<ServerCore> core_;
     std::unique_ptr<RelayServer> relay_;
     int port_ = 0;
+    Voice::Service::VoiceService* voice_ = nullptr;
+    int voicePort_ = -1;
 };
 
 } // namespace Zor::Backend::Service

@@ -1,4 +1,5 @@
-// zor-server: the game API service.
+// zor-server: the game API service (and, with --relay-port, the match relay; with --voice-port, the voice
+// forwarding service).
 #include "backend/service/CommandLine.h"
 #include "backend/service/GameApiHost.h"
 #include "backend/service/RelayServer.h"
@@ -54,6 +55,10 @@ int main(int argc, char** argv)
         }
         if (RelayServer* relay = host.Relay()) {
             std::printf("zor-server: relay %s\n", relay->Url().c_str());
+        }
+        if (host.VoicePort() >= 0) {
+            std::printf("zor-server: serving voice on https://%s:%d\n", options.server.listenAddress.c_str(),
+                        host.VoicePort());
         }
         std::fflush(stdout);
         int received = 0;

@@ -1,7 +1,9 @@
 #include "engine/audio/AudioSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMonitor.h"
@@ -170,7 +172,28 @@ void AudioSource::OnDisable() {
   for (auto& s : oneShots_) s.remaining = 0.0f;
 }
 
+void AudioSource::SetInput(std::shared_ptr<AudioStream> stream) {
+  if (!stream) {
+    inputs_.clear();
+    return;
+  }
+  if (std::find(inputs_.begin(), inputs_.end(), stream) == inputs_.end()) inputs_.push_back(std::move(stream));
+}
+
 void AudioSource::Play() {
+  if (!clip_ && !inputs_.empty()) {
+    if (!isActiveAndEnabled()) {
+      Log::Warning("AudioSource: cannot play on the disabled or inactive '" + gameObject()->name() + "'");
+      return;
+    }
+    AudioSystem::Ensure();
+    playing_ = true;
+    paused_ = false;
+    delay_ = 0.0f;
+    time_ = 0.0f;
+    Record(nullptr, mute_ ? 0.0f : volume_, false);
+    return;
+  }
   if (!clip_) {
     if (!warnedNoClip_) {
       warnedNoClip_ = true;
@@ -308,6 +331,31 @@ void AudioSource::MixInto(std::span<float> stereo, int sampleRate, const AudioHe
   const float right = pan < 0.0f ? 1.0f + pan : 1.0f;
   const std::size_t frames = stereo.size() / 2;
   const double rate = static_cast<double>(sampleRate);
+  if (playing_ && !inputs_.empty() && volume_ * heard >= kInaudible) {
+    // Live inputs: each step's frames are read once, here (Advance drops them when nothing mixed).
+    inputsMixed_ = true;
+    const float gl = volume_ * heard * left, gr = volume_ * heard * right;
+    for (const auto& input : inputs_) {
+      const double ratio = static_cast<double>(input->sampleRate()) / rate;
+      const auto wanted = ratio == 1.0 ? frames : static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * ratio));
+      inputScratch_.resize(wanted);
+      input->Read(inputScratch_.data(), wanted);
+      const float* __restrict src = inputScratch_.data();
+      float* __restrict dst = stereo.data();
+      if (ratio == 1.0) {
+        for (std::size_t k = 0; k < frames; ++k) {
+          dst[2 * k] += src[k] * gl;
+          dst[2 * k + 1] += src[k] * gr;
+        }
+      } else {
+        for (std::size_t k = 0; k < frames; ++k) {
+          const auto at = std::min(wanted - 1, static_cast<std::size_t>(static_cast<double>(k) * ratio));
+          dst[2 * k] += src[at] * gl;
+          dst[2 * k + 1] += src[at] * gr;
+        }
+      }
+    }
+  }
   if (playing_ && clip_ && volume_ * heard >= kInaudible) {
     const float gain = volume_ * heard;
     const auto first = std::min(frames, static_cast<std::size_t>(static_cast<double>(delay_) * rate));
@@ -327,8 +375,23 @@ void AudioSource::MixInto(std::span<float> stereo, int sampleRate, const AudioHe
 }
 
 void AudioSource::Advance(float dt) {
+  const bool mixed = std::exchange(inputsMixed_, false);
   if (paused_ || dt <= 0.0f) return;
   if (AudioListener::pause() && !ignoreListenerPause_) return;
+  if (!inputs_.empty()) {
+    if (playing_ && !mixed) {
+      // Nothing heard this step: the step's frames still leave the inputs.
+      for (const auto& input : inputs_) {
+        const double exact = static_cast<double>(dt) * input->sampleRate() + inputPending_;
+        const auto frames = static_cast<std::size_t>(exact);
+        inputScratch_.resize(frames);
+        if (frames > 0) input->Read(inputScratch_.data(), frames);
+      }
+      inputPending_ = static_cast<double>(dt) * inputs_.front()->sampleRate() + inputPending_;
+      inputPending_ -= std::floor(inputPending_);
+    }
+    std::erase_if(inputs_, [](const std::shared_ptr<AudioStream>& s) { return s->finished(); });
+  }
   const float step = dt * Mathf::Abs(pitch_);
   for (auto& s : oneShots_) s.remaining = std::max(0.0f, s.remaining - step);
   if (!playing_ || !clip_) return;

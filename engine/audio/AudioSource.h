@@ -3,12 +3,15 @@
 // presentation step with unscaled time times the pitch: a non-looping clip stops at its end, a looping one wraps.
 // One-shots play alongside the main clip, each for its clip's length. Every Play and one-shot is recorded with its
 // time (see AudioMonitor). A source with play-on-awake plays its clip whenever it is enabled; disabling stops it.
+// A source can also play live input: PCM streams (AudioStream) that a producer fills, each heard while the source
+// plays, alongside its clip.
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioStream.h"
 #include "engine/core/Component.h"
 #include "engine/math/Vector3.h"
 
@@ -94,7 +97,17 @@ class AudioSource final : public Behaviour {
   bool ignoreListenerVolume() const { return ignoreListenerVolume_; }
   void SetIgnoreListenerVolume(bool v) { ignoreListenerVolume_ = v; }
 
-  /// Plays the clip from the start (after `delaySeconds`); without a clip it warns and does nothing.
+  /// Adds `stream` to the source's live inputs (a stream already there is not added twice); null removes them all.
+  /// While the source plays, each input is heard as it is read (mono, at the source's volume, mute, roll-off and
+  /// pan; pitch does not apply), alongside the clip. A stream whose producer has closed it leaves once read out.
+  /// While nothing mixes (the mixer is off, the source is muted or inaudible) the source still takes each step's
+  /// frames from its inputs and drops them, so a live input never lags.
+  void SetInput(std::shared_ptr<AudioStream> stream);
+  /// The live inputs, oldest first.
+  const std::vector<std::shared_ptr<AudioStream>>& inputs() const { return inputs_; }
+
+  /// Plays the clip from the start (after `delaySeconds`); with live inputs it plays them (with or without a clip);
+  /// without a clip and without inputs it warns and does nothing.
   void Play();
   void PlayDelayed(float delaySeconds);
   void Stop();
@@ -120,9 +133,10 @@ class AudioSource final : public Behaviour {
   float AudibleVolume(float baseVolume) const;
 
   /// Adds what the source sounds like from its present state into `stereo` (interleaved left/right frames at
-  /// `sampleRate`): the clip while playing (after its delay, wrapping when looping) and the sounding one-shots, at
-  /// the pitch, each as loud as `hearing` says (see AudibleVolume), panned; a sound below 1/65536 is left out.
-  /// Changes nothing (called by the mixer before Advance).
+  /// `sampleRate`): the clip while playing (after its delay, wrapping when looping), the live inputs and the sounding
+  /// one-shots, the clip and one-shots at the pitch, each as loud as `hearing` says (see AudibleVolume), panned; a
+  /// sound below 1/65536 is left out. Changes nothing but the inputs' read positions (called by the mixer before
+  /// Advance).
   void MixInto(std::span<float> stereo, int sampleRate, const AudioHearing& hearing) const;
   /// One presentation step of `dt` unscaled seconds (called by the engine).
   void Advance(float dt);
@@ -161,6 +175,11 @@ class AudioSource final : public Behaviour {
   float time_ = 0.0f;
   std::vector<AudioOneShot> oneShots_;
   bool warnedNoClip_ = false;
+  std::vector<std::shared_ptr<AudioStream>> inputs_;
+  // Set by MixInto when this step's input frames were taken; Advance drops them otherwise.
+  mutable bool inputsMixed_ = false;
+  mutable std::vector<float> inputScratch_;
+  double inputPending_ = 0.0;  // fraction of an input frame carried to the next unmixed step
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@ struct Device {
   float amplitude = 0.5f;
   int minFrequency = 8000;
   int maxFrequency = 48000;
+  bool stalled = false;  // records nothing: the position never moves
   // Recording.
   std::shared_ptr<AudioClip> clip;
   bool recording = false;
@@ -66,6 +67,12 @@ void Microphone::InstallTestDevice(std::string name, float toneHz, float amplitu
   list.push_back(std::move(d));
 }
 
+void Microphone::InstallStalledTestDevice(std::string name, int minFrequency, int maxFrequency) {
+  InstallTestDevice(name, 0.0f, 0.0f, minFrequency, maxFrequency);
+  for (Device& d : S().devices)
+    if (d.name == name) d.stalled = true;
+}
+
 void Microphone::RemoveAllDevices() { S().devices.clear(); }
 
 std::shared_ptr<AudioClip> Microphone::Start(std::string_view deviceName, bool loop, int lengthSec, int frequency) {
@@ -112,7 +119,7 @@ bool Microphone::GetDeviceCaps(std::string_view deviceName, int& minFrequency, i
 void Microphone::Advance(double dt) {
   if (dt <= 0.0) return;
   for (Device& d : S().devices) {
-    if (!d.recording || !d.clip) continue;
+    if (!d.recording || !d.clip || d.stalled) continue;
     const int rate = d.clip->frequency();
     const int total = d.clip->samples();
     d.pending += dt * rate;

@@ -1,6 +1,6 @@
 #pragma once
 // engine::Microphone: recording devices. This machine has none by default; tests (and tools) install a test device
-// that produces a sine tone. Start records into a clip that the recording fills in real time (advanced in the
+// that produces a sine tone, or one that stalls. Start records into a clip that the recording fills in real time (advanced in the
 // frame's presentation step), wrapping round when looping. Kept per application.
 #include <memory>
 #include <string>
@@ -18,6 +18,10 @@ class Microphone {
   /// Adds a device producing a sine tone of `toneHz` at amplitude `amplitude` (replacing one of the same name).
   static void InstallTestDevice(std::string name = "Test Microphone", float toneHz = 440.0f, float amplitude = 0.5f,
                                 int minFrequency = 8000, int maxFrequency = 48000);
+  /// Adds a device that starts recordings but never captures: its clip stays silent and its position stays 0, as a
+  /// microphone that hangs does (replacing one of the same name).
+  static void InstallStalledTestDevice(std::string name = "Stalled Microphone", int minFrequency = 8000,
+                                       int maxFrequency = 48000);
   /// Removes every device (recordings on them end).
   static void RemoveAllDevices();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
@@ -11,6 +12,12 @@ namespace engine {
 namespace {
 
 class MicrophoneTest : public testing::EngineTest {};
+
+float ClipPeak(const AudioClip& clip) {
+  float peak = 0.0f;
+  for (float v : clip.data()) peak = std::max(peak, std::fabs(v));
+  return peak;
+}
 
 TEST_F(MicrophoneTest, NoDeviceByDefault) {
   EXPECT_TRUE(Microphone::devices().empty());
@@ -62,6 +69,17 @@ TEST_F(MicrophoneTest, NonLoopingRecordingStopsAtTheEndAndFrequencyIsClamped) {
   EXPECT_EQ(Microphone::Start("Other", true, 1, 8000), nullptr);
   Microphone::RemoveAllDevices();
   EXPECT_TRUE(Microphone::devices().empty());
+}
+
+TEST_F(MicrophoneTest, StalledDeviceStartsARecordingThatNeverMoves) {
+  Microphone::InstallStalledTestDevice("Stuck");
+  auto clip = Microphone::Start("Stuck", true, 1, 48000);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->frequency(), 48000);
+  RunFor(1.0, 0.05f);
+  EXPECT_TRUE(Microphone::IsRecording("Stuck"));
+  EXPECT_EQ(Microphone::GetPosition("Stuck"), 0);
+  EXPECT_EQ(ClipPeak(*clip), 0.0f);
 }
 
 }  // namespace

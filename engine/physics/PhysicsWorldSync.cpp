@@ -94,6 +94,10 @@ void PhysicsWorld::Impl::Sync() {
   // of them on the first sync, which also covers what moved before the world existed).
   changedScratch.clear();
   Transform::TakeChangedTransforms(changedScratch);
+  // The probe's own change (logged by the last Probe) names nothing of the world.
+  std::erase(changedScratch, probe.get());
+  // Nothing moved since the last sync: the stamp read then still marks this point, and no transform needs a look.
+  const bool unchanged = everSynced && changedScratch.empty() && reattachRoots.empty();
   if (!everSynced) {
     for (BodyEntry* b : bodyList) SyncBody(*b);
     // Entries may be re-attached while syncing, which never adds or removes entries.
@@ -135,7 +139,7 @@ void PhysicsWorld::Impl::Sync() {
     UpdateCompoundChildren(*b);
   }
   everSynced = true;
-  lastProbe = Probe();
+  if (!unchanged) lastProbe = Probe();
 }
 
 void PhysicsWorld::Impl::ControllerMoved(CharacterController& controller) {

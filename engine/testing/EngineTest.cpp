@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
@@ -35,6 +37,25 @@ void EngineTest::SetUp() {
 void EngineTest::RestartApplication() {
   app_.reset();
   app_ = std::make_unique<Application>(ApplicationSettings{realClock_, utcClock_});
+}
+
+bool EngineTest::PumpUntil(const std::function<bool()>& predicate, double wallSeconds, double frameSeconds) {
+  using Wall = std::chrono::steady_clock;
+  const auto start = Wall::now();
+  const auto deadline = start + std::chrono::duration<double>(wallSeconds);
+  auto last = start;
+  while (true) {
+    if (predicate()) return true;
+    const auto now = Wall::now();
+    if (now >= deadline) return false;
+    const double since = std::chrono::duration<double>(now - last).count();
+    if (since < frameSeconds) {
+      MainThread::WaitForPost(frameSeconds - since);
+      continue;
+    }
+    last = now;
+    app_->Step(static_cast<float>(since));
+  }
 }
 
 void EngineTest::TearDown() {

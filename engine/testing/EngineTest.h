@@ -25,6 +25,15 @@ class EngineTest : public ::testing::Test {
   bool RunUntil(const std::function<bool()>& predicate, double timeoutSeconds = 10.0, float dt = 1.0f / 60.0f) {
     return app_->RunUntil(predicate, timeoutSeconds, dt);
   }
+  /// Frames paced by the wall clock, for media that run in real time on other threads: each frame advances every
+  /// clock by the wall time since the previous frame (frames at least `frameSeconds` apart; in between it waits for
+  /// posted work, never sleeping past the next frame), until the predicate holds or `wallSeconds` have passed;
+  /// returns whether it held.
+  bool PumpUntil(const std::function<bool()>& predicate, double wallSeconds, double frameSeconds = 0.005);
+  /// PumpUntil with a predicate that never holds: pumps for `wallSeconds`.
+  void PumpFor(double wallSeconds, double frameSeconds = 0.005) {
+    PumpUntil([] { return false; }, wallSeconds, frameSeconds);
+  }
   /// Replaces the application (a "restart"); the data folder is kept.
   void RestartApplication();
 
