@@ -327,10 +327,13 @@ TEST_F(LobbyScreenTest, AccountWindowConnectsSignsOutAndConnectsAgain) {
 
   // SIGN IN with a session reloads the profile without another guest sign-in.
   const int guests = Served("POST", "/auth/guest", 1);
+  const int directoryBefore = Served("POST", "/me/profile");
   Screen()->SignInAccount();
   EXPECT_TRUE(Has("AccountModal", "Connected to QAM")) << Texts("AccountModal");
   ASSERT_TRUE(WaitFor("AccountModal", "QAM  •  " + username));
   EXPECT_EQ(Served("POST", "/auth/guest"), guests);
+  // The sign-in saves the directory entry too; its request may still be on its way.
+  ASSERT_TRUE(RunUntil([&] { return Served("POST", "/me/profile") > directoryBefore; }, 10.0));
 
   SquadLobbyState::Instance()->Clear();
   ASSERT_TRUE(TapAt("AccountModal/SignOut"));
