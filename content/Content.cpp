@@ -2,11 +2,12 @@
 
 #include "content/AudioContent.h"
 #include "content/BotContent.h"
+#include "content/CharacterContent.h"
 #include "content/LanguageContent.h"
 #include "content/LobbyContent.h"
 #include "content/LootContent.h"
-#include "content/NetworkContent.h"
 #include "content/MatchContent.h"
+#include "content/NetworkContent.h"
 #include "content/Scenes.h"
 #include "content/TouchContent.h"
 #include "content/WorldContent.h"
@@ -22,6 +23,7 @@ void RegisterAll() {
   RegisterMatchContent();
   RegisterAudioContent();
   RegisterLanguageContent();
+  RegisterCharacterContent();
   RegisterLobbyContent();
   RegisterWorldContent();
 }

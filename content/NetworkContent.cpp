@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "backend/SupabaseCosmeticsClient.h"
+#include "content/CharacterContent.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"
@@ -10,8 +12,12 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PrimitiveType.h"
 #include "engine/render/RenderPrimitives.h"
+#include "networking/CloudflareWebSocketTransport.h"
+#include "networking/MatchNetworkRuntimeInstaller.h"
+#include "networking/NetworkAppearanceSync.h"
 #include "networking/RemotePlayerAnimationDriver.h"
 #include "networking/RemotePlayerProxy.h"
+#include "presentation/characters/CosmeticCatalog.h"
 
 namespace Zor::Content {
 
@@ -40,10 +46,9 @@ void RegisterNetworkContent() {
     capsule->SetHeight(2.0f);
     capsule->SetCenter({0.0f, 1.0f, 0.0f});
 
-    auto* body = engine::GameObject::Create("Body");
-    body->transform()->SetParent(root->transform(), false);
-    body->transform()->SetLocalPosition({0.0f, 1.0f, 0.0f});
-    engine::RenderPrimitives::AddRenderer(body, engine::PrimitiveType::Capsule);
+    // One character body: the modular body that received appearances dress is also the body the proxy hides when
+    // an eliminated player goes.
+    Presentation::ModularCharacterCosmetics* body = AddModularBody(root->transform());
     auto* parachute = engine::GameObject::Create("Parachute");
     parachute->transform()->SetParent(root->transform(), false);
     parachute->transform()->SetLocalPosition({0.0f, 3.2f, 0.0f});
@@ -54,10 +59,22 @@ void RegisterNetworkContent() {
     rig->transform()->SetParent(root->transform(), false);
     rig->AddComponent<engine::Animator>();
 
-    proxy->bodyVisual = body;
+    proxy->bodyVisual = body->gameObject();
     proxy->parachuteVisual = parachute;
     return root;
   });
+}
+
+void AddMatchNetworkObjects() {
+  auto* transportObject =
+      engine::GameObject::Create(std::string(Networking::MatchNetworkRuntimeInstaller::kTransportObjectName));
+  auto transport = transportObject->AddComponent<Networking::CloudflareWebSocketTransport>();
+  auto* syncObject = engine::GameObject::Create("NetworkAppearanceSync");
+  auto cosmetics = syncObject->AddComponent<Backend::SupabaseCosmeticsClient>();
+  auto sync = syncObject->AddComponent<Networking::NetworkAppearanceSync>();
+  sync->transportBehaviour = transport.get();
+  sync->cosmeticsBackend = cosmetics;
+  sync->catalog = engine::Resources::Load<Presentation::CosmeticCatalog>(kStarterCosmeticCatalogPath);
 }
 
 }  // namespace Zor::Content

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "content/CharacterContent.h"
+#include "content/testing/MatchSceneTest.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"
@@ -12,9 +14,13 @@
 #include "engine/core/Resources.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/testing/EngineTest.h"
+#include "networking/CloudflareWebSocketTransport.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
+#include "networking/NetworkAppearanceSync.h"
 #include "networking/RemotePlayerAnimationDriver.h"
 #include "networking/RemotePlayerProxy.h"
+#include "presentation/characters/CosmeticCatalog.h"
+#include "presentation/characters/ModularCharacterCosmetics.h"
 
 namespace Zor::Content {
 namespace {
@@ -27,7 +33,7 @@ class NetworkContentTest : public engine::testing::EngineTest {
   }
 };
 
-TEST_F(NetworkContentTest, RemotePlayerTemplateCarriesTheProxyAndABodyCapsule) {
+TEST_F(NetworkContentTest, RemotePlayerTemplateCarriesTheProxyCapsuleAndVisuals) {
   RegisterNetworkContent();
   // The path the network installer loads.
   const auto remote = engine::Resources::LoadTemplate(Networking::MatchNetworkRuntimeInstaller::kRemotePlayerPath);
@@ -45,6 +51,11 @@ TEST_F(NetworkContentTest, RemotePlayerTemplateCarriesTheProxyAndABodyCapsule) {
   ASSERT_NE(proxy->parachuteVisual.get(), nullptr);
   EXPECT_EQ(proxy->bodyVisual->transform()->parent(), copy->transform());
   EXPECT_EQ(proxy->bodyVisual->name(), "Body");
+  // One body: the modular one that appearances dress.
+  EXPECT_NE(proxy->bodyVisual->GetComponent<Presentation::ModularCharacterCosmetics>(), nullptr);
+  int bodies = 0;
+  for (engine::Transform* child : copy->transform()->children()) bodies += child->gameObject()->name() == "Body";
+  EXPECT_EQ(bodies, 1);
   EXPECT_EQ(proxy->parachuteVisual->transform()->parent(), copy->transform());
   EXPECT_EQ(proxy->parachuteVisual->name(), "Parachute");
   EXPECT_FALSE(proxy->parachuteVisual->activeSelf());
@@ -74,6 +85,57 @@ TEST_F(NetworkContentTest, TheDriverLoadsTheControllerWithItsSixteenStatesAndSpe
   EXPECT_EQ(BuildRemoteCombatController()->layers()[0].states.size(), std::size(states));
   EXPECT_EQ(animator->cullingMode(), engine::AnimatorCullingMode::CullUpdateTransforms);
   EXPECT_FALSE(animator->applyRootMotion());
+}
+
+TEST_F(NetworkContentTest, TheRemotePlayersBodyWearsCatalogItemsAndHidesWhatTheyCover) {
+  RegisterCharacterContent();
+  RegisterNetworkContent();
+  engine::GameObject* copy = engine::Instantiate(engine::Resources::LoadTemplate(kRemotePlayerPath));
+  auto* body = copy->GetComponentInChildren<Presentation::ModularCharacterCosmetics>(true);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->anchors.size(), 6u);
+  EXPECT_EQ(body->bodyRegions.size(), 5u);
+  for (const auto& entry : body->anchors) {
+    ASSERT_TRUE(entry.anchor) << "remapped into the copy";
+    EXPECT_TRUE(entry.anchor->IsChildOf(copy->transform()));
+  }
+  const auto catalog = engine::Resources::Load<Presentation::CosmeticCatalog>(kStarterCosmeticCatalogPath);
+  ASSERT_NE(catalog, nullptr);
+  for (const char* id : {"head_night", "torso_sand"}) body->Equip(catalog->Find(std::string(id)));
+  const auto shown = [&](const char* region) {
+    return copy->transform()
+        ->Find(std::string("Body/Region_") + region)
+        ->gameObject()
+        ->GetComponent<engine::Renderer>()
+        ->enabled();
+  };
+  EXPECT_FALSE(shown("Head"));
+  EXPECT_FALSE(shown("Hair"));
+  EXPECT_FALSE(shown("Torso"));
+  EXPECT_FALSE(shown("Arms"));
+  EXPECT_TRUE(shown("Legs"));
+  EXPECT_EQ(body->EquippedInstance(Presentation::CosmeticSlot::Head)->transform()->parent()->gameObject()->name(),
+            "Anchor_Head");
+}
+
+class MatchNetworkObjectsTest : public testing::MatchSceneTest {};
+
+TEST_F(MatchNetworkObjectsTest, OfflineTheScenesTransportStaysIdleAndNothingIsSent) {
+  BootMatchScene();
+  RunFor(3.0);
+  auto* transportObject = engine::GameObject::Find(Networking::MatchNetworkRuntimeInstaller::kTransportObjectName);
+  ASSERT_NE(transportObject, nullptr);
+  auto* transport = transportObject->GetComponent<Networking::CloudflareWebSocketTransport>();
+  EXPECT_EQ(engine::FindObjectsOfType<Networking::CloudflareWebSocketTransport>().size(), 1u);
+  EXPECT_FALSE(transport->IsConnected());
+  EXPECT_FALSE(transport->IsConfigured());
+  auto* sync = engine::FindObjectOfType<Networking::NetworkAppearanceSync>();
+  ASSERT_NE(sync, nullptr);
+  EXPECT_EQ(sync->Transport(), transport);
+  EXPECT_NE(sync->catalog, nullptr);
+  EXPECT_NE(sync->cosmeticsBackend.get(), nullptr);
+  EXPECT_FALSE(sync->LocalSent());
+  EXPECT_EQ(log().CountContaining("ZOR Network"), 0) << log().Dump();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "content/Scenes.h"
 
+#include "content/AuthoredBattlefieldContent.h"
 #include "content/BotContent.h"
 #include "content/IslandNavMesh.h"
+#include "content/NetworkContent.h"
 #include "content/VoiceContent.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
@@ -158,6 +160,7 @@ void BuildMatchScene() {
   AddCameraAndLight();
   AddMatchWorld();
   AddIslandNavMesh();
+  AddMatchNetworkObjects();
   AddMatchStandIns();
   AddMatchHud();
   AddMatchNetworking();
@@ -168,6 +171,7 @@ void RegisterScenes() {
   engine::SceneManager::RegisterScene("Lobby", [] { AddCameraAndLight(); });
   engine::SceneManager::RegisterScene("Match", [] { BuildMatchScene(); });
   engine::SceneManager::RegisterScene("AuthorityTrial", [] { AddCameraAndLight(); });
+  engine::SceneManager::RegisterScene(kAuthoredBattlefieldScene, [] { BuildAuthoredBattlefieldScene(); });
 }
 
 }  // namespace Zor::Content

@@ -2,7 +2,7 @@
 
 namespace Zor::Content {
 
-/// Registers "Lobby", "Match" and "AuthorityTrial".
+/// Registers "Lobby", "Match", "AuthorityTrial" and "AuthoredBattlefield".
 void RegisterScenes();
 /// Adds the main camera and the sun light every scene starts with.
 void AddCameraAndLight();

@@ -37,6 +37,9 @@
 #include "networking/NetworkMatchStateInstaller.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
+#include "presentation/characters/QamCharacterAnimationRuntimeBootstrap.h"
+#include "presentation/characters/QamRiggedCharacterCombatPoseRuntime.h"
+#include "presentation/characters/QamRiggedCharacterMotionRuntime.h"
 #include "voice/SquadVoiceHudInstaller.h"
 #include "voice/SquadVoiceRuntimeInstaller.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
@@ -116,6 +119,13 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},
       // Audio: other players' gunshots, in whatever scene comes first.
       {"QamEnhancedCombatAudioRuntime.Bootstrap", &Zor::Audio::QamEnhancedCombatAudioRuntime::Bootstrap},
+      // Character presentation, in whatever scene comes first: the combat animation binding, then the procedural
+      // pose fallback (the walk cycle before the combat pose).
+      {"QamCharacterAnimationRuntimeBootstrap.Bootstrap",
+       &Zor::BattleRoyale::QamCharacterAnimationRuntimeBootstrap::Bootstrap},
+      {"QamRiggedCharacterMotionRuntime.Bootstrap", &Zor::BattleRoyale::QamRiggedCharacterMotionRuntime::Bootstrap},
+      {"QamRiggedCharacterCombatPoseRuntime.Bootstrap",
+       &Zor::BattleRoyale::QamRiggedCharacterCombatPoseRuntime::Bootstrap},
       // Voice: the coordinator and the HUD of a first "Match" scene with a signed-in squad member.
       {"SquadVoiceRuntimeInstaller.Install", &Zor::Voice::SquadVoiceRuntimeInstaller::Install},
       {"SquadVoiceHudInstaller.Install", &Zor::Voice::SquadVoiceHudInstaller::Install},

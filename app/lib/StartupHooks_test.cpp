@@ -141,6 +141,30 @@ TEST_F(StartupHooksTest, LanguageAndSoundServicesStartBeforeTheFirstSceneInTheir
   EXPECT_EQ(engine::GameObject::Find("ZorLanguageSelectorLayoutRuntime"), nullptr);
 }
 
+TEST_F(StartupHooksTest, CharacterPresentationServicesStartAfterTheFirstSceneWhateverItIsAndPersist) {
+  std::vector<std::string> names;
+  for (const auto& hook : AfterFirstSceneHooks()) names.push_back(hook.name);
+  const char* order[] = {"QamCharacterAnimationRuntimeBootstrap.Bootstrap", "QamRiggedCharacterMotionRuntime.Bootstrap",
+                         "QamRiggedCharacterCombatPoseRuntime.Bootstrap"};
+  std::ptrdiff_t last = -1;
+  for (const char* name : order) {
+    const auto at = std::find(names.begin(), names.end(), name) - names.begin();
+    EXPECT_LT(at, static_cast<std::ptrdiff_t>(names.size())) << name;
+    EXPECT_GT(at, last) << name;
+    last = at;
+  }
+
+  Boot("Other");
+  Load("Lobby");
+  Load("Match");
+  for (const char* object : {"QAM_CharacterAnimationRuntimeBootstrap", "QAM_RiggedCharacterMotionRuntime",
+                             "QAM_RiggedCharacterCombatPoseRuntime"}) {
+    const auto found = engine::GameObject::FindAll(object, true);
+    ASSERT_EQ(found.size(), 1u) << object;
+    EXPECT_TRUE(found.front()->isPersistent()) << object;
+  }
+}
+
 TEST_F(StartupHooksTest, RegisteringTwiceSubscribesOnce) {
   const auto before = engine::SceneManager::sceneLoaded().count();
   BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle();

@@ -153,8 +153,9 @@ bool Animator::Resolve(int stateHash, int layer, int& outLayer, int& outState, s
       return true;
     }
   }
-  Log::Warning("Animator: state '" + (nameForLog.empty() ? std::to_string(stateHash) : std::string(nameForLog)) +
-               "' could not be found on '" + gameObject()->name() + "'");
+  // Once per animator and state: a driver that asks for a missing state every frame logs it once.
+  WarnOnce("Animator: state '" + (nameForLog.empty() ? std::to_string(stateHash) : std::string(nameForLog)) +
+           "' could not be found on '" + gameObject()->name() + "'");
   return false;
 }
 
@@ -459,14 +460,27 @@ void Animator::RunIKPass() {
     }
   }
   for (const auto& [bone, rotation] : boneOverrides_) {
-    if (Transform* t = GetBoneTransform(bone)) t->SetLocalRotation(rotation);
+    if (Transform* t = GetBoneTransform(bone)) {
+      overridden_.push_back({Ref<Transform>(t), t->localRotation(), rotation});
+      t->SetLocalRotation(rotation);
+    }
   }
   boneOverrides_.clear();
+}
+
+void Animator::RestoreOverriddenBones() {
+  // No clips are evaluated, so the pose under an override is what the bone held before it: it returns in the next
+  // step, unless something else has written the bone since.
+  for (const Overridden& o : overridden_) {
+    if (o.bone && o.bone->localRotation() == o.applied) o.bone->SetLocalRotation(o.before);
+  }
+  overridden_.clear();
 }
 
 void Animator::Advance(float deltaTime) {
   if (controller_ != built_) Build();
   if (!controller_) return;
+  RestoreOverriddenBones();
   const float dt = deltaTime * speed_;
   for (LayerRuntime& l : layers_) StepLayer(l, dt);
   RunIKPass();

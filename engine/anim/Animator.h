@@ -87,12 +87,13 @@ class Animator final : public Behaviour {
   /// True when the layer has a state whose full path or short name hashes to `stateHash`.
   bool HasState(int layer, int stateHash) const;
   /// Switches at once to a state (by full path or short name; layer -1: the first layer that has it), at the given
-  /// normalised time. An unknown state is ignored with a warning.
+  /// normalised time. An unknown state is ignored with a warning, logged once per animator and state name (again
+  /// after the controller changes).
   void Play(std::string_view stateName, int layer = -1, float normalizedTime = 0.0f);
   void Play(int stateHash, int layer = -1, float normalizedTime = 0.0f);
   /// Fades to a state over `fixedDuration` seconds; once they pass, the state is current. A duration of 0 or less
-  /// switches at once. A fade to the state already being faded to keeps going. Unknown states: ignored with a
-  /// warning.
+  /// switches at once. A fade to the state already being faded to keeps going. Unknown states: ignored with one
+  /// warning per animator and state name, as for Play.
   void CrossFadeInFixedTime(std::string_view stateName, float fixedDuration, int layer = -1,
                             float fixedTimeOffset = 0.0f);
   void CrossFadeInFixedTime(int stateHash, float fixedDuration, int layer = -1, float fixedTimeOffset = 0.0f);
@@ -145,7 +146,9 @@ class Animator final : public Behaviour {
   const Vector3& lookAtPosition() const { return lookAtPosition_; }
   void SetLookAtWeight(float weight);
   float lookAtWeight() const { return lookAtWeight_; }
-  /// Overrides a humanoid bone's local rotation for this frame: applied after the IK pass, then cleared.
+  /// Overrides a humanoid bone's local rotation for this frame: applied after the IK pass, then cleared; at the next
+  /// step the bone gets back the rotation it held before (no clips are evaluated to re-pose it), unless something
+  /// else has written the bone in between.
   void SetBoneLocalRotation(HumanBodyBones bone, const Quaternion& rotation);
   /// How many IK passes (layer callbacks rounds) ran in total.
   int ikPassCount() const { return ikPassCount_; }
@@ -221,7 +224,15 @@ class Animator final : public Behaviour {
   IKGoal ik_[4];
   Vector3 lookAtPosition_;
   float lookAtWeight_ = 0.0f;
+  struct Overridden {
+    Ref<Transform> bone;
+    Quaternion before;
+    Quaternion applied;
+  };
+  void RestoreOverriddenBones();
+
   std::vector<std::pair<HumanBodyBones, Quaternion>> boneOverrides_;
+  std::vector<Overridden> overridden_;
   int ikPassCount_ = 0;
   mutable std::vector<std::string> warned_;
   std::shared_ptr<AnimatorController> built_;

@@ -122,6 +122,24 @@ TEST_F(AnimatorTest, FadesAndPlaysBySwitchingStates) {
   EXPECT_FALSE(a->HasState(7, Animator::StringToHash("Idle")));
 }
 
+TEST_F(AnimatorTest, AMissingStateWarnsOncePerAnimatorAndState) {
+  Animator* a = MakeAnimator("First");
+  Animator* b = MakeAnimator("Second");
+  for (int frame = 0; frame < 5; ++frame) {
+    a->CrossFadeInFixedTime("Base Layer.Throw", 0.04f, 0);
+    a->Play("Base Layer.Throw", 0);
+    Step();
+  }
+  EXPECT_EQ(log().CountContaining("state 'Base Layer.Throw' could not be found on 'First'"), 1);
+  a->CrossFadeInFixedTime("Base Layer.Heal", 0.1f, 0);
+  b->CrossFadeInFixedTime("Base Layer.Throw", 0.04f, 0);
+  b->CrossFadeInFixedTime("Base Layer.Throw", 0.04f, 0);
+  EXPECT_EQ(log().CountContaining("state 'Base Layer.Heal' could not be found on 'First'"), 1);
+  EXPECT_EQ(log().CountContaining("state 'Base Layer.Throw' could not be found on 'Second'"), 1);
+  EXPECT_EQ(log().Count(LogType::Warning), 3);
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Idle")) << "the request changed nothing";
+}
+
 TEST_F(AnimatorTest, DampedFloatConvergesWithoutOvershoot) {
   Animator* a = MakeAnimator();
   float previous = 0.0f;
@@ -258,13 +276,23 @@ TEST_F(AnimatorTest, HumanoidBonesResolveToNamedChildrenAndOverridesApplyAfterTh
   EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::UpperChest), nullptr) << "the rig lacks it";
   EXPECT_EQ(HumanBoneName(HumanBodyBones::LeftThumbProximal), "LeftThumbProximal");
 
+  const Quaternion rest = Quaternion::Euler(0, 30, 0);
+  chest->transform()->SetLocalRotation(rest);
   BoneBender* bender = a->gameObject()->AddComponent<BoneBender>();
   Step();
   EXPECT_EQ(chest->transform()->localRotation(), Quaternion::Euler(0, 0, 15));
-  bender->bend = false;
-  chest->transform()->SetLocalRotation(Quaternion::identity());
   Step();
-  EXPECT_EQ(chest->transform()->localRotation(), Quaternion::identity()) << "an override lasts one frame";
+  EXPECT_EQ(chest->transform()->localRotation(), Quaternion::Euler(0, 0, 15)) << "set again: not compounded";
+  bender->bend = false;
+  Step();
+  EXPECT_EQ(chest->transform()->localRotation(), rest) << "an override lasts one frame";
+
+  bender->bend = true;
+  Step();
+  bender->bend = false;
+  chest->transform()->SetLocalRotation(Quaternion::Euler(5, 0, 0));  // written by the game after the override
+  Step();
+  EXPECT_EQ(chest->transform()->localRotation(), Quaternion::Euler(5, 0, 0)) << "a later write is kept";
 }
 
 TEST_F(AnimatorTest, ControllersLoadByPathAndCanBeCleared) {

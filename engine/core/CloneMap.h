@@ -33,6 +33,16 @@ void CopyField(T& dst, const T& src, const CloneMap&) {
   if constexpr (std::is_copy_assignable_v<T>) dst = src;
 }
 
+/// A plain record (ZOR_RECORD) is copied whole, then each of its fields is copied again through CopyField, so that
+/// references it holds (directly, in arrays or in nested records) are remapped like a component's own fields.
+template <class T>
+  requires requires { T::kHasFieldTable; } && std::is_copy_assignable_v<T>
+void CopyField(T& dst, const T& src, const CloneMap& map);
+template <class T>
+void CopyField(std::vector<T>& dst, const std::vector<T>& src, const CloneMap& map);
+template <class T, std::size_t N>
+void CopyField(std::array<T, N>& dst, const std::array<T, N>& src, const CloneMap& map);
+
 template <class T>
 void CopyField(Ref<T>& dst, const Ref<T>& src, const CloneMap& map) {
   T* p = src.get();
@@ -52,6 +62,16 @@ void CopyField(Ref<T>& dst, const Ref<T>& src, const CloneMap& map) {
   } else {
     dst = Ref<T>(dynamic_cast<T*>(remapped));
   }
+}
+
+template <class T>
+  requires requires { T::kHasFieldTable; } && std::is_copy_assignable_v<T>
+void CopyField(T& dst, const T& src, const CloneMap& map) {
+  dst = src;
+  dst.VisitFields([&map](const char*, auto& field) {
+    const auto copied = field;
+    CopyField(field, copied, map);
+  });
 }
 
 template <class T>

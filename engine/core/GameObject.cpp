@@ -4,6 +4,7 @@
 
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectListing.h"
 
 namespace engine {
 namespace {
@@ -160,6 +161,7 @@ void DontDestroyOnLoad(GameObject* object) {
 }
 
 void GameObject::SetSceneHandleRecursive(int handle) {
+  if (sceneHandle_ != handle) detail::AdvanceObjectListingVersion();
   sceneHandle_ = handle;
   for (Transform* ch : transform_->children()) ch->gameObject()->SetSceneHandleRecursive(handle);
 }

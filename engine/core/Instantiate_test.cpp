@@ -42,6 +42,22 @@ class Maker : public Behaviour {
   void Awake() override { made = std::make_shared<Mesh>(); }
 };
 
+// Records held by a component: their references are remapped like the component's own.
+struct Hinge {
+  std::string label;
+  Ref<Transform> pin;
+  std::vector<Ref<Transform>> spares;
+  ZOR_RECORD(label, pin, spares)
+};
+
+class Door : public Behaviour {
+  ZOR_COMPONENT(Door)
+ public:
+  std::vector<Hinge> hinges;
+  Hinge main;
+  ZOR_FIELDS(hinges, main)
+};
+
 class InstantiateTest : public testing::EngineTest {
  protected:
   void SetUp() override {
@@ -78,6 +94,29 @@ TEST_F(InstantiateTest, CloneCopiesDeclaredFieldsAndRemapsReferencesIntoTheCopy)
   EXPECT_EQ(cc->lid.get(), copy->transform()->Find("lid"));
   EXPECT_EQ(cc->external.get(), world);
   EXPECT_TRUE(cc->awoke);
+}
+
+TEST_F(InstantiateTest, ReferencesInsideRecordFieldsAreRemappedToo) {
+  auto* outside = GameObject::Create("outside");
+  auto* door = GameObject::Create("door");
+  auto* top = GameObject::Create("top", door->transform());
+  auto* bottom = GameObject::Create("bottom", door->transform());
+  auto d = door->AddComponent<Door>();
+  d->hinges = {{"upper", top->transform(), {bottom->transform(), outside->transform()}}, {"loose", {}, {}}};
+  d->main = {"main", bottom->transform(), {}};
+
+  GameObject* copy = Instantiate(door);
+  auto* c = copy->GetComponent<Door>();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->hinges.size(), 2u);
+  EXPECT_EQ(c->hinges[0].label, "upper");
+  EXPECT_EQ(c->hinges[0].pin.get(), copy->transform()->Find("top"));
+  ASSERT_EQ(c->hinges[0].spares.size(), 2u);
+  EXPECT_EQ(c->hinges[0].spares[0].get(), copy->transform()->Find("bottom"));
+  EXPECT_EQ(c->hinges[0].spares[1].get(), outside->transform()) << "outside the copy: kept";
+  EXPECT_FALSE(c->hinges[1].pin);
+  EXPECT_EQ(c->main.pin.get(), copy->transform()->Find("bottom"));
+  EXPECT_EQ(d->hinges[0].pin.get(), top->transform()) << "the original is untouched";
 }
 
 TEST_F(InstantiateTest, ComponentWithoutFieldTableIsAnError) {

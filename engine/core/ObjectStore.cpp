@@ -1,10 +1,13 @@
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 #include <unordered_set>
-#include <fmt/format.h>
 
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectListing.h"
 
 namespace engine {
 namespace {
@@ -26,6 +29,14 @@ bool OrderLess(const Component* a, const Component* b) {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> g_listingVersion{0};
+}  // namespace
+
+std::uint64_t ObjectListingVersion() { return g_listingVersion.load(std::memory_order_relaxed); }
+
+void detail::AdvanceObjectListingVersion() { g_listingVersion.fetch_add(1, std::memory_order_relaxed); }
+
 ObjectStore::ObjectStore() = default;
 ObjectStore::~ObjectStore() = default;
 
@@ -35,6 +46,7 @@ GameObject* ObjectStore::CreateGameObject(std::string name, Transform* parent) {
   raw->sceneHandle_ = unloadingInto != 0 ? unloadingInto : activeScene;
   raw->storeIndex_ = objects_.size();
   objects_.push_back(std::move(go));
+  detail::AdvanceObjectListingVersion();
   byName_[raw->name()].push_back(raw);
   // The transform is attached without a lifecycle of its own.
   auto t = std::make_unique<Transform>();

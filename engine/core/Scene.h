@@ -1,5 +1,6 @@
 #pragma once
 // engine::Scene: a value naming one loaded scene (or the persistent set). See SceneManager for loading.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ class Scene {
   bool isLoaded() const;
   /// Its root objects in creation order (never the persistent ones).
   std::vector<GameObject*> GetRootGameObjects() const;
+  /// Calls `visit` for every live object of the scene, roots and descendants, inactive ones included, in creation
+  /// order (one pass over the objects, without walking hierarchies; objects created meanwhile are not visited).
+  void ForEachGameObject(const std::function<void(GameObject*)>& visit) const;
   int handle() const { return handle_; }
   bool operator==(const Scene& o) const { return handle_ == o.handle_; }
 

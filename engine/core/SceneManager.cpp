@@ -76,6 +76,18 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
   return out;
 }
 
+void Scene::ForEachGameObject(const std::function<void(GameObject*)>& visit) const {
+  auto* app = Application::Current();
+  if (!app || handle_ == kPersistentScene) return;
+  const auto& objects = app->store().objects();
+  const std::size_t count = objects.size();  // what a visit creates is not visited
+  for (std::size_t i = 0; i < count && i < objects.size(); ++i) {
+    GameObject* o = objects[i].get();
+    if (!o || o->IsDestroyed() || o->scene().handle() != handle_) continue;
+    visit(o);
+  }
+}
+
 void SceneManager::RegisterScene(std::string name, Builder builder) { S().builders[std::move(name)] = std::move(builder); }
 
 bool SceneManager::CanLoad(std::string_view name) { return S().builders.count(std::string(name)) > 0; }

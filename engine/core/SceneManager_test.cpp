@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/testing/EngineTest.h"
 
 namespace engine {
@@ -160,6 +163,49 @@ TEST_F(SceneTest, PersistentRootsSurviveLoadsAndChildrenAreRefused) {
   auto roots = SceneManager::GetActiveScene().GetRootGameObjects();
   EXPECT_EQ(roots.size(), 1u);
   EXPECT_EQ(GameObject::Find("keep"), keep);
+
+  // A visit of the scene's objects: every one of them, nested and inactive ones too, never persistent ones.
+  auto* nested = GameObject::Create("nested", GameObject::Create("b-root")->transform());
+  nested->SetActive(false);
+  auto* gone = GameObject::Create("gone");
+  Destroy(gone);
+  std::vector<std::string> visited;
+  SceneManager::GetActiveScene().ForEachGameObject([&](GameObject* o) {
+    visited.push_back(o->name());
+    if (visited.size() == 1) GameObject::Create("made-during-the-visit");
+  });
+  EXPECT_EQ(visited, (std::vector<std::string>{roots[0]->name(), "b-root", "nested"}));
+}
+
+TEST_F(SceneTest, TheListingVersionMovesWithNewObjectsAndSceneChangesOnly) {
+  SceneManager::Boot("A", {}, {});
+  auto* root = GameObject::Create("root");
+  auto* child = GameObject::Create("child", root->transform());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"a new object", [] { GameObject::Create("new"); }, true},
+      {"a move to the persistent set",
+       [&] {
+         child->transform()->SetParent(nullptr);
+         DontDestroyOnLoad(child);
+       },
+       true},
+      {"a move back under a scene object", [&] { child->transform()->SetParent(root->transform()); }, true},
+      {"a re-parenting inside the scene", [&] { child->transform()->SetParent(nullptr); }, false},
+      {"a rename", [&] { child->SetName("renamed"); }, false},
+      {"a deactivation", [&] { root->SetActive(false); }, false},
+      {"a destruction", [&] { Destroy(root); }, false},
+      {"a frame", [&] { Step(); }, false},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = ObjectListingVersion();
+    c.change();
+    EXPECT_EQ(ObjectListingVersion() != before, c.moves) << c.what;
+  }
 }
 
 }  // namespace

@@ -25,8 +25,11 @@ namespace Zor::Testing {
 inline constexpr std::string_view kWorldCratePath =
     "Models/QAM/External3D/Environment/wooden_military_crate/wooden_military_crate_1k";
 
-/// A connected fake relay transport on an object "Relay".
+/// A connected fake relay transport on an object "Relay", the scene's only transport (one the scene carries is
+/// removed, so the loot finds the fake).
 inline Networking::testing::FakeNetworkTransport* ConnectedRelay() {
+  for (auto* existing : engine::FindObjectsOfType<Networking::INetworkTransport>())
+    engine::DestroyImmediate(dynamic_cast<engine::Component*>(existing));
   Networking::testing::FakeNetworkTransport* relay =
       engine::GameObject::Create("Relay")->AddComponent<Networking::testing::FakeNetworkTransport>();
   relay->connected = true;

@@ -27,4 +27,17 @@ enum class BodyRegionMask : std::int32_t {
   Legs = 16
 };
 
+/// Bitwise union and intersection of region masks.
+constexpr BodyRegionMask operator|(BodyRegionMask a, BodyRegionMask b) {
+  return static_cast<BodyRegionMask>(static_cast<std::int32_t>(a) | static_cast<std::int32_t>(b));
+}
+constexpr BodyRegionMask operator&(BodyRegionMask a, BodyRegionMask b) {
+  return static_cast<BodyRegionMask>(static_cast<std::int32_t>(a) & static_cast<std::int32_t>(b));
+}
+
+/// The six slots in loadout order (Head to Parachute).
+inline constexpr CosmeticSlot kCosmeticSlots[kCosmeticSlotCount] = {CosmeticSlot::Head,     CosmeticSlot::Face,
+                                                                    CosmeticSlot::Torso,    CosmeticSlot::Legs,
+                                                                    CosmeticSlot::Backpack, CosmeticSlot::Parachute};
+
 }  // namespace Zor::Presentation

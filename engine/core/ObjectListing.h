@@ -1,0 +1,17 @@
+#pragma once
+// engine::ObjectListingVersion: lets a caller that keeps a filtered list of a scene's objects rebuild it only when
+// the scene's membership may have changed.
+#include <cstdint>
+
+namespace engine {
+
+/// A number that changes whenever a game object is created or moves to another scene (the persistent set
+/// included). Destroying, renaming, re-parenting within a scene or (de)activating an object leaves it as it was.
+std::uint64_t ObjectListingVersion();
+
+namespace detail {
+/// Advances ObjectListingVersion (the object store and scene moves call it).
+void AdvanceObjectListingVersion();
+}  // namespace detail
+
+}  // namespace engine

@@ -1,0 +1,107 @@
+#include "presentation/characters/QamRigDiscovery.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/ObjectListing.h"
+#include "engine/core/SceneManager.h"
+#include "presentation/common/PresentationPasses.h"
+
+namespace Zor::BattleRoyale {
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+template <typename Test>
+bool AnyNamed(const engine::Transform* t, const Test& test) {
+  if (test(t->gameObject()->name())) return true;
+  for (const engine::Transform* child : t->children()) {
+    if (AnyNamed(child, test)) return true;
+  }
+  return false;
+}
+
+/// The candidate list of the last scan and what it was built from.
+struct CandidateCache {
+  std::vector<engine::Ref<engine::Transform>> refs;
+  std::vector<engine::Transform*> live;
+  const engine::Application* app = nullptr;
+  int scene = 0;
+  std::uint64_t version = 0;
+  bool built = false;
+};
+
+CandidateCache& Cache() {
+  static CandidateCache cache;
+  return cache;
+}
+
+}  // namespace
+
+bool QamRigDiscovery::ContainsAsciiLower(std::string_view haystack, std::string_view lowerNeedle) {
+  // The needles are ASCII letters: folding ASCII alone decides (no other character folds onto these letters).
+  if (lowerNeedle.empty()) return true;
+  if (haystack.size() < lowerNeedle.size()) return false;
+  const char first = lowerNeedle.front();
+  for (std::size_t i = 0; i + lowerNeedle.size() <= haystack.size(); ++i) {
+    if (Lower(haystack[i]) != first) continue;
+    std::size_t j = 1;
+    while (j < lowerNeedle.size() && Lower(haystack[i + j]) == lowerNeedle[j]) ++j;
+    if (j == lowerNeedle.size()) return true;
+  }
+  return false;
+}
+
+bool QamRigDiscovery::IsCandidateName(std::string_view name) {
+  return ContainsAsciiLower(name, "qam") && ContainsAsciiLower(name, "character");
+}
+
+bool QamRigDiscovery::HasWorkingAnimator(const engine::Transform* root) {
+  const engine::Animator* animator = root->gameObject()->GetComponentInChildren<engine::Animator>(true);
+  if (!animator || !animator->enabled() || !animator->runtimeAnimatorController()) return false;
+  const auto& avatar = animator->avatar();
+  return avatar && avatar->isValid() && avatar->isHuman();
+}
+
+bool QamRigDiscovery::HasWeaponVisual(const engine::Transform* root) {
+  if (!root) return false;
+  return AnyNamed(root, [](std::string_view name) {
+    return ContainsAsciiLower(name, "rifle") || ContainsAsciiLower(name, "smg") || ContainsAsciiLower(name, "weapon");
+  });
+}
+
+const std::vector<engine::Transform*>& QamRigDiscovery::CandidateRoots() {
+  CandidateCache& cache = Cache();
+  const engine::Application* app = engine::Application::Current();
+  const engine::Scene scene = engine::SceneManager::GetActiveScene();
+  const std::uint64_t version = engine::ObjectListingVersion();
+  if (!cache.built || cache.app != app || cache.scene != scene.handle() || cache.version != version) {
+    cache.refs.clear();
+    scene.ForEachGameObject([&cache](engine::GameObject* go) {
+      if (IsCandidateName(go->name())) cache.refs.emplace_back(go->transform());
+    });
+    cache.app = app;
+    cache.scene = scene.handle();
+    cache.version = version;
+    cache.built = true;
+  }
+  // Destroying an object leaves the version as it was: the references tell which candidates are gone.
+  cache.live.clear();
+  for (const auto& ref : cache.refs) {
+    if (ref) cache.live.push_back(ref.get());
+  }
+  return cache.live;
+}
+
+void QamRigDiscovery::Ease(engine::Transform* bone, const engine::Quaternion& target, float fraction) {
+  if (!bone) return;
+  bone->SetLocalRotation(engine::Quaternion::Slerp(bone->localRotation(), target, fraction));
+}
+
+void QamRigDiscovery::EaseEuler(engine::Transform* bone, float x, float y, float z, float fraction) {
+  if (bone) Ease(bone, engine::Quaternion::Euler(x, y, z), fraction);
+}
+
+bool QamRigDiscovery::InMatchScene() { return Presentation::ActiveSceneIs("Match"); }
+
+}  // namespace Zor::BattleRoyale

@@ -1,0 +1,59 @@
+#pragma once
+// QamRigDiscovery: the rule both procedural rig pose services use to find characters that have no working animation
+// state machine, and the bone names they look for. A character root is a transform of the active scene (inactive ones
+// included) whose name contains "QAM" and "Character" (ignoring case), that has no working animator (none on it or
+// below, or the first one is switched off, has no controller, or lacks a valid humanoid avatar) and that has a
+// "Hips" bone. Bones are searched once, at registration, in hierarchy order.
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Quaternion.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace Zor::BattleRoyale {
+
+class QamRigDiscovery {
+ public:
+  /// The bone names of the rigs, in no order of preference (hierarchy order decides).
+  static constexpr std::array<std::string_view, 3> LeftUpperArm = {"LeftUpperArm", "upper_arm.L", "UpperArm_L"};
+  static constexpr std::array<std::string_view, 3> RightUpperArm = {"RightUpperArm", "upper_arm.R", "UpperArm_R"};
+  static constexpr std::array<std::string_view, 3> LeftLowerArm = {"LeftLowerArm", "forearm.L", "LowerArm_L"};
+  static constexpr std::array<std::string_view, 3> RightLowerArm = {"RightLowerArm", "forearm.R", "LowerArm_R"};
+  static constexpr std::array<std::string_view, 3> LeftUpperLeg = {"LeftUpperLeg", "thigh.L", "UpperLeg_L"};
+  static constexpr std::array<std::string_view, 3> RightUpperLeg = {"RightUpperLeg", "thigh.R", "UpperLeg_R"};
+  static constexpr std::array<std::string_view, 3> LeftLowerLeg = {"LeftLowerLeg", "shin.L", "LowerLeg_L"};
+  static constexpr std::array<std::string_view, 3> RightLowerLeg = {"RightLowerLeg", "shin.R", "LowerLeg_R"};
+
+  /// The name contains "QAM" and "Character", ignoring (ASCII) case.
+  static bool IsCandidateName(std::string_view name);
+  /// The first animator on the root or below (inactive included) is switched on, has a controller and a valid
+  /// humanoid avatar.
+  static bool HasWorkingAnimator(const engine::Transform* root);
+  /// True when a transform under `root` (itself and inactive ones included) has a name containing "Rifle", "SMG" or
+  /// "Weapon", ignoring case.
+  static bool HasWeaponVisual(const engine::Transform* root);
+  /// The live transforms of the active scene (inactive included) whose name passes IsCandidateName, in creation
+  /// order. One pass over the scene's objects builds the list again only when another scene is active or the
+  /// engine's listing version moved (an object created or moved between scenes) since the last call, so a root
+  /// renamed into a character name in a later frame is found once the scene next gains an object.
+  static const std::vector<engine::Transform*>& CandidateRoots();
+  /// Eases a bone's local rotation towards `target` by spherical interpolation with the fraction dt x rate (reaching
+  /// it at 1 or more); nothing for a missing bone.
+  static void Ease(engine::Transform* bone, const engine::Quaternion& target, float fraction);
+  /// The same towards local Euler angles in degrees (z, then x, then y).
+  static void EaseEuler(engine::Transform* bone, float x, float y, float z, float fraction);
+  /// The active scene's name equals "Match" ignoring case.
+  static bool InMatchScene();
+
+  /// Case-insensitive search of an ASCII needle given in lower case.
+  static bool ContainsAsciiLower(std::string_view haystack, std::string_view lowerNeedle);
+
+  QamRigDiscovery() = delete;
+};
+
+}  // namespace Zor::BattleRoyale

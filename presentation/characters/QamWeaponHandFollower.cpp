@@ -1,0 +1,169 @@
+#include "presentation/characters/QamWeaponHandFollower.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Random.h"
+#include "engine/math/Bounds.h"
+#include "engine/render/Renderer.h"
+#include "match/MatchParticipant.h"
+#include "player/HitscanWeapon.h"
+#include "player/PlayerInventory.h"
+#include "presentation/characters/QamCharacterAnimationRuntimeBootstrap.h"
+#include "presentation/characters/RigSearch.h"
+#include "presentation/common/PresentationMath.h"
+
+namespace Zor::BattleRoyale {
+
+namespace {
+
+double UnscaledNow() { return engine::Time::unscaledTimeAsDouble(); }
+
+}  // namespace
+
+float QamWeaponHandFollower::TargetWeaponLength(const Combat::WeaponConfig* config) {
+  if (!config) return 0.9f;
+  switch (config->weaponClass) {
+    case Combat::WeaponClass::Assault:
+      return 0.9f;
+    case Combat::WeaponClass::SMG:
+      return 0.72f;
+    case Combat::WeaponClass::Marksman:
+      return 1.02f;
+    case Combat::WeaponClass::Shotgun:
+      return 0.82f;
+    case Combat::WeaponClass::Sniper:
+      return 1.1f;
+    case Combat::WeaponClass::LMG:
+      return 0.98f;
+    default:
+      return 0.82f;
+  }
+}
+
+float QamWeaponHandFollower::CalculateVisualScale(const engine::Transform* node, float length) {
+  if (!node) return 0.21f;
+  const auto renderers = node->gameObject()->GetComponentsInChildren<engine::Renderer>(true);
+  if (renderers.empty()) return std::clamp(node->localScale().x, 0.03f, 2.0f);
+  engine::Bounds merged = renderers.front()->bounds();
+  for (std::size_t i = 1; i < renderers.size(); ++i) merged.Encapsulate(renderers[i]->bounds());
+  const engine::Vector3 size = merged.size();
+  const float longest = std::max({size.x, size.y, size.z});
+  if (longest <= 0.0001f) return 0.21f;
+  float s = std::fabs(node->localScale().x);
+  if (s <= 0.0001f) s = 1.0f;
+  return std::clamp(std::max(length, 0.2f) * s / longest, 0.03f, 2.0f);
+}
+
+void QamWeaponHandFollower::Configure(Combat::HitscanWeapon* target) {
+  weapon = target ? target : GetComponent<Combat::HitscanWeapon>();
+  Subscribe();
+  Resolve(true);
+}
+
+bool QamWeaponHandFollower::IsActiveWeapon() const {
+  return weapon && inventory_ && inventory_->ActiveWeapon() == weapon.get();
+}
+
+float QamWeaponHandFollower::VisualRecoil01() const {
+  return engine::Mathf::Clamp01(recoilKick_ / std::max(3.0f * recoilPositionPerShot, 0.001f));
+}
+
+void QamWeaponHandFollower::Subscribe() {
+  if (weapon.get() == subscribedWeapon_.get()) return;
+  Unsubscribe();
+  subscribedWeapon_ = weapon;
+  if (weapon) weapon->ShotFired.Add(this, &QamWeaponHandFollower::OnShotFired);
+}
+
+void QamWeaponHandFollower::Unsubscribe() {
+  if (subscribedWeapon_) subscribedWeapon_->ShotFired.Remove(this, &QamWeaponHandFollower::OnShotFired);
+  subscribedWeapon_.reset();
+}
+
+void QamWeaponHandFollower::OnDisable() { Unsubscribe(); }
+
+void QamWeaponHandFollower::Resolve(bool immediate) {
+  nextResolveAt_ = UnscaledNow() + (immediate ? 0.05 : 0.75);
+  if (!weapon) weapon = GetComponent<Combat::HitscanWeapon>();
+  if (!weapon) return;
+
+  visual_ = Presentation::FindDirectChild(weapon->transform(), WeaponMarker);
+  if (visual_ && visual_.get() != fittedVisual_.get()) {
+    fittedScale_ = CalculateVisualScale(visual_.get(), TargetWeaponLength(weapon->Config().get()));
+    fittedVisual_ = visual_;
+  }
+
+  auto* owner = weapon->GetComponentInParent<MatchParticipant>(true);
+  if (!owner) return;
+  inventory_ = owner->GetComponent<Inventory::PlayerInventory>();
+
+  engine::Transform* character =
+      Presentation::FindDirectChild(owner->transform(), QamCharacterAnimationRuntimeBootstrap::CharacterMarker);
+  if (!character) return;
+  animator_ = character->gameObject()->GetComponentInChildren<engine::Animator>(true);
+  if (animator_ && animator_->isHuman()) {
+    rightHand_ = animator_->GetBoneTransform(engine::HumanBodyBones::RightHand);
+    backBone_ = animator_->GetBoneTransform(engine::HumanBodyBones::Chest);
+  } else {
+    rightHand_.reset();
+    backBone_.reset();
+  }
+  if (!rightHand_) {
+    rightHand_ =
+        Presentation::FindFirstNamed(character, {"R_Hand", "RightHand", "Hand_R", "hand.R", "RightWrist", "Wrist_R"});
+  }
+  if (!backBone_) backBone_ = Presentation::FindFirstNamed(character, {"Chest", "Spine2", "UpperChest", "Spine"});
+}
+
+void QamWeaponHandFollower::LateUpdate() {
+  if (!weapon) return;
+  Subscribe();
+  const float a =
+      Presentation::SmoothingFraction(std::max(recoilReturnSpeed, 0.1f), std::max(engine::Time::deltaTime(), 0.0001f));
+  recoilKick_ -= recoilKick_ * a;
+  recoilPitch_ -= recoilPitch_ * a;
+  recoilYaw_ -= recoilYaw_ * a;
+
+  if (!visual_ || !rightHand_ || !backBone_ || UnscaledNow() >= nextResolveAt_) Resolve(false);
+  if (!visual_ || !inventory_) return;
+  if (inventory_->ActiveWeapon() == weapon.get()) {
+    PlaceInHand();
+  } else {
+    PlaceOnBack();
+  }
+}
+
+void QamWeaponHandFollower::PlaceInHand() {
+  if (!visual_ || !rightHand_) return;
+  const float c = weapon->IsAiming() ? 0.82f : 1.0f;
+  const engine::Transform* hand = rightHand_.get();
+  const engine::Vector3 position =
+      hand->position() + hand->right() * 0.025f + hand->forward() * (0.11f - c * recoilKick_) - hand->up() * 0.01f;
+  const engine::Quaternion rotation =
+      hand->rotation() * engine::Quaternion::Euler(2.0f - c * recoilPitch_, 88.0f + c * recoilYaw_, -4.0f);
+  visual_->SetPositionAndRotation(position, rotation);
+  visual_->SetLocalScale({fittedScale_, fittedScale_, fittedScale_});
+}
+
+void QamWeaponHandFollower::PlaceOnBack() {
+  if (!visual_ || !backBone_) return;
+  const bool primary = inventory_ && inventory_->PrimaryWeapon() == weapon.get();
+  const engine::Transform* back = backBone_.get();
+  const float side = primary ? -0.14f : 0.14f;
+  const engine::Vector3 position =
+      back->position() - back->forward() * 0.13f + back->right() * side + back->up() * 0.02f;
+  const engine::Quaternion rotation = back->rotation() * (primary ? engine::Quaternion::Euler(8.0f, 18.0f, 42.0f)
+                                                                  : engine::Quaternion::Euler(-6.0f, -20.0f, -38.0f));
+  visual_->SetPositionAndRotation(position, rotation);
+  visual_->SetLocalScale({fittedScale_, fittedScale_, fittedScale_});
+}
+
+void QamWeaponHandFollower::OnShotFired(engine::Vector3, engine::Vector3) {
+  if (!IsActiveWeapon()) return;
+  recoilKick_ = std::min(recoilKick_ + recoilPositionPerShot, 0.066f);
+  recoilPitch_ = std::min(recoilPitch_ + recoilPitchPerShot, 6.0f);
+  recoilYaw_ = std::clamp(recoilYaw_ + engine::Random::Range(-0.55f, 0.55f), -1.4f, 1.4f);
+}
+
+}  // namespace Zor::BattleRoyale

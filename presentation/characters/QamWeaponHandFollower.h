@@ -1,0 +1,79 @@
+#pragma once
+// QamWeaponHandFollower: on every weapon. After each frame's late update it places the weapon's production model (the
+// direct child "QAM_PRODUCTION_WEAPON") in the owner's right hand while the weapon is the active one and on the
+// owner's back otherwise, at a scale fitted once per model to a length by weapon class, and adds a visual recoil kick
+// per shot of the active weapon that springs back. The owner is the first match participant above the weapon; its
+// visual root is the participant's direct child "QAM_PRODUCTION_CHARACTER". Hand and back bones are looked up again at
+// least every 0.75 s of unscaled time. Missing pieces leave the model where it is.
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/math/Vector3.h"
+#include "player/PlayerInventory.h"
+#include "player/WeaponClass.h"
+
+namespace Zor::BattleRoyale {
+
+class QamWeaponHandFollower : public engine::Behaviour {
+  ZOR_COMPONENT(QamWeaponHandFollower)
+  ZOR_DISALLOW_MULTIPLE()
+ public:
+  static constexpr std::string_view WeaponMarker = "QAM_PRODUCTION_WEAPON";
+
+  /// Target model length in metres for a weapon class (Assault 0.9, SMG 0.72, Marksman 1.02, Shotgun 0.82, Sniper
+  /// 1.1, LMG 0.98, any other 0.82); 0.9 without a configuration.
+  static float TargetWeaponLength(const Combat::WeaponConfig* config);
+  /// The uniform scale that makes the node's renderers span `length` (at least 0.2 m) on their longest side,
+  /// clamped to 0.03..2; 0.21 without a node or for a degenerate box; the node's own x scale (clamped) without
+  /// renderers.
+  static float CalculateVisualScale(const engine::Transform* node, float length);
+
+  /// Follows `target` (the weapon on this object when null): subscribes to its shots and resolves at once.
+  void Configure(Combat::HitscanWeapon* target);
+
+  bool HasResolvedHand() const { return static_cast<bool>(rightHand_); }
+  /// The weapon and inventory exist and the inventory's active weapon is this weapon.
+  bool IsActiveWeapon() const;
+  engine::Transform* Visual() const { return visual_.get(); }
+  engine::Transform* RightHand() const { return rightHand_.get(); }
+  engine::Transform* BackBone() const { return backBone_.get(); }
+  /// clamp01(kick / max(3 x recoilPositionPerShot, 0.001)).
+  float VisualRecoil01() const;
+  float FittedScale() const { return fittedScale_; }
+  float RecoilKick() const { return recoilKick_; }
+  float RecoilPitch() const { return recoilPitch_; }
+  float RecoilYaw() const { return recoilYaw_; }
+  Combat::HitscanWeapon* Weapon() const { return weapon.get(); }
+
+  void OnDisable() override;
+  void LateUpdate() override;
+
+  // Authored or bound by Configure.
+  engine::Ref<Combat::HitscanWeapon> weapon;
+  float recoilPositionPerShot = 0.022f;  ///< metres of kick per shot
+  float recoilPitchPerShot = 1.8f;       ///< degrees per shot
+  float recoilReturnSpeed = 16.0f;       ///< 1/s; at least 0.1 is used
+  ZOR_FIELDS(weapon, recoilPositionPerShot, recoilPitchPerShot, recoilReturnSpeed)
+
+ private:
+  void Subscribe();
+  void Unsubscribe();
+  void Resolve(bool immediate);
+  void PlaceInHand();
+  void PlaceOnBack();
+  void OnShotFired(engine::Vector3 origin, engine::Vector3 direction);
+
+  engine::Ref<Combat::HitscanWeapon> subscribedWeapon_;
+  engine::Ref<Inventory::PlayerInventory> inventory_;
+  engine::Ref<engine::Transform> visual_;
+  engine::Ref<engine::Transform> fittedVisual_;
+  float fittedScale_ = 0.21f;
+  engine::Ref<engine::Animator> animator_;
+  engine::Ref<engine::Transform> rightHand_;
+  engine::Ref<engine::Transform> backBone_;
+  double nextResolveAt_ = 0.0;
+  float recoilKick_ = 0.0f;
+  float recoilPitch_ = 0.0f;
+  float recoilYaw_ = 0.0f;
+};
+
+}  // namespace Zor::BattleRoyale

@@ -1,0 +1,34 @@
+#pragma once
+// PresentationPasses: the bounded pass routine of the presentation services. A service composes the look of a scene
+// in a fixed number of passes after each scene load, spaced in real time, never every frame:
+//
+//   PassSchedule s;  s.waitOneFrame = true;  s.passes = 12;  s.intervalSeconds = 0.25;  s.sceneName = "Match";
+//   StartCoroutine(RunPasses(s, [this](int) { BindAll(); }));
+//
+// Each pass finds its targets again; nothing is cached across passes by the routine itself.
+#include <functional>
+#include <string>
+
+#include "engine/core/Routine.h"
+
+namespace Zor::Presentation {
+
+/// When and how often a pass routine runs its passes.
+struct PassSchedule {
+  bool waitOneFrame = false;       ///< wait one frame before the first pass
+  double firstDelaySeconds = 0.0;  ///< then this much real time before the first pass (0: none)
+  int passes = 1;                  ///< number of passes (none when 0 or less)
+  double intervalSeconds = 0.0;    ///< real time between two passes (0: one frame)
+  std::string sceneName;           ///< not empty: the routine ends at once unless the active scene's name equals it
+                                   ///< ignoring case (tested once, when the routine starts)
+  bool endAfterSceneLoad = false;  ///< end before a pass once another scene has loaded since the routine started
+};
+
+/// The active scene's name equals `name` ignoring case.
+bool ActiveSceneIs(const std::string& name);
+
+/// The routine: the scene test, the first wait, then `pass(index)` for index 0 .. passes - 1 with the interval
+/// between them; it ends after the last pass.
+engine::Routine RunPasses(PassSchedule schedule, std::function<void(int)> pass);
+
+}  // namespace Zor::Presentation
