@@ -25,6 +25,7 @@
 #include "match/ParachuteController.h"
 #include "match/SafeZoneController.h"
 #include "networking/AuthoritativeWorldClockSync.h"
+#include "networking/NetworkThrowableRuntime.h"
 
 namespace Zor::Content {
 
@@ -135,10 +136,13 @@ void AddMatchHud() {
       ->AddComponent<Hud::RuntimeMiniMapInstaller>();
 }
 
-/// The relay's world clock, so a match entered from the lobby follows it too (offline it takes no world state).
+/// The relay's world clock and the grenade replication, so a match entered from the lobby has them too (offline the
+/// clock takes no world state and the grenades bind no transport).
 void AddMatchNetworking() {
   engine::GameObject::Create(Networking::AuthoritativeWorldClockSync::kObjectName)
       ->AddComponent<Networking::AuthoritativeWorldClockSync>();
+  engine::GameObject::Create(Networking::NetworkThrowableRuntime::kObjectName)
+      ->AddComponent<Networking::NetworkThrowableRuntime>();
 }
 
 }  // namespace

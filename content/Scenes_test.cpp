@@ -29,6 +29,8 @@
 #include "match/SafeZoneController.h"
 #include "match/SafeZonePlan.h"
 #include "networking/AuthoritativeWorldClockSync.h"
+#include "networking/CloudflareWebSocketTransport.h"
+#include "networking/NetworkThrowableRuntime.h"
 #include "networking/NetworkWorldStateCache.h"
 
 namespace Zor::Content {
@@ -121,7 +123,12 @@ TEST_F(ScenesTest, TheMatchCarriesTheWorldClockWhichAnOfflineMatchLeavesWithoutA
   Networking::NetworkWorldStateCache::Set(cached);
   BootMatch();
   ExpectOneOn<Networking::AuthoritativeWorldClockSync>("AuthoritativeWorldClockSync");
+  ExpectOneOn<Networking::NetworkThrowableRuntime>("QAM_NetworkThrowableRuntime");
   RunFor(1.0);
+  // The scene's relay transport (there for online matches) never connects in an offline one.
+  for (auto* transport : engine::FindObjectsOfType<Networking::CloudflareWebSocketTransport>()) {
+    EXPECT_FALSE(transport->IsConnected());
+  }
   EXPECT_FALSE(engine::FindObjectOfType<Networking::AuthoritativeWorldClockSync>()->HasClock());
   EXPECT_FALSE(engine::FindObjectOfType<BattleRoyale::SafeZoneController>()->UsesAuthoritativeClock());
 }

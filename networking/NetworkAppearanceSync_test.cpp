@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "backend/LobbyState.h"
@@ -211,7 +213,8 @@ class AppearanceOnTheRelayTest : public engine::testing::EngineTest {
     return room.players[static_cast<std::size_t>(i)];
   }
   /// Signs this application in as player `i`, connects a transport and adds the sync with it.
-  NetworkAppearanceSync* JoinAs(int i) {
+  /// `beforeConnect` sees the transport before it connects (a replay may be taken in the frame the link comes up).
+  NetworkAppearanceSync* JoinAs(int i, const std::function<void(CloudflareWebSocketTransport&)>& beforeConnect = {}) {
     Backend::QamApiUser user;
     user.id = Player(i).userId;
     user.username = Player(i).username;
@@ -219,6 +222,7 @@ class AppearanceOnTheRelayTest : public engine::testing::EngineTest {
     auto* go = engine::GameObject::Create("CloudflareMatchTransport");
     transport = go->AddComponent<CloudflareWebSocketTransport>().get();
     EXPECT_TRUE(transport->ConfigureRelayBaseUrl(harness->RelayBaseUrl()));
+    if (beforeConnect) beforeConnect(*transport);
     transport->Connect(room.id, Player(i).userId);
     EXPECT_TRUE(RunUntil([&] { return transport->IsConnected(); }));
     return AddSync(transport,
@@ -280,10 +284,11 @@ TEST_F(AppearanceOnTheRelayTest, ALateJoinerIsDressedOnceTheSendersProxyExistsWi
   ASSERT_TRUE(
       engine::testing::WaitOnWallClock([&] { return harness->relay().Room(room.id)->Counters().received() >= 1; }));
 
-  auto* sync = JoinAs(0);  // joins after the sender: the relay replays its appearance
   std::string lastTorso;
-  transport->AddAppearanceReceived([&](const NetworkAppearanceEvent& e) {
-    if (e.loadout) lastTorso = e.loadout->torsoItemId.value_or("");
+  auto* sync = JoinAs(0, [&](CloudflareWebSocketTransport& t) {  // joins after the sender: its appearance is replayed
+    t.AddAppearanceReceived([&](const NetworkAppearanceEvent& e) {
+      if (e.loadout) lastTorso = e.loadout->torsoItemId.value_or("");
+    });
   });
   ASSERT_TRUE(RunRelayUntil([&] { return lastTorso == "torso_sand"; }));
   EXPECT_EQ(sync->PendingCount(), 1u);

@@ -13,6 +13,7 @@
 
 #include "backend/MatchRoomState.h"
 #include "backend/SupabaseSession.h"
+#include "bots/BotCombat.h"
 #include "bots/BotSpawner.h"
 #include "bots/testing/BotFixtures.h"
 #include "engine/core/Engine.h"
@@ -25,6 +26,9 @@
 #include "engine/net/TrustStore.h"
 #include "networking/AuthoritativeWorldClockSync.h"
 #include "networking/CloudflareWebSocketTransport.h"
+#include "networking/NetworkBotSnapshotPublisher.h"
+#include "networking/NetworkDamageReceiver.h"
+#include "networking/NetworkThrowableRuntime.h"
 #include "networking/NetworkMatchStateBridge.h"
 #include "networking/NetworkWorldState.h"
 #include "networking/relay/RelaySettings.h"
@@ -41,6 +45,8 @@
 #include "engine/os/Environment.h"
 #include "player/PlayerKnockState.h"
 #include "player/PlayerVitals.h"
+#include "player/ThrowableController.h"
+#include "player/ThrowableProjectile.h"
 
 namespace Zor::Networking {
 namespace {
@@ -872,6 +878,152 @@ TEST_F(SessionOnTheRelayTest, TheRelaysClockRunsTheCountdownAndItsMatchStateEnds
   Frames(2.0);
   EXPECT_TRUE(manager->MatchEnded());
   EXPECT_EQ(manager->AuthoritativeWinnerId(), room.players[0].userId);
+}
+
+TEST_F(SessionOnTheRelayTest, APeersHitCountsOnlyAfterItsShotAndSpoofedDamageNeverArrives) {
+  auto* vitals = local->GetComponent<Player::PlayerVitals>();
+  auto* receiver = local->gameObject()->AddComponent<NetworkDamageReceiver>().get();
+  Frames(0.2);
+  ASSERT_TRUE(receiver->IsSubscribed());
+  const float full = vitals->Health();
+  const engine::Vector3 target = local->position();
+  auto damage = [&](const char* attacker, float amount, const char* sourceType = "", const char* sourceId = "") {
+    NetworkDamageEvent d;
+    d.attackerId = attacker;
+    d.targetId = room.players[0].userId;
+    d.damage = amount;
+    d.hitPoint = target;
+    d.sourceType = sourceType;
+    d.sourceId = sourceId;
+    d.timestamp = static_cast<double>(NowMs()) / 1000.0;
+    return d;
+  };
+  const std::string shooter = PeerId(0);
+
+  // Damage without a shot is refused by the client.
+  peers[0]->Send("damage", damage(shooter.c_str(), 30));
+  Frames(0.2);
+  EXPECT_FLOAT_EQ(vitals->Health(), full);
+  EXPECT_TRUE(log().Contains("ZOR Network: rejected damage from " + shooter + " (missing_fire)"));
+
+  // A shot at the client, then its hit: applied once.
+  NetworkFireEvent fire;
+  fire.playerId = shooter;
+  fire.origin = WalkAt(0, static_cast<double>(NowMs()));
+  fire.direction = (target - fire.origin).normalized();
+  fire.timestamp = static_cast<double>(NowMs()) / 1000.0;
+  peers[0]->Send("fire", fire);
+  Frames(0.05);
+  peers[0]->Send("damage", damage(shooter.c_str(), 30));
+  Frames(0.2);
+  EXPECT_FLOAT_EQ(vitals->Health(), full - 30);
+
+  // Spoofs: another's id, the zone, a grenade, a bot: the relay stops each before the client.
+  log().Clear();
+  peers[0]->Send("damage", damage(PeerId(1).c_str(), 30));
+  peers[0]->Send("damage", damage("zone", 30));
+  peers[0]->Send("damage", damage(shooter.c_str(), 30, "frag", "throw:x:1"));
+  peers[0]->Send("bot_damage", damage("bot:001", 30));
+  Frames(0.3);
+  EXPECT_FLOAT_EQ(vitals->Health(), full - 30);
+  EXPECT_EQ(receiver->Sanitizer().AcceptedCount(), 2) << "nothing more reached the client";
+}
+
+TEST_F(SessionOnTheRelayTest, TheFirstClientIsBotAuthorityItsBotsReachThePeersAndTheirHitsCountOnce) {
+  engine::GameObject* botObject = engine::GameObject::Create("Bot 1");
+  botObject->transform()->SetPosition({5.0f, 0.5f, 0.0f});
+  auto* botVitals = botObject->AddComponent<Player::PlayerVitals>().get();
+  botObject->AddComponent<BattleRoyale::MatchParticipant>()->isBot = true;
+  auto* combat = botObject->AddComponent<Bots::BotCombat>().get();
+  auto* publisher = engine::GameObject::Create(NetworkBotSnapshotPublisher::kObjectName)
+                        ->AddComponent<NetworkBotSnapshotPublisher>()
+                        .get();
+  Frames(1.0);
+  ASSERT_TRUE(publisher->IsAuthority()) << "the first to join is the bot authority";
+  int botSnapshots = 0;
+  for (const NetworkPlayerSnapshot& s : peers[1]->received().Snapshots()) botSnapshots += s.playerId == "bot:001";
+  EXPECT_NEAR(botSnapshots, 10, 3) << "about ten a second reach every peer";
+
+  // A peer's hit on the bot reaches the authority and lowers the bot by at most 35.
+  NetworkDamageEvent onBot;
+  onBot.attackerId = PeerId(0);
+  onBot.targetId = "bot:001";
+  onBot.damage = 100.0f;
+  onBot.hitPoint = {5.0f, 1.0f, 0.0f};
+  onBot.timestamp = static_cast<double>(NowMs()) / 1000.0;
+  const float botFull = botVitals->Health();
+  peers[0]->Send("damage", onBot);
+  Frames(0.2);
+  EXPECT_FLOAT_EQ(botVitals->Health(), botFull - 35.0f);
+
+  // The bot's hits: on a peer it arrives there as damage; on this client's player it costs health once.
+  auto* vitals = local->GetComponent<Player::PlayerVitals>();
+  const float full = vitals->Health();
+  combat->NetworkPlayerHit.Raise(combat, PeerId(1), 20.0f, WalkAt(1, static_cast<double>(NowMs())));
+  combat->NetworkPlayerHit.Raise(combat, room.players[0].userId, 20.0f, local->position());
+  Frames(0.3);
+  EXPECT_FLOAT_EQ(vitals->Health(), full - 20.0f);
+  ASSERT_TRUE(peers[1]->WaitFor([](const Relay::Testing::RelayMessageLog& log) {
+    for (const auto& d : log.Records<NetworkDamageEvent>("damage"))
+      if (d.attackerId == "bot:001") return true;
+    return false;
+  }));
+  const auto onPeer = peers[1]->received().Records<NetworkDamageEvent>("damage");
+  EXPECT_EQ(onPeer.back().targetId, PeerId(1));
+  EXPECT_FLOAT_EQ(onPeer.back().damage, 20.0f);
+}
+
+TEST_F(SessionOnTheRelayTest, GrenadesFlyAndBurstOnEveryClientAndTheRelaysFragDamagePassesTheChecks) {
+  auto* vitals = local->GetComponent<Player::PlayerVitals>();
+  local->gameObject()->AddComponent<NetworkDamageReceiver>();
+  auto* controller = local->gameObject()->AddComponent<Combat::ThrowableController>().get();
+  auto* runtime = engine::GameObject::Create(NetworkThrowableRuntime::kObjectName)
+                      ->AddComponent<NetworkThrowableRuntime>()
+                      .get();
+  Frames(0.5);
+  ASSERT_TRUE(runtime->IsTransportBound());
+
+  // The client's throw and its detonation reach the peers under one id.
+  auto* grenade = Combat::ThrowableProjectile::Spawn(Combat::ThrowableKind::Smoke, {0, 1.5f, 0},
+                                                     engine::Quaternion::identity(), {0, 4, 8}, 2.0f,
+                                                     local->gameObject());
+  controller->ProjectileThrown.Raise(grenade, Combat::ThrowableKind::Smoke, engine::Vector3{0, 1.5f, 0},
+                                     engine::Vector3{0, 4, 8}, 2.0f);
+  grenade->Detonate();
+  ASSERT_TRUE(peers[1]->WaitFor([](const Relay::Testing::RelayMessageLog& log) {
+    return !log.Records<NetworkThrowableDetonateEvent>("throwable_detonate").empty();
+  }));
+  const auto thrown = peers[1]->received().Records<NetworkThrowableEvent>("throwable");
+  ASSERT_EQ(thrown.size(), 1u);
+  EXPECT_EQ(peers[1]->received().Records<NetworkThrowableDetonateEvent>("throwable_detonate")[0].throwableId,
+            thrown[0].throwableId);
+
+  // A peer's frag plays as a replica, bursts at the peer's point, and the relay's frag damage is applied.
+  NetworkThrowableEvent peerThrow;
+  peerThrow.playerId = PeerId(0);
+  peerThrow.throwableId = "throw:" + PeerId(0) + ":0123456789ab";
+  peerThrow.kind = 0;
+  peerThrow.position = {4, 1.5f, 4};
+  peerThrow.velocity = {-2, 3, -2};
+  peerThrow.fuseRemaining = 3.0f;
+  peerThrow.timestamp = static_cast<double>(NowMs()) / 1000.0;
+  peers[0]->Send("throwable", peerThrow);
+  Frames(0.3);
+  EXPECT_EQ(runtime->RemoteReplicaCount(), 1);
+  const float full = vitals->Health();
+  NetworkThrowableDetonateEvent burst;
+  burst.playerId = PeerId(0);
+  burst.throwableId = peerThrow.throwableId;
+  burst.kind = 0;
+  burst.position = local->position() + engine::Vector3{1.0f, 0.0f, 0.0f};
+  burst.timestamp = static_cast<double>(NowMs()) / 1000.0;
+  peers[0]->Send("throwable_detonate", burst);
+  Frames(0.3);
+  EXPECT_EQ(runtime->RemoteReplicaCount(), 0);
+  engine::GameObject* effect = engine::GameObject::Find("FragBurst");
+  ASSERT_NE(effect, nullptr);
+  EXPECT_LT((effect->transform()->position() - burst.position).magnitude(), 0.01f);
+  EXPECT_LT(vitals->Health(), full) << "the relay's frag damage passed the client's checks";
 }
 
 TEST_F(SessionOnTheRelayTest, AConnectionTheRelayDropsIsRecoveredAtOnceWithTheStateReplayed) {

@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev
   libstb-dev libfontconfig-dev fonts-dejavu-core fonts-noto-core fonts-roboto-unhinted
   libicu-dev
+  libtinygltf-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
 )

@@ -82,6 +82,11 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
         o.taps.push_back(*v);
       else if (o.error.empty())
         o.error = "--tap needs an object name";
+    } else if (a == "--export-glb") {
+      if (auto v = value(i, a); v && !v->empty())
+        o.exportGlb = *v;
+      else if (o.error.empty())
+        o.error = "--export-glb needs a file name";
     } else if (a == "--print-screen") {
       o.printScreen = true;
     } else {
@@ -94,7 +99,7 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
 std::string AppUsage() {
   return "usage: zor [--headless] [--scene NAME] [--seconds S | --frames N] [--until-finished] [--fixed-dt DT]\n"
          "           [--data-dir PATH] [--platform NAME] [--ca-file PATH] [--capture-dir PATH]\n"
-         "           [--audio-wav FILE] [--tap NAME]... [--print-screen] [game arguments]\n"
+         "           [--audio-wav FILE] [--tap NAME]... [--print-screen] [--export-glb PATH] [game arguments]\n"
          "  --headless        run without a window (the only mode)\n"
          "  --scene NAME      the first scene (default Lobby)\n"
          "  --seconds S       stop after S simulated seconds\n"
@@ -108,6 +113,7 @@ std::string AppUsage() {
          "                    (a run that ends in the lobby: lobby.png at the end)\n"
          "  --audio-wav FILE  mix the run's sound (48 kHz stereo) and save it as a WAV file at the end\n"
          "  --tap NAME        tap the object NAME on screen (repeatable: one tap a second from 1 s on, in order)\n"
+         "  --export-glb PATH  after the last frame write the scene's 3D objects as one binary glTF file\n"
          "  --print-screen    print every text visible at the end, one per line, topmost canvas first\n"
          "  -h, --help        print this and exit\n"
          "Arguments it does not know are kept for the game.\n";

@@ -19,6 +19,7 @@ struct AppOptions {
   std::string captureDir;             ///< --capture-dir PATH: HUD captures and dumps of the match (empty: none)
   std::string audioWav;               ///< --audio-wav FILE: save the run's audio mix as a WAV file
   std::vector<std::string> taps;      ///< --tap NAME (repeatable): objects tapped one a second from 1 s on
+  std::string exportGlb;              ///< --export-glb PATH: the scene as a binary glTF after the last frame
   bool printScreen = false;           ///< --print-screen: print every visible text at the end, one per line
   bool help = false;                  ///< --help or -h: print the usage and stop
   std::vector<std::string> gameArgs;  ///< everything else, in order

@@ -11,7 +11,7 @@ namespace {
 TEST(AppOptionsTest, KnownFlagsAreParsedAndTheRestKeptInOrderWithCase) {
   auto o = ParseAppOptions({"zor", "--scene", "Match", "-skipDrop", "--fixed-dt", "0.02", "--seconds", "5",
                             "--data-dir", "/tmp/x", "--platform", "android", "--until-finished", "--capture-dir",
-                            "build/run", "--audio-wav", "run.wav", "Extra"});
+                            "build/run", "--audio-wav", "run.wav", "--export-glb", "scene.glb", "Extra"});
   EXPECT_EQ(o.error, "");
   EXPECT_TRUE(o.untilFinished);
   EXPECT_EQ(o.scene, "Match");
@@ -23,6 +23,7 @@ TEST(AppOptionsTest, KnownFlagsAreParsedAndTheRestKeptInOrderWithCase) {
   EXPECT_EQ(o.platform, "android");
   EXPECT_EQ(o.captureDir, "build/run");
   EXPECT_EQ(o.audioWav, "run.wav");
+  EXPECT_EQ(o.exportGlb, "scene.glb");
   EXPECT_EQ(o.gameArgs, (std::vector<std::string>{"-skipDrop", "Extra"}));
 }
 
@@ -33,7 +34,8 @@ TEST(AppOptionsTest, DefaultsAndMalformedValues) {
   const char* bad[][2] = {{"--seconds", "soon"}, {"--frames", "-3"},      {"--fixed-dt", "0"},
                           {"--fixed-dt", "inf"}, {"--seconds", "nan"},    {"--frames", "2.5"},
                           {"--scene", nullptr},  {"--fixed-dt", nullptr}, {"--capture-dir", nullptr},
-                          {"--audio-wav", ""},   {"--ca-file", "/no/such.pem"}, {"--ca-file", nullptr}};
+                          {"--audio-wav", ""},   {"--ca-file", "/no/such.pem"}, {"--ca-file", nullptr},
+                          {"--export-glb", ""},  {"--export-glb", nullptr}};
   for (auto& b : bad) {
     std::vector<std::string> args{"zor", b[0]};
     if (b[1]) args.push_back(b[1]);

@@ -20,12 +20,19 @@
 #include "engine/net/TrustStore.h"
 #include "engine/os/Platform.h"
 #include "engine/os/UrlOpener.h"
+#include "engine/render/GltfExport.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/text/Text.h"
 
 namespace Zor::App {
 
 std::atomic<bool> g_stopRequested{false};
+
+std::chrono::microseconds FramePeriod(int fps) {
+  const int rate = fps > 0 ? fps : 60;
+  return std::chrono::microseconds((1000000 + rate / 2) / rate);
+}
 
 std::string FormatVisibleTexts(const std::vector<engine::testing::UITestDriver::CanvasTexts>& screen) {
   std::string out;
@@ -104,8 +111,8 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
       if (fixedDt > 0) {
         dt = fixedDt;
       } else {
-        // Real time: pace frames at about 60 per second.
-        auto target = last + std::chrono::microseconds(16667);
+        // Real time: pace frames at the quality settings' target frame rate (60 when unset).
+        auto target = last + FramePeriod(engine::QualitySettings::targetFrameRate());
         std::this_thread::sleep_until(target);
         auto now = std::chrono::steady_clock::now();
         dt = std::chrono::duration<float>(now - last).count();
@@ -121,6 +128,7 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
       capture->ObserveEnd(summary.frames);
       summary.hudAccount = capture->Account();
     }
+    if (!options.exportGlb.empty()) summary.exportedGlb = engine::GltfExport::ExportScene(options.exportGlb);
     if (options.printScreen) summary.screenTexts = FormatVisibleTexts(engine::testing::UITestDriver::ScreenTexts());
     summary.scene = engine::SceneManager::GetActiveScene().name();
     summary.simulatedSeconds = engine::Time::unscaledTimeAsDouble();

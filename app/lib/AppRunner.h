@@ -3,6 +3,7 @@
 // or (with --until-finished) the end of the match, then shuts down cleanly (preferences saved, objects destroyed in
 // order).
 #include <atomic>
+#include <chrono>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -21,10 +22,14 @@ struct RunSummary {
   std::string matchAccount;    ///< with --until-finished: the match's account (MatchReport::Format)
   std::string hudAccount;      ///< with --capture-dir: the HUD dumps of the captures taken (HudCapture)
   std::string resultsAccount;  ///< with --until-finished: the line of what the results screen shows, when it shows
+  bool exportedGlb = false;    ///< with --export-glb: the file was written
   std::string screenTexts;     ///< with --print-screen: every text visible at the end, one per line
   int exitCode = 0;            ///< 2 when the run could not start (see error)
   std::string error;           ///< why the run could not start: the first scene is not registered
 };
+
+/// The real-time frame period for a target frame rate (`fps` 0 or below: 60 per second).
+std::chrono::microseconds FramePeriod(int fps);
 
 /// Set by a signal handler (or a test) to stop the loop.
 extern std::atomic<bool> g_stopRequested;

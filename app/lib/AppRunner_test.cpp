@@ -101,6 +101,14 @@ TEST(AppRunnerTest, TheCommandLineAnswersHelpAndRefusesMalformedArgumentsAndUnkn
   std::filesystem::remove_all(dir);
 }
 
+TEST(AppRunnerTest, RealTimeFramesArePacedToTheTargetFrameRate) {
+  EXPECT_EQ(FramePeriod(60), std::chrono::microseconds(16667));
+  EXPECT_EQ(FramePeriod(30), std::chrono::microseconds(33333));
+  EXPECT_EQ(FramePeriod(45), std::chrono::microseconds(22222));
+  EXPECT_EQ(FramePeriod(-1), FramePeriod(60));  // unset
+  EXPECT_EQ(FramePeriod(0), FramePeriod(60));
+}
+
 TEST(AppRunnerTest, FixedStepRunLoadsTheSceneRunsTheFramesAndSavesPreferences) {
   engine::Log::SetConsoleEnabled(false);
   auto dir = engine::testing::MakeTempDir("zor-app-runner-test");
@@ -140,6 +148,25 @@ TEST(AppRunnerTest, AudioWavSavesTheWholeRunsMix) {
   EXPECT_EQ(wav.channels, 2);
   EXPECT_EQ(wav.frequency, 48000);
   EXPECT_NEAR(wav.frames(), 48000, 1);  // one simulated second, silent in this scene
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppRunnerTest, ExportGlbWritesTheSceneAfterTheLastFrame) {
+  engine::Log::SetConsoleEnabled(false);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-export-glb");
+  std::filesystem::create_directories(dir);
+  AppOptions o;
+  o.scene = "Match";
+  o.fixedDt = 0.05f;
+  o.seconds = 0.5;
+  o.dataDir = dir.string();
+  o.exportGlb = (dir / "scene.glb").string();
+  const RunSummary summary = RunApp(o, &RegisterTestContent);
+  EXPECT_TRUE(summary.exportedGlb);
+  std::ifstream in(o.exportGlb, std::ios::binary);
+  std::string magic(4, '\0');
+  in.read(magic.data(), 4);
+  EXPECT_EQ(magic, "glTF");
   std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -153,8 +155,13 @@ TEST_F(TouchMatchTest, ASeededOfflineMatchIsPlayedByTouch) {
   ASSERT_NE(local->GetComponent<Input::MobileGameplayAdapter>(), nullptr);
   ASSERT_TRUE(seat->IsAboard());
 
-  // JUMP: out of the plane, falling.
-  RunFor(2.0);
+  // JUMP: out of the plane, falling, once the plane is near the island's centre (out there the fall is pulled in to
+  // 50 m from the origin).
+  const auto horizontal = [&] {
+    const Vector3 p = local->transform()->position();
+    return std::sqrt(p.x * p.x + p.z * p.z);
+  };
+  ASSERT_TRUE(RunUntil([&] { return horizontal() < 48.0f; }, 90.0));
   ASSERT_TRUE(Driver::Tap("Jump"));
   ASSERT_TRUE(seat->HasJumped());
   ASSERT_TRUE(chute->IsActive());
@@ -168,7 +175,8 @@ TEST_F(TouchMatchTest, ASeededOfflineMatchIsPlayedByTouch) {
   EXPECT_GT(chute->SteerInput().x, 0.99f);
   RunFor(2.0);
   Driver::Release(0);
-  EXPECT_GT(Vector3::Dot(local->transform()->position() - before, right), 15.0f);
+  // (The playable-safety clamp holds a falling player within 50 m of the origin, which eats part of the drift.)
+  EXPECT_GT(Vector3::Dot(local->transform()->position() - before, right), 5.0f);
 
   // Land.
   ASSERT_TRUE(RunUntil([&] { return !chute->IsActive(); }, 60.0));

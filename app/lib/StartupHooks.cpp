@@ -34,12 +34,24 @@
 #include "match/StarterWorldGameplayInstaller.h"
 #include "networking/AuthoritativeWorldClockInstaller.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
+#include "networking/NetworkBotSnapshotPublisherInstaller.h"
+#include "networking/NetworkCombatRuntimeInstaller.h"
+#include "networking/NetworkEliminationInstaller.h"
 #include "networking/NetworkMatchStateInstaller.h"
+#include "networking/NetworkThrowableRuntime.h"
 #include "networking/NetworkVehicleSyncInstaller.h"
 #include "player/DynamicWeaponLootRuntime.h"
 #include "presentation/characters/QamCharacterAnimationRuntimeBootstrap.h"
 #include "presentation/characters/QamRiggedCharacterCombatPoseRuntime.h"
 #include "presentation/characters/QamRiggedCharacterMotionRuntime.h"
+#include "presentation/environment/AdaptivePerformanceController.h"
+#include "presentation/environment/DeviceGraphicsConfigurator.h"
+#include "presentation/environment/QamMatchFullScreenRuntime.h"
+#include "presentation/environment/QamMatchPlayableSafety.h"
+#include "presentation/environment/QamMobileVisualBudgetRuntime.h"
+#include "presentation/environment/QamReleasePlayabilityGuard.h"
+#include "presentation/environment/QamReleaseVisualQualityGuard.h"
+#include "presentation/environment/QamSafeZoneVisualRuntime.h"
 #include "voice/SquadVoiceHudInstaller.h"
 #include "voice/SquadVoiceRuntimeInstaller.h"
 #include "world/CindrelRuntimeWorldInstaller.h"
@@ -51,6 +63,8 @@ namespace Zor::App {
 
 std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
   return {
+      // Quality: the device's graphics preset, before anything reads it.
+      {"DeviceGraphicsConfigurator.Apply", &Zor::Core::DeviceGraphicsConfigurator::Apply},
       // Match core: the scene-loaded handler, subscribed before the first scene so it sees that scene's load too.
       {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
        &Zor::BattleRoyale::MatchSceneAutoBootstrap::RegisterSceneLifecycle},
@@ -68,6 +82,16 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
 
 std::vector<engine::StartupHook> AfterFirstSceneHooks() {
   return {
+      // Quality: the adaptive render scale, whatever the first scene.
+      {"AdaptivePerformanceController.Install", &Zor::Core::AdaptivePerformanceController::Install},
+      // Presentation: the prop distance budget and the safe-zone rings, persistent from the first scene on.
+      {"QamMobileVisualBudgetRuntime.Bootstrap", &Zor::Presentation::QamMobileVisualBudgetRuntime::Bootstrap},
+      {"QamSafeZoneVisualRuntime.Bootstrap", &Zor::Presentation::QamSafeZoneVisualRuntime::Bootstrap},
+      // Presentation: the match's full-screen, playability and release-audit guards.
+      {"QamMatchFullScreenRuntime.Bootstrap", &Zor::BattleRoyale::QamMatchFullScreenRuntime::Bootstrap},
+      {"QamMatchPlayableSafety.Bootstrap", &Zor::BattleRoyale::QamMatchPlayableSafety::Bootstrap},
+      {"QamReleasePlayabilityGuard.Bootstrap", &Zor::Presentation::QamReleasePlayabilityGuard::Bootstrap},
+      {"QamReleaseVisualQualityGuard.Bootstrap", &Zor::BattleRoyale::QamReleaseVisualQualityGuard::Bootstrap},
       // Match core: the first scene through the handler, then the hooks that matter when starting in "Match".
       {"MatchSceneAutoBootstrap.EnsureInitialScene", &Zor::BattleRoyale::MatchSceneAutoBootstrap::EnsureInitialScene},
       // Lobby: the screen, runtime and backend object of a first "Lobby" scene (both idempotent; the guard above has
@@ -114,6 +138,14 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"AuthoritativeWorldClockInstaller.Install", &Zor::Networking::AuthoritativeWorldClockInstaller::Install},
       {"NetworkMatchStateInstaller.InstallAfterSceneLoad",
        &Zor::Networking::NetworkMatchStateInstaller::InstallAfterSceneLoad},
+      // Match networking: shots and hits of the local player, and the checks on incoming damage.
+      {"NetworkCombatRuntimeInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkCombatRuntimeInstaller::InstallAfterSceneLoad},
+      {"NetworkEliminationInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkEliminationInstaller::InstallAfterSceneLoad},
+      {"NetworkBotSnapshotPublisherInstaller.InstallAfterSceneLoad",
+       &Zor::Networking::NetworkBotSnapshotPublisherInstaller::InstallAfterSceneLoad},
+      {"NetworkThrowableRuntime.Install", &Zor::Networking::NetworkThrowableRuntime::Install},
       {"QamPresenceHeartbeat.Ensure", &Zor::Backend::QamPresenceHeartbeat::Ensure},
       // Localization: the language button moves into the lobby's safe root when starting in the lobby.
       {"ZorLanguageSelectorLayoutRuntime.Install", &Zor::Localization::ZorLanguageSelectorLayoutRuntime::Install},

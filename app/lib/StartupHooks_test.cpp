@@ -116,7 +116,9 @@ TEST_F(StartupHooksTest, LanguageAndSoundServicesStartBeforeTheFirstSceneInTheir
     EXPECT_NE(it, names.end()) << name;
     return it - names.begin();
   };
-  const char* order[] = {"MatchSceneAutoBootstrap.RegisterSceneLifecycle",
+  EXPECT_EQ(names.front(), "DeviceGraphicsConfigurator.Apply");
+  const char* order[] = {"DeviceGraphicsConfigurator.Apply",
+                         "MatchSceneAutoBootstrap.RegisterSceneLifecycle",
                          "ZorLocalizationRuntime.Bootstrap",
                          "ZorLocalizationCoverageRuntime.Bootstrap",
                          "ZorLocalizedFontRuntime.Bootstrap",
@@ -133,6 +135,8 @@ TEST_F(StartupHooksTest, LanguageAndSoundServicesStartBeforeTheFirstSceneInTheir
     EXPECT_TRUE(go->isPersistent()) << object;
   }
   EXPECT_NE(engine::GameObject::Find("ZorLanguageSelectorLayoutRuntime"), nullptr);
+  ASSERT_NE(engine::GameObject::Find("ZorAdaptivePerformance"), nullptr);
+  EXPECT_TRUE(engine::GameObject::Find("ZorAdaptivePerformance")->isPersistent());
   ASSERT_NE(engine::GameObject::Find("QAM_EnhancedCombatAudio"), nullptr);
   EXPECT_TRUE(engine::GameObject::Find("QAM_EnhancedCombatAudio")->isPersistent());
   Load("Match");

@@ -44,6 +44,89 @@ TEST_F(AndroidSafeMeshTest, TheCubeHasFlatFacesAndIsBuiltOnce) {
   EXPECT_NE(AndroidSafeMesh::CubeMesh(), cube);
 }
 
+// Every triangle's face normal agrees with its first vertex's normal (the caps' centre and rims, the sphere's
+// poles included), so no triangle faces inwards.
+void ExpectOutwardWinding(const engine::Mesh& mesh) {
+  const auto& v = mesh.vertices();
+  const auto& n = mesh.normals();
+  const auto& tri = mesh.triangles();
+  for (std::size_t t = 0; t < tri.size(); t += 3) {
+    const int a = tri[t], b = tri[t + 1], c = tri[t + 2];
+    const Vector3 face = Vector3::Cross(v[b] - v[a], v[c] - v[a]);
+    if (face.sqrMagnitude() < 1e-12f) continue;  // a degenerate triangle at a pole
+    const Vector3 normal = n[a].sqrMagnitude() > 0 ? n[a] : (v[a] + v[b] + v[c]);
+    EXPECT_GT(Vector3::Dot(face, normal + n[b] + n[c]), 0.0f) << mesh.name() << " triangle " << t / 3;
+  }
+}
+
+TEST_F(AndroidSafeMeshTest, SphereAndCylinderHaveTheirExactLayoutAndUnitBounds) {
+  auto sphere = AndroidSafeMesh::SphereMesh();
+  auto cylinder = AndroidSafeMesh::CylinderMesh();
+  struct Case {
+    std::shared_ptr<engine::Mesh> mesh;
+    const char* name;
+    int vertices;
+    std::size_t indices;
+  };
+  for (const Case& c : {Case{AndroidSafeMesh::CubeMesh(), "ZOR_RuntimeCube_NoCollider", 24, 36},
+                        Case{sphere, "ZOR_RuntimeSphere_NoCollider", 187, 960},
+                        Case{cylinder, "ZOR_RuntimeCylinder_NoCollider", 68, 192}}) {
+    EXPECT_EQ(c.mesh->name(), c.name);
+    EXPECT_EQ(c.mesh->vertexCount(), c.vertices) << c.name;
+    EXPECT_EQ(c.mesh->triangles().size(), c.indices) << c.name;
+    EXPECT_EQ(c.mesh->normals().size(), static_cast<std::size_t>(c.vertices)) << c.name;
+    EXPECT_EQ(c.mesh->uv().size(), static_cast<std::size_t>(c.vertices)) << c.name;
+    EXPECT_TRUE(engine::HasHideFlag(c.mesh->hideFlags(), engine::HideFlags::DontSave)) << c.name;
+    const Vector3 size = c.mesh->bounds().size();
+    EXPECT_NEAR(size.x, 1.0f, 1e-5) << c.name;
+    EXPECT_NEAR(size.y, 1.0f, 1e-5) << c.name;  // the cylinder is 1 high, not 2
+    EXPECT_NEAR(size.z, 1.0f, 1e-5) << c.name;
+    EXPECT_NEAR(c.mesh->bounds().center.magnitude(), 0.0f, 1e-5) << c.name;
+    ExpectOutwardWinding(*c.mesh);
+  }
+  // Sphere: the poles, the seam column and the texture rows.
+  for (int i = 0; i <= 16; ++i) {
+    EXPECT_NEAR((sphere->vertices()[i] - Vector3(0, 0.5f, 0)).magnitude(), 0.0f, 1e-6) << i;
+    EXPECT_NEAR((sphere->vertices()[170 + i] - Vector3(0, -0.5f, 0)).magnitude(), 0.0f, 1e-6) << 170 + i;
+  }
+  EXPECT_NEAR((sphere->vertices()[5 * 17 + 16] - sphere->vertices()[5 * 17]).magnitude(), 0.0f, 1e-6);
+  EXPECT_NEAR((sphere->vertices()[5 * 17 + 4] - Vector3(0.5f, 0, 0)).magnitude(), 0.0f, 1e-6);  // equator, azimuth 90
+  EXPECT_NEAR(sphere->normals()[5 * 17 + 4].x, 1.0f, 1e-5);
+  EXPECT_EQ(sphere->uv()[17 * 2 + 8], engine::Vector2(0.5f, 0.8f));
+  const std::vector<int> firstQuad(sphere->triangles().begin(), sphere->triangles().begin() + 6);
+  EXPECT_EQ(firstQuad, (std::vector<int>{0, 17, 1, 1, 17, 18}));
+  // Cylinder: side pairs, cap centres and rims with their own normals.
+  EXPECT_EQ(cylinder->vertices()[0], Vector3(0, -0.5f, 0.5f));
+  EXPECT_EQ(cylinder->vertices()[1], Vector3(0, 0.5f, 0.5f));
+  EXPECT_EQ(cylinder->uv()[33], engine::Vector2(1, 1));
+  EXPECT_EQ(cylinder->vertices()[34], Vector3(0, -0.5f, 0));
+  EXPECT_EQ(cylinder->normals()[35], Vector3::up());
+  EXPECT_EQ(cylinder->normals()[36], Vector3::down());
+  EXPECT_EQ(cylinder->normals()[37], Vector3::up());
+  EXPECT_EQ(cylinder->uv()[36], engine::Vector2(0.5f, 1.0f));
+  const std::vector<int> side(cylinder->triangles().begin(), cylinder->triangles().begin() + 6);
+  EXPECT_EQ(side, (std::vector<int>{0, 2, 1, 2, 3, 1}));
+  const std::vector<int> lastCaps(cylinder->triangles().end() - 6, cylinder->triangles().end());
+  EXPECT_EQ(lastCaps, (std::vector<int>{34, 36, 66, 35, 67, 37}));  // the last column closes onto the first
+}
+
+TEST_F(AndroidSafeMeshTest, EveryKindIsSharedAndRebuiltUnderItsNameOnceDestroyed) {
+  engine::GameObject* a = AndroidSafeMesh::CreateSphere("BallA");
+  engine::GameObject* b = AndroidSafeMesh::CreateSphere("BallB");
+  engine::GameObject* pipe = AndroidSafeMesh::CreateCylinder("Pipe");
+  const auto meshOf = [](engine::GameObject* go) { return go->GetComponent<engine::MeshFilter>()->sharedMesh(); };
+  EXPECT_EQ(meshOf(a), meshOf(b));
+  EXPECT_EQ(meshOf(a), AndroidSafeMesh::SphereMesh());
+  EXPECT_EQ(meshOf(pipe), AndroidSafeMesh::CylinderMesh());
+  EXPECT_EQ(pipe->GetComponent<engine::Collider>(), nullptr);
+  auto old = AndroidSafeMesh::CylinderMesh();
+  engine::Destroy(old.get());
+  auto rebuilt = AndroidSafeMesh::CylinderMesh();
+  EXPECT_NE(rebuilt, old);
+  EXPECT_EQ(rebuilt->name(), "ZOR_RuntimeCylinder_NoCollider");
+  EXPECT_EQ(AndroidSafeMesh::SphereMesh(), meshOf(a));  // the other kinds are untouched
+}
+
 TEST_F(AndroidSafeMeshTest, BoxesAreRenderOnlyAndSitAtTheirParentsOrigin) {
   engine::GameObject* parent = engine::GameObject::Create("Parent");
   parent->transform()->SetPosition({10, 2, -4});

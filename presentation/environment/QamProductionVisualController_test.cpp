@@ -12,6 +12,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/testing/EngineTest.h"
+#include "presentation/environment/testing/TemplateTest.h"
 #include "player/SimpleVehicleController.h"
 #include "presentation/environment/QamProductionModelMarker.h"
 
@@ -20,16 +21,8 @@ namespace {
 
 using engine::Vector3;
 
-class QamProductionVisualControllerTest : public engine::testing::EngineTest {
+class QamProductionVisualControllerTest : public Presentation::Testing::TemplateTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::Resources::Clear();
-  }
-  void TearDown() override {
-    engine::Resources::Clear();
-    EngineTest::TearDown();
-  }
   static void RegisterCar() {
     engine::Resources::RegisterTemplate(std::string(QamProductionVisualController::VehiclePath), [] {
       engine::GameObject* root = engine::GameObject::Create("T12");

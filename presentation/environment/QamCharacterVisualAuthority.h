@@ -1,0 +1,17 @@
+#pragma once
+// QamCharacterVisualAuthority: a retired component kept so that authored content carrying it still loads; it switches itself off when
+// created and does nothing else.
+#include "engine/core/Engine.h"
+
+namespace Zor::BattleRoyale {
+
+class QamCharacterVisualAuthority : public engine::Behaviour {
+  ZOR_COMPONENT(QamCharacterVisualAuthority)
+ public:
+  /// Switches the component off.
+  void Awake() override { SetEnabled(false); }
+
+  ZOR_FIELDS()
+};
+
+}  // namespace Zor::BattleRoyale

@@ -1,0 +1,207 @@
+#include "presentation/environment/QamMatchPlayableSafety.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "engine/core/Singleton.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/text/Text.h"
+#include "match/DropPlanePassenger.h"
+#include "player/ThirdPersonMotor.h"
+#include "presentation/environment/PlayerTeleport.h"
+#include "world/SafeSpawnResolver.h"
+
+namespace Zor::BattleRoyale {
+
+using engine::Vector3;
+
+namespace {
+
+struct InstanceSlot {
+  engine::Ref<QamMatchPlayableSafety> instance;
+};
+
+InstanceSlot& Slot() { return engine::PerApplication<InstanceSlot>(); }
+
+constexpr std::array<std::string_view, 6> kProductionMarkers = {
+    "qam_production_character", "qam_production_weapon", "qam_production_parachute",
+    "qam_production_vehicle",   "qam_production_plane",  "qam_safe_zone_"};
+constexpr std::array<std::string_view, 3> kSkyShells = {"skydome", "backgroundsphere", "panorama"};
+
+bool InMatch() { return engine::EqualsIgnoreCase(engine::SceneManager::GetActiveScene().name(), "Match"); }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Whether `name` holds one of the lower-case ASCII `needles`, ignoring ASCII case.
+template <std::size_t N>
+bool NameContainsAny(std::string_view name, const std::array<std::string_view, N>& needles) {
+  for (std::string_view needle : needles) {
+    for (std::size_t i = 0; i + needle.size() <= name.size(); ++i) {
+      std::size_t k = 0;
+      while (k < needle.size() && Lower(name[i + k]) == needle[k]) ++k;
+      if (k == needle.size()) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the object's full path ("root/.../name", lower case) holds one of `needles`. No needle holds a '/', so a
+// match lies within one name of the chain, and the chain is searched name by name without building the path.
+template <std::size_t N>
+bool PathContainsAny(const engine::Transform* t, const std::array<std::string_view, N>& needles) {
+  for (; t; t = t->parent()) {
+    if (NameContainsAny(t->gameObject()->name(), needles)) return true;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 1> kHorizonShell = {"horizon_shell"};
+
+// The point `distance` from the world origin on the horizontal bearing of `p`, at `p`'s height.
+Vector3 OnBearing(const Vector3& p, float distance) {
+  const float d = std::sqrt(p.x * p.x + p.z * p.z);
+  if (d < 1e-4f) return {0.0f, p.y, 0.0f};
+  return {p.x / d * distance, p.y, p.z / d * distance};
+}
+
+MatchParticipant* FirstLocalPlayer() {
+  for (MatchParticipant* p : engine::FindObjectsOfType<MatchParticipant>()) {
+    if (p->IsLocalPlayer()) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void QamMatchPlayableSafety::Bootstrap() {
+  if (Slot().instance) return;
+  engine::GameObject* go = engine::GameObject::Create("QAM_MatchPlayableSafety");
+  engine::DontDestroyOnLoad(go);
+  QamMatchPlayableSafety* safety = go->AddComponent<QamMatchPlayableSafety>().get();
+  Slot().instance = safety;
+  engine::SceneManager::sceneLoaded().Add(safety, &QamMatchPlayableSafety::OnSceneLoaded);
+  safety->StartCoroutine(safety->Loop());
+}
+
+void QamMatchPlayableSafety::OnDestroy() {
+  if (Slot().instance.get() != this) return;
+  engine::SceneManager::sceneLoaded().Remove(this, &QamMatchPlayableSafety::OnSceneLoaded);
+  Slot().instance = nullptr;
+}
+
+void QamMatchPlayableSafety::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) { StartCoroutine(Loop()); }
+
+engine::Routine QamMatchPlayableSafety::Loop() {
+  while (InMatch()) {
+    RescueLocalPlayers();
+    HideStrayWorldChunks();
+    co_await engine::WaitForSecondsRealtime(0.1f);
+  }
+}
+
+bool QamMatchPlayableSafety::IsWaterBelow(const Vector3& point, const engine::Transform* ignore) {
+  const auto hits = engine::Physics::RaycastAll(point + Vector3(0, 3, 0), Vector3::down(), 14.0f,
+                                                engine::LayerMask::Everything(),
+                                                engine::QueryTriggerInteraction::Ignore);
+  for (const engine::RaycastHit& hit : hits) {
+    if (!hit.collider) continue;
+    if (ignore && hit.collider->transform()->IsChildOf(ignore)) continue;  // the player's own capsule
+    const std::string path = engine::ToLowerInvariant(hit.collider->gameObject()->GetFullPath());
+    if (engine::Contains(path, "water") || engine::Contains(path, "ocean") || engine::Contains(path, "sea")) {
+      return true;
+    }
+    if (hit.normal.y > 0.62f) return false;
+  }
+  return false;
+}
+
+void QamMatchPlayableSafety::RescueLocalPlayers() {
+  for (MatchParticipant* player : engine::FindObjectsOfType<MatchParticipant>()) {
+    if (!player->IsLocalPlayer()) continue;
+    engine::Transform* t = player->transform();
+    const Vector3 p = t->position();
+    const float d = std::sqrt(p.x * p.x + p.z * p.z);
+    if (p.y <= AirborneThresholdY || p.y < HardFallY) {
+      const auto* motor = player->gameObject()->GetComponent<Player::ThirdPersonMotor>();
+      const bool swimming = motor && motor->IsSwimming();
+      if (swimming && p.y >= HardFallY) continue;
+      const bool trouble = d > GroundRescueRadius || p.y < HardFallY ||
+                           (p.y <= WaterCheckMaxY && !swimming && IsWaterBelow(p, t));
+      if (!trouble) continue;
+      Vector3 column = p;
+      if (d * d > 2304.0f) column = OnBearing(p, 38.0f);
+      Vector3 target(0.0f, 2.2f, 0.0f);
+      if (auto* resolver = engine::FindObjectOfType<World::SafeSpawnResolver>()) {
+        Vector3 resolved;
+        if (resolver->TryResolve({column.x, 10.0f, column.z}, resolved)) target = resolved + Vector3(0, 0.08f, 0);
+      }
+      Presentation::PlayerTeleport::MoveTo(*t, target);
+    } else {
+      // Aboard the plane a passenger rides the cabin from far out; only a free fall or a canopy is clamped.
+      const auto* passenger = player->gameObject()->GetComponent<DropPlanePassenger>();
+      if (passenger && passenger->IsAboard()) continue;
+      if (d > AirborneClampRadius) Presentation::PlayerTeleport::MoveTo(*t, OnBearing(p, AirborneClampRadius));
+    }
+  }
+}
+
+void QamMatchPlayableSafety::HideStrayWorldChunks() {
+  for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>(true)) {
+    if (!r->enabled()) continue;
+    const engine::Transform* t = r->transform();
+    if (PathContainsAny(t, kProductionMarkers)) continue;
+    if (PathContainsAny(t, kSkyShells)) {
+      r->SetEnabled(false);
+      continue;
+    }
+    const Vector3 size = r->bounds().size();
+    if (std::max(size.x, size.z) > 330.0f || size.y > 95.0f || PathContainsAny(t, kHorizonShell)) {
+      r->SetEnabled(false);
+    }
+  }
+}
+
+void QamMatchPlayableSafety::LateUpdate() {
+  if (InMatch()) RepairCamera();
+}
+
+void QamMatchPlayableSafety::RepairCamera() {
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) return;
+  MatchParticipant* player = FirstLocalPlayer();
+  // An eliminated player's camera belongs to the spectator view.
+  if (!player || !player->IsAlive()) return;
+  engine::Transform* body = player->transform();
+  const Vector3 head = body->position() + Vector3(0, 1.35f, 0);
+  engine::Transform* cam = camera->transform();
+  const float distance = (cam->position() - head).magnitude();
+  if (distance >= 1.15f && distance <= 24.0f && cam->position().y >= body->position().y - 0.5f) return;
+  Vector3 direction = body->forward();
+  if (direction.sqrMagnitude() < 0.01f) direction = Vector3::forward();
+  direction = direction.normalized();
+  Vector3 desired = head - direction * 5.2f + Vector3(0, 1.15f, 0);
+  const Vector3 origin = head + Vector3(0, 0.25f, 0);
+  const Vector3 towards = desired - origin;
+  const float length = towards.magnitude();
+  if (length > 0.01f) {
+    const Vector3 castDirection = towards / length;
+    const auto hits = engine::Physics::SphereCastAll(engine::Ray(origin, castDirection), 0.22f, length,
+                                                     engine::LayerMask::Everything(),
+                                                     engine::QueryTriggerInteraction::Ignore);
+    for (const engine::RaycastHit& hit : hits) {
+      // The cast starts inside the player's own capsule; that is no obstacle.
+      if (!hit.collider || hit.collider->transform()->IsChildOf(body)) continue;
+      desired = hit.point - castDirection * 0.28f;
+      break;
+    }
+  }
+  cam->SetPosition(desired);
+  cam->LookAt(head, Vector3::up());
+}
+
+}  // namespace Zor::BattleRoyale

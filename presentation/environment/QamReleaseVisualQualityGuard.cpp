@@ -1,0 +1,151 @@
+#include "presentation/environment/QamReleaseVisualQualityGuard.h"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "engine/core/Resources.h"
+#include "engine/core/Singleton.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Renderer.h"
+#include "engine/text/Text.h"
+
+namespace Zor::BattleRoyale {
+
+namespace {
+
+struct InstanceSlot {
+  engine::Ref<QamReleaseVisualQualityGuard> instance;
+};
+
+InstanceSlot& Slot() { return engine::PerApplication<InstanceSlot>(); }
+
+bool InMatch() { return engine::EqualsIgnoreCase(engine::SceneManager::GetActiveScene().name(), "Match"); }
+
+bool Loads(std::string_view path) {
+  return static_cast<bool>(engine::Resources::LoadTemplate(path)) || engine::Resources::LoadObject(path) != nullptr;
+}
+
+bool IsProductionCharacterName(std::string_view name) {
+  return engine::ContainsIgnoreCase(name, "QAM_PRODUCTION_CHARACTER") ||
+         engine::ContainsIgnoreCase(name, "QAM_ProductionCharacter");
+}
+
+bool IsHipsBone(std::string_view name) {
+  if (engine::EqualsIgnoreCase(name, "Hips")) return true;
+  return name.size() > 5 && engine::EndsWithIgnoreCase(name, ":Hips");
+}
+
+bool HasHipsBelow(const engine::Transform& t) {
+  for (int i = 0; i < t.childCount(); ++i) {
+    const engine::Transform* child = t.GetChild(i);
+    if (IsHipsBone(child->gameObject()->name()) || HasHipsBelow(*child)) return true;
+  }
+  return false;
+}
+
+// Whether some object beneath `t` (inactive included) is a production character with a "Hips" bone below it.
+bool HasRiggedProductionCharacter(const engine::Transform& t) {
+  for (int i = 0; i < t.childCount(); ++i) {
+    const engine::Transform* child = t.GetChild(i);
+    if (IsProductionCharacterName(child->gameObject()->name()) && HasHipsBelow(*child)) return true;
+    if (HasRiggedProductionCharacter(*child)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void QamReleaseVisualQualityGuard::Bootstrap() {
+  if (Slot().instance) return;
+  engine::GameObject* go = engine::GameObject::Create("QAM_ReleaseVisualQualityGuard");
+  engine::DontDestroyOnLoad(go);
+  QamReleaseVisualQualityGuard* guard = go->AddComponent<QamReleaseVisualQualityGuard>().get();
+  Slot().instance = guard;
+  engine::SceneManager::sceneLoaded().Add(guard, &QamReleaseVisualQualityGuard::OnSceneLoaded);
+}
+
+void QamReleaseVisualQualityGuard::Awake() { participantAuditReadyAt = engine::Time::unscaledTime() + 14.0f; }
+
+void QamReleaseVisualQualityGuard::OnDestroy() {
+  if (Slot().instance.get() != this) return;
+  engine::SceneManager::sceneLoaded().Remove(this, &QamReleaseVisualQualityGuard::OnSceneLoaded);
+  Slot().instance = nullptr;
+}
+
+void QamReleaseVisualQualityGuard::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
+  participantAuditReadyAt = engine::Time::unscaledTime() + 14.0f;
+  staticAssetsChecked = false;
+  nextAudit = 0.0f;
+}
+
+void QamReleaseVisualQualityGuard::Update() {
+  if (!InMatch()) return;
+  if (!staticAssetsChecked) {
+    staticAssetsChecked = true;
+    CheckAssets();
+    CheckEnvironment();
+  }
+  const float now = engine::Time::unscaledTime();
+  if (now < participantAuditReadyAt || now < nextAudit) return;
+  nextAudit = now + 1.0f;
+  for (const MatchParticipant* participant : engine::FindObjectsOfType<MatchParticipant>()) {
+    CheckParticipant(*participant);
+  }
+}
+
+void QamReleaseVisualQualityGuard::CheckAssets() {
+  for (std::string_view path : RequiredProductionAssets) {
+    if (!Loads(path)) {
+      engine::Log::Error("QAM RELEASE QUALITY FAIL: realistic Production model missing: " + std::string(path));
+    }
+  }
+  for (int i = 1; i <= 6; ++i) {
+    const std::string path = fmt::format("Models/QAM/Production/qam_character_{:02}", i);
+    if (!Loads(path)) {
+      engine::Log::Error("QAM RELEASE QUALITY FAIL: realistic Production rigged character missing: " + path);
+    }
+  }
+}
+
+void QamReleaseVisualQualityGuard::CheckEnvironment() {
+  engine::GameObject* root = engine::GameObject::Find("QAM_PRODUCTION_ENVIRONMENT");
+  if (!root) {
+    engine::Log::Warning(
+        "QAM RELEASE QUALITY: Environment V2 has not initialized yet; runtime authority will retry after scene "
+        "load.");
+    return;
+  }
+  if (root->GetComponentsInChildren<engine::Renderer>(true).size() <= 7) {
+    engine::Log::Error("QAM RELEASE QUALITY FAIL: authored production environment has insufficient render geometry.");
+  }
+  if (root->GetComponentsInChildren<engine::Collider>(true).size() <= 7) {
+    engine::Log::Error(
+        "QAM RELEASE QUALITY FAIL: authored production environment has insufficient collision geometry.");
+  }
+}
+
+void QamReleaseVisualQualityGuard::CheckParticipant(const MatchParticipant& participant) {
+  bool approved = false;
+  bool placeholder = false;
+  for (const engine::Renderer* r : participant.gameObject()->GetComponentsInChildren<engine::Renderer>()) {
+    if (!r->enabled() || !r->gameObject()->activeInHierarchy()) continue;
+    const std::string& name = r->gameObject()->name();
+    if (IsProductionCharacterName(name)) approved = true;
+    if (engine::ContainsIgnoreCase(name, "Capsule") || engine::ContainsIgnoreCase(name, "Placeholder") ||
+        engine::ContainsIgnoreCase(name, "Preview") ||
+        engine::ContainsIgnoreCase(r->transform()->root()->gameObject()->name(), "RiggedPreview")) {
+      placeholder = true;
+    }
+  }
+  const std::string& who = participant.gameObject()->name();
+  if (!approved && !HasRiggedProductionCharacter(*participant.transform())) {
+    engine::Log::Error("QAM RELEASE QUALITY FAIL: participant '" + who + "' has no approved QAM character visual.");
+  }
+  if (placeholder) {
+    engine::Log::Error("QAM RELEASE QUALITY FAIL: preview/placeholder visual is visible for participant '" + who +
+                       "'.");
+  }
+}
+
+}  // namespace Zor::BattleRoyale

@@ -1,0 +1,96 @@
+#include "presentation/environment/QamReleaseVisualQualityGuard.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Resources.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderPrimitives.h"
+#include "engine/testing/EngineTest.h"
+#include "presentation/environment/testing/TemplateTest.h"
+#include "engine/testing/LogCapture.h"
+#include "match/MatchParticipant.h"
+
+namespace Zor::BattleRoyale {
+namespace {
+
+class QamReleaseVisualQualityGuardTest : public Presentation::Testing::TemplateTest {
+ protected:
+  void LoadMatch(int environmentPieces) {
+    engine::SceneManager::RegisterScene("Match", [environmentPieces] {
+      if (environmentPieces < 0) return;
+      engine::GameObject* root = engine::GameObject::Create("QAM_PRODUCTION_ENVIRONMENT");
+      for (int i = 0; i < environmentPieces; ++i) {
+        engine::GameObject* piece = engine::GameObject::Create("Piece", root->transform());
+        engine::RenderPrimitives::AddRenderer(piece, engine::PrimitiveType::Cube);
+        piece->AddComponent<engine::BoxCollider>();
+      }
+    });
+    engine::SceneManager::LoadScene("Match");
+    Step();
+  }
+  static void RegisterAll() {
+    for (std::string_view path : QamReleaseVisualQualityGuard::RequiredProductionAssets) {
+      engine::Resources::RegisterTemplate(std::string(path), [] { return engine::GameObject::Create("M"); });
+    }
+    for (int i = 1; i <= 6; ++i) {
+      engine::Resources::RegisterTemplate("Models/QAM/Production/qam_character_0" + std::to_string(i),
+                                          [] { return engine::GameObject::Create("C"); });
+    }
+  }
+};
+
+TEST_F(QamReleaseVisualQualityGuardTest, MissingModelsAndThinEnvironmentsAreReportedOncePerLoad) {
+  engine::testing::LogCapture log;
+  LoadMatch(7);
+  QamReleaseVisualQualityGuard::Bootstrap();
+  RunFor(2.0);
+  EXPECT_EQ(log.CountContaining("QAM RELEASE QUALITY FAIL: realistic Production model missing: "), 5);
+  EXPECT_EQ(log.CountContaining("QAM RELEASE QUALITY FAIL: realistic Production rigged character missing: "
+                                "Models/QAM/Production/qam_character_06"),
+            1);
+  EXPECT_EQ(log.CountContaining("insufficient render geometry."), 1);
+  EXPECT_EQ(log.CountContaining("insufficient collision geometry."), 1);
+  LoadMatch(7);  // every load re-arms the one-shot checks
+  RunFor(1.0);
+  EXPECT_EQ(log.CountContaining("insufficient render geometry."), 2);
+
+  log.Clear();
+  RegisterAll();
+  LoadMatch(8);
+  RunFor(1.0);
+  EXPECT_EQ(log.CountContaining("QAM RELEASE QUALITY FAIL"), 0);
+  LoadMatch(-1);
+  RunFor(1.0);
+  EXPECT_EQ(log.CountContaining("Environment V2 has not initialized yet"), 1);
+}
+
+TEST_F(QamReleaseVisualQualityGuardTest, ParticipantsAreCheckedFromFourteenSecondsAfterTheLoad) {
+  RegisterAll();
+  LoadMatch(8);
+  engine::testing::LogCapture log;
+  QamReleaseVisualQualityGuard::Bootstrap();
+  // A bot showing a capsule placeholder; a player in a rigged production model.
+  engine::GameObject* bot = engine::GameObject::Create("Bot_1");
+  bot->AddComponent<MatchParticipant>();
+  engine::RenderPrimitives::AddRenderer(engine::GameObject::Create("Capsule", bot->transform()),
+                                        engine::PrimitiveType::Capsule);
+  engine::GameObject* player = engine::GameObject::Create("Player");
+  player->AddComponent<MatchParticipant>();
+  engine::GameObject* model = engine::GameObject::Create("QAM_PRODUCTION_CHARACTER", player->transform());
+  engine::GameObject::Create("Armature", model->transform());
+  engine::GameObject::Create("mixamorig:Hips", engine::GameObject::Find("Armature")->transform());
+  RunFor(13.5);
+  EXPECT_EQ(log.CountContaining("participant '"), 0);
+  RunFor(1.0);
+  EXPECT_EQ(log.CountContaining("QAM RELEASE QUALITY FAIL: participant 'Bot_1' has no approved QAM character visual."),
+            1);
+  EXPECT_EQ(log.CountContaining("preview/placeholder visual is visible for participant 'Bot_1'."), 1);
+  EXPECT_EQ(log.CountContaining("'Player'"), 0);
+  RunFor(1.0);  // once a second
+  EXPECT_EQ(log.CountContaining("participant 'Bot_1' has no approved"), 2);
+}
+
+}  // namespace
+}  // namespace Zor::BattleRoyale
