@@ -7,23 +7,34 @@
 
 #include "audio/ZorAudioRuntime.h"
 #include "audio/ZorUiClickAudio.h"
+#include "backend/LegalRuntimeConfig.h"
+#include "backend/LobbyProfileSync.h"
 #include "backend/LobbyState.h"
+#include "backend/MatchRoomState.h"
+#include "backend/QamGameSessionBootstrap.h"
+#include "backend/QamRequest.h"
+#include "backend/QamSquadClient.h"
+#include "backend/SupabaseCosmeticsClient.h"
 #include "backend/QamGameSession.h"
 #include "backend/QamMatchRoomClient.h"
 #include "backend/SquadLobbyState.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Resources.h"
 #include "engine/os/Reachability.h"
+#include "engine/os/UrlOpener.h"
 #include "engine/render/Texture.h"
 #include "engine/text/Text.h"
 #include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/RawImage.h"
 #include "hud/HudCanvasBuilder.h"
 #include "hud/MobileSafeArea.h"
+#include "lobby/LobbyBackendRuntimeInstaller.h"
 #include "lobby/LobbyGameplayProgress.h"
 #include "lobby/LobbyRuntimeGuard.h"
 #include "lobby/SquadLobbyController.h"
 #include "localization/ZorLocalizationRuntime.h"
+#include "presentation/characters/StarterCosmeticCatalog.h"
+#include "presentation/characters/StarterWardrobeRuntime.h"
 #include "presentation/environment/DeviceGraphicsConfigurator.h"
 
 namespace Zor::Lobby {
@@ -708,44 +719,360 @@ void ProductionLobbyUiInstaller::OpenAccountPanel() {
   RefreshAccountPanel();
 }
 
-void ProductionLobbyUiInstaller::RefreshAccountPanel() {}
+void ProductionLobbyUiInstaller::RefreshAccountPanel() {
+  const bool session = HasSession();
+  if (auto* input = accountPlayerNameInput.get(); input && !input->isFocused()) {
+    auto state = LobbyState::Instance();
+    input->SetText(state ? state->DisplayName() : std::string("Player"));
+  }
+  for (engine::Component* hidden : {static_cast<engine::Component*>(accountEmailInput.get()),
+                                    static_cast<engine::Component*>(accountPasswordInput.get()),
+                                    static_cast<engine::Component*>(accountCreateButton.get()),
+                                    static_cast<engine::Component*>(accountGoogleButton.get())}) {
+    if (hidden) Builder::SetShown(hidden->gameObject(), false);
+  }
+  if (auto* signIn = accountSignInButton.get()) {
+    Builder::SetShown(signIn->gameObject(), true);
+    signIn->SetInteractable(!session);
+    Builder::WriteText(signIn->gameObject()->GetComponentInChildren<engine::Text>(true),
+                       T(session ? "CONNECTED" : "CONNECT QAM"));
+  }
+  if (auto* signOut = accountSignOutButton.get()) {
+    Builder::SetShown(signOut->gameObject(), true);
+    signOut->SetInteractable(session);
+  }
+  if (session) {
+    const std::string& username = Backend::QamGameSession::Username();
+    SetAccountStatus(engine::IsBlank(username) ? std::string("CONNECTED") : "QAM  •  " + username);
+  } else {
+    SetAccountStatus("Offline / connect this device");
+  }
+}
 
-void ProductionLobbyUiInstaller::CloseAccountPanel() { Show(authPanel, false); }
+void ProductionLobbyUiInstaller::CloseAccountPanel() {
+  ApplyPlayerName();
+  PersistProfileSelection();
+  Show(authPanel, false);
+}
 
-void ProductionLobbyUiInstaller::SignInAccount() {}
+void ProductionLobbyUiInstaller::ApplyPlayerName() {
+  auto state = LobbyState::Instance();
+  if (!accountPlayerNameInput || !state) return;
+  state->SetDisplayName(accountPlayerNameInput->text());
+}
 
-void ProductionLobbyUiInstaller::SignInWithGoogle() {}
+void ProductionLobbyUiInstaller::SignInAccount() {
+  ApplyPlayerName();
+  StartQamAccountConnection();
+}
 
-void ProductionLobbyUiInstaller::CreateAccount() {}
+// No Google sign-in and no e-mail accounts: both connect the device like SIGN IN.
+void ProductionLobbyUiInstaller::SignInWithGoogle() { SignInAccount(); }
 
-void ProductionLobbyUiInstaller::SignOutAccount() {}
+void ProductionLobbyUiInstaller::CreateAccount() { SignInAccount(); }
 
-void ProductionLobbyUiInstaller::DeleteAccount() {}
+void ProductionLobbyUiInstaller::StartQamAccountConnection() {
+  LobbyBackendRuntimeInstaller::EnsureInstalled();
+  if (HasSession()) {
+    SetAccountStatus("Connected to QAM");
+    CompleteSignIn();
+    return;
+  }
+  auto* bootstrap = engine::FindObjectOfType<Backend::QamGameSessionBootstrap>();
+  if (!bootstrap) {
+    SetAccountStatus("QAM connection unavailable");
+    return;
+  }
+  SetAccountStatus("Connecting to QAM...");
+  // One waiting handler at a time: a second press while connecting reports the same run once.
+  if (connectionToken_ != 0) return;
+  engine::Ref<ProductionLobbyUiInstaller> self = this;
+  engine::Ref<Backend::QamGameSessionBootstrap> source = bootstrap;
+  connectionToken_ = bootstrap->Completed.Add(this, [self, source](bool ok, const std::string& text) {
+    auto* screen = self.get();
+    if (!screen) return;
+    if (auto* b = source.get()) b->Completed.Remove(screen->connectionToken_);
+    screen->connectionToken_ = 0;
+    if (ok) {
+      screen->SetAccountStatus("Connected to QAM");
+      screen->CompleteSignIn();
+    } else {
+      screen->SetAccountStatus("QAM connection failed");
+      if (!engine::IsBlank(text)) engine::Log::Warning("QAM account connection failed: " + text);
+    }
+  });
+  bootstrap->Retry();
+}
 
-void ProductionLobbyUiInstaller::OpenFullPrivacyPolicy() {}
+void ProductionLobbyUiInstaller::CompleteSignIn() { StartCoroutine(CompleteSignInRoutine()); }
 
-void ProductionLobbyUiInstaller::PersistProfileSelection() {}
+engine::Routine ProductionLobbyUiInstaller::CompleteSignInRoutine() {
+  bool failed = false;
+  if (auto* sync = engine::FindObjectOfType<Backend::LobbyProfileSync>()) {
+    try {
+      co_await sync->LoadIntoLobbyAsync();
+    } catch (const std::exception& e) {
+      engine::Log::Warning(std::string("ZOR profile load failed after sign in: ") + e.what());
+      failed = true;
+    }
+  }
+  PersistPlayerDirectory();
+  RefreshAccountPanel();
+  RefreshLobbyState();
+  if (failed) SetAccountStatus("Signed in, but profile could not be loaded");
+}
 
-void ProductionLobbyUiInstaller::OpenAccountPrivacy() { OpenSection("ACCOUNT & PRIVACY", PrivacyNotice); }
+void ProductionLobbyUiInstaller::SignOutAccount() {
+  Backend::QamGameSession::ClearToken();
+  CompleteLocalSignOut();
+}
+
+void ProductionLobbyUiInstaller::CompleteLocalSignOut() {
+  if (auto squad = SquadLobbyState::Instance()) squad->Clear();
+  if (auto room = Backend::MatchRoomState::Instance()) room->Clear();
+  SetAccountStatus("");
+  RefreshAccountPanel();
+  RefreshConnectionState();
+}
+
+void ProductionLobbyUiInstaller::SetAccountStatus(std::string_view text) {
+  Builder::WriteText(accountStatusText.get(), T(text));
+}
+
+void ProductionLobbyUiInstaller::PersistProfileSelection() {
+  if (!HasSession() || !LobbyState::Instance()) return;
+  StartCoroutine(PersistProfileSelectionRoutine());
+}
+
+engine::Routine ProductionLobbyUiInstaller::PersistProfileSelectionRoutine() {
+  if (auto* sync = engine::FindObjectOfType<Backend::LobbyProfileSync>()) {
+    try {
+      co_await sync->SaveLobbyAsync();
+    } catch (const std::exception& e) {
+      engine::Log::Warning(std::string("ZOR profile save failed: ") + e.what());
+    }
+  }
+  PersistPlayerDirectory();
+}
+
+void ProductionLobbyUiInstaller::PersistPlayerDirectory() {
+  auto state = LobbyState::Instance();
+  auto* squads = engine::FindObjectOfType<Backend::QamSquadClient>();
+  if (!HasSession() || !state || !squads) return;
+  StartCoroutine(squads->UpsertDirectory(state->DisplayName(), state->SelectedCharacterId(),
+                                         [](bool ok, const std::string& text) {
+                                           if (!ok && !engine::IsBlank(text))
+                                             engine::Log::Warning("ZOR player directory save failed: " + text);
+                                         }));
+}
+
+std::string ProductionLobbyUiInstaller::PrivacyPolicyAddress(Localization::ZorLanguage language) {
+  return Backend::LegalRuntimeConfig::PrivacyPolicyUrl() + "?lang=" +
+         (language == Localization::ZorLanguage::Arabic ? "ar" : "en");
+}
+
+void ProductionLobbyUiInstaller::OpenFullPrivacyPolicy() {
+  engine::UrlOpener::OpenUrl(PrivacyPolicyAddress(ZorLocalizationRuntime::Current()));
+}
+
+void ProductionLobbyUiInstaller::OpenAccountPrivacy() {
+  OpenSection("ACCOUNT & PRIVACY", PrivacyNotice);
+  if (auto* action = sectionActionButton.get()) {
+    if (auto button = action->GetComponent<engine::Button>()) {
+      button->onClick.Clear();
+      button->onClick.Add([] { Audio::ZorAudioRuntime::PlayUiClick(); });
+      button->onClick.Add([] { OpenFullPrivacyPolicy(); });
+    }
+    Builder::WriteText(action->GetComponentInChildren<engine::Text>(true), T("OPEN FULL POLICY"));
+    action->SetActive(true);
+  }
+  Show(sectionDeleteButton, true);
+}
+
+void ProductionLobbyUiInstaller::DeleteAccount() {
+  if (!HasSession()) {
+    Builder::WriteText(deleteButtonText.get(), T("NO ACCOUNT"));
+    return;
+  }
+  if (!deleteConfirmArmed) {
+    deleteConfirmArmed = true;
+    Builder::WriteText(deleteButtonText.get(), T("PRESS AGAIN TO DELETE"));
+    return;
+  }
+  deleteConfirmArmed = false;
+  StartCoroutine(DeleteQamAccountRoutine());
+}
+
+engine::Routine ProductionLobbyUiInstaller::DeleteQamAccountRoutine() {
+  std::unique_ptr<Backend::QamRequest> request = Backend::QamGameSession::JsonRequest("/account", "DELETE", "{}");
+  request->Send();
+  co_await request->Wait();
+  const bool ok = request->succeeded();
+  Builder::WriteText(deleteButtonText.get(), T(ok ? "ACCOUNT DELETED" : "DELETE FAILED"));
+  if (ok) {
+    Backend::QamGameSession::ResetLocalIdentity();
+    if (auto squad = SquadLobbyState::Instance()) squad->Clear();
+    if (auto room = Backend::MatchRoomState::Instance()) room->Clear();
+    RefreshConnectionState();
+    RefreshAccountPanel();
+  } else {
+    const std::string body = request->text();
+    const std::string text = engine::IsBlank(body) ? request->error() : body;
+    if (!engine::IsBlank(text)) engine::Log::Warning("QAM account deletion failed: " + text);
+  }
+}
 
 // ---- Sections LOADOUT and MISSIONS ----
+
+namespace {
+
+using Presentation::CosmeticSlot;
+using Presentation::StarterCosmeticCatalog;
+using Presentation::StarterWardrobeRuntime;
+
+constexpr std::string_view kSlotNames[] = {"HEAD", "FACE", "TORSO", "LEGS", "BACKPACK", "PARACHUTE"};
+
+}  // namespace
 
 void ProductionLobbyUiInstaller::OpenLoadout() {
   const std::string name = T(LobbyGameplayProgress::LoadoutName());
   OpenSection("LOADOUT", T("SELECTED") + ": " + name + "\n" + T("PRIMARY") + "  •  " + name + " " + T("RIFLE"));
+  Show(wardrobeControls, true);
+  SetBodyRect(0.68f, 0.75f);
+  RefreshWardrobeAsync();
+  if (auto* action = sectionActionButton.get()) {
+    if (auto button = action->GetComponent<engine::Button>()) {
+      button->onClick.Clear();
+      button->onClick.Add([] { Audio::ZorAudioRuntime::PlayUiClick(); });
+      button->onClick.Add(Action(&ProductionLobbyUiInstaller::CycleLoadoutAndRefresh));
+    }
+    Builder::WriteText(action->GetComponentInChildren<engine::Text>(true), T("NEXT LOADOUT"));
+    action->SetActive(true);
+  }
+}
+
+void ProductionLobbyUiInstaller::CycleLoadoutAndRefresh() {
+  LobbyGameplayProgress::CycleLoadout();
+  OpenLoadout();
+}
+
+void ProductionLobbyUiInstaller::RefreshWardrobeAsync() { StartCoroutine(RefreshWardrobeRoutine(++wardrobeGeneration_)); }
+
+engine::Routine ProductionLobbyUiInstaller::RefreshWardrobeRoutine(int generation) {
+  std::optional<Presentation::CosmeticLoadout> loaded;
+  std::string failure;
+  try {
+    if (auto* cosmetics = engine::FindObjectOfType<Backend::SupabaseCosmeticsClient>()) {
+      loaded = co_await cosmetics->LoadEquippedAsync();
+    } else {
+      loaded = StarterWardrobeRuntime::LoadLocal();
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+    loaded.reset();
+  }
+  // A later load or an EQUIP began meanwhile: this result is stale and would put an older loadout back.
+  if (generation != wardrobeGeneration_) co_return;
+  if (loaded) {
+    try {
+      StarterWardrobeRuntime::SaveLocal(loaded);
+      wardrobeLoadout = loaded;
+      SetWardrobeStatus("");
+    } catch (const std::exception& e) {
+      failure = e.what();
+      loaded.reset();
+    }
+  }
+  if (!loaded) {
+    wardrobeLoadout = StarterWardrobeRuntime::LoadLocal();
+    SetWardrobeStatus("Offline selection loaded");
+    engine::Log::Warning("ZOR wardrobe load failed: " + failure);
+  }
+  SelectEquippedWardrobeIndex();
+  RefreshWardrobeLabels();
+}
+
+void ProductionLobbyUiInstaller::PreviousWardrobeSlot() { ChangeWardrobeSlot(-1); }
+
+void ProductionLobbyUiInstaller::NextWardrobeSlot() { ChangeWardrobeSlot(1); }
+
+void ProductionLobbyUiInstaller::ChangeWardrobeSlot(int step) {
+  const int slot = static_cast<int>(wardrobeSlot);
+  wardrobeSlot = static_cast<CosmeticSlot>(((slot + step) % Presentation::kCosmeticSlotCount +
+                                            Presentation::kCosmeticSlotCount) %
+                                           Presentation::kCosmeticSlotCount);
+  SelectEquippedWardrobeIndex();
+  RefreshWardrobeLabels();
+}
+
+void ProductionLobbyUiInstaller::SelectEquippedWardrobeIndex() {
+  const auto items = StarterCosmeticCatalog::GetItems(wardrobeSlot);
+  const std::optional<std::string> equipped =
+      wardrobeLoadout ? wardrobeLoadout->Get(wardrobeSlot) : std::optional<std::string>(std::string());
+  wardrobeItemIndex = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (equipped && items[i].Id == *equipped) {
+      wardrobeItemIndex = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
+void ProductionLobbyUiInstaller::RefreshWardrobeLabels() {
+  const auto items = StarterCosmeticCatalog::GetItems(wardrobeSlot);
+  if (items.empty()) return;
+  const auto& item = items[static_cast<std::size_t>(std::clamp(wardrobeItemIndex, 0, static_cast<int>(items.size()) - 1))];
+  const int slot = static_cast<int>(wardrobeSlot);
+  if (slot >= 0 && slot < Presentation::kCosmeticSlotCount) Builder::WriteText(wardrobeSlotText.get(), T(kSlotNames[slot]));
+  Builder::WriteText(wardrobeItemText.get(), T(item.Label));
+  if (auto* swatch = wardrobeSwatch.get()) swatch->SetColor(item.Color);
+}
+
+void ProductionLobbyUiInstaller::PreviousWardrobeItem() { ChangeWardrobeItem(-1); }
+
+void ProductionLobbyUiInstaller::NextWardrobeItem() { ChangeWardrobeItem(1); }
+
+void ProductionLobbyUiInstaller::ChangeWardrobeItem(int step) {
+  const int n = static_cast<int>(StarterCosmeticCatalog::GetItems(wardrobeSlot).size());
+  if (n == 0) return;
+  wardrobeItemIndex = ((wardrobeItemIndex + step) % n + n) % n;
+  RefreshWardrobeLabels();
+}
+
+void ProductionLobbyUiInstaller::EquipWardrobeItem() {
+  if (StarterCosmeticCatalog::GetItems(wardrobeSlot).empty()) return;
+  // A load still under way must not overwrite what is saved now.
+  ++wardrobeGeneration_;
+  StartCoroutine(EquipWardrobeRoutine());
+}
+
+engine::Routine ProductionLobbyUiInstaller::EquipWardrobeRoutine() {
+  const auto items = StarterCosmeticCatalog::GetItems(wardrobeSlot);
+  if (items.empty()) co_return;
+  if (!wardrobeLoadout) wardrobeLoadout = StarterWardrobeRuntime::LoadLocal();
+  const auto& item = items[static_cast<std::size_t>(std::clamp(wardrobeItemIndex, 0, static_cast<int>(items.size()) - 1))];
+  wardrobeLoadout->Set(wardrobeSlot, item.Id);
+  StarterWardrobeRuntime::SaveLocal(wardrobeLoadout);
+  SetWardrobeStatus("Saved on this device");
+  auto* cosmetics = engine::FindObjectOfType<Backend::SupabaseCosmeticsClient>();
+  if (cosmetics && HasSession()) {
+    const Presentation::CosmeticLoadout saving = *wardrobeLoadout;
+    try {
+      co_await cosmetics->SaveEquippedAsync(saving);
+      SetWardrobeStatus("Saved to account");
+    } catch (const std::exception& e) {
+      SetWardrobeStatus("Saved locally; account sync pending");
+      engine::Log::Warning(std::string("ZOR wardrobe save failed: ") + e.what());
+    }
+  }
+  RefreshWardrobeLabels();
+}
+
+void ProductionLobbyUiInstaller::SetWardrobeStatus(std::string_view text) {
+  Builder::WriteText(wardrobeStatusText.get(), T(text));
 }
 
 void ProductionLobbyUiInstaller::OpenMissions() { OpenSection("MISSIONS", LobbyGameplayProgress::MissionSummary()); }
-
-void ProductionLobbyUiInstaller::PreviousWardrobeSlot() {}
-
-void ProductionLobbyUiInstaller::NextWardrobeSlot() {}
-
-void ProductionLobbyUiInstaller::PreviousWardrobeItem() {}
-
-void ProductionLobbyUiInstaller::NextWardrobeItem() {}
-
-void ProductionLobbyUiInstaller::EquipWardrobeItem() {}
 
 // ---- Lifecycle ----
 

@@ -13,8 +13,7 @@
 // rebuilt the next frame (and shows the current state again), and a build that throws leaves no canvas behind and is
 // tried again every frame. The three windows exclude each other. Labels change only when their state does; the
 // connection line is redrawn once a second of unscaled time. Requests run as routines and tasks on this component and
-// end with it. The account window's connection, sign-out and deletion, the privacy page, the wardrobe and the saving
-// of the profile selection do nothing yet beyond what their lines below say.
+// end with it.
 #include <functional>
 #include <optional>
 #include <string>
@@ -177,35 +176,77 @@ class ProductionLobbyUiInstaller : public engine::Behaviour {
 
   // ---- Account window and section ACCOUNT & PRIVACY ----
 
-  /// Hides the settings and section windows and shows the account window.
+  /// Hides the settings and section windows, shows the account window and refreshes it.
   void OpenAccountPanel();
-  /// Does nothing yet.
+  /// The name input (unless being edited) from the lobby state; e-mail, password, CREATE ACCOUNT and Google hidden;
+  /// SIGN IN "CONNECTED" (not interactable) or "CONNECT QAM"; SIGN OUT interactable with a session; the status
+  /// "QAM  •  username" or "Offline / connect this device".
   void RefreshAccountPanel();
-  /// Hides the account window.
+  /// SAVE & CLOSE: ApplyPlayerName, PersistProfileSelection, then hides the window.
   void CloseAccountPanel();
-  /// Do nothing yet.
+  /// The name input into the lobby state (its own rules: trimmed, blank "Player", at most 18 characters).
+  void ApplyPlayerName();
+  /// SIGN IN, CONTINUE WITH GOOGLE and CREATE ACCOUNT: ApplyPlayerName, then StartQamAccountConnection (no
+  /// credentials are ever asked for).
   void SignInAccount();
   void SignInWithGoogle();
   void CreateAccount();
+  /// With a session: "Connected to QAM" and CompleteSignIn. Else the bootstrap's next (or running) run reports:
+  /// "Connecting to QAM...", then "Connected to QAM" and CompleteSignIn, or "QAM connection failed" and a warning.
+  /// Without a bootstrap: "QAM connection unavailable".
+  void StartQamAccountConnection();
+  /// Loads the profile into the lobby state (a failure warns and leaves "Signed in, but profile could not be
+  /// loaded"), then saves the directory entry and redraws the window and the lobby lines.
+  void CompleteSignIn();
+  /// SIGN OUT: forgets the token and the hosted session (device credentials stay), then CompleteLocalSignOut.
   void SignOutAccount();
-  void DeleteAccount();
-  static void OpenFullPrivacyPolicy();
+  /// Empties the squad and room states and the status, redraws the window and the connection line.
+  void CompleteLocalSignOut();
+  /// Shows T(text) in the account status line.
+  void SetAccountStatus(std::string_view text);
+  /// With a session and a lobby state: saves the lobby's name and soldier into the profile, then the directory.
   void PersistProfileSelection();
-  /// The section ACCOUNT & PRIVACY with the privacy notice.
+  /// With a session, a lobby state and a squad client: the lobby's name and soldier into the player directory.
+  void PersistPlayerDirectory();
+  /// DELETE ACCOUNT: "NO ACCOUNT" without a session; the first press arms ("PRESS AGAIN TO DELETE"), the second
+  /// deletes the account on the game API and, on success, the whole local identity.
+  void DeleteAccount();
+  /// OPEN FULL POLICY: the privacy page in the browser, in the interface language.
+  static void OpenFullPrivacyPolicy();
+  /// The privacy page's address followed by "?lang=" and "ar" for Arabic, "en" for every other language.
+  static std::string PrivacyPolicyAddress(Localization::ZorLanguage language);
+  /// The section ACCOUNT & PRIVACY: the privacy notice, OPEN FULL POLICY and DELETE ACCOUNT.
   void OpenAccountPrivacy();
 
   // ---- Sections LOADOUT and MISSIONS ----
 
-  /// The section LOADOUT naming the chosen loadout.
+  /// The section LOADOUT naming the chosen loadout, with the wardrobe and NEXT LOADOUT.
   void OpenLoadout();
-  /// The section MISSIONS with the mission counters.
-  void OpenMissions();
-  /// Do nothing yet.
+  /// NEXT LOADOUT: the next starting loadout (stored at once), then the section again.
+  void CycleLoadoutAndRefresh();
+  /// Reloads the wardrobe loadout (the account's through the cosmetics client, else the device's), stores it on the
+  /// device and shows the equipped item of the current slot. A load that ends after a later one began, or after an
+  /// EQUIP began, is dropped.
+  void RefreshWardrobeAsync();
+  /// The slot arrows, wrapping over the six slots.
   void PreviousWardrobeSlot();
   void NextWardrobeSlot();
+  void ChangeWardrobeSlot(int step);
+  /// The index of the first starter item of the slot equal to the loadout's id for it, else 0.
+  void SelectEquippedWardrobeIndex();
+  /// Slot name, item label and swatch of the item at the index (clamped); nothing for a slot without items.
+  void RefreshWardrobeLabels();
+  /// The item arrows, wrapping over the slot's starter items; nothing is stored.
   void PreviousWardrobeItem();
   void NextWardrobeItem();
+  void ChangeWardrobeItem(int step);
+  /// EQUIP & SAVE: the item into the loadout, stored on the device ("Saved on this device") and, with a session
+  /// and a cosmetics client, on the account ("Saved to account" / "Saved locally; account sync pending").
   void EquipWardrobeItem();
+  /// Shows T(text) in the wardrobe status line.
+  void SetWardrobeStatus(std::string_view text);
+  /// The section MISSIONS with the mission counters.
+  void OpenMissions();
 
   // ---- The built screen ----
 
@@ -278,11 +319,20 @@ class ProductionLobbyUiInstaller : public engine::Behaviour {
   void HandleLanguageChanged(Localization::ZorLanguage language);
   void OnLobbyChanged() { RefreshLobbyState(); }
   engine::Routine RefreshQamTeamOverview();
+  engine::Routine CompleteSignInRoutine();
+  engine::Routine PersistProfileSelectionRoutine();
+  engine::Routine DeleteQamAccountRoutine();
+  engine::Routine RefreshWardrobeRoutine(int generation);
+  engine::Routine EquipWardrobeRoutine();
 
   engine::Ref<LobbyState> subscribedState_;
   bool languageSubscribed_ = false;
   /// Counts section openings, so an overview that finishes after another section opened writes nothing.
   int sectionGeneration_ = 0;
+  /// Counts wardrobe loads and saves, so only the latest one writes the edited loadout.
+  int wardrobeGeneration_ = 0;
+  /// The bootstrap completion this screen waits for, if any.
+  engine::EventToken connectionToken_ = 0;
 };
 
 }  // namespace Zor::Lobby

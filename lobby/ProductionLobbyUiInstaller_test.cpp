@@ -8,7 +8,15 @@
 #include "backend/LobbyState.h"
 #include "backend/MatchRoomState.h"
 #include "backend/QamFriendsClient.h"
+#include "backend/QamGameSession.h"
 #include "backend/SquadLobbyState.h"
+#include "backend/testing/ScriptedGameApi.h"
+#include "backend/QamGameApiConfig.h"
+#include "engine/os/UrlOpener.h"
+#include "lobby/LobbyGameplayProgress.h"
+#include "localization/ZorLocalizationRuntime.h"
+#include "presentation/characters/StarterCosmeticCatalog.h"
+#include "presentation/characters/StarterWardrobeRuntime.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Screen.h"
 #include "engine/os/Reachability.h"
@@ -207,7 +215,6 @@ TEST_F(LobbyScreenTest, LabelsShowMarkupInNamesAsText) {
 }
 
 TEST_F(LobbyScreenTest, OneCanvasPerLoadAndItComesBackWhenLostOrIncomplete) {
-  engine::testing::LogCapture logs;
   Boot();
   EXPECT_TRUE(ProductionLobbyUiInstaller::EnsureInstalled());
   EXPECT_TRUE(ProductionLobbyUiInstaller::EnsureInstalled());
@@ -226,7 +233,7 @@ TEST_F(LobbyScreenTest, OneCanvasPerLoadAndItComesBackWhenLostOrIncomplete) {
   EXPECT_TRUE(Screen()->EnsureCanvasReady());
   EXPECT_TRUE(Shown("Team"));
   EXPECT_EQ(engine::GameObject::FindAll(ProductionLobbyUiInstaller::CanvasName, true).size(), 1u);
-  EXPECT_FALSE(logs.Contains("Official Google sign-in icon is missing")) << "the content registers it";
+  EXPECT_FALSE(log().Contains("Official Google sign-in icon is missing")) << "the content registers it";
 }
 
 // A screen whose build throws after making part of the tree.
@@ -247,14 +254,13 @@ TEST_F(LobbyScreenTest, ABuildThatThrowsLeavesNoCanvasAndIsTriedAgain) {
   engine::SceneManager::RegisterScene("Lobby", nullptr);
   engine::SceneManager::LoadScene("Lobby");
   Step();
-  engine::testing::LogCapture logs;
   auto screen = engine::GameObject::Create("Screen")->AddComponent<ThrowingLobbyScreen>();
-  EXPECT_TRUE(logs.Contains("ZOR responsive lobby UI could not be created: font atlas is full", engine::LogType::Error))
-      << logs.Dump();
+  EXPECT_TRUE(log().Contains("ZOR responsive lobby UI could not be created: font atlas is full", engine::LogType::Error))
+      << log().Dump();
   Step();
   EXPECT_EQ(engine::GameObject::Find(ProductionLobbyUiInstaller::CanvasName), nullptr);
   EXPECT_FALSE(screen->productionCanvas);
-  EXPECT_GE(logs.CountContaining("could not be created"), 2) << "tried again each frame";
+  EXPECT_GE(log().CountContaining("could not be created"), 2) << "tried again each frame";
   screen->fail = false;
   Step();
   EXPECT_TRUE(screen->productionCanvas);
@@ -280,13 +286,300 @@ TEST_F(LobbyScreenTest, AnAuthoredCanvasWithoutTeamIsReplacedAndTheFixedArtIsSwi
 }
 
 TEST_F(LobbyScreenTest, AMissingGoogleIconLogsItsLine) {
-  engine::testing::LogCapture logs;
   engine::SceneManager::RegisterScene("Lobby", nullptr);
   engine::SceneManager::LoadScene("Lobby");
   Step();
   ASSERT_TRUE(ProductionLobbyUiInstaller::EnsureInstalled());
-  EXPECT_TRUE(logs.Contains("Official Google sign-in icon is missing from Resources/UI.", engine::LogType::Error));
+  EXPECT_TRUE(log().Contains("Official Google sign-in icon is missing from Resources/UI.", engine::LogType::Error));
   EXPECT_TRUE(Shown("AccountModal") || engine::GameObject::FindAll("GoogleSignIn", true).size() == 1u);
+}
+
+
+// ---- Account window, privacy and deletion ----
+
+/// The text of the first label under a path below the safe root (visible or not), or "<none>".
+std::string LabelAt(std::string_view below) {
+  auto* go = engine::GameObject::Find(std::string(Testing::kSafeRoot) + "/" + std::string(below));
+  if (!go) return "<none>";
+  auto* text = go->GetComponentInChildren<engine::Text>(true);
+  return text ? text->text() : "<none>";
+}
+
+bool Interactable(std::string_view below) {
+  auto* go = engine::GameObject::Find(std::string(Testing::kSafeRoot) + "/" + std::string(below));
+  auto button = go ? go->GetComponent<engine::Button>() : nullptr;
+  return button && button->IsInteractable();
+}
+
+TEST_F(LobbyScreenTest, AccountWindowConnectsSignsOutAndConnectsAgain) {
+  BootSignedIn();
+  const std::string username = Backend::QamGameSession::Username();
+  ASSERT_FALSE(username.empty());
+  ASSERT_TRUE(TapAt("Account"));
+  for (const char* hidden : {"AccountModal/Email", "AccountModal/Password", "AccountModal/Create",
+                             "AccountModal/GoogleSignIn"}) {
+    EXPECT_FALSE(Shown(hidden)) << hidden;
+  }
+  EXPECT_EQ(LabelAt("AccountModal/SignIn"), Localization::ZorLocalizationRuntime::T("CONNECTED"));
+  EXPECT_FALSE(Interactable("AccountModal/SignIn"));
+  EXPECT_TRUE(Interactable("AccountModal/SignOut"));
+  EXPECT_TRUE(Has("AccountModal", "QAM  •  " + username)) << Texts("AccountModal");
+
+  // SIGN IN with a session reloads the profile without another guest sign-in.
+  const int guests = Served("POST", "/auth/guest", 1);
+  const int directoryBefore = Served("POST", "/me/profile");
+  Screen()->SignInAccount();
+  EXPECT_TRUE(Has("AccountModal", "Connected to QAM")) << Texts("AccountModal");
+  ASSERT_TRUE(WaitFor("AccountModal", "QAM  •  " + username));
+  EXPECT_EQ(Served("POST", "/auth/guest"), guests);
+  // The sign-in saves the directory entry too; its request may still be on its way.
+  ASSERT_TRUE(RunUntil([&] { return Served("POST", "/me/profile") > directoryBefore; }, 10.0));
+
+  SquadLobbyState::Instance()->Clear();
+  ASSERT_TRUE(TapAt("AccountModal/SignOut"));
+  EXPECT_FALSE(Backend::QamGameSession::IsAuthenticated());
+  EXPECT_TRUE(SquadLobbyState::Instance()->Members().empty());
+  EXPECT_FALSE(Backend::MatchRoomState::HasMatch());
+  EXPECT_TRUE(Has("AccountModal", "Offline / connect this device")) << Texts("AccountModal");
+  EXPECT_EQ(LabelAt("AccountModal/SignIn"), Localization::ZorLocalizationRuntime::T("CONNECT QAM"));
+  EXPECT_TRUE(Interactable("AccountModal/SignIn"));
+  EXPECT_FALSE(Interactable("AccountModal/SignOut"));
+  EXPECT_TRUE(Has("Profile", "GUEST • OFFLINE MATCH")) << Texts("Profile");
+
+  // A soldier change signed out saves nothing remotely.
+  const int directory = Served("POST", "/me/profile");
+  ASSERT_TRUE(TapAt("ModePanel/Next"));
+  RunFor(0.5);
+  EXPECT_EQ(Served("POST", "/me/profile"), directory);
+
+  // CONNECT QAM re-runs the bootstrap: the same device signs in to the same account again.
+  ASSERT_TRUE(TapAt("AccountModal/SignIn"));
+  EXPECT_TRUE(Has("AccountModal", "Connecting to QAM...")) << Texts("AccountModal");
+  ASSERT_TRUE(WaitFor("AccountModal", "QAM  •  " + username)) << Texts("AccountModal");
+  EXPECT_TRUE(Backend::QamGameSession::IsAuthenticated());
+  EXPECT_EQ(LabelAt("AccountModal/SignIn"), Localization::ZorLocalizationRuntime::T("CONNECTED"));
+  // Signed in, a soldier change reaches the directory.
+  ASSERT_TRUE(TapAt("ModePanel/Next"));
+  EXPECT_TRUE(RunUntil([&] { return Served("POST", "/me/profile") > directory; }, 10.0));
+}
+
+TEST_F(LobbyScreenTest, AConnectionDuringAHangingBootstrapReportsThatRunsFailureOnce) {
+  BootSignedIn();
+  Backend::QamGameSession::ClearToken();
+  Backend::Testing::ScriptedGameApi scripted;
+  scripted.Hang("POST", "/auth/guest");
+  engine::PlayerPrefs::SetString(Backend::QamGameApiConfig::OriginPreferenceKey, scripted.Origin());
+  ASSERT_TRUE(TapAt("Account"));
+  ASSERT_TRUE(TapAt("AccountModal/SignIn"));
+  ASSERT_TRUE(TapAt("AccountModal/SignIn"));
+  EXPECT_TRUE(Has("AccountModal", "Connecting to QAM...")) << Texts("AccountModal");
+  ASSERT_TRUE(WaitFor("AccountModal", "QAM connection failed", 30.0)) << Texts("AccountModal");
+  EXPECT_EQ(log().CountContaining("QAM account connection failed: "), 1);
+  EXPECT_FALSE(Backend::QamGameSession::IsAuthenticated());
+}
+
+TEST_F(LobbyScreenTest, AFailedProfileLoadAfterSignInLeavesItsStatus) {
+  BootSignedIn();
+  Backend::Testing::ScriptedGameApi scripted;
+  scripted.Reply("GET", "/profile", 500, R"({"ok":false,"error":"internal_error"})");
+  scripted.Reply("POST", "/me/profile", 200, R"({"ok":true})");
+  engine::PlayerPrefs::SetString(Backend::QamGameApiConfig::OriginPreferenceKey, scripted.Origin());
+  ASSERT_TRUE(TapAt("Account"));
+  Screen()->SignInAccount();
+  ASSERT_TRUE(WaitFor("AccountModal", "Signed in, but profile could not be loaded")) << Texts("AccountModal");
+  EXPECT_TRUE(log().Contains("ZOR profile load failed after sign in: ", engine::LogType::Warning));
+  EXPECT_TRUE(Backend::QamGameSession::IsAuthenticated());
+}
+
+TEST_F(LobbyScreenTest, PrivacyPolicyOpensTheServedPageInTheInterfaceLanguage) {
+  BootSignedIn();
+  using Localization::ZorLanguage;
+  using Localization::ZorLocalizationRuntime;
+  const struct {
+    ZorLanguage language;
+    const char* ending;
+  } cases[] = {{ZorLanguage::English, "/privacy/?lang=en"},
+               {ZorLanguage::Arabic, "/privacy/?lang=ar"},
+               {ZorLanguage::Turkish, "/privacy/?lang=en"}};
+  for (const auto& c : cases) {
+    ZorLocalizationRuntime::SetLanguage(c.language);
+    Step();
+    engine::UrlOpener::ClearOpenedUrls();
+    Screen()->OpenAccountPrivacy();
+    Step();
+    ASSERT_TRUE(TapAt("LobbySectionModal/PrivacyPolicy"));
+    const auto urls = engine::UrlOpener::openedUrls();
+    ASSERT_EQ(urls.size(), 1u) << "one open per press";
+    const std::string& url = urls.front();
+    ASSERT_GE(url.size(), std::string(c.ending).size());
+    EXPECT_EQ(url.substr(url.size() - std::string(c.ending).size()), c.ending) << url;
+    const std::string target = url.substr(url.find("/privacy/"));
+    const auto page = api->SendTo("GET", target, "", {});
+    EXPECT_EQ(page.status, 200) << target;
+    EXPECT_NE(page.raw.find(std::string("lang=\"") + (c.language == ZorLanguage::Arabic ? "ar" : "en")),
+              std::string::npos);
+  }
+  ZorLocalizationRuntime::SetLanguage(ZorLanguage::English);
+}
+
+TEST_F(LobbyScreenTest, DeletionArmsThenDeletesTheAccountForReal) {
+  BootSignedIn();
+  const std::string token = Backend::QamGameSession::AccessToken();
+  const std::string userId = Backend::QamGameSession::UserId();
+  const std::string deviceId = engine::PlayerPrefs::GetString(Backend::QamGameSession::DeviceIdKey);
+  ASSERT_FALSE(deviceId.empty());
+  LobbyState::Instance()->SetDisplayName("Keeps Her Name");
+
+  Screen()->OpenAccountPrivacy();
+  Step();
+  ASSERT_TRUE(TapAt("LobbySectionModal/DeleteAccount"));
+  EXPECT_EQ(LabelAt("LobbySectionModal/DeleteAccount"), "PRESS AGAIN TO DELETE");
+  // Another section disarms.
+  ASSERT_TRUE(TapAt("LobbySectionModal/Close"));
+  Screen()->OpenAccountPrivacy();
+  Step();
+  EXPECT_EQ(LabelAt("LobbySectionModal/DeleteAccount"), "DELETE ACCOUNT");
+  ASSERT_TRUE(TapAt("LobbySectionModal/DeleteAccount"));
+  EXPECT_EQ(LabelAt("LobbySectionModal/DeleteAccount"), "PRESS AGAIN TO DELETE");
+  EXPECT_EQ(Served("DELETE", "/account"), 0) << "armed, not deleted";
+  ASSERT_TRUE(TapAt("LobbySectionModal/DeleteAccount"));
+  ASSERT_TRUE(RunUntil([&] { return LabelAt("LobbySectionModal/DeleteAccount") == "ACCOUNT DELETED"; }, 10.0))
+      << LabelAt("LobbySectionModal/DeleteAccount");
+
+  EXPECT_FALSE(Backend::QamGameSession::IsAuthenticated());
+  EXPECT_NE(engine::PlayerPrefs::GetString(Backend::QamGameSession::DeviceIdKey), deviceId);
+  EXPECT_EQ(api->Get("/me", token).status, 401);
+  EXPECT_EQ(api->TablesMentioning(userId), std::vector<std::string>{});
+  EXPECT_EQ(api->TablesMentioning(deviceId), std::vector<std::string>{});
+  EXPECT_EQ(LobbyState::Instance()->DisplayName(), "Keeps Her Name") << "device data stays";
+  EXPECT_TRUE(Has("Profile", "GUEST • OFFLINE MATCH")) << Texts("Profile");
+
+  // Without a session the button only says so.
+  ASSERT_TRUE(TapAt("LobbySectionModal/DeleteAccount"));
+  EXPECT_EQ(LabelAt("LobbySectionModal/DeleteAccount"), "NO ACCOUNT");
+}
+
+TEST_F(LobbyScreenTest, ARefusedDeletionKeepsTheIdentityAndWarns) {
+  BootSignedIn();
+  Backend::Testing::ScriptedGameApi scripted;
+  scripted.Reply("DELETE", "/account", 500, R"({"ok":false,"error":"internal_error"})");
+  engine::PlayerPrefs::SetString(Backend::QamGameApiConfig::OriginPreferenceKey, scripted.Origin());
+  const std::string token = Backend::QamGameSession::AccessToken();
+  Screen()->OpenAccountPrivacy();
+  Step();
+  ASSERT_TRUE(TapAt("LobbySectionModal/DeleteAccount"));
+  ASSERT_TRUE(TapAt("LobbySectionModal/DeleteAccount"));
+  ASSERT_TRUE(RunUntil([&] { return LabelAt("LobbySectionModal/DeleteAccount") == "DELETE FAILED"; }, 10.0));
+  EXPECT_EQ(Backend::QamGameSession::AccessToken(), token);
+  EXPECT_TRUE(log().Contains("QAM account deletion failed: {\"ok\":false", engine::LogType::Warning));
+  ASSERT_EQ(scripted.Requests("DELETE", "/account").size(), 1u);
+  EXPECT_EQ(scripted.Requests("DELETE", "/account").front().Header("authorization"), "Bearer " + token);
+}
+
+// ---- Loadout, wardrobe and missions ----
+
+TEST_F(LobbyScreenTest, NextLoadoutCyclesAndTheMissionsShowTheirCounters) {
+  BootSignedIn();
+  ASSERT_TRUE(TapAt("Loadout"));
+  EXPECT_TRUE(Shown("LobbySectionModal/WardrobeControls"));
+  EXPECT_EQ(LabelAt("LobbySectionModal/PrivacyPolicy"), "NEXT LOADOUT");
+  const std::string first = Containing("LobbySectionModal", "SELECTED: ");
+  EXPECT_EQ(first, "SELECTED: ASSAULT\nPRIMARY  •  ASSAULT RIFLE");
+  const char* names[] = {"SCOUT", "HEAVY", "ASSAULT"};
+  for (const char* name : names) {
+    engine::UrlOpener::ClearOpenedUrls();
+    ASSERT_TRUE(TapAt("LobbySectionModal/PrivacyPolicy"));
+    EXPECT_EQ(Containing("LobbySectionModal", "SELECTED: "),
+              std::string("SELECTED: ") + name + "\nPRIMARY  •  " + name + " RIFLE");
+    EXPECT_TRUE(engine::UrlOpener::openedUrls().empty()) << "the policy handler is gone";
+  }
+  ASSERT_TRUE(TapAt("Missions"));
+  EXPECT_FALSE(Shown("LobbySectionModal/WardrobeControls"));
+  EXPECT_FALSE(Shown("LobbySectionModal/PrivacyPolicy"));
+  EXPECT_TRUE(Has("LobbySectionModal", "PLAY MATCHES   0 / 3\nELIMINATE ENEMIES   0 / 5\nFINISH TOP 10   0 / 1"))
+      << Texts("LobbySectionModal");
+}
+
+TEST_F(LobbyScreenTest, WardrobeSlotsAndItemsWrapAndEquipSavesOnTheDeviceAndTheAccount) {
+  BootSignedIn();
+  ASSERT_TRUE(TapAt("Loadout"));
+  ASSERT_TRUE(RunUntil([&] { return Screen()->wardrobeLoadout.has_value(); }, 10.0));
+  EXPECT_TRUE(Has("LobbySectionModal/WardrobeControls", "TORSO"));
+  // Torso, Legs, Backpack, Parachute, then Head.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/NextSlot"));
+  EXPECT_TRUE(Has("LobbySectionModal/WardrobeControls", "HEAD")) << Texts("LobbySectionModal/WardrobeControls");
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/PrevSlot"));
+  EXPECT_TRUE(Has("LobbySectionModal/WardrobeControls", "PARACHUTE"));
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/NextSlot"));
+  EXPECT_EQ(Screen()->wardrobeSlot, Presentation::CosmeticSlot::Head);
+
+  const auto heads = Presentation::StarterCosmeticCatalog::GetItems(Presentation::CosmeticSlot::Head);
+  ASSERT_EQ(heads.size(), 3u);
+  EXPECT_EQ(Screen()->wardrobeItemIndex, 0);
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/PrevItem"));
+  EXPECT_EQ(Screen()->wardrobeItemIndex, 2) << "wraps backwards";
+  EXPECT_EQ(Screen()->wardrobeSwatch->color(), heads[2].Color);
+  EXPECT_TRUE(Has("LobbySectionModal/WardrobeControls", heads[2].Label));
+  EXPECT_EQ(Presentation::StarterWardrobeRuntime::LoadLocal().headItemId, heads[0].Id) << "browsing stores nothing";
+
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/Equip"));
+  EXPECT_EQ(Presentation::StarterWardrobeRuntime::LoadLocal().headItemId, heads[2].Id);
+  ASSERT_TRUE(WaitFor("LobbySectionModal/WardrobeControls", "Saved to account"));
+  const auto equipped = api->Get("/cosmetics/equipped", Backend::QamGameSession::AccessToken());
+  EXPECT_EQ(equipped.body["loadout"]["head_item_id"], heads[2].Id) << equipped.raw;
+
+  // Reopened, the section shows the equipped item of the slot it stayed on.
+  ASSERT_TRUE(TapAt("Missions"));
+  ASSERT_TRUE(TapAt("Loadout"));
+  RunFor(1.0);
+  EXPECT_EQ(Screen()->wardrobeSlot, Presentation::CosmeticSlot::Head);
+  EXPECT_EQ(Screen()->wardrobeItemIndex, 2);
+}
+
+TEST_F(LobbyScreenTest, EquipSignedOutOrWithAFailingAccountSaysWhereItWasSaved) {
+  BootSignedIn();
+  Backend::Testing::ScriptedGameApi scripted;
+  scripted.Reply("GET", "/cosmetics/equipped", 200, R"({"ok":true,"loadout":null})");
+  scripted.Reply("POST", "/cosmetics/equipped", 500, R"({"ok":false,"error":"internal_error"})");
+  engine::PlayerPrefs::SetString(Backend::QamGameApiConfig::OriginPreferenceKey, scripted.Origin());
+  ASSERT_TRUE(TapAt("Loadout"));
+  ASSERT_TRUE(RunUntil([&] { return Screen()->wardrobeLoadout.has_value(); }, 10.0));
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/NextItem"));
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/Equip"));
+  ASSERT_TRUE(WaitFor("LobbySectionModal/WardrobeControls", "Saved locally; account sync pending"));
+  EXPECT_TRUE(log().Contains("ZOR wardrobe save failed: ", engine::LogType::Warning));
+  const auto torsos = Presentation::StarterCosmeticCatalog::GetItems(Presentation::CosmeticSlot::Torso);
+  EXPECT_EQ(Presentation::StarterWardrobeRuntime::LoadLocal().torsoItemId, torsos[1].Id);
+
+  Backend::QamGameSession::ClearToken();
+  const std::size_t sent = scripted.Requests().size();
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/NextItem"));
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/Equip"));
+  RunFor(0.5);
+  EXPECT_TRUE(Has("LobbySectionModal/WardrobeControls", "Saved on this device"));
+  EXPECT_EQ(Presentation::StarterWardrobeRuntime::LoadLocal().torsoItemId, torsos[2].Id);
+  EXPECT_EQ(scripted.Requests().size(), sent) << "nothing sent without a session";
+}
+
+TEST_F(LobbyScreenTest, AWardrobeLoadEndingAfterAnEquipIsDropped) {
+  BootSignedIn();
+  Backend::Testing::ScriptedGameApi scripted;
+  scripted.Hang("GET", "/cosmetics/equipped");
+  scripted.Reply("POST", "/cosmetics/equipped", 200, R"({"ok":true})");
+  engine::PlayerPrefs::SetString(Backend::QamGameApiConfig::OriginPreferenceKey, scripted.Origin());
+  ASSERT_TRUE(TapAt("Loadout"));
+  EXPECT_FALSE(Screen()->wardrobeLoadout.has_value()) << "still loading";
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/NextItem"));
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/Equip"));
+  const auto torsos = Presentation::StarterCosmeticCatalog::GetItems(Presentation::CosmeticSlot::Torso);
+  // The hanging load times out (a failure) after the save: neither its fallback nor its status is applied.
+  RunFor(12.0);
+  ASSERT_TRUE(Screen()->wardrobeLoadout.has_value());
+  EXPECT_EQ(Screen()->wardrobeLoadout->torsoItemId, torsos[1].Id);
+  EXPECT_EQ(Screen()->wardrobeItemIndex, 1);
+  EXPECT_TRUE(Has("LobbySectionModal/WardrobeControls", "Saved to account"))
+      << Texts("LobbySectionModal/WardrobeControls");
+  EXPECT_FALSE(log().Contains("ZOR wardrobe load failed", engine::LogType::Warning));
 }
 
 }  // namespace

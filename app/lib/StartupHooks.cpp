@@ -18,6 +18,10 @@
 #include "hud/SquadTeamHudInstaller.h"
 #include "hud/StarterResultsUiInstaller.h"
 #include "lobby/LobbyBackendRuntimeInstaller.h"
+#include "lobby/LobbySafeAreaRuntime.h"
+#include "lobby/QamBrandConsistencyRuntime.h"
+#include "lobby/QamLobby3DIconRuntime.h"
+#include "lobby/QamFullScreenBackgroundRuntime.h"
 #include "lobby/LobbyRuntimeGuard.h"
 #include "localization/ZorArabicTextRuntime.h"
 #include "localization/ZorLanguageSelectorLayoutRuntime.h"
@@ -157,6 +161,12 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Voice: the coordinator and the HUD of a first "Match" scene with a signed-in squad member.
       {"SquadVoiceRuntimeInstaller.Install", &Zor::Voice::SquadVoiceRuntimeInstaller::Install},
       {"SquadVoiceHudInstaller.Install", &Zor::Voice::SquadVoiceHudInstaller::Install},
+      // Lobby dressing: the edge-to-edge backdrop (persistent, any first scene) and the safe-area fit of a first
+      // lobby whose "SafeRoot" nothing else fits.
+      {"QamFullScreenBackgroundRuntime.Bootstrap", &Zor::Lobby::QamFullScreenBackgroundRuntime::Bootstrap},
+      {"QamLobby3DIconRuntime.Bootstrap", &Zor::Presentation::QamLobby3DIconRuntime::Bootstrap},
+      {"QamBrandConsistencyRuntime.Bootstrap", &Zor::Presentation::QamBrandConsistencyRuntime::Bootstrap},
+      {"LobbySafeAreaRuntime.Install", &Zor::Lobby::LobbySafeAreaRuntime::Install},
   };
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -350,6 +352,36 @@ TEST(AccountServiceTest, AccountDeletionLeavesNothingOfTheUser)
     const auto again = api.Post("/auth/guest", GuestBody(gone.deviceId, gone.deviceSecret, "Leaving"));
     EXPECT_EQ(again.status, 200);
     EXPECT_NE(again.body["user"]["id"], gone.userId);
+}
+
+// The bytes of a deleted account leave the database file and its write-ahead log.
+TEST(AccountServiceTest, DeletionLeavesNoBytesInTheDatabaseFiles)
+{
+    ApiTestHarness api;
+    const TestPlayer keeper = api.NewPlayer("KeeperOfTheFiles");
+    const TestPlayer gone = api.NewPlayer("VanishingPlayer77");
+    ASSERT_EQ(api.Post("/profile/appearance", {{"display_name", "VanishingPlayer77"}, {"character_id", "soldier_03"}},
+                       gone.token)
+                  .status,
+              200);
+    const auto fileHolds = [](const std::string& path, const std::string& needle) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return bytes.find(needle) != std::string::npos;
+    };
+    const std::string database = api.Host().DatabasePath();
+    const std::string wal = database + "-wal";
+    ASSERT_TRUE(fileHolds(database, "VanishingPlayer77") || fileHolds(wal, "VanishingPlayer77"));
+
+    ASSERT_EQ(api.Delete("/account", gone.token).status, 200);
+
+    for (const std::string& file : {database, wal}) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(fileHolds(file, "VanishingPlayer77"));
+        EXPECT_FALSE(fileHolds(file, gone.deviceId));
+        EXPECT_FALSE(fileHolds(file, gone.userId));
+    }
+    EXPECT_EQ(api.Get("/me", keeper.token).status, 200);
 }
 
 TEST(AccountServiceTest, DatabaseSurvivesRestart)

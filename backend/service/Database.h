@@ -43,6 +43,9 @@ public:
     // Runs `work` as one transaction: committed when it returns, rolled back when it throws (the exception
     // then propagates). Nested calls join the outer transaction. Other threads wait until it ends.
     virtual void Transaction(const std::function<void()>& work) = 0;
+    // Moves committed changes out of any side file (a write-ahead log) into the main file and empties that side
+    // file, so deleted bytes leave the disk; a store without side files does nothing. Call outside a transaction.
+    virtual void FlushDeletions() {}
 };
 
 } // namespace Zor::Backend::Service

@@ -158,6 +158,15 @@ nlohmann::json GameApi::DeleteAccount(const std::string& userId)
         rooms_.ForgetUser(userId);
         accounts_.DeleteUser(userId);
     });
+    // The account's bytes leave the log too; a checkpoint that cannot finish now (a reader busy) is retried by
+    // the next one and does not undo the deletion.
+    try {
+        db_.FlushDeletions();
+    } catch (const std::exception& failure) {
+        if (errorLog_) {
+            errorLog_(fmt::format("checkpoint after account deletion failed: {}", failure.what()));
+        }
+    }
     return {{"message", "Account deleted"}};
 }
 

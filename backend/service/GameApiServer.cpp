@@ -2,6 +2,7 @@
 
 #include "backend/service/GameApi.h"
 #include "backend/service/HostedApi.h"
+#include "backend/service/PrivacyPage.h"
 #include "backend/service/RelayServer.h"
 #include "backend/service/ServerCore.h"
 #include "backend/service/Text.h"
@@ -124,6 +125,25 @@ int GameApiServer::Start()
                                               path.substr(std::string_view(GameApi::kBasePath).size()),
                                               BearerToken(request), request.body()});
                    return Json(reply.status, reply.body);
+               });
+    // The privacy page the lobby opens in the browser; "?lang=" picks its language.
+    router.Add(std::string(PrivacyPage::kPath), HttpRouter::Runs::OnIoThread,
+               [](const HttpRequest& request, const std::string& path) {
+                   HttpResponse response;
+                   if (path != "/privacy" && path != "/privacy/") {
+                       return Json(404, {{"ok", false}, {"error", "not_found"}, {"message", "Unknown path."}});
+                   }
+                   if (request.method() != http::verb::get && request.method() != http::verb::head) {
+                       return Json(405, {{"ok", false}, {"error", "method_not_allowed"}, {"message", "Use GET."}});
+                   }
+                   const std::string_view target = request.target();
+                   const auto mark = target.find('?');
+                   response.result(http::status::ok);
+                   response.set(http::field::content_type, "text/html; charset=utf-8");
+                   response.body() = PrivacyPage::Render(
+                       PrivacyPage::LanguageOf(mark == std::string_view::npos ? std::string_view()
+                                                                              : target.substr(mark + 1)));
+                   return response;
                });
     if (hosted_) {
         for (const char* prefix : {"/auth/v1", "/rest/v1", "/functions/v1"}) {

@@ -266,5 +266,36 @@ TEST(GameApiServerTest, ServesHttpsWhenGivenACertificate)
     std::filesystem::remove_all(dir);
 }
 
+TEST(GameApiServerTest, ServesThePrivacyPageInTheAskedLanguage)
+{
+    ApiTestHarness api;
+    struct Case {
+        std::string target;
+        int status;
+        std::string lang;
+    };
+    const std::vector<Case> cases = {
+        {"/privacy/?lang=en", 200, "en"},      {"/privacy/?lang=ar", 200, "ar"},
+        {"/privacy/?lang=tr", 200, "en"},      {"/privacy/", 200, "en"},
+        {"/privacy?x=1&lang=ar", 200, "ar"},   {"/privacy/?lang=arx", 200, "en"},
+        {"/privacy/other", 404, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto reply = api.SendTo("GET", c.target, "", {});
+        ASSERT_EQ(reply.status, c.status);
+        if (c.status != 200) {
+            continue;
+        }
+        EXPECT_EQ(reply.Header("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_NE(reply.raw.find("<html lang=\"" + c.lang + "\""), std::string::npos);
+        EXPECT_NE(reply.raw.find("Voice chat uses the microphone only after permission."), std::string::npos);
+        EXPECT_NE(reply.raw.find("Account deletion"), std::string::npos);
+    }
+    EXPECT_EQ(api.SendTo("POST", "/privacy/", "{}", {{"Content-Type", "application/json"}}).status, 405);
+    // The page is outside the game API: no token needed, and the API's paths are unchanged.
+    EXPECT_EQ(api.Get("/privacy/").status, 404);
+}
+
 } // namespace
 } // namespace Zor::Backend::Service

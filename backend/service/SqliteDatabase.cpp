@@ -44,6 +44,8 @@ std::unique_ptr<SqliteDatabase::Connection> SqliteDatabase::Open(bool readOnly) 
     if (!readOnly) {
         RunPlain(*connection, "PRAGMA journal_mode=WAL");
         RunPlain(*connection, "PRAGMA synchronous=NORMAL");
+        // Freed pages are overwritten with zeros, whatever the library's build default.
+        RunPlain(*connection, "PRAGMA secure_delete=ON");
     }
     RunPlain(*connection, "PRAGMA foreign_keys=ON");
     return connection;
@@ -165,6 +167,15 @@ std::vector<DbRow> SqliteDatabase::QueryOn(Connection& connection, std::string_v
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+void SqliteDatabase::FlushDeletions()
+{
+    const std::lock_guard lock(writerMutex_);
+    if (transactionDepth_ > 0) {
+        throw DatabaseError("a checkpoint cannot run inside a transaction", false);
+    }
+    RunPlain(*writer_, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 std::vector<DbRow> SqliteDatabase::Query(std::string_view sql, const DbParams& params)

@@ -15,7 +15,7 @@ struct sqlite3_stmt;
 
 namespace Zor::Backend::Service {
 
-// The embedded store: one SQLite file in write-ahead-log mode with a busy timeout and foreign keys on.
+// The embedded store: one SQLite file in write-ahead-log mode with a busy timeout, foreign keys and secure delete on.
 // One writer connection takes every change and every transaction, one at a time; queries outside a transaction
 // run on a pool of reader connections alongside it (each sees the last committed state). Prepared statements are
 // cached per connection.
@@ -30,6 +30,8 @@ public:
     std::int64_t Execute(std::string_view sql, const DbParams& params = {}) override;
     std::vector<DbRow> Query(std::string_view sql, const DbParams& params = {}) override;
     void Transaction(const std::function<void()>& work) override;
+    // A truncating checkpoint of the write-ahead log (deleted pages are zeroed: secure_delete is on).
+    void FlushDeletions() override;
 
 private:
     struct Connection {

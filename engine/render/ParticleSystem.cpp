@@ -185,7 +185,8 @@ void ParticleSystem::Simulate(float dt) {
       const float seg = reachesEnd ? untilEnd : remaining;
       const float to = reachesEnd ? duration : from + seg;
       if (emission_.enabled) {
-        emitAccumulator_ += std::max(0.0f, emission_.rateOverTime.Evaluate(Random01())) * seg;
+        emitAccumulator_ +=
+            std::max(0.0f, emission_.rateOverTime.Evaluate(Random01()) * emission_.rateOverTimeMultiplier) * seg;
         const int n = static_cast<int>(std::floor(emitAccumulator_));
         emitAccumulator_ -= static_cast<float>(n);
         Emit(n);

@@ -107,6 +107,7 @@ struct ParticleBurst {
 struct ParticleEmissionModule {
   bool enabled = true;
   MinMaxCurve rateOverTime{10.0f};  ///< particles per second
+  float rateOverTimeMultiplier = 1.0f;  ///< scales rateOverTime (not the bursts)
   std::vector<ParticleBurst> bursts;
 };
 

@@ -48,6 +48,22 @@ TEST_F(ParticleSystemTest, RateEmissionAndLifetimeGiveASteadyCount) {
   EXPECT_TRUE(ps->isStopped());
 }
 
+TEST_F(ParticleSystemTest, TheRateMultiplierScalesRateEmission) {
+  ParticleSystem* ps = Make();
+  ps->main().duration = 1.0f;
+  ps->main().loop = true;
+  ps->main().startLifetime = 10.0f;
+  ps->emission().rateOverTime = 20.0f;
+  ps->emission().rateOverTimeMultiplier = 0.35f;
+  ps->Play();
+  RunFor(2.0, 0.05f);
+  EXPECT_NEAR(ps->totalEmitted(), 2.0 * 20 * 0.35, 1.0) << "7 per second";
+  ps->emission().rateOverTimeMultiplier = -1.0f;
+  const auto before = ps->totalEmitted();
+  RunFor(0.5, 0.05f);
+  EXPECT_EQ(ps->totalEmitted(), before) << "a negative rate emits nothing";
+}
+
 TEST_F(ParticleSystemTest, BurstsFireOncePerCycleAndNonLoopingSystemsEnd) {
   ParticleSystem* ps = Make("FragBurst");
   ps->main().duration = 0.35f;
