@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "backend/MatchRoomState.h"
@@ -20,15 +18,9 @@
 #include "engine/testing/EngineTest.h"
 #include "match/MatchManager.h"
 #include "match/MatchParticipant.h"
-#include "match/SafeZoneController.h"
-#include "match/SafeZonePlan.h"
-#include "engine/net/TrustStore.h"
 #include "networking/AuthoritativeWorldClockSync.h"
 #include "networking/CloudflareWebSocketTransport.h"
 #include "networking/NetworkMatchStateBridge.h"
-#include "networking/NetworkWorldState.h"
-#include "networking/relay/RelaySettings.h"
-#include "networking/relay/testing/RelayTestHarness.h"
 #include "networking/RemotePlayerProxy.h"
 #include "networking/testing/FakeNetworkTransport.h"
 #include "networking/NetworkActionFlags.h"
