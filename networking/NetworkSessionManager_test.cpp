@@ -638,7 +638,7 @@ TEST_F(NetworkSessionManagerTest, TheSpawnIndexHashesPlayerAndMatchIds) {
 }  // namespace
 }  // namespace Zor::Networking
 
-// ---- against the real relay ----
+// ---- combat against the real relay (the session itself is tested on the relay with the whole app) ----
 
 namespace Zor::Networking {
 namespace {
@@ -649,7 +649,7 @@ using Relay::Testing::RelayTestPeer;
 /// The game API and the relay on 127.0.0.1 (one manual clock, which the engine's UTC clock follows frame by frame),
 /// a room of three guests matched over HTTP: the first is this client (its relay transport, session manager, world
 /// clock, match-state bridge and match manager), the other two are RelayTestPeers that walk scripted paths.
-class SessionOnTheRelayTest : public engine::testing::EngineTest {
+class CombatOnTheRelayTest : public engine::testing::EngineTest {
  protected:
   static constexpr float kDt = 1.0f / 60.0f;
   static constexpr int kPeers = 2;
@@ -799,88 +799,7 @@ class SessionOnTheRelayTest : public engine::testing::EngineTest {
   int lostToClient = 0;  ///< peer snapshots sent while the client had no connection
 };
 
-TEST_F(SessionOnTheRelayTest, WalksAppearAsSmoothProxiesAndTheClientsSnapshotsReachThePeers) {
-  float worst = 0.0f;
-  float largestStep = 0.0f;
-  engine::Vector3 last[kPeers];
-  for (int frame = 0; frame < 4 * 60; ++frame) {
-    Frame();
-    if (frame < 30) {  // the first snapshots are buffering
-      for (int p = 0; p < kPeers; ++p)
-        if (auto* proxy = ProxyOf(p)) last[p] = proxy->transform()->position();
-      continue;
-    }
-    for (int p = 0; p < kPeers; ++p) {
-      auto* proxy = ProxyOf(p);
-      ASSERT_NE(proxy, nullptr) << p;
-      const engine::Vector3 at = proxy->transform()->position();
-      // Behind the walk by the interpolation delay and up to one flush (the middle of it taken).
-      const float off = (at - WalkAt(p, static_cast<double>(NowMs()) - 100.0 - 33.0)).magnitude();
-      worst = std::max(worst, off);
-      largestStep = std::max(largestStep, (at - last[p]).magnitude());
-      last[p] = at;
-    }
-  }
-  EXPECT_LE(worst, 0.6f);
-  RecordProperty("worst_offset_mm", static_cast<int>(worst * 1000.0f));
-  EXPECT_LT(largestStep, kWalkSpeed * kDt * 3.0f) << "a proxy snapped";
-  EXPECT_EQ(session->RemotePlayers().size(), static_cast<std::size_t>(kPeers));
-
-  // The client's snapshots reach each peer 12 times a second with its player's state.
-  const std::string& me = room.players[0].userId;
-  for (auto& peer : peers) {
-    ASSERT_TRUE(peer->WaitFor([&](const Relay::Testing::RelayMessageLog& log) { return log.Snapshots().size() >= 40; }));
-    std::vector<NetworkPlayerSnapshot> mine;
-    for (const auto& s : peer->received().Snapshots())
-      if (s.playerId == me) mine.push_back(s);
-    ASSERT_GE(mine.size(), 40u);
-    const double span = mine.back().sentAt - mine.front().sentAt;
-    EXPECT_NEAR(static_cast<double>(mine.size() - 1) / span, 12.0, 0.7);
-    const auto& s = mine.back();
-    EXPECT_EQ(s.matchId, room.id);
-    EXPECT_NEAR((s.position - local->position()).magnitude(), 0.0f, 0.01f);
-    EXPECT_TRUE(s.alive);
-    EXPECT_EQ(s.health, 100.0f);
-    EXPECT_NE(s.actionFlags & static_cast<int>(NetworkActionFlags::ExtendedState), 0);
-    EXPECT_EQ(s.dropState, static_cast<int>(NetworkDropState::Grounded));
-  }
-
-  // A peer's alive false eliminates its proxy, which later snapshots do not bring back.
-  alive[0] = false;
-  Frames(0.5);
-  auto* fallen = ProxyOf(0);
-  ASSERT_NE(fallen, nullptr);
-  EXPECT_FALSE(fallen->IsAlive());
-  EXPECT_TRUE(fallen->IsEliminationPresentationActive());
-  alive[0] = true;
-  Frames(1.6);
-  EXPECT_FALSE(fallen->gameObject()->activeSelf());
-  EXPECT_TRUE(ProxyOf(1)->IsAlive());
-}
-
-TEST_F(SessionOnTheRelayTest, TheRelaysClockRunsTheCountdownAndItsMatchStateEndsTheMatch) {
-  // The clock started when the last peer joined, with the relay's 8 s countdown.
-  const std::int64_t clockStart = NowMs();
-  Frames(3.0);
-  ASSERT_EQ(manager->Phase(), MatchManager::MatchPhase::Countdown);
-  EXPECT_TRUE(manager->NetworkAuthoritative());
-  EXPECT_NEAR(manager->CountdownRemaining(), 8.0f - static_cast<float>(NowMs() - clockStart) / 1000.0f, 0.05f);
-  EXPECT_NEAR(zone->StateTimeRemaining(), 90.0f, 1e-3f) << "the zone waits for the countdown's end";
-  Frames(7.0);
-  EXPECT_EQ(manager->Phase(), MatchManager::MatchPhase::Active);
-  // The zone replays its schedule from the relay's match start: its first wait (90 s) is 2 s in.
-  EXPECT_TRUE(zone->UsesAuthoritativeClock());
-  EXPECT_NEAR(90.0f - zone->StateTimeRemaining(), static_cast<float>(NowMs() - clockStart) / 1000.0f - 8.0f, 0.05f);
-
-  // Both peers fall: the relay finishes the match with this client as the winner.
-  alive[0] = false;
-  alive[1] = false;
-  Frames(2.0);
-  EXPECT_TRUE(manager->MatchEnded());
-  EXPECT_EQ(manager->AuthoritativeWinnerId(), room.players[0].userId);
-}
-
-TEST_F(SessionOnTheRelayTest, APeersHitCountsOnlyAfterItsShotAndSpoofedDamageNeverArrives) {
+TEST_F(CombatOnTheRelayTest, APeersHitCountsOnlyAfterItsShotAndSpoofedDamageNeverArrives) {
   auto* vitals = local->GetComponent<Player::PlayerVitals>();
   auto* receiver = local->gameObject()->AddComponent<NetworkDamageReceiver>().get();
   Frames(0.2);
@@ -929,7 +848,7 @@ TEST_F(SessionOnTheRelayTest, APeersHitCountsOnlyAfterItsShotAndSpoofedDamageNev
   EXPECT_EQ(receiver->Sanitizer().AcceptedCount(), 2) << "nothing more reached the client";
 }
 
-TEST_F(SessionOnTheRelayTest, TheFirstClientIsBotAuthorityItsBotsReachThePeersAndTheirHitsCountOnce) {
+TEST_F(CombatOnTheRelayTest, TheFirstClientIsBotAuthorityItsBotsReachThePeersAndTheirHitsCountOnce) {
   engine::GameObject* botObject = engine::GameObject::Create("Bot 1");
   botObject->transform()->SetPosition({5.0f, 0.5f, 0.0f});
   auto* botVitals = botObject->AddComponent<Player::PlayerVitals>().get();
@@ -973,7 +892,7 @@ TEST_F(SessionOnTheRelayTest, TheFirstClientIsBotAuthorityItsBotsReachThePeersAn
   EXPECT_FLOAT_EQ(onPeer.back().damage, 20.0f);
 }
 
-TEST_F(SessionOnTheRelayTest, GrenadesFlyAndBurstOnEveryClientAndTheRelaysFragDamagePassesTheChecks) {
+TEST_F(CombatOnTheRelayTest, GrenadesFlyAndBurstOnEveryClientAndTheRelaysFragDamagePassesTheChecks) {
   auto* vitals = local->GetComponent<Player::PlayerVitals>();
   local->gameObject()->AddComponent<NetworkDamageReceiver>();
   auto* controller = local->gameObject()->AddComponent<Combat::ThrowableController>().get();
@@ -1024,75 +943,6 @@ TEST_F(SessionOnTheRelayTest, GrenadesFlyAndBurstOnEveryClientAndTheRelaysFragDa
   ASSERT_NE(effect, nullptr);
   EXPECT_LT((effect->transform()->position() - burst.position).magnitude(), 0.01f);
   EXPECT_LT(vitals->Health(), full) << "the relay's frag damage passed the client's checks";
-}
-
-TEST_F(SessionOnTheRelayTest, AConnectionTheRelayDropsIsRecoveredAtOnceWithTheStateReplayed) {
-  Frames(1.0);
-  ASSERT_EQ(session->RemotePlayers().size(), static_cast<std::size_t>(kPeers));
-  const int worldStatesBefore = worldStates;
-  // A second connection of this client's user makes the relay close the first.
-  auto usurper = harness->Join(room.players[0], room.id);
-  ASSERT_EQ(usurper->status(), 101);
-  ASSERT_TRUE(Settle([&] { return session->IsReconnecting(); }));
-  EXPECT_EQ(session->ReconnectAttempts(), 1) << "the first attempt goes out when the loss is seen";
-  EXPECT_TRUE(log().Contains("ZOR Network: relay connection lost; attempting recovery.", engine::LogType::Warning));
-  ASSERT_TRUE(Settle([&] { return transport->IsConnected(); }));
-  // The new connection's batches start now; what the peers sent meanwhile went to the other connection.
-  lostToClient = peerSent - clientReceived;
-  clientNextFlushMs = NowMs() + Relay::RelaySettings{}.snapshotFlushMs;
-  Frame();
-  EXPECT_FALSE(session->IsReconnecting());
-  EXPECT_EQ(session->ReconnectAttempts(), 0);
-  EXPECT_TRUE(log().Contains("ZOR Network: match relay reconnected."));
-  EXPECT_TRUE(usurper->WaitClosed().has_value()) << "the reconnect replaced the other connection";
-  // The replay's world state, with the relay's clock standing still.
-  EXPECT_TRUE(Settle([&] { return worldStates > worldStatesBefore; }));
-  // The remote players go on from the new connection's batches.
-  const int receivedAfter = clientReceived;
-  Frames(0.5);
-  EXPECT_GT(clientReceived, receivedAfter);
-  for (int p = 0; p < kPeers; ++p)
-    EXPECT_LE((ProxyOf(p)->transform()->position() - WalkAt(p, static_cast<double>(NowMs()) - 133.0)).magnitude(),
-              0.6f);
-  EXPECT_FALSE(session->HasFallenBackOffline());
-}
-
-TEST_F(SessionOnTheRelayTest, ARelayThatStaysAwayGivesTheFallbackAtFifteenSecondsAndAnOfflineMatch) {
-  Frames(9.0);  // past the relay's countdown: Active on its clock
-  ASSERT_EQ(manager->Phase(), MatchManager::MatchPhase::Active);
-  // The room outlives its time at the game API: the relay closes every connection and admits none again.
-  walking[0] = walking[1] = false;
-  harness->clock().AdvanceMs(24LL * 3600 * 1000);
-  harness->relay().Tick();
-  ASSERT_TRUE(Settle([&] { return session->IsReconnecting(); }));
-  const float lostAt = engine::Time::unscaledTime();
-  while (engine::Time::unscaledTime() - lostAt < 14.9f) {
-    Step(kDt);
-    ASSERT_FALSE(session->HasFallenBackOffline()) << engine::Time::unscaledTime() - lostAt;
-    ASSERT_FALSE(transport->IsConnected());
-  }
-  EXPECT_EQ(session->ReconnectAttempts(), 5);  // at 0, 1, 3, 7 and 12 s
-  while (engine::Time::unscaledTime() - lostAt < 15.05f) Step(kDt);
-  EXPECT_TRUE(session->HasFallenBackOffline());
-  EXPECT_TRUE(log().Contains(
-      "ZOR Network: match relay disconnected beyond reconnect grace; continuing as an offline playable match.",
-      engine::LogType::Warning));
-  EXPECT_TRUE(session->RemotePlayers().empty());
-  EXPECT_FALSE(Backend::MatchRoomState::Instance()->HasMatch());
-  // The world clock lets go: the manager runs its own rules and the match ends offline, against the fallback's bot.
-  ASSERT_TRUE(RunUntil([&] { return manager->Phase() == MatchManager::MatchPhase::Active; }, 15.0));
-  EXPECT_FALSE(manager->NetworkAuthoritative());
-  BattleRoyale::MatchParticipant* winner = nullptr;
-  manager->MatchWon.Add([&](BattleRoyale::MatchParticipant* p) { winner = p; });
-  int bots = 0;
-  for (auto* p : engine::FindObjectsOfType<BattleRoyale::MatchParticipant>())
-    if (p->IsBot()) ++bots, p->GetComponent<Player::PlayerVitals>()->ForceKill();
-  EXPECT_EQ(bots, 1);
-  Step(kDt);
-  EXPECT_EQ(manager->Phase(), MatchManager::MatchPhase::Finished);
-  EXPECT_EQ(winner, local->GetComponent<BattleRoyale::MatchParticipant>());
-  RunFor(1.0);
-  EXPECT_EQ(manager->Phase(), MatchManager::MatchPhase::Finished);
 }
 
 }  // namespace

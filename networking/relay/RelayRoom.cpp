@@ -704,12 +704,20 @@ bool RelayRoom::Active() const {
          static_cast<double>(Now() - clockStartMs_) >= static_cast<double>(settings_.countdownSeconds) * 1000.0;
 }
 
-float RelayRoom::ZoneDamagePerSecondAt(const engine::Vector3& position) const {
+BattleRoyale::SafeZoneTimeline::State RelayRoom::ZoneNow() const {
   // The clients' clock: world elapsed in single precision, then the match elapsed after the countdown.
   const float world = static_cast<float>(Seconds(Now() - clockStartMs_));
   const float elapsed = std::max(0.0f, world - std::max(0.0f, settings_.countdownSeconds));
-  const auto zone = BattleRoyale::SafeZoneTimeline::Evaluate(zonePlan_, info_.matchId, engine::Vector3::zero(),
-                                                             200.0f, elapsed);
+  return BattleRoyale::SafeZoneTimeline::Evaluate(zonePlan_, info_.matchId, engine::Vector3::zero(), 200.0f, elapsed);
+}
+
+BattleRoyale::SafeZoneTimeline::State RelayRoom::Zone() const {
+  std::lock_guard lock(mutex_);
+  return ZoneNow();
+}
+
+float RelayRoom::ZoneDamagePerSecondAt(const engine::Vector3& position) const {
+  const auto zone = ZoneNow();
   return BattleRoyale::SafeZoneTimeline::IsInside(zone.center, zone.radius, position) ? 0.0f : zone.damagePerSecond;
 }
 

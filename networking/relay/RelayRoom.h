@@ -18,6 +18,7 @@
 #include "backend/service/Clock.h"
 #include "engine/math/Vector3.h"
 #include "match/SafeZonePlan.h"
+#include "match/SafeZoneTimeline.h"
 #include "networking/relay/RelayCounters.h"
 #include "networking/relay/RelayDirectory.h"
 #include "networking/relay/RelayPeer.h"
@@ -75,6 +76,8 @@ class RelayRoom {
   bool Finished() const;
   /// When the connection of `userId` was last heard from (relay clock), or none without a connection.
   std::optional<std::int64_t> HeardAtMs(std::string_view userId) const;
+  /// The safe zone's circle on the room's clock (from the clock's start; meaningful once the clock started).
+  BattleRoyale::SafeZoneTimeline::State Zone() const;
 
   struct Member;
   struct Bot;
@@ -129,6 +132,7 @@ class RelayRoom {
   void DealDamage(const std::string& attackerId, const std::string& targetId, float damage,
                   const engine::Vector3& hitPoint, std::string_view sourceType, std::string_view sourceId, double t);
   void DeliverDamage(const std::string& targetId, const std::string& damageJson, const Connection* sender);
+  BattleRoyale::SafeZoneTimeline::State ZoneNow() const;
   float ZoneDamagePerSecondAt(const engine::Vector3& position) const;
   void BotZoneDamage();
   void Log(const std::string& line) const;
