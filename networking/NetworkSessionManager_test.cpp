@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "networking/NetworkBotSnapshotPublisher.h"
 #include "networking/NetworkDamageReceiver.h"
 #include "networking/NetworkThrowableRuntime.h"
+#include "networking/NetworkMatchState.h"
 #include "networking/NetworkMatchStateBridge.h"
 #include "networking/NetworkWorldState.h"
 #include "networking/relay/RelaySettings.h"
@@ -753,6 +755,71 @@ TEST_F(CombatOnTheRelayTest, APeersHitCountsOnlyAfterItsShotAndSpoofedDamageNeve
   Frames(0.3);
   EXPECT_FLOAT_EQ(vitals->Health(), full - 30);
   EXPECT_EQ(receiver->Sanitizer().AcceptedCount(), 2) << "nothing more reached the client";
+}
+
+TEST_F(CombatOnTheRelayTest, AnOffRayHitIsRefusedAndTheClientsDeathReachesEveryPeerAsAnEliminationBeforeTheCount) {
+  auto* vitals = local->GetComponent<Player::PlayerVitals>();
+  local->gameObject()->AddComponent<NetworkDamageReceiver>();
+  Frames(0.2);
+  const float full = vitals->Health();
+  const engine::Vector3 target = local->position();
+  const std::string shooter = PeerId(0);
+  auto shoot = [&](const engine::Vector3& aimAt) {
+    NetworkFireEvent fire;
+    fire.playerId = shooter;
+    fire.origin = WalkAt(0, static_cast<double>(NowMs()));
+    fire.direction = (aimAt - fire.origin).normalized();
+    fire.timestamp = static_cast<double>(NowMs()) / 1000.0;
+    peers[0]->Send("fire", fire);
+    Frames(0.05);
+  };
+  auto hit = [&](float amount) {
+    NetworkDamageEvent d;
+    d.attackerId = shooter;
+    d.targetId = room.players[0].userId;
+    d.damage = amount;
+    d.hitPoint = target;
+    d.timestamp = static_cast<double>(NowMs()) / 1000.0;
+    peers[0]->Send("damage", d);
+    Frames(0.2);
+  };
+
+  // A shot aimed 3 m over the client's head, then its hit: refused off the ray.
+  shoot(target + engine::Vector3{0.0f, 3.0f, 0.0f});
+  hit(30.0f);
+  EXPECT_FLOAT_EQ(vitals->Health(), full);
+  EXPECT_TRUE(log().Contains("ZOR Network: rejected damage from " + shooter + " (off_ray_hit)"));
+
+  // A shot on the client and a deadly hit: every peer hears of the elimination, then of the count that holds it.
+  shoot(target);
+  hit(200.0f);
+  ASSERT_LE(vitals->Health(), 0.0f);
+  Frames(0.5);
+  for (int p = 0; p < kPeers; ++p) {
+    ASSERT_TRUE(peers[static_cast<std::size_t>(p)]->WaitFor([](const Relay::Testing::RelayMessageLog& log) {
+      return !log.Records<NetworkEliminationEvent>("elimination").empty();
+    })) << p;
+    const auto& received = peers[static_cast<std::size_t>(p)]->received();
+    const auto eliminations = received.Records<NetworkEliminationEvent>("elimination");
+    ASSERT_EQ(eliminations.size(), 1u) << p;
+    EXPECT_EQ(eliminations[0].victimId, room.players[0].userId);
+    EXPECT_EQ(eliminations[0].killerId, shooter);
+    const auto types = received.Types();
+    const auto at = std::find(types.begin(), types.end(), "elimination");
+    const auto count = std::find(types.begin(), types.end(), "match_state");
+    ASSERT_NE(count, types.end()) << p;
+    // The first count after the elimination holds it; none before it does.
+    std::vector<int> aliveBefore, aliveAfter;
+    int states = 0;
+    const auto records = received.Records<NetworkMatchState>("match_state");
+    for (auto it = types.begin(); it != types.end(); ++it) {
+      if (*it != "match_state") continue;
+      (it < at ? aliveBefore : aliveAfter).push_back(records[static_cast<std::size_t>(states++)].aliveCount);
+    }
+    ASSERT_FALSE(aliveAfter.empty()) << p;
+    EXPECT_EQ(aliveAfter.front(), kPeers) << p;
+    for (int alive : aliveBefore) EXPECT_EQ(alive, kPeers + 1) << p;
+  }
 }
 
 TEST_F(CombatOnTheRelayTest, TheFirstClientIsBotAuthorityItsBotsReachThePeersAndTheirHitsCountOnce) {
