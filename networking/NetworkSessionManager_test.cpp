@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "networking/NetworkBotSnapshotPublisher.h"
 #include "networking/NetworkDamageReceiver.h"
 #include "networking/NetworkThrowableRuntime.h"
+#include "networking/NetworkMatchState.h"
 #include "networking/NetworkMatchStateBridge.h"
 #include "networking/NetworkWorldState.h"
 #include "networking/relay/RelaySettings.h"
@@ -44,6 +46,10 @@
 #include "networking/RemoteFootstepAudio.h"
 #include "networking/RemotePlayerAnimationDriver.h"
 #include "engine/os/Environment.h"
+#include "match/MatchPopulationBootstrap.h"
+#include "networking/NetworkCombatRuntimeBridge.h"
+#include "player/HitscanWeapon.h"
+#include "player/PlayerInventory.h"
 #include "player/PlayerKnockState.h"
 #include "player/PlayerVitals.h"
 #include "player/ThrowableController.h"
@@ -673,6 +679,13 @@ class CombatOnTheRelayTest : public testing::RelayWalkFixture {
     zone->ConfigurePlan(std::make_shared<BattleRoyale::SafeZonePlan>(), nullptr);
     engine::GameObject::Create(NetworkMatchStateBridge::kObjectName)->AddComponent<NetworkMatchStateBridge>();
     engine::GameObject::Create(AuthoritativeWorldClockSync::kObjectName)->AddComponent<AuthoritativeWorldClockSync>();
+    if (peerLeads) {
+      // The first peer joins before the client and so becomes the room's bot authority.
+      JoinPeer();
+      ASSERT_TRUE(peers[0]->WaitFor([](const Relay::Testing::RelayMessageLog& log) {
+        return !log.Records<NetworkBotAuthorityEvent>("bot_authority").empty();
+      }));
+    }
     transport =
         engine::GameObject::Create("CloudflareMatchTransport")->AddComponent<CloudflareWebSocketTransport>().get();
     ASSERT_TRUE(transport->ConfigureRelayBaseUrl(harness->RelayBaseUrl()));
@@ -685,6 +698,14 @@ class CombatOnTheRelayTest : public testing::RelayWalkFixture {
     ASSERT_TRUE(Settle([&] { return transport->IsConnected(); }));
     JoinPeers();
   }
+
+  bool peerLeads = false;  ///< the first peer joins before the client
+};
+
+/// The same room, but the first peer joins before the client and is the bot authority.
+class CombatWithAPeerAsBotAuthorityTest : public CombatOnTheRelayTest {
+ protected:
+  CombatWithAPeerAsBotAuthorityTest() { peerLeads = true; }
 };
 
 TEST_F(CombatOnTheRelayTest, APeersHitCountsOnlyAfterItsShotAndSpoofedDamageNeverArrives) {
@@ -734,6 +755,71 @@ TEST_F(CombatOnTheRelayTest, APeersHitCountsOnlyAfterItsShotAndSpoofedDamageNeve
   Frames(0.3);
   EXPECT_FLOAT_EQ(vitals->Health(), full - 30);
   EXPECT_EQ(receiver->Sanitizer().AcceptedCount(), 2) << "nothing more reached the client";
+}
+
+TEST_F(CombatOnTheRelayTest, AnOffRayHitIsRefusedAndTheClientsDeathReachesEveryPeerAsAnEliminationBeforeTheCount) {
+  auto* vitals = local->GetComponent<Player::PlayerVitals>();
+  local->gameObject()->AddComponent<NetworkDamageReceiver>();
+  Frames(0.2);
+  const float full = vitals->Health();
+  const engine::Vector3 target = local->position();
+  const std::string shooter = PeerId(0);
+  auto shoot = [&](const engine::Vector3& aimAt) {
+    NetworkFireEvent fire;
+    fire.playerId = shooter;
+    fire.origin = WalkAt(0, static_cast<double>(NowMs()));
+    fire.direction = (aimAt - fire.origin).normalized();
+    fire.timestamp = static_cast<double>(NowMs()) / 1000.0;
+    peers[0]->Send("fire", fire);
+    Frames(0.05);
+  };
+  auto hit = [&](float amount) {
+    NetworkDamageEvent d;
+    d.attackerId = shooter;
+    d.targetId = room.players[0].userId;
+    d.damage = amount;
+    d.hitPoint = target;
+    d.timestamp = static_cast<double>(NowMs()) / 1000.0;
+    peers[0]->Send("damage", d);
+    Frames(0.2);
+  };
+
+  // A shot aimed 3 m over the client's head, then its hit: refused off the ray.
+  shoot(target + engine::Vector3{0.0f, 3.0f, 0.0f});
+  hit(30.0f);
+  EXPECT_FLOAT_EQ(vitals->Health(), full);
+  EXPECT_TRUE(log().Contains("ZOR Network: rejected damage from " + shooter + " (off_ray_hit)"));
+
+  // A shot on the client and a deadly hit: every peer hears of the elimination, then of the count that holds it.
+  shoot(target);
+  hit(200.0f);
+  ASSERT_LE(vitals->Health(), 0.0f);
+  Frames(0.5);
+  for (int p = 0; p < kPeers; ++p) {
+    ASSERT_TRUE(peers[static_cast<std::size_t>(p)]->WaitFor([](const Relay::Testing::RelayMessageLog& log) {
+      return !log.Records<NetworkEliminationEvent>("elimination").empty();
+    })) << p;
+    const auto& received = peers[static_cast<std::size_t>(p)]->received();
+    const auto eliminations = received.Records<NetworkEliminationEvent>("elimination");
+    ASSERT_EQ(eliminations.size(), 1u) << p;
+    EXPECT_EQ(eliminations[0].victimId, room.players[0].userId);
+    EXPECT_EQ(eliminations[0].killerId, shooter);
+    const auto types = received.Types();
+    const auto at = std::find(types.begin(), types.end(), "elimination");
+    const auto count = std::find(types.begin(), types.end(), "match_state");
+    ASSERT_NE(count, types.end()) << p;
+    // The first count after the elimination holds it; none before it does.
+    std::vector<int> aliveBefore, aliveAfter;
+    int states = 0;
+    const auto records = received.Records<NetworkMatchState>("match_state");
+    for (auto it = types.begin(); it != types.end(); ++it) {
+      if (*it != "match_state") continue;
+      (it < at ? aliveBefore : aliveAfter).push_back(records[static_cast<std::size_t>(states++)].aliveCount);
+    }
+    ASSERT_FALSE(aliveAfter.empty()) << p;
+    EXPECT_EQ(aliveAfter.front(), kPeers) << p;
+    for (int alive : aliveBefore) EXPECT_EQ(alive, kPeers + 1) << p;
+  }
 }
 
 TEST_F(CombatOnTheRelayTest, TheFirstClientIsBotAuthorityItsBotsReachThePeersAndTheirHitsCountOnce) {
@@ -831,6 +917,84 @@ TEST_F(CombatOnTheRelayTest, GrenadesFlyAndBurstOnEveryClientAndTheRelaysFragDam
   ASSERT_NE(effect, nullptr);
   EXPECT_LT((effect->transform()->position() - burst.position).magnitude(), 0.01f);
   EXPECT_LT(vitals->Health(), full) << "the relay's frag damage passed the client's checks";
+}
+
+TEST_F(CombatWithAPeerAsBotAuthorityTest, TheClientShowsThePeersBotsSpawnsNoneTakesEachBotHitOnceAndHitsBotsThere) {
+  ASSERT_TRUE(BattleRoyale::MatchPopulationBootstrap::EnsureInstalled());
+  auto* publisher = engine::GameObject::Create(NetworkBotSnapshotPublisher::kObjectName)
+                        ->AddComponent<NetworkBotSnapshotPublisher>()
+                        .get();
+  auto* vitals = local->GetComponent<Player::PlayerVitals>();
+  auto* receiver = local->gameObject()->AddComponent<NetworkDamageReceiver>().get();
+  auto* inventory = local->gameObject()->AddComponent<Inventory::PlayerInventory>().get();
+  auto* rifle = engine::GameObject::Create("Rifle", local)->AddComponent<Combat::HitscanWeapon>().get();
+  auto* pistol = engine::GameObject::Create("Pistol", local)->AddComponent<Combat::HitscanWeapon>().get();
+  inventory->ConfigureStarterLoadout(rifle, pistol, 30, 30, 0);
+  auto* bridge = local->gameObject()->AddComponent<NetworkCombatRuntimeBridge>().get();
+
+  // The authority peer publishes one bot at 10 Hz for a second.
+  const engine::Vector3 botAt{20.0f, 0.5f, -6.0f};
+  for (int i = 0; i < 10; ++i) {
+    NetworkPlayerSnapshot bot;
+    bot.playerId = "bot:001";
+    bot.matchId = room.id;
+    bot.position = botAt;
+    bot.rotation = engine::Quaternion::identity();
+    bot.actionFlags = static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded);
+    bot.health = 100.0f;
+    bot.alive = true;
+    bot.sentAt = static_cast<double>(NowMs()) / 1000.0;
+    peers[0]->Send("bot_snapshot", bot);
+    Frames(0.1);
+  }
+  Frames(0.3);
+  ASSERT_TRUE(receiver->IsSubscribed());
+  ASSERT_TRUE(bridge->IsWired());
+  ASSERT_TRUE(transport->LastBotAuthority().has_value());
+  EXPECT_EQ(transport->LastBotAuthority()->playerId, PeerId(0)) << "the peer that joined first is the authority";
+  EXPECT_FALSE(publisher->IsAuthority());
+  RemotePlayerProxy* botProxy = nullptr;
+  ASSERT_TRUE(RemotePlayerProxy::TryFind("bot:001", botProxy)) << "the relayed bot shows as a proxy";
+  EXPECT_LT((botProxy->transform()->position() - botAt).magnitude(), 0.5f);
+  auto* spawner = engine::GameObject::Find(BattleRoyale::MatchPopulationBootstrap::kSpawnerObjectName);
+  ASSERT_NE(spawner, nullptr);
+  EXPECT_EQ(spawner->GetComponent<Bots::BotSpawner>()->SpawnedCount(), 0);
+  for (const auto& participant : engine::FindObjectsOfType<BattleRoyale::MatchParticipant>())
+    EXPECT_FALSE(participant->isBot) << "this client spawns no bot of its own";
+  EXPECT_TRUE(publisher->Bots().empty());
+
+  // The bot's hits on the client: each costs health once, a replay of one costs nothing.
+  const float full = vitals->Health();
+  NetworkDamageEvent hit;
+  hit.attackerId = "bot:001";
+  hit.targetId = room.players[0].userId;
+  hit.damage = 20.0f;
+  hit.hitPoint = local->position();
+  hit.timestamp = static_cast<double>(NowMs()) / 1000.0;
+  peers[0]->Send("bot_damage", hit);
+  Frames(0.2);
+  EXPECT_FLOAT_EQ(vitals->Health(), full - 20.0f);
+  peers[0]->Send("bot_damage", hit);
+  Frames(0.2);
+  EXPECT_FLOAT_EQ(vitals->Health(), full - 20.0f) << "the same hit again";
+  hit.timestamp = static_cast<double>(NowMs()) / 1000.0;
+  peers[0]->Send("bot_damage", hit);
+  Frames(0.2);
+  EXPECT_FLOAT_EQ(vitals->Health(), full - 40.0f) << "a later hit";
+
+  // The client's weapon hits the bot proxy: the record goes to the authority peer, addressed to the bot.
+  rifle->NetworkPlayerHit.Raise("bot:001", 30.0f, botProxy->transform()->position());
+  Frames(0.1);
+  auto onBot = [&](const Relay::Testing::RelayMessageLog& log) {
+    for (const auto& d : log.Records<NetworkDamageEvent>("damage"))
+      if (d.targetId == "bot:001") return true;
+    return false;
+  };
+  ASSERT_TRUE(peers[0]->WaitFor(onBot));
+  const auto atAuthority = peers[0]->received().Records<NetworkDamageEvent>("damage");
+  EXPECT_EQ(atAuthority.back().attackerId, room.players[0].userId);
+  EXPECT_FLOAT_EQ(atAuthority.back().damage, 30.0f);
+  EXPECT_FALSE(onBot(peers[1]->received())) << "only the authority hears of hits on its bots";
 }
 
 }  // namespace

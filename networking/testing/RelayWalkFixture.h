@@ -3,7 +3,8 @@
 // with two RelayTestPeers that walk scripted paths: one manual clock (which the engine's UTC clock follows frame by
 // frame), the peers' snapshots sent as the frame's time comes and waited for until the relay took them, the relay's
 // timers ticked, and the client's flushed batch waited for (bounded). A test's SetUp makes the harness, the room and
-// the connected client (`transport`, `session`, `local`, `manager`, `zone`) and then calls JoinPeers.
+// the connected client (`transport`, `session`, `local`, `manager`, `zone`) and then calls JoinPeers (a peer that is
+// to lead the room joins with JoinPeer before the client connects).
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -37,12 +38,17 @@ class RelayWalkFixture : public engine::testing::EngineTest {
   static constexpr int kPeers = 2;
   static constexpr float kWalkSpeed = 3.5f;
 
-  /// The peers join the room and start walking; the client's next batch is due one flush from now.
+  /// The next peer joins the room (it walks once JoinPeers has run).
+  void JoinPeer() {
+    peers.push_back(harness->Join(room.players[peers.size() + 1], room.id));
+    ASSERT_EQ(peers.back()->status(), 101) << peers.back()->error();
+  }
+  /// The peers not yet in the room join and all start walking; the client's next batch is due one flush from now.
   void JoinPeers() {
     clientNextFlushMs = harness->clock().NowMs() + Relay::RelaySettings{}.snapshotFlushMs;
-    for (int i = 1; i <= kPeers; ++i) {
-      peers.push_back(harness->Join(room.players[static_cast<std::size_t>(i)], room.id));
-      ASSERT_EQ(peers.back()->status(), 101) << peers.back()->error();
+    while (static_cast<int>(peers.size()) < kPeers) {
+      JoinPeer();
+      if (::testing::Test::HasFatalFailure()) return;
     }
     walkFrom = NowMs();
     nextSendMs.assign(kPeers, static_cast<double>(walkFrom));
