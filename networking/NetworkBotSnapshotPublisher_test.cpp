@@ -15,6 +15,7 @@
 #include "networking/NetworkBotSnapshotPublisherInstaller.h"
 #include "networking/wire/NetworkWireCodec.h"
 #include "networking/testing/FakeNetworkTransport.h"
+#include "networking/testing/OnlineMatch.h"
 #include "player/PlayerVitals.h"
 
 namespace Zor::Networking {
@@ -28,10 +29,7 @@ class NetworkBotSnapshotPublisherTest : public engine::testing::EngineTest {
     EngineTest::SetUp();
     engine::SceneManager::RegisterScene("Match", [] {});
     engine::SceneManager::Boot("Match", {}, {});
-    Backend::SupabaseSession::Save("token", "refresh", "user-1");
-    engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
-        ->AddComponent<Backend::MatchRoomState>()
-        ->SetMatch("m-1", "solo", "eu", 32, 3);
+    testing::GoOnline();
     relay = engine::GameObject::Create("Relay")->AddComponent<testing::FakeNetworkTransport>().get();
     relay->connected = true;
   }

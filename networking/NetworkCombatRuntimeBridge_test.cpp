@@ -14,6 +14,7 @@
 #include "networking/NetworkPlayerIdentity.h"
 #include "networking/NetworkWeaponRelay.h"
 #include "networking/testing/FakeNetworkTransport.h"
+#include "networking/testing/OnlineMatch.h"
 #include "player/HitscanWeapon.h"
 #include "player/PlayerInventory.h"
 #include "player/PlayerVitals.h"
@@ -31,12 +32,7 @@ class NetworkCombatRuntimeBridgeTest : public engine::testing::EngineTest {
     engine::SceneManager::Boot("Match", {}, {});
     utcClock().Set(1'800'000'000.0);
   }
-  static void GoOnline() {
-    Backend::SupabaseSession::Save("token", "refresh", "user-1");
-    engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
-        ->AddComponent<Backend::MatchRoomState>()
-        ->SetMatch("m-1", "solo", "eu", 32, 3);
-  }
+  static void GoOnline() { testing::GoOnline(); }
   testing::FakeNetworkTransport* MakeRelay() {
     relay = engine::GameObject::Create("Relay")->AddComponent<testing::FakeNetworkTransport>().get();
     relay->connected = true;

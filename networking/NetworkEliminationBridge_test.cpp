@@ -14,6 +14,7 @@
 #include "match/MatchParticipant.h"
 #include "networking/NetworkEliminationInstaller.h"
 #include "networking/testing/FakeNetworkTransport.h"
+#include "networking/testing/OnlineMatch.h"
 
 namespace Zor::Networking {
 namespace {
@@ -32,12 +33,7 @@ class NetworkEliminationBridgeTest : public engine::testing::EngineTest {
     KillFeedBus::ResetForMatch();
     EngineTest::TearDown();
   }
-  static void GoOnline() {
-    Backend::SupabaseSession::Save("token", "refresh", "user-local-1");
-    engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
-        ->AddComponent<Backend::MatchRoomState>()
-        ->SetMatch("m-1", "solo", "eu", 32, 3);
-  }
+  static void GoOnline() { testing::GoOnline("user-local-1"); }
   static NetworkEliminationEvent Elimination(const char* killer, const char* victim) {
     NetworkEliminationEvent e;
     e.killerId = killer;

@@ -11,6 +11,7 @@
 #include "match/MatchManager.h"
 #include "networking/NetworkMatchStateInstaller.h"
 #include "networking/testing/FakeNetworkTransport.h"
+#include "networking/testing/OnlineMatch.h"
 
 namespace Zor::Networking {
 namespace {
@@ -24,12 +25,7 @@ class NetworkMatchStateBridgeTest : public engine::testing::EngineTest {
     engine::SceneManager::RegisterScene("Match", [] {});
     engine::SceneManager::Boot("Match", {}, {});
   }
-  static void GoOnline() {
-    Backend::SupabaseSession::Save("token", "refresh", "user-1");
-    engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
-        ->AddComponent<Backend::MatchRoomState>()
-        ->SetMatch("m-1", "solo", "eu", 32, 3);
-  }
+  static void GoOnline() { testing::GoOnline(); }
   static MatchManager* MakeManager() {
     auto* manager = engine::GameObject::Create("MatchManager")->AddComponent<MatchManager>().get();
     manager->autoStart = false;

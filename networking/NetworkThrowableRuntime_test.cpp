@@ -11,6 +11,7 @@
 #include "engine/testing/EngineTest.h"
 #include "match/MatchParticipant.h"
 #include "networking/testing/FakeNetworkTransport.h"
+#include "networking/testing/OnlineMatch.h"
 #include "player/ThrowableController.h"
 #include "player/ThrowableProjectile.h"
 
@@ -26,10 +27,7 @@ class NetworkThrowableRuntimeTest : public engine::testing::EngineTest {
     EngineTest::SetUp();
     engine::SceneManager::RegisterScene("Match", [] {});
     engine::SceneManager::Boot("Match", {}, {});
-    Backend::SupabaseSession::Save("token", "refresh", "user-1");
-    engine::GameObject::Create(std::string(Backend::MatchRoomState::ObjectName))
-        ->AddComponent<Backend::MatchRoomState>()
-        ->SetMatch("m-1", "solo", "eu", 32, 3);
+    testing::GoOnline();
     relay = engine::GameObject::Create("Relay")->AddComponent<testing::FakeNetworkTransport>().get();
     relay->connected = true;
     player = engine::GameObject::Create("Me");
