@@ -971,15 +971,21 @@ TEST_F(CombatWithAPeerAsBotAuthorityTest, TheClientShowsThePeersBotsSpawnsNoneTa
   hit.damage = 20.0f;
   hit.hitPoint = local->position();
   hit.timestamp = static_cast<double>(NowMs()) / 1000.0;
-  peers[0]->Send("bot_damage", hit);
-  Frames(0.2);
+  // The relay forwards on its own threads: each hit is waited for until the client's transport has taken it.
+  int damageTaken = 0;
+  transport->AddDamageReceived([&](const NetworkDamageEvent&) { ++damageTaken; });
+  auto sendHit = [&] {
+    const int before = damageTaken;
+    peers[0]->Send("bot_damage", hit);
+    ASSERT_TRUE(Settle([&] { return damageTaken > before; }));
+    Frames(0.2);
+  };
+  sendHit();
   EXPECT_FLOAT_EQ(vitals->Health(), full - 20.0f);
-  peers[0]->Send("bot_damage", hit);
-  Frames(0.2);
+  sendHit();
   EXPECT_FLOAT_EQ(vitals->Health(), full - 20.0f) << "the same hit again";
   hit.timestamp = static_cast<double>(NowMs()) / 1000.0;
-  peers[0]->Send("bot_damage", hit);
-  Frames(0.2);
+  sendHit();
   EXPECT_FLOAT_EQ(vitals->Health(), full - 40.0f) << "a later hit";
 
   // The client's weapon hits the bot proxy: the record goes to the authority peer, addressed to the bot.
