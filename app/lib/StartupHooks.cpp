@@ -21,6 +21,8 @@
 #include "lobby/LobbySafeAreaRuntime.h"
 #include "lobby/QamBrandConsistencyRuntime.h"
 #include "lobby/QamLobby3DIconRuntime.h"
+#include "lobby/QamLobbyCharacterPreviewRuntime.h"
+#include "lobby/QamSixCharacterSelectionRuntime.h"
 #include "lobby/QamFullScreenBackgroundRuntime.h"
 #include "lobby/LobbyRuntimeGuard.h"
 #include "localization/ZorArabicTextRuntime.h"
@@ -164,6 +166,8 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Lobby dressing: the edge-to-edge backdrop (persistent, any first scene) and the safe-area fit of a first
       // lobby whose "SafeRoot" nothing else fits.
       {"QamFullScreenBackgroundRuntime.Bootstrap", &Zor::Lobby::QamFullScreenBackgroundRuntime::Bootstrap},
+      {"QamLobbyCharacterPreviewRuntime.Bootstrap", &Zor::Presentation::QamLobbyCharacterPreviewRuntime::Bootstrap},
+      {"QamSixCharacterSelectionRuntime.Bootstrap", &Zor::Presentation::QamSixCharacterSelectionRuntime::Bootstrap},
       {"QamLobby3DIconRuntime.Bootstrap", &Zor::Presentation::QamLobby3DIconRuntime::Bootstrap},
       {"QamBrandConsistencyRuntime.Bootstrap", &Zor::Presentation::QamBrandConsistencyRuntime::Bootstrap},
       {"LobbySafeAreaRuntime.Install", &Zor::Lobby::LobbySafeAreaRuntime::Install},
