@@ -22,6 +22,8 @@
 #include "lobby/QamBrandConsistencyRuntime.h"
 #include "lobby/QamLobby3DIconRuntime.h"
 #include "lobby/QamLobbyCharacterPreviewRuntime.h"
+#include "lobby/QamParachutePreviewRuntime.h"
+#include "lobby/QamRealisticArtRuntime.h"
 #include "lobby/QamSixCharacterSelectionRuntime.h"
 #include "lobby/QamFullScreenBackgroundRuntime.h"
 #include "lobby/LobbyRuntimeGuard.h"
@@ -170,6 +172,8 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"QamSixCharacterSelectionRuntime.Bootstrap", &Zor::Presentation::QamSixCharacterSelectionRuntime::Bootstrap},
       {"QamLobby3DIconRuntime.Bootstrap", &Zor::Presentation::QamLobby3DIconRuntime::Bootstrap},
       {"QamBrandConsistencyRuntime.Bootstrap", &Zor::Presentation::QamBrandConsistencyRuntime::Bootstrap},
+      {"QamParachutePreviewRuntime.Bootstrap", &Zor::Presentation::QamParachutePreviewRuntime::Bootstrap},
+      {"QamRealisticArtRuntime.Bootstrap", &Zor::Presentation::QamRealisticArtRuntime::Bootstrap},
       {"LobbySafeAreaRuntime.Install", &Zor::Lobby::LobbySafeAreaRuntime::Install},
   };
 }
