@@ -180,13 +180,17 @@ TEST_F(SectionPicturesTest, TheParachuteShowsOnlyWhileAShownTextMentionsIt) {
   RunFor(0.4);
   EXPECT_FALSE(Visible(chute));
   EXPECT_FALSE(Visible(weapon));
-  // A page whose body mentions it, in English or Arabic, shows it.
+  // A page whose body mentions it, in English or Arabic, shows it (MISSIONS: a body nothing rewrites meanwhile).
+  ASSERT_TRUE(TapAt("LobbySectionModal/Close"));
+  ASSERT_TRUE(TapAt("Missions"));
+  RunFor(0.4);
+  EXPECT_FALSE(Visible(chute));
   const char* bodies[] = {"Your Parachute opens at 80 m", "افتح المظلة"};
   for (const char* body : bodies) {
     Body()->SetText(body);
     RunFor(0.4);
     EXPECT_TRUE(Visible(chute)) << body;
-    Body()->SetText("Squad of four");
+    Body()->SetText("Finish 3 matches");
     RunFor(0.4);
     EXPECT_FALSE(Visible(chute));
   }
