@@ -9,6 +9,7 @@
 #include "content/MatchContent.h"
 #include "content/NetworkContent.h"
 #include "content/Scenes.h"
+#include "content/SplashContent.h"
 #include "content/TouchContent.h"
 #include "content/WorldContent.h"
 
@@ -25,6 +26,7 @@ void RegisterAll() {
   RegisterLanguageContent();
   RegisterCharacterContent();
   RegisterLobbyContent();
+  RegisterSplashContent();
   RegisterWorldContent();
 }
 
