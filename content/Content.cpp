@@ -11,6 +11,7 @@
 #include "content/Scenes.h"
 #include "content/SplashContent.h"
 #include "content/TouchContent.h"
+#include "content/UiSkinContent.h"
 #include "content/WorldContent.h"
 
 namespace Zor::Content {
@@ -27,6 +28,7 @@ void RegisterAll() {
   RegisterCharacterContent();
   RegisterLobbyContent();
   RegisterSplashContent();
+  RegisterUiSkinContent();
   RegisterWorldContent();
 }
 

@@ -22,6 +22,7 @@
 #include "lobby/QamBrandConsistencyRuntime.h"
 #include "lobby/QamCinematicSplashRuntime.h"
 #include "lobby/QamLobby3DIconRuntime.h"
+#include "lobby/QamProductionUiSkinRuntime.h"
 #include "lobby/QamFullScreenBackgroundRuntime.h"
 #include "lobby/LobbyRuntimeGuard.h"
 #include "localization/ZorArabicTextRuntime.h"
@@ -166,6 +167,7 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // lobby whose "SafeRoot" nothing else fits.
       {"QamFullScreenBackgroundRuntime.Bootstrap", &Zor::Lobby::QamFullScreenBackgroundRuntime::Bootstrap},
       {"QamCinematicSplashRuntime.Bootstrap", &Zor::Presentation::QamCinematicSplashRuntime::Bootstrap},
+      {"QamProductionUiSkinRuntime.Bootstrap", &Zor::Presentation::QamProductionUiSkinRuntime::Bootstrap},
       {"QamLobby3DIconRuntime.Bootstrap", &Zor::Presentation::QamLobby3DIconRuntime::Bootstrap},
       {"QamBrandConsistencyRuntime.Bootstrap", &Zor::Presentation::QamBrandConsistencyRuntime::Bootstrap},
       {"LobbySafeAreaRuntime.Install", &Zor::Lobby::LobbySafeAreaRuntime::Install},
