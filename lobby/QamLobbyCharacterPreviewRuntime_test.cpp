@@ -247,12 +247,29 @@ TEST_F(ShowcaseLobbyTest, TheArrowsCycleTheSoldierTheShowcaseFollowsAndTheChoice
   EXPECT_EQ(Lobby::LobbyState::Instance()->SelectedCharacterId(), "soldier_06");
   EXPECT_EQ(preview->character->name(), "QAM_Lobby3D_Character_06");
 
-  // One listener per arrow: a tap steps once. An invalid id counts as soldier 02, so the next is 03.
+  // One listener per arrow: a tap steps once. An id out of range counts as soldier 02, so the next is 03 (the
+  // screen's own arrows would clamp it to 06 and step to 01).
   auto* next = engine::GameObject::Find(Path("ModePanel/Next"))->GetComponent<engine::Button>();
   EXPECT_EQ(next->onClick.count(), 1u);
-  Lobby::LobbyState::Instance()->SetCharacter("commander");
+  Lobby::LobbyState::Instance()->SetCharacter("soldier_9");
   ASSERT_TRUE(TapAt("ModePanel/Next"));
   EXPECT_EQ(Lobby::LobbyState::Instance()->SelectedCharacterId(), "soldier_03");
+}
+
+TEST_F(ShowcaseLobbyTest, ATitleStageStandingPastTheTriesLeavesTheVisitWithoutShowcaseAndWithTheScreensArrows) {
+  BootWithSplash();
+  RunFor(9.0);
+  ASSERT_TRUE(DismissSplash());
+  RunFor(0.5);
+  auto preview = Preview::Instance();
+  ASSERT_TRUE(preview);
+  EXPECT_FALSE(preview->previewRoot);
+  EXPECT_FALSE(preview->previewImage);
+  // The arrows kept the screen's own handler: an id out of range is clamped to 06 and steps to 01.
+  Lobby::LobbyState::Instance()->SetCharacter("soldier_9");
+  ASSERT_TRUE(TapAt("ModePanel/Next"));
+  EXPECT_EQ(Lobby::LobbyState::Instance()->SelectedCharacterId(), "soldier_01");
+  EXPECT_FALSE(preview->character) << "no showcase follows in this visit";
 }
 
 }  // namespace

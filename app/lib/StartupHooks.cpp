@@ -20,9 +20,11 @@
 #include "lobby/LobbyBackendRuntimeInstaller.h"
 #include "lobby/LobbySafeAreaRuntime.h"
 #include "lobby/QamBrandConsistencyRuntime.h"
+#include "lobby/QamCinematicSplashRuntime.h"
 #include "lobby/QamLobby3DIconRuntime.h"
 #include "lobby/QamLobbyCharacterPreviewRuntime.h"
 #include "lobby/QamParachutePreviewRuntime.h"
+#include "lobby/QamProductionUiSkinRuntime.h"
 #include "lobby/QamRealisticArtRuntime.h"
 #include "lobby/QamSixCharacterSelectionRuntime.h"
 #include "lobby/QamFullScreenBackgroundRuntime.h"
@@ -168,8 +170,10 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Lobby dressing: the edge-to-edge backdrop (persistent, any first scene) and the safe-area fit of a first
       // lobby whose "SafeRoot" nothing else fits.
       {"QamFullScreenBackgroundRuntime.Bootstrap", &Zor::Lobby::QamFullScreenBackgroundRuntime::Bootstrap},
+      {"QamCinematicSplashRuntime.Bootstrap", &Zor::Presentation::QamCinematicSplashRuntime::Bootstrap},
       {"QamLobbyCharacterPreviewRuntime.Bootstrap", &Zor::Presentation::QamLobbyCharacterPreviewRuntime::Bootstrap},
       {"QamSixCharacterSelectionRuntime.Bootstrap", &Zor::Presentation::QamSixCharacterSelectionRuntime::Bootstrap},
+      {"QamProductionUiSkinRuntime.Bootstrap", &Zor::Presentation::QamProductionUiSkinRuntime::Bootstrap},
       {"QamLobby3DIconRuntime.Bootstrap", &Zor::Presentation::QamLobby3DIconRuntime::Bootstrap},
       {"QamBrandConsistencyRuntime.Bootstrap", &Zor::Presentation::QamBrandConsistencyRuntime::Bootstrap},
       {"QamParachutePreviewRuntime.Bootstrap", &Zor::Presentation::QamParachutePreviewRuntime::Bootstrap},
