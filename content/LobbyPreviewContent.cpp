@@ -1,18 +1,16 @@
 #include "content/LobbyPreviewContent.h"
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "content/ModelParts.h"
+#include "content/TexturePainter.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/Texture2D.h"
 
 namespace Zor::Content {
 namespace {
@@ -30,24 +28,6 @@ engine::GameObject* Part(engine::GameObject* root, const char* name, engine::Pri
 
 using Pixel = engine::Color;
 const Pixel kClear(0.0f, 0.0f, 0.0f, 0.0f);
-
-/// A texture painted per pixel; `paint` gets the pixel centre in 0..1 on both axes, y up.
-std::shared_ptr<engine::Texture2D> PaintTexture(int width, int height, const char* name,
-                                         const std::function<Pixel(float, float)>& paint) {
-  auto texture = std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGBA32, false, name);
-  std::vector<Pixel> pixels(static_cast<std::size_t>(width * height));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
-      pixels[static_cast<std::size_t>(y * width + x)] = paint(u, v);
-    }
-  }
-  texture->SetPixels(pixels);
-  texture->SetWrapMode(engine::TextureWrapMode::Clamp);
-  texture->Apply(false);
-  return texture;
-}
 
 // A canopy in orange and sand panels over rigging lines down to a small jumper, on transparent ground.
 Pixel Parachute(float u, float v) {
