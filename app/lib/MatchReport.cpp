@@ -124,6 +124,13 @@ void MatchReport::RefreshOnline() {
       a.damage[attacker] = {tally.applied, tally.refused, tally.appliedDamage};
     }
   }
+  if (auto* bots = botPublisher_.get()) {
+    // The authority's own bots' hits on its player never come back from the relay: they count as applied here.
+    for (const auto& [bot, hits] : bots->OwnPlayerHitsByBot()) {
+      a.damage[bot].applied += hits.count;
+      a.damage[bot].appliedDamage += hits.damage;
+    }
+  }
   for (const MatchParticipant* p : engine::FindObjectsOfType<MatchParticipant>()) {
     if (p->IsLocalPlayer()) a.placement = p->Placement();
   }

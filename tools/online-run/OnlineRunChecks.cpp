@@ -71,8 +71,22 @@ Check OneAuthority(const OnlineRunFacts& facts) {
     return c;
   }
   if (authorities.empty()) {
-    c.pass = false;
-    c.detail = "no client was bot authority";
+    const auto killed = std::find_if(facts.clients.begin(), facts.clients.end(),
+                                     [](const ClientRun& r) { return r.killedOnPurpose && r.wasAuthority; });
+    if (killed == facts.clients.end()) {
+      c.pass = false;
+      c.detail = "no client was bot authority";
+      return c;
+    }
+    // The authority was killed on purpose: the others saw its bots while it lived.
+    for (const ClientRun* client : Reporting(facts)) {
+      const int seen = static_cast<int>(client->account->remoteBots.size());
+      if (seen != bots) {
+        c.pass = false;
+        c.detail += fmt::format("{} saw {} remote bots; ", client->name, seen);
+      }
+    }
+    if (c.pass) c.detail = fmt::format("{} (killed) was bot authority; the others saw {} remote bots", killed->name, bots);
     return c;
   }
   const ClientRun& authority = *authorities.front();

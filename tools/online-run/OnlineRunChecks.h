@@ -18,6 +18,7 @@ struct ClientRun {
   std::string name;                                          ///< "client-1", ...
   std::optional<int> exitStatus;                             ///< none while it ran past the deadline
   bool killedOnPurpose = false;                              ///< a fault scenario killed it
+  bool wasAuthority = false;                                 ///< its log named it bot authority
   std::optional<App::MatchReport::OnlineAccount> account;    ///< the online account it printed
 };
 

@@ -31,7 +31,7 @@ OnlineRunFacts CleanRun() {
   a2.userId = "u2";
   a2.remoteHumans = {"u1"};
   a2.placement = 31;
-  f.clients = {{"client-1", 0, false, a1}, {"client-2", 0, false, a2}};
+  f.clients = {{"client-1", 0, false, true, a1}, {"client-2", 0, false, false, a2}};
   f.results = {{"u1", "room-room-a", "room-a", true, 1, 500}, {"u2", "room-room-a", "room-a", false, 31, 100},
                {"u9", "room-other", "other", false, 4, 10}};
   RelayRoomLog room;
@@ -82,6 +82,17 @@ TEST(OnlineRunChecksTest, EachFaultFailsItsCheck) {
     EXPECT_FALSE(checks[c.check].pass) << c.what;
     if (c.check != 0) EXPECT_TRUE(checks[0].pass) << c.what << ": " << checks[0].detail;
   }
+}
+
+TEST(OnlineRunChecksTest, AKilledAuthorityLeavesTheOthersWithItsBotsSeen) {
+  OnlineRunFacts facts = CleanRun();
+  facts.clients[0].account.reset();
+  facts.clients[0].killedOnPurpose = true;
+  facts.clients[0].wasAuthority = true;
+  facts.results.erase(facts.results.begin());
+  EXPECT_TRUE(CheckOnlineRun(facts)[1].pass) << CheckOnlineRun(facts)[1].detail;
+  facts.clients[0].wasAuthority = false;
+  EXPECT_FALSE(CheckOnlineRun(facts)[1].pass);
 }
 
 TEST(OnlineRunChecksTest, PlacementsMayShareTheCountOfEliminationsUnderASecondApart) {

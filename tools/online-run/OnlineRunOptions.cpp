@@ -25,7 +25,8 @@ OnlineRunOptions ParseOnlineRunOptions(const std::vector<std::string>& args) {
       o.help = true;
       continue;
     }
-    const bool takesValue = flag == "--clients" || flag == "--fault" || flag == "--build-dir" || flag == "--deadline";
+    const bool takesValue = flag == "--clients" || flag == "--fault" || flag == "--build-dir" || flag == "--deadline" ||
+                            flag == "--run-dir";
     if (!takesValue) {
       o.error = "unknown argument " + flag;
       return o;
@@ -52,12 +53,12 @@ OnlineRunOptions ParseOnlineRunOptions(const std::vector<std::string>& args) {
         return o;
       }
       o.fault = value;
-    } else if (flag == "--build-dir") {
+    } else if (flag == "--build-dir" || flag == "--run-dir") {
       if (value.empty()) {
-        o.error = "--build-dir takes a folder";
+        o.error = flag + " takes a folder";
         return o;
       }
-      o.buildDir = value;
+      (flag == "--build-dir" ? o.buildDir : o.runDir) = value;
     } else {
       double s = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), s);
@@ -73,9 +74,10 @@ OnlineRunOptions ParseOnlineRunOptions(const std::vector<std::string>& args) {
 }
 
 std::string OnlineRunUsage() {
-  return "usage: online-run [--clients N] [--fault kill-client|kill-authority] [--build-dir DIR] [--deadline S]\n"
+  return "usage: online-run [--clients N] [--fault kill-client|kill-authority] [--build-dir DIR] [--run-dir DIR]\n"
+         "                  [--deadline S]\n"
          "  Starts zor-server and N headless clients on 127.0.0.1, plays one online match, checks it and prints its\n"
-         "  account. Everything it writes goes to DIR/run-online/ (made afresh).\n";
+         "  account. Everything it writes goes to the run folder (BUILD-DIR/run-online/ unless given), made afresh.\n";
 }
 
 }  // namespace Zor::Tools

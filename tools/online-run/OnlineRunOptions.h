@@ -1,7 +1,7 @@
 #pragma once
 // OnlineRunOptions: the command line of online-run.
 //   --clients N (1 to 32, default 4)  --fault NAME (kill-client, kill-authority)  --build-dir DIR (default "build")
-//   --deadline SECONDS (default 480)  --help
+//   --run-dir DIR (default BUILD-DIR/run-online, made afresh)  --deadline SECONDS (default 480)  --help
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@ struct OnlineRunOptions {
   int clients = 4;
   std::string fault;             ///< empty: none
   std::string buildDir = "build";
+  std::string runDir;            ///< empty: buildDir + "/run-online"
   double deadlineSeconds = 480;
   bool help = false;
   std::string error;             ///< set when the arguments were refused

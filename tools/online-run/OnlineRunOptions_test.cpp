@@ -12,11 +12,13 @@ TEST(OnlineRunOptionsTest, DefaultsAndEveryFlag) {
   EXPECT_EQ(none.buildDir, "build");
   EXPECT_TRUE(none.error.empty());
   const OnlineRunOptions all =
-      ParseOnlineRunOptions({"--clients", "3", "--fault=kill-authority", "--build-dir", "b", "--deadline=300"});
+      ParseOnlineRunOptions({"--clients", "3", "--fault=kill-authority", "--build-dir", "b", "--deadline=300",
+                             "--run-dir", "r"});
   EXPECT_TRUE(all.error.empty()) << all.error;
   EXPECT_EQ(all.clients, 3);
   EXPECT_EQ(all.fault, "kill-authority");
   EXPECT_EQ(all.buildDir, "b");
+  EXPECT_EQ(all.runDir, "r");
   EXPECT_DOUBLE_EQ(all.deadlineSeconds, 300);
   EXPECT_TRUE(ParseOnlineRunOptions({"--help"}).help);
 }

@@ -166,11 +166,18 @@ int main(int argc, char** argv) {
   std::cout.setf(std::ios::unitbuf);  // progress lines show at once, also into a file
 
   // A fresh folder: server data, certificates, one data folder and one log pair per process.
-  const fs::path root = build / "run-online";
+  const fs::path root = options.runDir.empty() ? build / "run-online" : fs::absolute(options.runDir);
   std::error_code ec;
+  // Only a folder an earlier run made (it carries the marker) is removed; anything else is left alone.
+  const fs::path marker = root / ".online-run";
+  if (fs::exists(root) && !fs::is_empty(root, ec) && !fs::exists(marker)) {
+    std::cerr << "online-run: " << root.string() << " exists and was not made by online-run; not removing it\n";
+    return 2;
+  }
   fs::remove_all(root, ec);
   fs::create_directories(root / "server", ec);
   fs::create_directories(root / "certs", ec);
+  if (!ec) WriteFile(marker, "made by online-run\n", fs::perms::owner_read | fs::perms::owner_write);
   if (ec) {
     std::cerr << "online-run: cannot make " << root.string() << ": " << ec.message() << "\n";
     return 2;
@@ -283,6 +290,7 @@ int main(int argc, char** argv) {
     run.name = c->name;
     run.exitStatus = c->process.ExitStatus();
     run.killedOnPurpose = c.get() == victim;
+    run.wasAuthority = c->authority;
     if (!run.killedOnPurpose) run.account = Zor::App::MatchReport::ParseOnline(ReadFile(c->out));
     facts.clients.push_back(std::move(run));
   }
