@@ -59,7 +59,7 @@ Check SameRoom(const OnlineRunFacts& facts) {
 
 Check OneAuthority(const OnlineRunFacts& facts) {
   Check c{"one bot authority spawned the bots, every other client saw them as remote players", true, ""};
-  const int humans = static_cast<int>(facts.clients.size());
+  const int humans = static_cast<int>(facts.clients.size()) + facts.extraHumans;
   const int bots = kMatchActors - humans;
   std::vector<const ClientRun*> authorities;
   for (const auto& client : facts.clients) {
@@ -217,7 +217,10 @@ Check SavedResults(const OnlineRunFacts& facts) {
 }
 
 Check RelayCounters(const OnlineRunFacts& facts) {
-  Check c{"the relay dropped nothing as spoofed or malformed and held at most the room's members at once", true, ""};
+  Check c{facts.expectedDrops.empty()
+              ? "the relay dropped nothing as spoofed or malformed and held at most the room's members at once"
+              : "the relay dropped every spoofed record, one for one, and held at most the room's members at once",
+          true, ""};
   const auto clients = Reporting(facts);
   const std::string room = clients.empty() ? std::string() : clients.front()->account->roomId;
   const auto it = facts.rooms.find(room);
@@ -228,9 +231,17 @@ Check RelayCounters(const OnlineRunFacts& facts) {
   }
   const RelayRoomLog& log = it->second;
   for (const auto& [reason, count] : log.drops) {
-    if (IsSpoofOrMalformedDrop(reason)) {
+    const auto expected = facts.expectedDrops.find(reason);
+    const std::int64_t wanted = expected == facts.expectedDrops.end() ? 0 : expected->second;
+    if (IsSpoofOrMalformedDrop(reason) && count != wanted) {
       c.pass = false;
-      c.detail += fmt::format("{} dropped as {}; ", count, reason);
+      c.detail += fmt::format("{} dropped as {}, {} sent; ", count, reason, wanted);
+    }
+  }
+  for (const auto& [reason, count] : facts.expectedDrops) {
+    if (!log.drops.count(reason)) {
+      c.pass = false;
+      c.detail += fmt::format("none of {} {} dropped; ", count, reason);
     }
   }
   if (log.mostConnected > facts.connectionsAllowed) {
@@ -238,6 +249,22 @@ Check RelayCounters(const OnlineRunFacts& facts) {
     c.detail += fmt::format("{} connections at once, at most {} allowed; ", log.mostConnected, facts.connectionsAllowed);
   }
   c.detail += fmt::format("{}; at most {} connected", log.closing, log.mostConnected);
+  return c;
+}
+
+Check NoHumanDamage(const OnlineRunFacts& facts) {
+  Check c{"no client took damage in a human's name (headless players never shoot)", true, ""};
+  std::set<std::string> humans(facts.peerIds.begin(), facts.peerIds.end());
+  for (const ClientRun* client : Reporting(facts)) humans.insert(client->account->userId);
+  for (const ClientRun* client : Reporting(facts)) {
+    for (const auto& [attacker, d] : client->account->damage) {
+      if (humans.count(attacker) && d.applied > 0) {
+        c.pass = false;
+        c.detail += fmt::format("{} took {} hits from {}; ", client->name, d.applied, attacker);
+      }
+    }
+  }
+  if (c.pass) c.detail = fmt::format("{} humans", humans.size());
   return c;
 }
 
@@ -268,8 +295,8 @@ bool PlacementFits(int placement, const std::vector<Elimination>& eliminations, 
 }
 
 std::vector<Check> CheckOnlineRun(const OnlineRunFacts& facts) {
-  return {SameRoom(facts), OneAuthority(facts), SameOutcome(facts), Placements(facts), SavedResults(facts),
-          RelayCounters(facts)};
+  return {SameRoom(facts),     OneAuthority(facts),  SameOutcome(facts), Placements(facts),
+          SavedResults(facts), RelayCounters(facts), NoHumanDamage(facts)};
 }
 
 }  // namespace Zor::Tools

@@ -1,6 +1,7 @@
 #pragma once
 // OnlineRunChecks: the checks of one online run over what its clients printed, what the server's database holds and
 // what the relay logged. Each check is a name, pass or fail, and a line saying why.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +44,10 @@ struct OnlineRunFacts {
   std::vector<SavedResult> results;             ///< every row of the database's match results
   std::map<std::string, RelayRoomLog> rooms;    ///< the relay's rooms, by id
   int connectionsAllowed = 0;                   ///< room members (N, or N + 1 with a test peer)
+  int extraHumans = 0;                          ///< room members that are not clients (the spoofing peer)
+  std::vector<std::string> peerIds;             ///< their user ids
+  /// With a spoofing peer: the spoof and malformed drops the relay must have counted, exactly.
+  std::map<std::string, std::int64_t> expectedDrops;
 };
 
 /// The checks, in the order they are printed.

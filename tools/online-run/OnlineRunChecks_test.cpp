@@ -73,6 +73,18 @@ TEST(OnlineRunChecksTest, EachFaultFailsItsCheck) {
       {"malformed dropped", 5, [](OnlineRunFacts& f) { f.rooms["room-a"].drops["unparsable"] = 2; }},
       {"too many connections", 5, [](OnlineRunFacts& f) { f.rooms["room-a"].mostConnected = 3; }},
       {"no closing line", 5, [](OnlineRunFacts& f) { f.rooms["room-a"].closed = false; }},
+      {"spoof not dropped", 5, [](OnlineRunFacts& f) { f.expectedDrops["damage:not own id"] = 3; }},
+      {"spoof dropped twice", 5,
+       [](OnlineRunFacts& f) {
+         f.expectedDrops["loot_claim:not own id"] = 1;
+         f.rooms["room-a"].drops["loot_claim:not own id"] = 2;
+       }},
+      {"damage in a human's name", 6, [](OnlineRunFacts& f) { f.clients[1].account->damage["u1"] = {1, 0, 20}; }},
+      {"damage in the peer's name", 6,
+       [](OnlineRunFacts& f) {
+         f.peerIds = {"peer"};
+         f.clients[0].account->damage["peer"] = {2, 0, 40};
+       }},
   };
   for (const Case& c : cases) {
     OnlineRunFacts facts = CleanRun();
@@ -82,6 +94,22 @@ TEST(OnlineRunChecksTest, EachFaultFailsItsCheck) {
     EXPECT_FALSE(checks[c.check].pass) << c.what;
     if (c.check != 0) EXPECT_TRUE(checks[0].pass) << c.what << ": " << checks[0].detail;
   }
+}
+
+TEST(OnlineRunChecksTest, ASpoofingPeerCountsAsAHumanAndItsDropsMustMatchOneForOne) {
+  OnlineRunFacts facts = CleanRun();
+  facts.extraHumans = 1;
+  facts.peerIds = {"peer"};
+  facts.connectionsAllowed = 3;
+  facts.clients[0].account->botsSpawned = 29;
+  for (auto& client : facts.clients) {
+    client.account->remoteHumans.insert("peer");
+    if (!client.account->botAuthority) client.account->remoteBots.erase("bot:30");
+  }
+  facts.expectedDrops = {{"damage:not own id", 3}, {"snapshot:not own id", 1}};
+  facts.rooms["room-a"].drops = {{"damage:not own id", 3}, {"snapshot:not own id", 1}, {"rate:fire", 4}};
+  facts.clients[1].account->damage["peer"] = {0, 3, 0};  // refused ones do not count
+  for (const Check& check : CheckOnlineRun(facts)) EXPECT_TRUE(check.pass) << check.name << ": " << check.detail;
 }
 
 TEST(OnlineRunChecksTest, AKilledAuthorityLeavesTheOthersWithItsBotsSeen) {

@@ -6,7 +6,7 @@
 namespace Zor::Tools {
 
 const std::vector<std::string>& OnlineRunFaults() {
-  static const std::vector<std::string> kFaults = {"kill-client", "kill-authority"};
+  static const std::vector<std::string> kFaults = {"kill-client", "kill-authority", "spoof"};
   return kFaults;
 }
 
@@ -49,7 +49,7 @@ OnlineRunOptions ParseOnlineRunOptions(const std::vector<std::string>& args) {
     } else if (flag == "--fault") {
       const auto& faults = OnlineRunFaults();
       if (!value.empty() && std::find(faults.begin(), faults.end(), value) == faults.end()) {
-        o.error = "unknown fault " + value + " (kill-client, kill-authority)";
+        o.error = "unknown fault " + value + " (kill-client, kill-authority, spoof)";
         return o;
       }
       o.fault = value;
@@ -74,8 +74,8 @@ OnlineRunOptions ParseOnlineRunOptions(const std::vector<std::string>& args) {
 }
 
 std::string OnlineRunUsage() {
-  return "usage: online-run [--clients N] [--fault kill-client|kill-authority] [--build-dir DIR] [--run-dir DIR]\n"
-         "                  [--deadline S]\n"
+  return "usage: online-run [--clients N] [--fault kill-client|kill-authority|spoof] [--build-dir DIR]\n"
+         "                  [--run-dir DIR] [--deadline S]\n"
          "  Starts zor-server and N headless clients on 127.0.0.1, plays one online match, checks it and prints its\n"
          "  account. Everything it writes goes to the run folder (BUILD-DIR/run-online/ unless given), made afresh.\n";
 }

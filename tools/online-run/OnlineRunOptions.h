@@ -1,6 +1,6 @@
 #pragma once
 // OnlineRunOptions: the command line of online-run.
-//   --clients N (1 to 32, default 4)  --fault NAME (kill-client, kill-authority)  --build-dir DIR (default "build")
+//   --clients N (1 to 32, default 4)  --fault NAME (kill-client, kill-authority, spoof)  --build-dir DIR (default "build")
 //   --run-dir DIR (default BUILD-DIR/run-online, made afresh)  --deadline SECONDS (default 480)  --help
 #include <string>
 #include <vector>

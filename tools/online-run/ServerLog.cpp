@@ -1,5 +1,6 @@
 #include "tools/online-run/ServerLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -77,6 +78,10 @@ std::map<std::string, RelayRoomLog> ParseRelayRooms(std::string_view stderrText)
     const std::size_t open = what.rfind(" connected)");
     if (what.substr(0, 5) == "user " && open != std::string_view::npos) {
       const std::size_t paren = what.rfind('(', open);
+      if (const std::size_t verb = what.find(" joined ("); verb != std::string_view::npos) {
+        const std::string user(what.substr(5, verb - 5));
+        if (std::find(room.joined.begin(), room.joined.end(), user) == room.joined.end()) room.joined.push_back(user);
+      }
       if (paren != std::string_view::npos) {
         const int connected = static_cast<int>(Number(what.substr(paren + 1, open - paren - 1)));
         if (connected > room.mostConnected) room.mostConnected = connected;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Zor::Tools {
 
@@ -16,6 +17,7 @@ struct ServerPorts {
 
 struct RelayRoomLog {
   int mostConnected = 0;
+  std::vector<std::string> joined;  ///< user ids in the order they first joined
   bool closed = false;          ///< a closing line was seen
   std::string closing;          ///< its counters text ("received N, sent N, dropped N (...)")
   std::int64_t received = 0;

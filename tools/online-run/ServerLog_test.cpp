@@ -33,6 +33,7 @@ TEST(ServerLogTest, RoomsGiveTheirMostConnectionsAndClosingCounters) {
   ASSERT_EQ(rooms.size(), 2u);
   const RelayRoomLog& r1 = rooms.at("r1");
   EXPECT_EQ(r1.mostConnected, 2);
+  EXPECT_EQ(r1.joined, (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(r1.closed);
   EXPECT_EQ(r1.received, 120);
   EXPECT_EQ(r1.sent, 400);

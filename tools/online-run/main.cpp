@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "tools/online-run/OnlineRunChecks.h"
 #include "tools/online-run/OnlineRunOptions.h"
 #include "tools/online-run/ServerLog.h"
+#include "tools/online-run/SpoofPeer.h"
 
 namespace fs = std::filesystem;
 using namespace Zor::Tools;
@@ -196,7 +198,9 @@ int main(int argc, char** argv) {
   const auto started = Clock::now();
   const auto deadline = started + std::chrono::milliseconds(static_cast<long long>(options.deadlineSeconds * 1000));
   const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
-  const int members = options.clients;
+  const bool spoof = options.fault == "spoof";
+  // The spoof scenario's peer is one more member of the room.
+  const int members = options.clients + (spoof ? 1 : 0);
 
   ChildProcess server;
   std::string error;
@@ -243,6 +247,23 @@ int main(int argc, char** argv) {
   std::cout << fmt::format("online-run: {} clients started{}\n", clients.size(),
                            options.fault.empty() ? "" : ", fault scenario " + options.fault);
 
+  SpoofPeer peer;
+  enum class PeerStep { Queue, Room, Joined, Spoofed, Left } peerStep = PeerStep::Queue;
+  std::map<std::string, std::int64_t> expectedDrops;
+  double peerLeaveAt = 0;
+  if (spoof) {
+    if (!peer.SignInAndQueue(ports.api, error)) {
+      std::cerr << "online-run: the spoofing peer: " << error << "\n";
+      return 1;
+    }
+    peerStep = PeerStep::Room;
+  }
+  const auto firstLanded = [&] {
+    for (auto& c : clients)
+      if (c->log->Saw("ZOR Match stage: local player landed")) return true;
+    return false;
+  };
+
   // Until every client has ended (or the deadline, or a signal).
   Client* victim = nullptr;
   bool timedOut = false;
@@ -254,7 +275,35 @@ int main(int argc, char** argv) {
       timedOut = !g_stop.load();
       break;
     }
-    if (!options.fault.empty() && !victim) {
+    if (spoof && peerStep == PeerStep::Room && !peer.PollRoom().empty()) {
+      // It joins after every client, so that a client is the bot authority.
+      const auto rooms = ParseRelayRooms(ReadFile(serverErr));
+      const auto room = rooms.find(peer.roomId());
+      if (room != rooms.end() && static_cast<int>(room->second.joined.size()) >= options.clients) {
+        if (!peer.Join(ports.relay, caFile.string(), error)) {
+          std::cerr << "online-run: the spoofing peer: " << error << "\n";
+          break;
+        }
+        peerStep = PeerStep::Joined;
+        std::cout << fmt::format("online-run: spoofing peer {} joined room {}\n", peer.userId(), peer.roomId());
+      }
+    } else if (spoof && peerStep == PeerStep::Joined && firstLanded()) {
+      auto rooms = ParseRelayRooms(ReadFile(serverErr));
+      const auto& joined = rooms[peer.roomId()].joined;
+      const std::string victimId = joined.empty() ? std::string() : joined.front();
+      expectedDrops = peer.SendSpoofs(victimId);
+      peerLeaveAt = elapsed() + 2.0;
+      peerStep = PeerStep::Spoofed;
+      std::int64_t sent = 0;
+      for (const auto& [reason, count] : expectedDrops) sent += count;
+      std::cout << fmt::format("online-run: spoofing peer sent {} records in the name of {} or without the right\n",
+                               sent, victimId);
+    } else if (spoof && peerStep == PeerStep::Spoofed && elapsed() >= peerLeaveAt) {
+      peer.Leave();
+      peerStep = PeerStep::Left;
+      std::cout << "online-run: spoofing peer left\n";
+    }
+    if (!options.fault.empty() && !spoof && !victim) {
       for (auto& c : clients) {
         if (!c->authority) c->authority = c->log->Saw("this client is bot authority");
         if (!c->landedAt && c->log->Saw("ZOR Match stage: local player landed")) c->landedAt = elapsed();
@@ -285,6 +334,11 @@ int main(int argc, char** argv) {
   // What the run left.
   OnlineRunFacts facts;
   facts.connectionsAllowed = members;
+  if (spoof) {
+    facts.extraHumans = 1;
+    facts.peerIds = {peer.userId()};
+    facts.expectedDrops = expectedDrops;
+  }
   for (auto& c : clients) {
     ClientRun run;
     run.name = c->name;
@@ -298,6 +352,9 @@ int main(int argc, char** argv) {
   facts.results = ReadResults(root / "server/game_api.sqlite3", dbError);
   facts.rooms = ParseRelayRooms(ReadFile(serverErr));
   std::vector<Check> checks = CheckOnlineRun(facts);
+  if (spoof && peerStep != PeerStep::Left) {
+    checks.insert(checks.begin(), {"the spoofing peer joined, sent its records and left", false, "it did not"});
+  }
   if (timedOut) checks.insert(checks.begin(), {"every client finished before the deadline", false,
                                                fmt::format("{:.0f} s passed", options.deadlineSeconds)});
   for (const auto& run : facts.clients) {
