@@ -251,6 +251,7 @@ int main(int argc, char** argv) {
   enum class PeerStep { Queue, Room, Joined, Spoofed, Left } peerStep = PeerStep::Queue;
   std::map<std::string, std::int64_t> expectedDrops;
   double peerLeaveAt = 0;
+  double peerLeftUtc = 0;
   if (spoof) {
     if (!peer.SignInAndQueue(ports.api, error)) {
       std::cerr << "online-run: the spoofing peer: " << error << "\n";
@@ -300,6 +301,7 @@ int main(int argc, char** argv) {
                                sent, victimId);
     } else if (spoof && peerStep == PeerStep::Spoofed && elapsed() >= peerLeaveAt) {
       peer.Leave();
+      peerLeftUtc = UtcNow();
       peerStep = PeerStep::Left;
       std::cout << "online-run: spoofing peer left\n";
     }
@@ -377,7 +379,8 @@ int main(int argc, char** argv) {
   if (reference) {
     const auto& a = *reference->account;
     std::cout << fmt::format("  room: {}\n", a.roomId);
-    std::cout << fmt::format("  humans: {}\n", facts.clients.size());
+    std::cout << fmt::format("  humans: {}{}\n", facts.clients.size() + facts.peerIds.size(),
+                             spoof ? " (the clients and the spoofing peer " + peer.userId() + ")" : "");
     for (std::size_t i = 0; i < facts.clients.size(); ++i) {
       const auto& run = facts.clients[i];
       const auto& c = *clients[i];
@@ -421,6 +424,15 @@ int main(int argc, char** argv) {
           std::cout << fmt::format("  {} ({}) eliminated {:.1f} s after the kill, killer \"{}\"\n", victim->name,
                                    killedUser, a.clockStartedAt + e.relaySeconds - victim->killedAtUtc, e.killer);
         }
+      }
+    }
+  }
+  if (reference && spoof && peerLeftUtc > 0) {
+    const auto& a = *reference->account;
+    for (const auto& e : a.eliminations) {
+      if (e.victim == peer.userId()) {
+        std::cout << fmt::format("  spoofing peer eliminated {:.1f} s after it left, killer \"{}\"\n",
+                                 a.clockStartedAt + e.relaySeconds - peerLeftUtc, e.killer);
       }
     }
   }
