@@ -217,7 +217,9 @@ Check SavedResults(const OnlineRunFacts& facts) {
 }
 
 Check RelayCounters(const OnlineRunFacts& facts) {
-  Check c{facts.expectedDrops.empty()
+  Check c{facts.expectedMalformedDrops
+              ? "the relay counted every malformed record it dropped and held at most the room's members at once"
+          : facts.expectedDrops.empty()
               ? "the relay dropped nothing as spoofed or malformed and held at most the room's members at once"
               : "the relay dropped every spoofed record, one for one, and held at most the room's members at once",
           true, ""};
@@ -230,7 +232,18 @@ Check RelayCounters(const OnlineRunFacts& facts) {
     return c;
   }
   const RelayRoomLog& log = it->second;
+  if (facts.expectedMalformedDrops) {
+    std::int64_t total = 0;
+    for (const auto& [reason, count] : log.drops)
+      if (IsSpoofOrMalformedDrop(reason)) total += count;
+    if (total != *facts.expectedMalformedDrops) {
+      c.pass = false;
+      c.detail += fmt::format("{} malformed drops counted, {} cases were dropped unclosed or binary; ", total,
+                              *facts.expectedMalformedDrops);
+    }
+  }
   for (const auto& [reason, count] : log.drops) {
+    if (facts.expectedMalformedDrops) break;
     const auto expected = facts.expectedDrops.find(reason);
     const std::int64_t wanted = expected == facts.expectedDrops.end() ? 0 : expected->second;
     if (IsSpoofOrMalformedDrop(reason) && count != wanted) {

@@ -48,6 +48,8 @@ struct OnlineRunFacts {
   std::vector<std::string> peerIds;             ///< their user ids
   /// With a spoofing peer: the spoof and malformed drops the relay must have counted, exactly.
   std::map<std::string, std::int64_t> expectedDrops;
+  /// With a malformed-input peer: how many malformed drops the relay must have counted in all (reasons vary).
+  std::optional<std::int64_t> expectedMalformedDrops;
 };
 
 /// The checks, in the order they are printed.

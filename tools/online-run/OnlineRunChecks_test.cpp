@@ -92,7 +92,9 @@ TEST(OnlineRunChecksTest, EachFaultFailsItsCheck) {
     const std::vector<Check> checks = CheckOnlineRun(facts);
     ASSERT_LT(c.check, checks.size());
     EXPECT_FALSE(checks[c.check].pass) << c.what;
-    if (c.check != 0) EXPECT_TRUE(checks[0].pass) << c.what << ": " << checks[0].detail;
+    if (c.check != 0) {
+      EXPECT_TRUE(checks[0].pass) << c.what << ": " << checks[0].detail;
+    }
   }
 }
 

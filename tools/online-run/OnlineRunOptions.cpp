@@ -6,12 +6,13 @@
 namespace Zor::Tools {
 
 const std::vector<std::string>& OnlineRunFaults() {
-  static const std::vector<std::string> kFaults = {"kill-client", "kill-authority", "spoof"};
+  static const std::vector<std::string> kFaults = {"kill-client", "kill-authority", "spoof", "malformed"};
   return kFaults;
 }
 
 OnlineRunOptions ParseOnlineRunOptions(const std::vector<std::string>& args) {
   OnlineRunOptions o;
+  bool deadlineGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string flag = args[i];
     std::string value;
@@ -49,7 +50,7 @@ OnlineRunOptions ParseOnlineRunOptions(const std::vector<std::string>& args) {
     } else if (flag == "--fault") {
       const auto& faults = OnlineRunFaults();
       if (!value.empty() && std::find(faults.begin(), faults.end(), value) == faults.end()) {
-        o.error = "unknown fault " + value + " (kill-client, kill-authority, spoof)";
+        o.error = "unknown fault " + value + " (kill-client, kill-authority, spoof, malformed)";
         return o;
       }
       o.fault = value;
@@ -67,15 +68,18 @@ OnlineRunOptions ParseOnlineRunOptions(const std::vector<std::string>& args) {
         return o;
       }
       o.deadlineSeconds = s;
+      deadlineGiven = true;
     }
   }
   if (!o.fault.empty() && o.clients < 2) o.error = "a fault scenario needs at least 2 clients";
+  if (o.fault == "kill-authority" && !deadlineGiven) o.deadlineSeconds = 660;
   return o;
 }
 
 std::string OnlineRunUsage() {
-  return "usage: online-run [--clients N] [--fault kill-client|kill-authority|spoof] [--build-dir DIR]\n"
+  return "usage: online-run [--clients N] [--fault NAME] [--build-dir DIR]\n"
          "                  [--run-dir DIR] [--deadline S]\n"
+         "  NAME: kill-client, kill-authority, spoof or malformed (with oversize frames and a flood).\n"
          "  Starts zor-server and N headless clients on 127.0.0.1, plays one online match, checks it and prints its\n"
          "  account. Everything it writes goes to the run folder (BUILD-DIR/run-online/ unless given), made afresh.\n";
 }

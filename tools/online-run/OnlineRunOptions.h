@@ -1,7 +1,8 @@
 #pragma once
 // OnlineRunOptions: the command line of online-run.
-//   --clients N (1 to 32, default 4)  --fault NAME (kill-client, kill-authority, spoof)  --build-dir DIR (default "build")
-//   --run-dir DIR (default BUILD-DIR/run-online, made afresh)  --deadline SECONDS (default 480)  --help
+//   --clients N (1 to 32, default 4)  --fault NAME (kill-client, kill-authority, spoof, malformed)  --build-dir DIR (default "build")
+//   --run-dir DIR (default BUILD-DIR/run-online, made afresh)  --deadline SECONDS (default 480; 660 with
+//   kill-authority)  --help
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ struct OnlineRunOptions {
   std::string fault;             ///< empty: none
   std::string buildDir = "build";
   std::string runDir;            ///< empty: buildDir + "/run-online"
-  double deadlineSeconds = 480;
+  double deadlineSeconds = 480;  ///< 660 for kill-authority unless given: without bots only the zone ends the match
   bool help = false;
   std::string error;             ///< set when the arguments were refused
 };

@@ -21,6 +21,8 @@ TEST(OnlineRunOptionsTest, DefaultsAndEveryFlag) {
   EXPECT_EQ(all.runDir, "r");
   EXPECT_DOUBLE_EQ(all.deadlineSeconds, 300);
   EXPECT_TRUE(ParseOnlineRunOptions({"--help"}).help);
+  EXPECT_DOUBLE_EQ(ParseOnlineRunOptions({"--fault", "kill-authority"}).deadlineSeconds, 660);
+  EXPECT_DOUBLE_EQ(ParseOnlineRunOptions({"--fault", "kill-authority", "--deadline", "500"}).deadlineSeconds, 500);
   EXPECT_EQ(ParseOnlineRunOptions({"--fault", "spoof", "--clients", "1"}).error, "a fault scenario needs at least 2 clients");
   EXPECT_TRUE(ParseOnlineRunOptions({"--fault", "spoof", "--clients", "2"}).error.empty());
 }

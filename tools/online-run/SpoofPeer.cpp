@@ -11,6 +11,12 @@
 #include "networking/NetworkPlayerSnapshot.h"
 #include "networking/NetworkVehicleSnapshot.h"
 #include "networking/relay/testing/RelayTestPeer.h"
+#include "networking/wire/NetworkWireCodec.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace Zor::Tools {
 namespace {
@@ -70,11 +76,15 @@ std::string SpoofPeer::PollRoom() {
   return roomId_;
 }
 
-bool SpoofPeer::Join(int relayPort, const std::string& caFile, std::string& error) {
+bool SpoofPeer::Connect(int relayPort, const std::string& caFile) {
   peer_ = std::make_unique<Networking::Relay::Testing::RelayTestPeer>(
       "wss://127.0.0.1:" + std::to_string(relayPort) + "/ws?matchId=" + roomId_ + "&snapshotBatch=1&combatAuthority=1",
       token_, caFile);
-  if (peer_->status() != 101) {
+  return peer_->status() == 101;
+}
+
+bool SpoofPeer::Join(int relayPort, const std::string& caFile, std::string& error) {
+  if (!Connect(relayPort, caFile)) {
     error = "the relay answered " + std::to_string(peer_->status()) + " " + peer_->error();
     return false;
   }
@@ -143,6 +153,85 @@ std::map<std::string, std::int64_t> SpoofPeer::SendSpoofs(const std::string& vic
   peer_->Send(Keys::Vehicle, vehicle);
   ++expected["vehicle:not the seat holder"];
   return expected;
+}
+
+std::vector<SpoofPeer::CaseResult> SpoofPeer::SendMalformed(int relayPort, const std::string& caFile) {
+  std::vector<CaseResult> results;
+  if (!peer_) return results;
+  Networking::NetworkPlayerSnapshot own;
+  own.playerId = userId_;
+  own.matchId = roomId_;
+  own.position = {0, 1, 0};
+  own.health = 100;
+  own.alive = true;
+  own.sentAt = UtcNow();
+  peer_->Send(Keys::Snapshot, own);
+
+  const auto envelope = [](std::string_view type, std::string_view payload) {
+    return nlohmann::json{{"type", type}, {"payload", payload}}.dump();
+  };
+  std::string nested;
+  for (int i = 0; i < 5000; ++i) nested += '[';
+  for (int i = 0; i < 5000; ++i) nested += ']';
+  std::string snapshotText = nlohmann::json::parse(Networking::NetworkWireCodec::Encode(own)).dump();
+  std::string infinite = snapshotText;
+  if (const auto at = infinite.find("\"position\":{\"x\":"); at != std::string::npos) {
+    const auto end = infinite.find_first_of(",}", at + 17);
+    infinite.replace(at + 17, end - (at + 17), "1e999");
+  }
+  enum class Kind { Text, Binary, Flood };
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::string bytes;
+    std::vector<std::string> answers;  // what the relay may answer
+  };
+  const std::vector<std::string> dropped = {"dropped"};
+  const std::vector<Case> cases = {
+      {"text that is not JSON", Kind::Text, "not json at all", dropped},
+      {"a JSON array", Kind::Text, "[1,2,3]", dropped},
+      {"no type", Kind::Text, R"({"payload":"{}"})", dropped},
+      {"an unknown type", Kind::Text, envelope("teleport", "{}"), dropped},
+      {"an object as payload", Kind::Text, R"({"type":"snapshot","payload":{"playerId":"x"}})", dropped},
+      {"a payload that is not JSON", Kind::Text, envelope("snapshot", "not json"), dropped},
+      {"wrong-typed fields", Kind::Text, envelope("snapshot", R"({"playerId":5,"alive":"yes"})"), dropped},
+      {"1e999 in a position", Kind::Text, envelope("snapshot", infinite), dropped},
+      {"5,000 nested arrays", Kind::Text, envelope("snapshot", nested), dropped},
+      {"invalid UTF-8", Kind::Text, envelope("snapshot", "{}").insert(10, "\xC3\x28"), {"closed 1007"}},
+      {"a binary frame", Kind::Binary, "\x01\x02\x03", {"closed 1003"}},
+      {"a 12,289-byte frame", Kind::Text, std::string(12289, ' '), {"closed 1009"}},
+      {"a 1 MiB frame", Kind::Text, std::string(1 << 20, ' '), {"closed 1009"}},
+      {"10,000 snapshots a second", Kind::Flood, {}, {"closed 1008"}},
+  };
+  for (const Case& c : cases) {
+    if (!peer_->open() && !Connect(relayPort, caFile)) {
+      results.push_back({c.name, "could not rejoin", false});
+      continue;
+    }
+    if (c.kind == Kind::Binary) {
+      peer_->SendBinary(c.bytes);
+    } else if (c.kind == Kind::Text) {
+      peer_->SendText(c.bytes);
+    } else {
+      // 10,000 a second, in bursts of 100 every 10 ms, until the relay closes (bounded at 15 s).
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (peer_->open() && std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 100 && peer_->open(); ++i) {
+          own.sentAt = UtcNow();
+          peer_->Send(Keys::Snapshot, own);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    const std::optional<int> code = peer_->WaitClosed(std::chrono::milliseconds(c.kind == Kind::Flood ? 3000 : 700));
+    CaseResult r{c.name, code ? "closed " + std::to_string(*code) : std::string("dropped"), false};
+    r.expected = std::find(c.answers.begin(), c.answers.end(), r.outcome) != c.answers.end();
+    results.push_back(std::move(r));
+  }
+  // The relay still serves: a fresh connection is let in.
+  if (!peer_->open()) Connect(relayPort, caFile);
+  results.push_back({"the relay still serves", peer_->open() ? "open" : "refused", peer_->open()});
+  return results;
 }
 
 void SpoofPeer::Leave() {

@@ -30,8 +30,22 @@ class SpoofPeer {
   /// Sends a live snapshot, then every spoofed record (naming `victimId`, a client of the room, and `otherMatch`);
   /// returns the relay's drop reasons it must count, with how many of each.
   std::map<std::string, std::int64_t> SendSpoofs(const std::string& victimId);
+  /// One malformed, oversize or flooding case and how the relay answered it.
+  struct CaseResult {
+    std::string name;
+    std::string outcome;  ///< "dropped" (the connection stayed open) or "closed CODE"
+    bool expected = false;  ///< the answer is one the relay must give for this case
+  };
+  /// Sends a live snapshot, then each bad case in turn (rejoining after a case that closed the connection): text that
+  /// is not JSON, a JSON array, no type, an unknown type, an object as payload, a payload that is not JSON,
+  /// wrong-typed fields, 1e999 in a position, 5,000 nested arrays, invalid UTF-8, a binary frame, a 12,289-byte and a
+  /// 1 MiB frame, and 10,000 snapshots a second until closed. Blocks for the run of the cases (about 15 s).
+  std::vector<CaseResult> SendMalformed(int relayPort, const std::string& caFile);
   /// Closes the connection (the relay eliminates the peer once it is lost for good).
   void Leave();
+
+  /// Connects (again) to the room.
+  bool Connect(int relayPort, const std::string& caFile);
 
   const std::string& userId() const { return userId_; }
   const std::string& roomId() const { return roomId_; }

@@ -198,7 +198,9 @@ int main(int argc, char** argv) {
   const auto started = Clock::now();
   const auto deadline = started + std::chrono::milliseconds(static_cast<long long>(options.deadlineSeconds * 1000));
   const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
-  const bool spoof = options.fault == "spoof";
+  const bool malformed = options.fault == "malformed";
+  // Both scenarios with a peer: it is one more member of the room.
+  const bool spoof = options.fault == "spoof" || malformed;
   // The spoof scenario's peer is one more member of the room.
   const int members = options.clients + (spoof ? 1 : 0);
 
@@ -252,6 +254,8 @@ int main(int argc, char** argv) {
   std::map<std::string, std::int64_t> expectedDrops;
   double peerLeaveAt = 0;
   double peerLeftUtc = 0;
+  std::vector<SpoofPeer::CaseResult> cases;
+  long peerRssBefore = 0, peerRssAfter = 0;
   if (spoof) {
     if (!peer.SignInAndQueue(ports.api, error)) {
       std::cerr << "online-run: the spoofing peer: " << error << "\n";
@@ -292,13 +296,20 @@ int main(int argc, char** argv) {
       auto rooms = ParseRelayRooms(ReadFile(serverErr));
       const auto& joined = rooms[peer.roomId()].joined;
       const std::string victimId = joined.empty() ? std::string() : joined.front();
-      expectedDrops = peer.SendSpoofs(victimId);
+      if (malformed) {
+        peerRssBefore = ResidentKib(server.pid());
+        cases = peer.SendMalformed(ports.relay, caFile.string());
+        peerRssAfter = ResidentKib(server.pid());
+        std::cout << fmt::format("online-run: malformed-input peer sent {} cases\n", cases.size() - 1);
+      } else {
+        expectedDrops = peer.SendSpoofs(victimId);
+        std::int64_t sent = 0;
+        for (const auto& [reason, count] : expectedDrops) sent += count;
+        std::cout << fmt::format("online-run: spoofing peer sent {} records in the name of {} or without the right\n",
+                                 sent, victimId);
+      }
       peerLeaveAt = elapsed() + 2.0;
       peerStep = PeerStep::Spoofed;
-      std::int64_t sent = 0;
-      for (const auto& [reason, count] : expectedDrops) sent += count;
-      std::cout << fmt::format("online-run: spoofing peer sent {} records in the name of {} or without the right\n",
-                               sent, victimId);
     } else if (spoof && peerStep == PeerStep::Spoofed && elapsed() >= peerLeaveAt) {
       peer.Leave();
       peerLeftUtc = UtcNow();
@@ -340,6 +351,12 @@ int main(int argc, char** argv) {
     facts.extraHumans = 1;
     facts.peerIds = {peer.userId()};
     facts.expectedDrops = expectedDrops;
+    if (malformed) {
+      // Each case answered without a close was dropped and counted, and so was the binary frame (closed with 1003).
+      std::int64_t counted = 0;
+      for (const auto& c : cases) counted += c.outcome == "dropped" || c.outcome == "closed 1003" ? 1 : 0;
+      facts.expectedMalformedDrops = counted;
+    }
   }
   for (auto& c : clients) {
     ClientRun run;
@@ -354,6 +371,15 @@ int main(int argc, char** argv) {
   facts.results = ReadResults(root / "server/game_api.sqlite3", dbError);
   facts.rooms = ParseRelayRooms(ReadFile(serverErr));
   std::vector<Check> checks = CheckOnlineRun(facts);
+  if (malformed) {
+    Check answered{"the relay answered each malformed, oversize and flooding case as it must", !cases.empty(), ""};
+    for (const auto& c : cases) {
+      answered.pass = answered.pass && c.expected;
+      if (!c.expected) answered.detail += c.name + ": " + c.outcome + "; ";
+    }
+    if (answered.pass) answered.detail = fmt::format("{} cases", cases.size());
+    checks.push_back(answered);
+  }
   if (spoof && peerStep != PeerStep::Left) {
     checks.insert(checks.begin(), {"the spoofing peer joined, sent its records and left", false, "it did not"});
   }
@@ -380,7 +406,7 @@ int main(int argc, char** argv) {
     const auto& a = *reference->account;
     std::cout << fmt::format("  room: {}\n", a.roomId);
     std::cout << fmt::format("  humans: {}{}\n", facts.clients.size() + facts.peerIds.size(),
-                             spoof ? " (the clients and the spoofing peer " + peer.userId() + ")" : "");
+                             spoof ? " (the clients and the test peer " + peer.userId() + ")" : "");
     for (std::size_t i = 0; i < facts.clients.size(); ++i) {
       const auto& run = facts.clients[i];
       const auto& c = *clients[i];
@@ -431,10 +457,16 @@ int main(int argc, char** argv) {
     const auto& a = *reference->account;
     for (const auto& e : a.eliminations) {
       if (e.victim == peer.userId()) {
-        std::cout << fmt::format("  spoofing peer eliminated {:.1f} s after it left, killer \"{}\"\n",
+        std::cout << fmt::format("  test peer eliminated {:.1f} s after it left, killer \"{}\"\n",
                                  a.clockStartedAt + e.relaySeconds - peerLeftUtc, e.killer);
       }
     }
+  }
+  if (malformed) {
+    std::cout << "  malformed-input peer's cases:\n";
+    for (const auto& c : cases) std::cout << fmt::format("    {}: {}\n", c.name, c.outcome);
+    std::cout << fmt::format("  relay resident memory: {} KiB before the cases, {} KiB after\n", peerRssBefore,
+                             peerRssAfter);
   }
   for (const auto& [id, room] : facts.rooms) {
     std::cout << fmt::format("  relay room {}: {}; at most {} connected\n", id,
