@@ -28,7 +28,7 @@ run-online: build
 	@$(BUILD_DIR)/tools/online-run/online-run --build-dir $(BUILD_DIR) --clients $(N) $(if $(FAULT),--fault $(FAULT))
 
 run-online-faults: build
-	@for fault in kill-client kill-authority spoof; do \
+	@for fault in kill-client kill-authority spoof malformed; do \
 	  $(BUILD_DIR)/tools/online-run/online-run --build-dir $(BUILD_DIR) --clients $(N) --fault $$fault || exit 1; \
 	done
 

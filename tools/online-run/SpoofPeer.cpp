@@ -200,7 +200,8 @@ std::vector<SpoofPeer::CaseResult> SpoofPeer::SendMalformed(int relayPort, const
       {"invalid UTF-8", Kind::Text, envelope("snapshot", "{}").insert(10, "\xC3\x28"), {"closed 1007"}},
       {"a binary frame", Kind::Binary, "\x01\x02\x03", {"closed 1003"}},
       {"a 12,289-byte frame", Kind::Text, std::string(12289, ' '), {"closed 1009"}},
-      {"a 1 MiB frame", Kind::Text, std::string(1 << 20, ' '), {"closed 1009"}},
+      // The relay closes before reading it; the close frame may be lost to the reset of the unread bytes.
+      {"a 1 MiB frame", Kind::Text, std::string(1 << 20, ' '), {"closed 1009", "closed without a code"}},
       {"10,000 snapshots a second", Kind::Flood, {}, {"closed 1008"}},
   };
   for (const Case& c : cases) {
@@ -223,8 +224,10 @@ std::vector<SpoofPeer::CaseResult> SpoofPeer::SendMalformed(int relayPort, const
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     }
-    const std::optional<int> code = peer_->WaitClosed(std::chrono::milliseconds(c.kind == Kind::Flood ? 3000 : 700));
+    const bool large = c.kind == Kind::Flood || c.bytes.size() > 12288;
+    const std::optional<int> code = peer_->WaitClosed(std::chrono::milliseconds(large ? 3000 : 700));
     CaseResult r{c.name, code ? "closed " + std::to_string(*code) : std::string("dropped"), false};
+    if (!code && !peer_->open()) r.outcome = "closed without a code";
     r.expected = std::find(c.answers.begin(), c.answers.end(), r.outcome) != c.answers.end();
     results.push_back(std::move(r));
   }

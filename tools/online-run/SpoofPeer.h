@@ -33,7 +33,7 @@ class SpoofPeer {
   /// One malformed, oversize or flooding case and how the relay answered it.
   struct CaseResult {
     std::string name;
-    std::string outcome;  ///< "dropped" (the connection stayed open) or "closed CODE"
+    std::string outcome;  ///< "dropped" (the connection stayed open), "closed CODE" or "closed without a code"
     bool expected = false;  ///< the answer is one the relay must give for this case
   };
   /// Sends a live snapshot, then each bad case in turn (rejoining after a case that closed the connection): text that

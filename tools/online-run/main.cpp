@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
   long peerRssBefore = 0, peerRssAfter = 0;
   if (spoof) {
     if (!peer.SignInAndQueue(ports.api, error)) {
-      std::cerr << "online-run: the spoofing peer: " << error << "\n";
+      std::cerr << "online-run: the test peer: " << error << "\n";
       return 1;
     }
     peerStep = PeerStep::Room;
@@ -286,11 +286,11 @@ int main(int argc, char** argv) {
       const auto room = rooms.find(peer.roomId());
       if (room != rooms.end() && static_cast<int>(room->second.joined.size()) >= options.clients) {
         if (!peer.Join(ports.relay, caFile.string(), error)) {
-          std::cerr << "online-run: the spoofing peer: " << error << "\n";
+          std::cerr << "online-run: the test peer: " << error << "\n";
           break;
         }
         peerStep = PeerStep::Joined;
-        std::cout << fmt::format("online-run: spoofing peer {} joined room {}\n", peer.userId(), peer.roomId());
+        std::cout << fmt::format("online-run: test peer {} joined room {}\n", peer.userId(), peer.roomId());
       }
     } else if (spoof && peerStep == PeerStep::Joined && firstLanded()) {
       auto rooms = ParseRelayRooms(ReadFile(serverErr));
@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
       peer.Leave();
       peerLeftUtc = UtcNow();
       peerStep = PeerStep::Left;
-      std::cout << "online-run: spoofing peer left\n";
+      std::cout << "online-run: test peer left\n";
     }
     if (!options.fault.empty() && !spoof && !victim) {
       for (auto& c : clients) {
