@@ -35,14 +35,17 @@ bool IsLoopback(const std::string& address)
 HttpRouter RelayRouter(std::function<void(WebSocketUpgrade)> accept)
 {
     HttpRouter router;
-    router.AddWebSocket(std::string(MatchRelay::kPath), std::move(accept));
-    router.Add(std::string(MatchRelay::kPath), HttpRouter::Runs::OnIoThread, [](const HttpRequest&, const std::string&) {
-        HttpResponse response;
-        response.result(http::status::bad_request);
-        response.set(http::field::content_type, "text/plain");
-        response.body() = "a WebSocket upgrade is required\n";
-        return response;
-    });
+    // "/relay/ws" is what a client given the game host's "/relay" address connects to: the same handler.
+    for (const std::string_view path : {MatchRelay::kPath, MatchRelay::kPrefixedPath}) {
+        router.AddWebSocket(std::string(path), accept);
+        router.Add(std::string(path), HttpRouter::Runs::OnIoThread, [](const HttpRequest&, const std::string&) {
+            HttpResponse response;
+            response.result(http::status::bad_request);
+            response.set(http::field::content_type, "text/plain");
+            response.body() = "a WebSocket upgrade is required\n";
+            return response;
+        });
+    }
     return router;
 }
 

@@ -120,7 +120,7 @@ TEST_F(RelayServerTest, UpgradesAreRefusedWithTheirStatusAndNoSocket) {
       {"matchId=" + room.id, "not-a-token", 401},
       {"matchId=" + room.id, stranger.token, 403},
       {"matchId=no-such-room", room.players[0].token, 404},
-      {"matchId=" + trialId, stranger.token, 400},
+      {"matchId=" + trialId, stranger.token, 101},
   };
   for (const auto& c : cases) {
     RelayTestPeer peer(harness.RelayUrl() + "?" + c.query, c.token, harness.CaFile());
@@ -128,7 +128,16 @@ TEST_F(RelayServerTest, UpgradesAreRefusedWithTheirStatusAndNoSocket) {
   }
   RelayTestPeer otherPath(harness.RelayUrl() + "x?matchId=" + room.id, room.players[0].token, harness.CaFile());
   EXPECT_EQ(otherPath.status(), 404);
-  EXPECT_EQ(harness.relay().RoomCount(), 1u);
+  // The trial room is served too, also under the game host's "/relay" prefix, and starts with its rules.
+  std::string prefixed = harness.RelayUrl();
+  prefixed.replace(prefixed.rfind("/ws"), 3, "/relay/ws");
+  RelayTestPeer trial(prefixed + "?matchId=" + trialId, stranger.token, harness.CaFile());
+  ASSERT_EQ(trial.status(), 101) << trial.error();
+  EXPECT_TRUE(trial.WaitFor([](const RelayMessageLog& log) {
+    const auto types = log.Types();
+    return types.size() >= 2 && types[0] == "combat_rules" && types[1] == "combat_state";
+  }));
+  EXPECT_EQ(harness.relay().RoomCount(), 2u);  // the match room and the trial room
   for (const auto& line : harness.RelayLogs()) EXPECT_EQ(line.find(room.players[0].token), std::string::npos);
 }
 

@@ -35,7 +35,7 @@ MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_vie
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
   const std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
-  if (path != kPath) {
+  if (path != kPath && path != kPrefixedPath) {
     a.reason = "not found";
     return a;
   }
@@ -79,7 +79,7 @@ MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_vie
     a.reason = "not a member of the room";
     return a;
   }
-  if (room->ruleset != kClassicRuleset) {
+  if (room->ruleset != kClassicRuleset && room->ruleset != RelayCombatRoom::kRuleset) {
     a.status = 400;
     a.reason = "the room's ruleset is not served";
     return a;
@@ -92,6 +92,21 @@ MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_vie
 
 std::shared_ptr<RelayClient> MatchRelay::Open(const Admission& admitted, std::shared_ptr<RelayPeer> peer) {
   if (admitted.status != 101 || !peer) return nullptr;
+  if (admitted.room.ruleset == RelayCombatRoom::kRuleset) {
+    std::shared_ptr<RelayCombatRoom> room;
+    {
+      std::lock_guard lock(mutex_);
+      if (ended_.count(admitted.room.matchId) > 0) return nullptr;
+      auto it = combatRooms_.find(admitted.room.matchId);
+      if (it == combatRooms_.end())
+        it = combatRooms_.emplace(admitted.room.matchId,
+                                  std::make_shared<RelayCombatRoom>(admitted.room, clock_, settings_, log_)).first;
+      room = it->second;
+    }
+    auto connection = room->Join(admitted.userId, std::move(peer), admitted.room.members);
+    if (!connection) return nullptr;
+    return std::make_shared<RelayClient>(room, std::move(connection));
+  }
   std::shared_ptr<RelayRoom> room;
   {
     std::lock_guard lock(mutex_);
@@ -109,10 +124,19 @@ std::shared_ptr<RelayClient> MatchRelay::Open(const Admission& admitted, std::sh
 
 void MatchRelay::Tick() {
   std::vector<std::shared_ptr<RelayRoom>> rooms;
+  std::vector<std::shared_ptr<RelayCombatRoom>> combatRooms;
   {
     std::lock_guard lock(mutex_);
     rooms.reserve(rooms_.size());
     for (const auto& [id, room] : rooms_) rooms.push_back(room);
+    for (const auto& [id, room] : combatRooms_) combatRooms.push_back(room);
+  }
+  for (const auto& room : combatRooms) {
+    if (room->Tick() == RelayRoom::EndReason::None) continue;
+    std::lock_guard lock(mutex_);
+    combatRooms_.erase(room->matchId());
+    const std::int64_t endsAt = room->EndsAtMs();
+    ended_[room->matchId()] = endsAt > clock_.NowMs() ? endsAt : clock_.NowMs() + kEndedMemoryMs;
   }
   for (const auto& room : rooms) {
     if (room->Tick() == RelayRoom::EndReason::None) continue;
@@ -126,7 +150,13 @@ void MatchRelay::Tick() {
 
 std::size_t MatchRelay::RoomCount() const {
   std::lock_guard lock(mutex_);
-  return rooms_.size();
+  return rooms_.size() + combatRooms_.size();
+}
+
+std::shared_ptr<RelayCombatRoom> MatchRelay::CombatRoom(std::string_view matchId) const {
+  std::lock_guard lock(mutex_);
+  const auto it = combatRooms_.find(matchId);
+  return it == combatRooms_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<RelayRoom> MatchRelay::Room(std::string_view matchId) const {

@@ -32,7 +32,9 @@ TEST_F(MatchRelayTest, AdmissionTable) {
       {"/ws?matchId=m-1", "Bearer tok-unknown", 401},
       {"/ws?matchId=m-2", "Bearer tok-a", 404},
       {"/ws?matchId=m-1", "Bearer tok-x", 403},
-      {"/ws?matchId=trial", "Bearer tok-a", 400},
+      {"/ws?matchId=trial", "Bearer tok-a", 101},
+      {"/relay/ws?matchId=trial", "Bearer tok-a", 101},
+      {"/relay/ws?matchId=m-1", "Bearer tok-x", 403},
   };
   for (const auto& c : cases) {
     const auto admission = relay.Admit(c.target, c.authorization);
