@@ -1,5 +1,7 @@
 #include "backend/service/RelayServer.h"
 
+#include <stdexcept>
+
 #include "backend/service/GameApi.h"
 #include "backend/service/RelayRoomDirectory.h"
 #include "backend/service/ServerCore.h"
@@ -60,6 +62,13 @@ RelayServer::RelayServer(ServerCore& core, GameApi& api, const Clock& clock, Opt
       ticker_(core.Io().First())
 {
     const std::string& address = options_.listener.address;
+    if (options_.settings.localTest && !IsLoopback(address)) {
+        throw std::invalid_argument("the relay's local test mode lets connections in without a token: it is refused "
+                                    "unless the relay listens on a loopback address");
+    }
+    if (options_.settings.localTest && log_) {
+        log_(fmt::format("warning: the relay on {} runs in local test mode (connections without a token)", address));
+    }
     listener_ = &core_.AddHttpListener(options_.listener,
                                        RelayRouter([this](WebSocketUpgrade upgrade) { Accept(std::move(upgrade)); }),
                                        log_);

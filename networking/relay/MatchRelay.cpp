@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/net/QueryString.h"
+#include "engine/core/FieldMacros.h"
 #include "engine/text/Text.h"
+#include "networking/NetworkEnvelope.h"
 #include "networking/wire/NetworkWireCodec.h"
 
 namespace Zor::Networking::Relay {
@@ -46,6 +48,11 @@ MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_vie
     return a;
   }
   a.batching = QueryValue(query, "snapshotBatch") == std::optional<std::string>("1");
+  if (settings_.localTest && authorization.empty()) {
+    a.status = 101;
+    a.room = RelayRoomInfo{*matchId, std::string(kClassicRuleset), {}, 0};
+    return a;
+  }
   constexpr std::string_view kBearer = "Bearer ";
   if (authorization.size() <= kBearer.size() || authorization.substr(0, kBearer.size()) != kBearer) {
     a.status = 401;
@@ -117,9 +124,38 @@ std::shared_ptr<RelayClient> MatchRelay::Open(const Admission& admitted, std::sh
                           std::make_shared<RelayRoom>(admitted.room, clock_, settings_, log_)).first;
     room = it->second;
   }
+  if (admitted.userId.empty()) return std::make_shared<RelayClient>(room, std::move(peer), admitted.batching);
   auto connection = room->Join(admitted.userId, std::move(peer), admitted.batching, admitted.room.members);
   if (!connection) return nullptr;
   return std::make_shared<RelayClient>(room, std::move(connection));
+}
+
+namespace {
+/// The sender field of a first record.
+struct FirstRecord {
+  std::string playerId;
+  ZOR_RECORD(playerId)
+};
+}  // namespace
+
+bool RelayClient::Bound(std::optional<std::string_view> firstText) {
+  std::lock_guard lock(bindMutex_);
+  if (!unboundPeer_) return room_ || combatRoom_;
+  if (!firstText) return false;
+  NetworkEnvelope envelope;
+  FirstRecord record;
+  const bool text = firstText->data() != nullptr;
+  if (!text || !NetworkWireCodec::Decode(*firstText, envelope) ||
+      !NetworkWireCodec::Decode(envelope.payload, record) || engine::IsBlank(record.playerId)) {
+    unboundPeer_->Close(text ? 1008 : 1003, text ? "the first record names no player" : "text only");
+    unboundPeer_.reset();
+    room_.reset();
+    return false;
+  }
+  connection_ = room_->Join(record.playerId, std::move(unboundPeer_), batching_, {});
+  unboundPeer_.reset();
+  if (!connection_) room_.reset();
+  return room_ != nullptr;
 }
 
 void MatchRelay::Tick() {

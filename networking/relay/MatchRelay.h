@@ -23,38 +23,56 @@
 
 namespace Zor::Networking::Relay {
 
-/// One accepted socket: what its messages and its end are handed to.
+/// One accepted socket: what its messages and its end are handed to. In local test mode a socket is bound to a
+/// player by its first record; until then it holds only its room and its peer.
 class RelayClient {
  public:
   RelayClient(std::shared_ptr<RelayRoom> room, std::shared_ptr<RelayRoom::Connection> connection)
-      : room_(std::move(room)), connection_(std::move(connection)) {}
+      : matchId_(room->matchId()), room_(std::move(room)), connection_(std::move(connection)) {}
   RelayClient(std::shared_ptr<RelayCombatRoom> room, std::shared_ptr<RelayCombatRoom::Connection> connection)
-      : combatRoom_(std::move(room)), combatConnection_(std::move(connection)) {}
+      : matchId_(room->matchId()), combatRoom_(std::move(room)), combatConnection_(std::move(connection)) {}
+  /// An unbound socket of local test mode.
+  RelayClient(std::shared_ptr<RelayRoom> room, std::shared_ptr<RelayPeer> unboundPeer, bool batching)
+      : matchId_(room->matchId()), room_(std::move(room)), unboundPeer_(std::move(unboundPeer)), batching_(batching) {}
+
   void OnText(std::string_view text) {
+    if (!Bound(text)) return;
     if (room_) room_->OnText(connection_, text);
-    else combatRoom_->OnText(combatConnection_, text);
+    else if (combatRoom_) combatRoom_->OnText(combatConnection_, text);
   }
   void OnBinary() {
+    if (!Bound(std::string_view())) return;
     if (room_) room_->OnBinary(connection_);
-    else combatRoom_->OnBinary(combatConnection_);
+    else if (combatRoom_) combatRoom_->OnBinary(combatConnection_);
   }
   /// Any frame, a pong included.
   void OnHeard() {
+    if (!Bound(std::nullopt)) return;
     if (room_) room_->OnHeard(connection_);
-    else combatRoom_->OnHeard(combatConnection_);
+    else if (combatRoom_) combatRoom_->OnHeard(combatConnection_);
   }
   /// The socket ended.
   void OnClosed() {
+    if (!Bound(std::nullopt)) return;
     if (room_) room_->OnClosed(connection_);
-    else combatRoom_->OnClosed(combatConnection_);
+    else if (combatRoom_) combatRoom_->OnClosed(combatConnection_);
   }
-  const std::string& matchId() const { return room_ ? room_->matchId() : combatRoom_->matchId(); }
+  const std::string& matchId() const { return matchId_; }
 
  private:
+  /// Whether the socket is bound to a player. An unbound one is bound by `firstText` (a text message) to its
+  /// record's player id, or closed with 1008 when the record names none (1003 for a binary one, `firstText` empty
+  /// view); other frames (none) leave it unbound.
+  bool Bound(std::optional<std::string_view> firstText);
+
+  std::string matchId_;
   std::shared_ptr<RelayRoom> room_;
   std::shared_ptr<RelayRoom::Connection> connection_;
   std::shared_ptr<RelayCombatRoom> combatRoom_;
   std::shared_ptr<RelayCombatRoom::Connection> combatConnection_;
+  std::mutex bindMutex_;
+  std::shared_ptr<RelayPeer> unboundPeer_;
+  bool batching_ = false;
 };
 
 class MatchRelay {
@@ -82,6 +100,7 @@ class MatchRelay {
   /// Decides on an upgrade request for `target` (path and query) with the value of its Authorization header:
   /// 400 without a match id or for a ruleset not served, 401 without a valid bearer token, 404 for a path other than
   /// "/ws" and "/relay/ws" or a room that is not live (or whose match has ended here), 403 for a user who is not a member.
+  /// In local test mode an upgrade without an Authorization header is admitted (101, no user id) to a classic room.
   Admission Admit(std::string_view target, std::string_view authorization);
   /// Binds an admitted socket to its room (made by the first one) and sends it the replay. Null when the room has
   /// just ended: close the socket with 1000.

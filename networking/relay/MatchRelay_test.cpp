@@ -127,5 +127,62 @@ TEST_F(MatchRelayTest, LogsEscapeIdsAndNeverHoldTokens) {
   EXPECT_TRUE(named);
 }
 
+class MatchRelayLocalTest : public Testing::RelayRulesFixture {
+ protected:
+  static RelaySettings Local() {
+    RelaySettings settings;
+    settings.localTest = true;
+    return settings;
+  }
+  MatchRelayLocalTest() : RelayRulesFixture(Local()) {}
+  /// An unauthenticated connection to `match`.
+  Player Open(const std::string& match) {
+    const auto admission = relay.Admit("/ws?matchId=" + match + "&snapshotBatch=1", "");
+    EXPECT_EQ(admission.status, 101) << admission.reason;
+    Player p{"", std::make_shared<RecordingRelayPeer>(), nullptr};
+    p.client = relay.Open(admission, p.peer);
+    return p;
+  }
+};
+
+TEST_F(MatchRelayLocalTest, ConnectionsWithoutATokenMakeRoomsAndAreBoundToTheirFirstRecordsPlayer) {
+  {
+    Testing::FakeRelayDirectory none;
+    MatchRelay strict(none, clock);
+    EXPECT_EQ(strict.Admit("/ws?matchId=any", "").status, 401) << "only local test mode lets a tokenless upgrade in";
+  }
+  EXPECT_EQ(relay.Admit("/ws?matchId=any", "Bearer nobody").status, 401) << "a token given is checked";
+  EXPECT_EQ(relay.Admit("/ws", "").status, 400);
+
+  matchId = "stage5-local-match";
+  auto a = Open(matchId);
+  auto b = Open(matchId);
+  ASSERT_NE(Room(), nullptr) << "made on first connect for any match id";
+  a.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-a")));
+  b.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-b")));
+  Advance(200);
+  ASSERT_FALSE(SnapshotsOf(*b.peer).empty());
+  EXPECT_EQ(SnapshotsOf(*b.peer).back().playerId, "stage5-a");
+  ASSERT_FALSE(SnapshotsOf(*a.peer).empty());
+  EXPECT_EQ(SnapshotsOf(*a.peer).back().playerId, "stage5-b");
+
+  // Bound from now on: a speaks only for stage5-a.
+  a.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-b")));
+  EXPECT_EQ(Counters().dropped("snapshot:not own id"), 1);
+
+  // A first record naming nobody, or a binary first message, closes the socket unbound.
+  auto nobody = Open(matchId);
+  nobody.client->OnText(R"({"type":"snapshot","payload":"{}"})");
+  EXPECT_EQ(nobody.peer->CloseCode(), 1008);
+  nobody.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-c")));
+  auto binary = Open(matchId);
+  binary.client->OnBinary();
+  EXPECT_EQ(binary.peer->CloseCode(), 1003);
+  EXPECT_EQ(Room()->TotalCount(), 2);
+
+  Open("another-match");
+  EXPECT_EQ(relay.RoomCount(), 2u);
+}
+
 }  // namespace
 }  // namespace Zor::Networking::Relay
