@@ -20,6 +20,8 @@
 #include "engine/render/ParticleSystemRenderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture2D.h"
+#include "engine/core/Resources.h"
 #include "engine/testing/EngineTest.h"
 #include "engine/ui/Canvas.h"
 
@@ -139,10 +141,26 @@ TEST_F(RuntimeDiagnosticGuardTest, MatchAndLobbyScenesAreProbedAtLoadAndEveryTwo
   EXPECT_NE(lobby.find("[LOBBY_VISUAL_ERROR] Responsive lobby canvas or its Resources background is unavailable.\n"),
             std::string::npos);
 
+  // With the lobby canvas and its art present, the probe line says so and no error line follows.
+  engine::Resources::RegisterAsset(std::string(RuntimeDiagnosticGuard::kLobbyArtPath),
+                                   std::make_shared<engine::Texture2D>(4, 4));
+  engine::SceneManager::RegisterScene("Lobby", [] {
+    engine::GameObject::Create(std::string(RuntimeDiagnosticGuard::kLobbyCanvasName))
+        ->AddComponent<engine::Canvas>();
+  });
+  engine::SceneManager::LoadScene("Lobby");
+  Step();
+  const std::string healthy = File().substr(lobby.size());
+  EXPECT_NE(healthy.find("[LOBBY_VISUAL] camera=False resourceArt=True productionUi=True canvases=1 renderers=0\n"),
+            std::string::npos)
+      << healthy;
+  EXPECT_EQ(healthy.find("LOBBY_VISUAL_ERROR"), std::string::npos);
+
   engine::SceneManager::LoadScene("Range");
+  Step();
+  const std::string before = File();
   RunFor(4.5);
-  const std::string other = File();
-  EXPECT_EQ(other.substr(lobby.size()).find("VISUAL"), std::string::npos);
+  EXPECT_EQ(File().substr(before.size()).find("VISUAL"), std::string::npos);
 }
 
 TEST_F(RuntimeDiagnosticGuardTest, TheFileIsTrimmedPastItsCapOnCharacterBoundaries) {

@@ -97,33 +97,44 @@ MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_vie
   return a;
 }
 
+template <class RoomT>
+std::shared_ptr<RoomT> MatchRelay::RoomFor(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms,
+                                          const RelayRoomInfo& info) {
+  std::lock_guard lock(mutex_);
+  if (ended_.count(info.matchId) > 0) return nullptr;
+  auto it = rooms.find(info.matchId);
+  if (it == rooms.end()) it = rooms.emplace(info.matchId, std::make_shared<RoomT>(info, clock_, settings_, log_)).first;
+  return it->second;
+}
+
+template <class RoomT>
+void MatchRelay::TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms) {
+  std::vector<std::shared_ptr<RoomT>> live;
+  {
+    std::lock_guard lock(mutex_);
+    live.reserve(rooms.size());
+    for (const auto& [id, room] : rooms) live.push_back(room);
+  }
+  for (const auto& room : live) {
+    if (room->Tick() == RelayRoom::EndReason::None) continue;
+    std::lock_guard lock(mutex_);
+    rooms.erase(room->matchId());
+    // A member may still ask for the room while the game API holds it live: the match stays over.
+    const std::int64_t endsAt = room->EndsAtMs();
+    ended_[room->matchId()] = endsAt > clock_.NowMs() ? endsAt : clock_.NowMs() + kEndedMemoryMs;
+  }
+}
+
 std::shared_ptr<RelayClient> MatchRelay::Open(const Admission& admitted, std::shared_ptr<RelayPeer> peer) {
   if (admitted.status != 101 || !peer) return nullptr;
   if (admitted.room.ruleset == RelayCombatRoom::kRuleset) {
-    std::shared_ptr<RelayCombatRoom> room;
-    {
-      std::lock_guard lock(mutex_);
-      if (ended_.count(admitted.room.matchId) > 0) return nullptr;
-      auto it = combatRooms_.find(admitted.room.matchId);
-      if (it == combatRooms_.end())
-        it = combatRooms_.emplace(admitted.room.matchId,
-                                  std::make_shared<RelayCombatRoom>(admitted.room, clock_, settings_, log_)).first;
-      room = it->second;
-    }
-    auto connection = room->Join(admitted.userId, std::move(peer), admitted.room.members);
+    const auto room = RoomFor(combatRooms_, admitted.room);
+    auto connection = room ? room->Join(admitted.userId, std::move(peer), admitted.room.members) : nullptr;
     if (!connection) return nullptr;
     return std::make_shared<RelayClient>(room, std::move(connection));
   }
-  std::shared_ptr<RelayRoom> room;
-  {
-    std::lock_guard lock(mutex_);
-    if (ended_.count(admitted.room.matchId) > 0) return nullptr;
-    auto it = rooms_.find(admitted.room.matchId);
-    if (it == rooms_.end())
-      it = rooms_.emplace(admitted.room.matchId,
-                          std::make_shared<RelayRoom>(admitted.room, clock_, settings_, log_)).first;
-    room = it->second;
-  }
+  const auto room = RoomFor(rooms_, admitted.room);
+  if (!room) return nullptr;
   if (admitted.userId.empty()) return std::make_shared<RelayClient>(room, std::move(peer), admitted.batching);
   auto connection = room->Join(admitted.userId, std::move(peer), admitted.batching, admitted.room.members);
   if (!connection) return nullptr;
@@ -159,29 +170,8 @@ bool RelayClient::Bound(std::optional<std::string_view> firstText) {
 }
 
 void MatchRelay::Tick() {
-  std::vector<std::shared_ptr<RelayRoom>> rooms;
-  std::vector<std::shared_ptr<RelayCombatRoom>> combatRooms;
-  {
-    std::lock_guard lock(mutex_);
-    rooms.reserve(rooms_.size());
-    for (const auto& [id, room] : rooms_) rooms.push_back(room);
-    for (const auto& [id, room] : combatRooms_) combatRooms.push_back(room);
-  }
-  for (const auto& room : combatRooms) {
-    if (room->Tick() == RelayRoom::EndReason::None) continue;
-    std::lock_guard lock(mutex_);
-    combatRooms_.erase(room->matchId());
-    const std::int64_t endsAt = room->EndsAtMs();
-    ended_[room->matchId()] = endsAt > clock_.NowMs() ? endsAt : clock_.NowMs() + kEndedMemoryMs;
-  }
-  for (const auto& room : rooms) {
-    if (room->Tick() == RelayRoom::EndReason::None) continue;
-    std::lock_guard lock(mutex_);
-    rooms_.erase(room->matchId());
-    // A member may still ask for the room while the game API holds it live: the match stays over.
-    const std::int64_t endsAt = room->EndsAtMs();
-    ended_[room->matchId()] = endsAt > clock_.NowMs() ? endsAt : clock_.NowMs() + kEndedMemoryMs;
-  }
+  TickAll(combatRooms_);
+  TickAll(rooms_);
 }
 
 std::size_t MatchRelay::RoomCount() const {

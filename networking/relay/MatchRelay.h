@@ -115,6 +115,14 @@ class MatchRelay {
   std::shared_ptr<RelayCombatRoom> CombatRoom(std::string_view matchId) const;
 
  private:
+  /// The room of `info`'s match id in `rooms`, made when missing; null once that match has ended here.
+  template <class RoomT>
+  std::shared_ptr<RoomT> RoomFor(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms,
+                                const RelayRoomInfo& info);
+  /// Runs the timers of every room in `rooms` and forgets the ones that ended.
+  template <class RoomT>
+  void TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms);
+
   RelayDirectory& directory_;
   const Backend::Service::Clock& clock_;
   RelaySettings settings_;

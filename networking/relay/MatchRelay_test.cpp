@@ -158,8 +158,10 @@ TEST_F(MatchRelayLocalTest, ConnectionsWithoutATokenMakeRoomsAndAreBoundToTheirF
   auto a = Open(matchId);
   auto b = Open(matchId);
   ASSERT_NE(Room(), nullptr) << "made on first connect for any match id";
+  // The first records bind the connections (a's goes to nobody: b is not in the room yet).
   a.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-a")));
   b.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-b")));
+  a.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-a")));
   Advance(200);
   ASSERT_FALSE(SnapshotsOf(*b.peer).empty());
   EXPECT_EQ(SnapshotsOf(*b.peer).back().playerId, "stage5-a");
