@@ -122,7 +122,7 @@ bool InsideCoverFootprint(float x, float z) {
 }  // namespace
 
 struct RelayCombatRoom::Connection {
-  std::string userId;  ///< empty until bound (local test mode)
+  std::string userId;
   std::shared_ptr<RelayPeer> peer;
   bool open = true;
   std::int64_t lastHeardMs = 0;
@@ -183,7 +183,7 @@ std::shared_ptr<RelayCombatRoom::Connection> RelayCombatRoom::Join(const std::st
                                                                    std::shared_ptr<RelayPeer> peer,
                                                                    const std::vector<std::string>& members) {
   std::lock_guard lock(mutex_);
-  if (ended_ != RelayRoom::EndReason::None || !peer) return nullptr;
+  if (ended_ != RelayRoom::EndReason::None || !peer || userId.empty()) return nullptr;
   if (!members.empty()) info_.members = members;
   auto connection = std::make_shared<Connection>();
   connection->userId = userId;
@@ -195,17 +195,15 @@ std::shared_ptr<RelayCombatRoom::Connection> RelayCombatRoom::Join(const std::st
   CombatRules rules{std::string(kRuleset), static_cast<int>(1000 / kTickMs), kMoveSpeed, kMaxHealth, kShotDamage,
                     kMagazine, kStartReserve, kReloadMs / 1000.0f, kHealAmount, kHealMs / 1000.0f, kPickupReach};
   Send(*connection, std::make_shared<const std::string>(Codec::EncodeMessage(Keys::CombatRules, rules)));
-  if (!userId.empty()) {
-    Fighter* fighter = Find(userId);
-    if (!fighter) fighter = &Spawn(userId);
-    if (fighter->connection && fighter->connection->open) {
-      fighter->connection->open = false;
-      fighter->connection->peer->Close(1000, "replaced");
-    }
-    fighter->connection = connection;
-    fighter->state.connected = true;
-    changed_ = true;
+  Fighter* fighter = Find(userId);
+  if (!fighter) fighter = &Spawn(userId);
+  if (fighter->connection && fighter->connection->open) {
+    fighter->connection->open = false;
+    fighter->connection->peer->Close(1000, "replaced");
   }
+  fighter->connection = connection;
+  fighter->state.connected = true;
+  changed_ = true;
   Send(*connection, StateMessage());
   return connection;
 }
@@ -246,20 +244,6 @@ void RelayCombatRoom::Input(Connection& from, std::string_view payload) {
     counters_.Dropped("combat_input:unparsable");
     Reject(from, "bad_input", true);
     return;
-  }
-  if (from.userId.empty()) {
-    // Local test mode: the connection speaks for the player id of its first record from now on.
-    from.userId = input.playerId;
-    Fighter* fighter = Find(from.userId);
-    if (!fighter) fighter = &Spawn(from.userId);
-    if (fighter->connection && fighter->connection.get() != &from && fighter->connection->open) {
-      fighter->connection->open = false;
-      fighter->connection->peer->Close(1000, "replaced");
-    }
-    for (const auto& c : connections_)
-      if (c.get() == &from) fighter->connection = c;
-    fighter->state.connected = true;
-    changed_ = true;
   }
   if (input.playerId != from.userId) {
     counters_.Dropped("combat_input:not own id");

@@ -69,9 +69,9 @@ class RelayCombatRoom {
   /// When the room stops being live at the game API (0: no limit known).
   std::int64_t EndsAtMs() const { return info_.endsAtMs; }
 
-  /// Adds a connection of `userId` (empty: bound to the player id of its first record, the relay's local test
-  /// mode). An earlier connection of the same user is closed and replaced; the player keeps its state and counters.
-  /// The connection first gets "combat_rules" and the current state. Null once the room has ended.
+  /// Adds a connection of `userId`: an earlier connection of the same user is closed and replaced; the player keeps
+  /// its state and counters. The connection first gets "combat_rules" and the current state. Null once the room has
+  /// ended (or without a user id).
   std::shared_ptr<Connection> Join(const std::string& userId, std::shared_ptr<RelayPeer> peer,
                                    const std::vector<std::string>& members);
   void OnText(const std::shared_ptr<Connection>& connection, std::string_view text);
