@@ -107,7 +107,7 @@ char JsonReader::Next() {
   return text_[pos_++];
 }
 
-void JsonReader::Expect(char c, std::string_view what) {
+void JsonReader::ExpectAfterSpace(char c, std::string_view what) {
   SkipSpace();
   if (pos_ >= text_.size() || text_[pos_] != c) Fail(what);
   ++pos_;
@@ -118,25 +118,9 @@ void JsonReader::ExpectLiteral(std::string_view literal) {
   pos_ += literal.size();
 }
 
-JsonKind JsonReader::Peek() {
-  SkipSpace();
+void JsonReader::PeekFailed() const {
   if (pos_ >= text_.size()) Fail("unexpected end of text, expected a value");
-  switch (text_[pos_]) {
-    case 'n':
-      return JsonKind::Null;
-    case 't':
-    case 'f':
-      return JsonKind::Bool;
-    case '"':
-      return JsonKind::String;
-    case '{':
-      return JsonKind::Object;
-    case '[':
-      return JsonKind::Array;
-    default:
-      if (text_[pos_] == '-' || IsDigit(text_[pos_])) return JsonKind::Number;
-      Fail("expected a value");
-  }
+  Fail("expected a value");
 }
 
 void JsonReader::ReadNull() {
