@@ -755,6 +755,25 @@ class CombatOnTheRelayTest : public testing::RelayWalkFixture {
     return shots;
   }
 
+  /// The first peer (the bot authority) publishes "bot:001" standing at `at`, `snapshots` times at 10 Hz; then
+  /// 0.3 s more of frames.
+  void PublishBotFromTheAuthorityPeer(const engine::Vector3& at, int snapshots) {
+    for (int i = 0; i < snapshots; ++i) {
+      NetworkPlayerSnapshot bot;
+      bot.playerId = "bot:001";
+      bot.matchId = room.id;
+      bot.position = at;
+      bot.rotation = engine::Quaternion::identity();
+      bot.actionFlags = static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded);
+      bot.health = 100.0f;
+      bot.alive = true;
+      bot.sentAt = static_cast<double>(NowMs()) / 1000.0;
+      peers[0]->Send("bot_snapshot", bot);
+      Frames(0.1);
+    }
+    Frames(0.3);
+  }
+
   bool peerLeads = false;  ///< the first peer joins before the client
   bool touchPlay = false;  ///< the client's player is built by the match scene's steps and played by touch
 };
@@ -1006,20 +1025,7 @@ TEST_F(CombatWithAPeerAsBotAuthorityTest, TheClientShowsThePeersBotsSpawnsNoneTa
 
   // The authority peer publishes one bot at 10 Hz for a second.
   const engine::Vector3 botAt{20.0f, 0.5f, -6.0f};
-  for (int i = 0; i < 10; ++i) {
-    NetworkPlayerSnapshot bot;
-    bot.playerId = "bot:001";
-    bot.matchId = room.id;
-    bot.position = botAt;
-    bot.rotation = engine::Quaternion::identity();
-    bot.actionFlags = static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded);
-    bot.health = 100.0f;
-    bot.alive = true;
-    bot.sentAt = static_cast<double>(NowMs()) / 1000.0;
-    peers[0]->Send("bot_snapshot", bot);
-    Frames(0.1);
-  }
-  Frames(0.3);
+  PublishBotFromTheAuthorityPeer(botAt, 10);
   ASSERT_TRUE(receiver->IsSubscribed());
   ASSERT_TRUE(bridge->IsWired());
   ASSERT_TRUE(transport->LastBotAuthority().has_value());
@@ -1130,20 +1136,7 @@ TEST_F(CombatByTouchOnTheRelayTest, TheClientsTouchShotsReachEveryPeerAndItsHitR
 
 TEST_F(CombatByTouchWithAPeerAsBotAuthorityTest, TheClientsTouchShotsOnABotProxyReachTheAuthorityAddressedToTheBot) {
   const engine::Vector3 botAt{6.0f, 0.0f, 10.0f};
-  for (int i = 0; i < 5; ++i) {
-    NetworkPlayerSnapshot bot;
-    bot.playerId = "bot:001";
-    bot.matchId = room.id;
-    bot.position = botAt;
-    bot.rotation = engine::Quaternion::identity();
-    bot.actionFlags = static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded);
-    bot.health = 100.0f;
-    bot.alive = true;
-    bot.sentAt = static_cast<double>(NowMs()) / 1000.0;
-    peers[0]->Send("bot_snapshot", bot);
-    Frames(0.1);
-  }
-  Frames(0.3);
+  PublishBotFromTheAuthorityPeer(botAt, 5);
   RemotePlayerProxy* botProxy = nullptr;
   ASSERT_TRUE(RemotePlayerProxy::TryFind("bot:001", botProxy));
   ASSERT_TRUE(local->GetComponent<NetworkCombatRuntimeBridge>()->IsWired());
