@@ -5,6 +5,7 @@
 #include "backend/MatchProgressReporter.h"
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
+#include "diagnostics/RuntimeDiagnosticGuard.h"
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
 #include "hud/MobileMatchControlsInstaller.h"
@@ -81,6 +82,8 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       {"ZorArabicTextRuntime.Bootstrap", &Zor::Localization::ZorArabicTextRuntime::Bootstrap},
       // Audio: the persistent sound service.
       {"ZorAudioRuntime.Bootstrap", &Zor::Audio::ZorAudioRuntime::Bootstrap},
+      // Diagnostics: the capped diagnostic log file in the data folder.
+      {"RuntimeDiagnosticGuard.Boot", &Zor::Diagnostics::RuntimeDiagnosticGuard::Boot},
       // Bots: the release gate starts closed.
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
   };
