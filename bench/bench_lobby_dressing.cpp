@@ -1,8 +1,8 @@
 // The lobby's dressing services on the built lobby plus a 500-element interface (a canvas of 250 buttons with
 // labels), booted through the app's start-up hooks on a 2400 x 1080 screen: one backdrop pass, one icon pass, one
-// brand pass, one interface skin pass, and an idle lobby frame with every dressing service installed (the title
-// stage dismissed, as a player does first). The game API origin points at a closed
-// local port, so the lobby idles as a guest.
+// brand pass, one interface skin pass, one refresh of the section window's two pictures, and an idle lobby frame
+// with every dressing service installed (the title stage dismissed, as a player does first). The game API origin
+// points at a closed local port, so the lobby idles as a guest.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -21,7 +21,10 @@
 #include "lobby/QamCinematicSplashRuntime.h"
 #include "lobby/QamFullScreenBackgroundRuntime.h"
 #include "lobby/QamLobby3DIconRuntime.h"
+#include "lobby/ProductionLobbyUiInstaller.h"
+#include "lobby/QamParachutePreviewRuntime.h"
 #include "lobby/QamProductionUiSkinRuntime.h"
+#include "lobby/QamRealisticArtRuntime.h"
 
 namespace {
 
@@ -81,6 +84,21 @@ void BM_SkinPass(benchmark::State& state) {
   for (auto _ : state) Zor::Presentation::QamProductionUiSkinRuntime::ApplyAll();
 }
 BENCHMARK(BM_SkinPass)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Both section pictures' periodic refresh with the loadout page open (both pictures shown).
+void BM_SectionPicturesRefresh(benchmark::State& state) {
+  engine::Application app;
+  BootDressedLobby(app);
+  if (auto* screen = engine::FindObjectOfType<Zor::Lobby::ProductionLobbyUiInstaller>()) screen->OpenLoadout();
+  app.Step(kFrame);
+  auto parachute = Zor::Presentation::QamParachutePreviewRuntime::Instance();
+  auto art = Zor::Presentation::QamRealisticArtRuntime::Instance();
+  for (auto _ : state) {
+    parachute->Refresh();
+    art->RefreshLoadoutArt();
+  }
+}
+BENCHMARK(BM_SectionPicturesRefresh)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_IdleDressedLobbyFrame(benchmark::State& state) {
   engine::Application app;

@@ -5,6 +5,7 @@
 #include "content/CharacterContent.h"
 #include "content/LanguageContent.h"
 #include "content/LobbyContent.h"
+#include "content/LobbyPreviewContent.h"
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
 #include "content/NetworkContent.h"
@@ -27,6 +28,7 @@ void RegisterAll() {
   RegisterLanguageContent();
   RegisterCharacterContent();
   RegisterLobbyContent();
+  RegisterLobbyPreviewContent();
   RegisterSplashContent();
   RegisterUiSkinContent();
   RegisterWorldContent();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/TexturePainter.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Texture2D.h"
 
@@ -14,21 +15,9 @@ namespace {
 
 using Pixel = engine::Color;
 
+// Painted with the pixel centre in -1..1 on both axes, y up.
 std::shared_ptr<engine::Texture2D> Build(int width, int height, const char* name, Pixel (*paint)(float x, float y)) {
-  auto texture = std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGBA32, false, name);
-  std::vector<Pixel> pixels(static_cast<std::size_t>(width * height));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      // Centre of the pixel in -1..1 on both axes, y up.
-      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width) * 2.0f - 1.0f;
-      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height) * 2.0f - 1.0f;
-      pixels[static_cast<std::size_t>(y * width + x)] = paint(u, v);
-    }
-  }
-  texture->SetPixels(pixels);
-  texture->SetWrapMode(engine::TextureWrapMode::Clamp);
-  texture->Apply(false);
-  return texture;
+  return PaintTexture(width, height, name, [paint](float u, float v) { return paint(u * 2.0f - 1.0f, v * 2.0f - 1.0f); });
 }
 
 Pixel AppIcon(float u, float v) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/TexturePainter.h"
 #include "engine/core/Resources.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector4.h"
@@ -67,20 +68,7 @@ Pixel RoundMetal(float x, float y) { return Disc(x, y, Pixel(0.46f, 0.45f, 0.43f
 Pixel RoundOrange(float x, float y) { return Disc(x, y, Pixel(0.93f, 0.42f, 0.08f, 1.0f)); }
 
 std::shared_ptr<engine::Texture2D> Picture(const char* name, Paint paint) {
-  const int n = kUiSkinSpriteSize;
-  auto texture = std::make_shared<engine::Texture2D>(n, n, engine::TextureFormat::RGBA32, false, name);
-  std::vector<Pixel> pixels(static_cast<std::size_t>(n * n));
-  for (int y = 0; y < n; ++y) {
-    for (int x = 0; x < n; ++x) {
-      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(n);
-      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(n);
-      pixels[static_cast<std::size_t>(y * n + x)] = paint(u, v);
-    }
-  }
-  texture->SetPixels(pixels);
-  texture->SetWrapMode(engine::TextureWrapMode::Clamp);
-  texture->Apply(false);
-  return texture;
+  return PaintTexture(kUiSkinSpriteSize, kUiSkinSpriteSize, name, paint);
 }
 
 void RegisterSprite(std::string_view path, const char* name, Paint paint) {

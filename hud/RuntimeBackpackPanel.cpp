@@ -47,26 +47,6 @@ engine::Button* PanelButton(engine::Transform* parent, std::string_view name, st
   return button;
 }
 
-std::string_view WeaponClassName(Combat::WeaponClass value) {
-  switch (value) {
-    case Combat::WeaponClass::Assault:
-      return "Assault";
-    case Combat::WeaponClass::SMG:
-      return "SMG";
-    case Combat::WeaponClass::Marksman:
-      return "Marksman";
-    case Combat::WeaponClass::Shotgun:
-      return "Shotgun";
-    case Combat::WeaponClass::Sniper:
-      return "Sniper";
-    case Combat::WeaponClass::LMG:
-      return "LMG";
-    case Combat::WeaponClass::Pistol:
-      return "Pistol";
-  }
-  return "Assault";
-}
-
 std::string_view AmmoClassName(Combat::AmmoClass value) {
   switch (value) {
     case Combat::AmmoClass::Light:
@@ -103,7 +83,7 @@ std::string WeaponText(std::string_view slotName, const HitscanWeapon* weapon, b
   if (active) text += "  [ACTIVE]";
   const Combat::WeaponConfig& config = *weapon->Config();
   text += "\n" + config.displayName + "\n";
-  text += std::string(WeaponClassName(config.weaponClass)) + "  " + std::string(AmmoClassName(config.ammoClass));
+  text += std::string(Combat::WeaponClassName(config.weaponClass)) + "  " + std::string(AmmoClassName(config.ammoClass));
   text += "\n" + std::to_string(weapon->AmmoInMagazine()) + " / " + std::to_string(reserve) + "  ";
   text += FireModeName(weapon->FireMode());
   return text;

@@ -583,5 +583,43 @@ TEST_F(LobbyScreenTest, AWardrobeLoadEndingAfterAnEquipIsDropped) {
   EXPECT_FALSE(log().Contains("ZOR wardrobe load failed", engine::LogType::Warning));
 }
 
+TEST_F(LobbyScreenTest, AccountIdsOutsideTheStarterCatalogShowTheSlotsFirstItemAndAreKeptByAnEquip) {
+  BootSignedIn();
+  Backend::Testing::ScriptedGameApi scripted;
+  // An item only an authored catalog could know, another slot's item, an empty text and a starter item.
+  scripted.Reply("GET", "/cosmetics/equipped", 200,
+                 R"({"ok":true,"loadout":{"head_item_id":"head_gold_elite","face_item_id":"","torso_item_id":"head_sand",)"
+                 R"("legs_item_id":"legs_night","backpack_item_id":"backpack_rescue","parachute_item_id":null}})");
+  scripted.Reply("POST", "/cosmetics/equipped", 200, R"({"ok":true})");
+  engine::PlayerPrefs::SetString(Backend::QamGameApiConfig::OriginPreferenceKey, scripted.Origin());
+  ASSERT_TRUE(TapAt("Loadout"));
+  ASSERT_TRUE(RunUntil([&] { return Screen()->wardrobeLoadout.has_value(); }, 10.0));
+  using Presentation::CosmeticSlot;
+  using Presentation::StarterCosmeticCatalog;
+  // From TORSO through every slot: the equipped starter item, else the slot's first, with its label and swatch.
+  const std::pair<CosmeticSlot, int> shown[] = {{CosmeticSlot::Torso, 0},    {CosmeticSlot::Legs, 2},
+                                                {CosmeticSlot::Backpack, 2}, {CosmeticSlot::Parachute, 0},
+                                                {CosmeticSlot::Head, 0},     {CosmeticSlot::Face, 0}};
+  for (const auto& [slot, index] : shown) {
+    const auto item = StarterCosmeticCatalog::GetItems(slot)[static_cast<std::size_t>(index)];
+    EXPECT_EQ(Screen()->wardrobeSlot, slot);
+    EXPECT_EQ(Screen()->wardrobeItemIndex, index) << item.Id;
+    EXPECT_TRUE(Has("LobbySectionModal/WardrobeControls", item.Label)) << Texts("LobbySectionModal/WardrobeControls");
+    EXPECT_EQ(Screen()->wardrobeSwatch->color(), item.Color) << item.Id;
+    if (slot != CosmeticSlot::Face) ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/NextSlot"));
+  }
+
+  // EQUIP on the face slot changes that slot only: the other stored texts stay as the account gave them.
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/NextItem"));
+  ASSERT_TRUE(TapAt("LobbySectionModal/WardrobeControls/Equip"));
+  ASSERT_TRUE(WaitFor("LobbySectionModal/WardrobeControls", "Saved to account"));
+  const auto local = Presentation::StarterWardrobeRuntime::LoadLocal();
+  EXPECT_EQ(local.faceItemId, StarterCosmeticCatalog::GetItems(CosmeticSlot::Face)[1].Id);
+  EXPECT_EQ(local.headItemId, "head_gold_elite");
+  EXPECT_EQ(local.torsoItemId, "head_sand");
+  EXPECT_EQ(local.legsItemId, "legs_night");
+  EXPECT_EQ(local.parachuteItemId, "parachute_default") << "none is stored as the slot's default";
+}
+
 }  // namespace
 }  // namespace Zor::Lobby

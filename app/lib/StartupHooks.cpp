@@ -23,7 +23,11 @@
 #include "lobby/QamBrandConsistencyRuntime.h"
 #include "lobby/QamCinematicSplashRuntime.h"
 #include "lobby/QamLobby3DIconRuntime.h"
+#include "lobby/QamLobbyCharacterPreviewRuntime.h"
+#include "lobby/QamParachutePreviewRuntime.h"
 #include "lobby/QamProductionUiSkinRuntime.h"
+#include "lobby/QamRealisticArtRuntime.h"
+#include "lobby/QamSixCharacterSelectionRuntime.h"
 #include "lobby/QamFullScreenBackgroundRuntime.h"
 #include "lobby/LobbyRuntimeGuard.h"
 #include "localization/ZorArabicTextRuntime.h"
@@ -170,9 +174,13 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // lobby whose "SafeRoot" nothing else fits.
       {"QamFullScreenBackgroundRuntime.Bootstrap", &Zor::Lobby::QamFullScreenBackgroundRuntime::Bootstrap},
       {"QamCinematicSplashRuntime.Bootstrap", &Zor::Presentation::QamCinematicSplashRuntime::Bootstrap},
+      {"QamLobbyCharacterPreviewRuntime.Bootstrap", &Zor::Presentation::QamLobbyCharacterPreviewRuntime::Bootstrap},
+      {"QamSixCharacterSelectionRuntime.Bootstrap", &Zor::Presentation::QamSixCharacterSelectionRuntime::Bootstrap},
       {"QamProductionUiSkinRuntime.Bootstrap", &Zor::Presentation::QamProductionUiSkinRuntime::Bootstrap},
       {"QamLobby3DIconRuntime.Bootstrap", &Zor::Presentation::QamLobby3DIconRuntime::Bootstrap},
       {"QamBrandConsistencyRuntime.Bootstrap", &Zor::Presentation::QamBrandConsistencyRuntime::Bootstrap},
+      {"QamParachutePreviewRuntime.Bootstrap", &Zor::Presentation::QamParachutePreviewRuntime::Bootstrap},
+      {"QamRealisticArtRuntime.Bootstrap", &Zor::Presentation::QamRealisticArtRuntime::Bootstrap},
       {"LobbySafeAreaRuntime.Install", &Zor::Lobby::LobbySafeAreaRuntime::Install},
   };
 }

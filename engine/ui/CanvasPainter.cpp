@@ -9,6 +9,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontFace.h"
@@ -204,11 +206,33 @@ class Context {
   }
 
   void DrawRaw(RawImage& raw) {
-    const Color tint = raw.drawnColor();
+    Color tint = raw.drawnColor();
     if (tint.a < kInvisibleAlpha) return;
     RectTransform* rt = raw.rectTransform();
     if (!rt) return;
+    if (auto* target = dynamic_cast<RenderTexture*>(raw.texture().get())) {
+      // Headless, cameras rasterise no scene: a render texture holds what its camera clears to, or nothing.
+      const Color* clear = ClearColour(*target);
+      if (!clear) return;
+      tint = Color(clear->r * tint.r, clear->g * tint.g, clear->b * tint.b, clear->a * tint.a);
+      if (tint.a < kInvisibleAlpha) return;
+      FillLocal(raw.transform()->localToWorldMatrix(), rt->rect(), raw.uvRect(), nullptr, tint);
+      return;
+    }
     FillLocal(raw.transform()->localToWorldMatrix(), rt->rect(), raw.uvRect(), Pixels(raw.texture()), tint);
+  }
+
+  /// The background colour of the last enabled camera on an active object that renders into `target` and clears to
+  /// its colour (solid colour or sky box), or null.
+  static const Color* ClearColour(const RenderTexture& target) {
+    const Color* colour = nullptr;
+    for (Camera* camera : Camera::allCameras()) {
+      if (camera->targetTexture().get() != &target) continue;
+      const CameraClearFlags flags = camera->clearFlags();
+      colour = flags == CameraClearFlags::SolidColor || flags == CameraClearFlags::Skybox ? &camera->backgroundColor()
+                                                                                           : nullptr;
+    }
+    return colour;
   }
 
   // One pass of the text's glyphs, moved by `offset` (local units), in `color`.

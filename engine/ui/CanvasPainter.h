@@ -8,6 +8,8 @@
 // - Image: its sprite's texture through the sprite's rectangle (nine-sliced when Sliced with a border), else its
 //   colour; RawImage: its texture through its texture rectangle (following the texture's wrap mode); both sampled
 //   bilinearly unless the texture filters by point, and tinted by the drawn colour (canvas-group alpha included);
+//   a render texture holds no rasterised scene headless, so it shows the background colour of the last enabled
+//   camera rendering into it that clears to a colour, else nothing;
 // - Text: its visible lines at the applied font size and the layout's line height and alignment, with the glyphs of
 //   its face (FontFace); the Shadow and Outline effects on its object are drawn beneath it.
 // Pixels are covered when their centre falls inside a quad (no edge smoothing); colours blend over what is there.

@@ -6,6 +6,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Texture2D.h"
 #include "engine/testing/EngineTest.h"
@@ -109,6 +111,38 @@ TEST_F(CanvasPainterTest, TexturesShowThroughTheirRectanglesAndNineSlices) {
   EXPECT_EQ(At(image, 105, 10), Color32(0, 0, 255, 255)) << "lower-left corner texel";
   EXPECT_EQ(At(image, 185, 90), Color32(255, 255, 255, 255)) << "upper-right corner texel";
   EXPECT_EQ(At(image, 145, 50), Color32(128, 128, 255, 255)) << "the centre texel stretched";
+}
+
+TEST_F(CanvasPainterTest, ARenderTextureShowsItsCamerasClearColourOrNothing) {
+  auto* canvas = MakeCanvas("Canvas", 0);
+  auto* under = Place<Image>(canvas, "Under", {100, 50}, {200, 100});
+  under->SetColor(Color(0, 0, 1, 1));
+  auto target = std::make_shared<RenderTexture>(64, 64, 24);
+  auto* picture = Place<RawImage>(canvas, "Picture", {50, 50}, {40, 40});
+  picture->SetTexture(target);
+  auto* other = Place<RawImage>(canvas, "Other", {150, 50}, {40, 40});
+  other->SetTexture(std::make_shared<RenderTexture>(64, 64, 24));
+
+  // No camera renders into either: nothing is drawn over what is beneath.
+  DecodedImage image = ScreenCapture::CapturePixels();
+  EXPECT_EQ(At(image, 50, 50), Color32(0, 0, 255, 255));
+  EXPECT_EQ(At(image, 150, 50), Color32(0, 0, 255, 255));
+
+  auto camera = GameObject::Create("Camera")->AddComponent<Camera>();
+  camera->SetTargetTexture(target);
+  camera->SetClearFlags(CameraClearFlags::SolidColor);
+  camera->SetBackgroundColor(Color(1, 0, 0, 1));
+  image = ScreenCapture::CapturePixels();
+  EXPECT_EQ(At(image, 50, 50), Color32(255, 0, 0, 255)) << "the camera's clear colour";
+  EXPECT_EQ(At(image, 150, 50), Color32(0, 0, 255, 255)) << "another texture is left alone";
+
+  camera->SetBackgroundColor(Color(0, 0, 0, 0));
+  image = ScreenCapture::CapturePixels();
+  EXPECT_EQ(At(image, 50, 50), Color32(0, 0, 255, 255)) << "a transparent clear leaves what is beneath";
+  camera->SetClearFlags(CameraClearFlags::Depth);
+  camera->SetBackgroundColor(Color(1, 0, 0, 1));
+  image = ScreenCapture::CapturePixels();
+  EXPECT_EQ(At(image, 50, 50), Color32(0, 0, 255, 255)) << "a depth-only clear keeps no colour";
 }
 
 TEST_F(CanvasPainterTest, RotationScaleAndCanvasGroupAlphaApply) {
