@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <typeindex>
+#include <unordered_map>
+
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectListing.h"
@@ -10,6 +13,11 @@ namespace engine {
 namespace {
 ObjectStore& Store() { return Application::Current()->store(); }
 }  // namespace
+
+int detail::ComponentTypeSlot(const std::type_info& type) {
+  static std::unordered_map<std::type_index, int> slots;
+  return slots.emplace(type, static_cast<int>(slots.size())).first->second;
+}
 
 GameObject::GameObject(Key, std::string name) : Object(std::move(name)) {}
 GameObject::~GameObject() = default;
