@@ -23,6 +23,7 @@ GameObject::GameObject(Key, std::string name) : Object(std::move(name)) {}
 GameObject::~GameObject() = default;
 
 void GameObject::OnNameChanged(const std::string& oldName) {
+  detail::AdvanceObjectRenameOrMoveVersion();
   // The name index drops freed objects by their current name, so it follows every rename.
   if (auto* app = Application::Current()) app->store().Renamed(this, oldName);
 }
@@ -169,7 +170,10 @@ void DontDestroyOnLoad(GameObject* object) {
 }
 
 void GameObject::SetSceneHandleRecursive(int handle) {
-  if (sceneHandle_ != handle) detail::AdvanceObjectListingVersion();
+  if (sceneHandle_ != handle) {
+    detail::AdvanceObjectListingVersion();
+    detail::AdvanceObjectRenameOrMoveVersion();
+  }
   sceneHandle_ = handle;
   for (Transform* ch : transform_->children()) ch->gameObject()->SetSceneHandleRecursive(handle);
 }
