@@ -120,6 +120,7 @@ class Component : public Object {
   bool wantsControllerHits_ = true;
   bool freed_ = false;
   int order_ = 0;
+  int typeSlot_ = -1;  // the dynamic type's slot in the lookup cast caches, taken on first lookup
 };
 
 /// A component that can be enabled and disabled.

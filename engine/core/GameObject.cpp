@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <typeindex>
+#include <unordered_map>
+
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectListing.h"
@@ -11,10 +14,16 @@ namespace {
 ObjectStore& Store() { return Application::Current()->store(); }
 }  // namespace
 
+int detail::ComponentTypeSlot(const std::type_info& type) {
+  static std::unordered_map<std::type_index, int> slots;
+  return slots.emplace(type, static_cast<int>(slots.size())).first->second;
+}
+
 GameObject::GameObject(Key, std::string name) : Object(std::move(name)) {}
 GameObject::~GameObject() = default;
 
 void GameObject::OnNameChanged(const std::string& oldName) {
+  detail::AdvanceObjectRenameOrMoveVersion();
   // The name index drops freed objects by their current name, so it follows every rename.
   if (auto* app = Application::Current()) app->store().Renamed(this, oldName);
 }
@@ -161,7 +170,10 @@ void DontDestroyOnLoad(GameObject* object) {
 }
 
 void GameObject::SetSceneHandleRecursive(int handle) {
-  if (sceneHandle_ != handle) detail::AdvanceObjectListingVersion();
+  if (sceneHandle_ != handle) {
+    detail::AdvanceObjectListingVersion();
+    detail::AdvanceObjectRenameOrMoveVersion();
+  }
   sceneHandle_ = handle;
   for (Transform* ch : transform_->children()) ch->gameObject()->SetSceneHandleRecursive(handle);
 }

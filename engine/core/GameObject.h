@@ -6,11 +6,14 @@
 // attaches. When the outermost scope closes, Awake then OnEnable run for every new component of the finished tree,
 // ordered by execution order, then hierarchy order. Outside builds, AddComponent on an active object runs Awake (and
 // OnEnable when enabled) at once; on an inactive object they wait for its first activation.
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -113,6 +116,9 @@ class GameObject final : public Object {
   bool RefuseSecond(std::string_view typeName);
   /// Whether a lookup sees `c`: never once freed; while marked, only from a marked object.
   static bool Sees(const Component& c, bool fromMarked) { return !c.freed_ && (fromMarked || !c.IsDestroyed()); }
+  /// dynamic_cast<T*>(c), remembered per dynamic type of `c` (a failed cast walks the whole class hierarchy).
+  template <class T>
+  static T* CastTo(Component* c);
   template <class T>
   T* FirstOwn(bool fromMarked) const;
   template <class T>
@@ -152,6 +158,15 @@ class BuildScope {
 };
 
 namespace detail {
+/// A small number per dynamic component type, the same for every object of that type.
+int ComponentTypeSlot(const std::type_info& type);
+/// Per dynamic type slot, where the T part of such a component lies (kUnknown until first asked, kNotCastable).
+template <class T>
+struct CastOffsets {
+  static constexpr std::ptrdiff_t kUnknown = std::numeric_limits<std::ptrdiff_t>::min();
+  static constexpr std::ptrdiff_t kNotCastable = std::numeric_limits<std::ptrdiff_t>::max();
+  static inline std::vector<std::ptrdiff_t> bySlot;
+};
 using CastFn = bool (*)(Component*);
 /// Components castable to a type (the per-type registry), in creation order; may hold destroyed entries.
 const std::vector<Component*>& RegistryFor(std::type_index type, CastFn cast);
@@ -201,10 +216,26 @@ Ref<T> GameObject::AddComponent() {
 }
 
 template <class T>
+T* GameObject::CastTo(Component* c) {
+  using Offsets = detail::CastOffsets<T>;
+  if (c->typeSlot_ < 0) c->typeSlot_ = detail::ComponentTypeSlot(typeid(*c));
+  const auto slot = static_cast<std::size_t>(c->typeSlot_);
+  if (slot >= Offsets::bySlot.size()) Offsets::bySlot.resize(slot + 1, Offsets::kUnknown);
+  std::ptrdiff_t& offset = Offsets::bySlot[slot];
+  if (offset == Offsets::kUnknown) {
+    // Every object of one most-derived type holds its T part at the same offset.
+    T* t = dynamic_cast<T*>(c);
+    offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : Offsets::kNotCastable;
+  }
+  if (offset == Offsets::kNotCastable) return nullptr;
+  return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+}
+
+template <class T>
 T* GameObject::FirstOwn(bool fromMarked) const {
   for (auto& c : components_) {
     if (!Sees(*c, fromMarked)) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (auto* t = CastTo<T>(c.get())) return t;
   }
   return nullptr;
 }
@@ -213,7 +244,7 @@ template <class T>
 void GameObject::AppendOwn(std::vector<T*>& out, bool fromMarked) const {
   for (auto& c : components_) {
     if (!Sees(*c, fromMarked)) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (auto* t = CastTo<T>(c.get())) out.push_back(t);
   }
 }
 

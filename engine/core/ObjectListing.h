@@ -8,10 +8,15 @@ namespace engine {
 /// A number that changes whenever a game object is created or moves to another scene (the persistent set
 /// included). Destroying, renaming, re-parenting within a scene or (de)activating an object leaves it as it was.
 std::uint64_t ObjectListingVersion();
+/// A number that changes whenever a game object is renamed or moves to another scene: a filtered list kept up to
+/// date from newly created objects alone (Scene::ForEachGameObjectCreatedAfter) must be built anew then.
+std::uint64_t ObjectRenameOrMoveVersion();
 
 namespace detail {
 /// Advances ObjectListingVersion (the object store and scene moves call it).
 void AdvanceObjectListingVersion();
+/// Advances ObjectRenameOrMoveVersion (renames and scene moves call it).
+void AdvanceObjectRenameOrMoveVersion();
 }  // namespace detail
 
 }  // namespace engine

@@ -31,9 +31,13 @@ bool OrderLess(const Component* a, const Component* b) {
 
 namespace {
 std::atomic<std::uint64_t> g_listingVersion{0};
+std::atomic<std::uint64_t> g_renameOrMoveVersion{0};
 }  // namespace
 
 std::uint64_t ObjectListingVersion() { return g_listingVersion.load(std::memory_order_relaxed); }
+std::uint64_t ObjectRenameOrMoveVersion() { return g_renameOrMoveVersion.load(std::memory_order_relaxed); }
+
+void detail::AdvanceObjectRenameOrMoveVersion() { g_renameOrMoveVersion.fetch_add(1, std::memory_order_relaxed); }
 
 void detail::AdvanceObjectListingVersion() { g_listingVersion.fetch_add(1, std::memory_order_relaxed); }
 

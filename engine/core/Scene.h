@@ -1,5 +1,6 @@
 #pragma once
 // engine::Scene: a value naming one loaded scene (or the persistent set). See SceneManager for loading.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ class Scene {
   /// Calls `visit` for every live object of the scene, roots and descendants, inactive ones included, in creation
   /// order (one pass over the objects, without walking hierarchies; objects created meanwhile are not visited).
   void ForEachGameObject(const std::function<void(GameObject*)>& visit) const;
+  /// The same for the objects whose instance id is above `afterId` (those created later), in creation order; returns
+  /// the newest game object's instance id over every scene (`afterId` when there is none newer) for the next call.
+  std::int64_t ForEachGameObjectCreatedAfter(std::int64_t afterId, const std::function<void(GameObject*)>& visit) const;
   int handle() const { return handle_; }
   bool operator==(const Scene& o) const { return handle_ == o.handle_; }
 

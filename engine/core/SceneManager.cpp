@@ -88,6 +88,26 @@ void Scene::ForEachGameObject(const std::function<void(GameObject*)>& visit) con
   }
 }
 
+std::int64_t Scene::ForEachGameObjectCreatedAfter(std::int64_t afterId,
+                                                  const std::function<void(GameObject*)>& visit) const {
+  auto* app = Application::Current();
+  if (!app) return afterId;
+  const auto& objects = app->store().objects();
+  const std::size_t count = objects.size();  // what a visit creates is not visited
+  // The store keeps objects in creation order, so ids rise along it: find the first one newer than `afterId`.
+  std::size_t first = count;
+  while (first > 0 && (!objects[first - 1] || objects[first - 1]->GetInstanceID() > afterId)) --first;
+  std::int64_t newest = afterId;
+  for (std::size_t i = first; i < count && i < objects.size(); ++i) {
+    GameObject* o = objects[i].get();
+    if (!o) continue;
+    newest = std::max(newest, o->GetInstanceID());
+    if (handle_ == kPersistentScene || o->IsDestroyed() || o->scene().handle() != handle_) continue;
+    visit(o);
+  }
+  return newest;
+}
+
 void SceneManager::RegisterScene(std::string name, Builder builder) { S().builders[std::move(name)] = std::move(builder); }
 
 bool SceneManager::CanLoad(std::string_view name) { return S().builders.count(std::string(name)) > 0; }

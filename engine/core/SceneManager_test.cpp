@@ -185,27 +185,70 @@ TEST_F(SceneTest, TheListingVersionMovesWithNewObjectsAndSceneChangesOnly) {
     const char* what;
     std::function<void()> change;
     bool moves;
+    bool renamesOrMoves;  // ObjectRenameOrMoveVersion
   };
   const Case cases[] = {
-      {"a new object", [] { GameObject::Create("new"); }, true},
+      {"a new object", [] { GameObject::Create("new"); }, true, false},
       {"a move to the persistent set",
        [&] {
          child->transform()->SetParent(nullptr);
          DontDestroyOnLoad(child);
        },
-       true},
-      {"a move back under a scene object", [&] { child->transform()->SetParent(root->transform()); }, true},
-      {"a re-parenting inside the scene", [&] { child->transform()->SetParent(nullptr); }, false},
-      {"a rename", [&] { child->SetName("renamed"); }, false},
-      {"a deactivation", [&] { root->SetActive(false); }, false},
-      {"a destruction", [&] { Destroy(root); }, false},
-      {"a frame", [&] { Step(); }, false},
+       true, true},
+      {"a move back under a scene object", [&] { child->transform()->SetParent(root->transform()); }, true, true},
+      {"a re-parenting inside the scene", [&] { child->transform()->SetParent(nullptr); }, false, false},
+      {"a rename", [&] { child->SetName("renamed"); }, false, true},
+      {"a deactivation", [&] { root->SetActive(false); }, false, false},
+      {"a destruction", [&] { Destroy(root); }, false, false},
+      {"a frame", [&] { Step(); }, false, false},
   };
   for (const Case& c : cases) {
     const std::uint64_t before = ObjectListingVersion();
+    const std::uint64_t renameOrMoveBefore = ObjectRenameOrMoveVersion();
     c.change();
     EXPECT_EQ(ObjectListingVersion() != before, c.moves) << c.what;
+    EXPECT_EQ(ObjectRenameOrMoveVersion() != renameOrMoveBefore, c.renamesOrMoves) << c.what;
   }
+}
+
+TEST_F(SceneTest, AVisitOfTheObjectsCreatedAfterAnIdSeesOnlyLaterOnesOfTheScene) {
+  SceneManager::Boot("A", {}, {});
+  const Scene scene = SceneManager::GetActiveScene();
+  std::vector<std::string> visited;
+  const auto visit = [&](GameObject* o) { visited.push_back(o->name()); };
+  const std::int64_t start = scene.ForEachGameObjectCreatedAfter(0, visit);
+  EXPECT_EQ(visited, (std::vector<std::string>{"a-root"}));  // what the scene's build made
+  visited.clear();
+  auto* old = GameObject::Create("old");
+  const std::int64_t mark = scene.ForEachGameObjectCreatedAfter(start, visit);
+  EXPECT_EQ(visited, (std::vector<std::string>{"old"}));
+  EXPECT_EQ(mark, old->GetInstanceID());
+
+  // Nothing new: nothing visited, the mark stays.
+  visited.clear();
+  EXPECT_EQ(scene.ForEachGameObjectCreatedAfter(mark, visit), mark);
+  EXPECT_TRUE(visited.empty());
+
+  // New objects after destroyed and freed ones: nested and inactive ones seen, marked and persistent ones not, and
+  // the mark moves to the newest object even when that one is persistent.
+  auto* freed = GameObject::Create("freed");
+  DestroyImmediate(freed);
+  auto* parent = GameObject::Create("parent");
+  GameObject::Create("nested", parent->transform())->SetActive(false);
+  Destroy(GameObject::Create("marked"));
+  auto* kept = GameObject::Create("kept");
+  DontDestroyOnLoad(kept);
+  visited.clear();
+  const std::int64_t next = scene.ForEachGameObjectCreatedAfter(mark, [&](GameObject* o) {
+    visit(o);
+    GameObject::Create("made-during-the-visit");
+  });
+  EXPECT_EQ(visited, (std::vector<std::string>{"parent", "nested"}));
+  EXPECT_EQ(next, kept->GetInstanceID());
+  Step();  // the store drops the freed slots
+  visited.clear();
+  scene.ForEachGameObjectCreatedAfter(next, visit);
+  EXPECT_EQ(visited, (std::vector<std::string>{"made-during-the-visit", "made-during-the-visit"}));
 }
 
 }  // namespace

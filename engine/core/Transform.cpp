@@ -148,18 +148,17 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
 }
 
-void Transform::Invalidate() { MarkChanged(g_stamp.fetch_add(1)); }
+void Transform::Invalidate() { MarkChanged(ChangeLog(), g_stamp.fetch_add(1)); }
 
-void Transform::MarkChanged(std::uint64_t stamp) {
+void Transform::MarkChanged(std::vector<Transform*>& log, std::uint64_t stamp) {
   dirty_ = true;
   hasChanged_ = true;
   stamp_ = stamp;
   if (logIndex_ < 0) {
-    auto& log = ChangeLog();
     logIndex_ = static_cast<std::int64_t>(log.size());
     log.push_back(this);
   }
-  for (Transform* ch : children_) ch->MarkChanged(stamp);
+  for (Transform* ch : children_) ch->MarkChanged(log, stamp);
 }
 
 void Transform::Recompute() const {

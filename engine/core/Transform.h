@@ -91,22 +91,23 @@ class Transform final : public Component {
   friend class GameObject;
   friend class ObjectStore;
   void Invalidate();
-  void MarkChanged(std::uint64_t stamp);
+  /// Marks this transform and its subtree changed with `stamp`, logging the ones not yet in `log`.
+  void MarkChanged(std::vector<Transform*>& log, std::uint64_t stamp);
   void Recompute() const;
   void DetachFromParent();
 
-  Transform* parent_ = nullptr;
+  // What marking a subtree changed touches comes first, together.
   std::vector<Transform*> children_;
-  Vector3 localPosition_ = Vector3::zero();
-  Quaternion localRotation_ = Quaternion::identity();
-  Vector3 localScale_ = Vector3::one();
-
   mutable bool dirty_ = true;
-  mutable Matrix4x4 world_;
-  mutable Quaternion worldRotation_;
   bool hasChanged_ = true;
   std::uint64_t stamp_ = 0;
   std::int64_t logIndex_ = -1;  // place in the change log, or -1
+  Transform* parent_ = nullptr;
+  Vector3 localPosition_ = Vector3::zero();
+  Quaternion localRotation_ = Quaternion::identity();
+  Vector3 localScale_ = Vector3::one();
+  mutable Matrix4x4 world_;
+  mutable Quaternion worldRotation_;
 };
 
 }  // namespace engine

@@ -28,6 +28,8 @@ struct CandidateCache {
   const engine::Application* app = nullptr;
   int scene = 0;
   std::uint64_t version = 0;
+  std::uint64_t renameOrMoveVersion = 0;
+  std::int64_t newestSeen = 0;  // the newest game object's instance id at the last scan
   bool built = false;
 };
 
@@ -75,16 +77,27 @@ const std::vector<engine::Transform*>& QamRigDiscovery::CandidateRoots() {
   const engine::Application* app = engine::Application::Current();
   const engine::Scene scene = engine::SceneManager::GetActiveScene();
   const std::uint64_t version = engine::ObjectListingVersion();
-  if (!cache.built || cache.app != app || cache.scene != scene.handle() || cache.version != version) {
+  const std::uint64_t renameOrMove = engine::ObjectRenameOrMoveVersion();
+  const auto keep = [&cache](engine::GameObject* go) {
+    if (IsCandidateName(go->name())) cache.refs.emplace_back(go->transform());
+  };
+  if (!cache.built || cache.app != app || cache.scene != scene.handle() ||
+      (cache.version != version && cache.renameOrMoveVersion != renameOrMove)) {
     cache.refs.clear();
-    scene.ForEachGameObject([&cache](engine::GameObject* go) {
-      if (IsCandidateName(go->name())) cache.refs.emplace_back(go->transform());
-    });
+    cache.newestSeen = scene.ForEachGameObjectCreatedAfter(0, keep);
     cache.app = app;
     cache.scene = scene.handle();
-    cache.version = version;
+    cache.renameOrMoveVersion = renameOrMove;
     cache.built = true;
+  } else if (cache.version != version) {
+    // Only objects were created since the last scan (none renamed or moved between scenes): the earlier candidates
+    // keep their names and scene, so the scan of the new objects after them gives the list a whole scan would.
+    std::erase_if(cache.refs, [](const engine::Ref<engine::Transform>& ref) {
+      return !ref || ref->gameObject()->IsDestroyed();
+    });
+    cache.newestSeen = scene.ForEachGameObjectCreatedAfter(cache.newestSeen, keep);
   }
+  cache.version = version;  // a rename alone waits, as it always has, for the scene to gain an object
   // Destroying an object leaves the version as it was: the references tell which candidates are gone.
   cache.live.clear();
   for (const auto& ref : cache.refs) {

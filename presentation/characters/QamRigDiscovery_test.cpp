@@ -1,0 +1,96 @@
+#include "presentation/characters/QamRigDiscovery.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/testing/EngineTest.h"
+
+namespace Zor::BattleRoyale {
+namespace {
+
+class QamRigDiscoveryTest : public engine::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine::SceneManager::RegisterScene("Match", [] {});
+    engine::SceneManager::RegisterScene("Lobby", [] {});
+    engine::SceneManager::Boot("Match", {}, {});
+  }
+  /// The names of the listed candidates, in order.
+  static std::vector<std::string> Listed() {
+    std::vector<std::string> names;
+    for (const engine::Transform* t : QamRigDiscovery::CandidateRoots()) names.push_back(t->gameObject()->name());
+    return names;
+  }
+  /// What one pass over every object of the active scene finds.
+  static std::vector<std::string> WholeScan() {
+    std::vector<std::string> names;
+    engine::SceneManager::GetActiveScene().ForEachGameObject([&](engine::GameObject* go) {
+      if (QamRigDiscovery::IsCandidateName(go->name())) names.push_back(go->name());
+    });
+    return names;
+  }
+};
+
+TEST_F(QamRigDiscoveryTest, TheListKeptFromNewObjectsMatchesAWholeScanOnceTheSceneGainsAnObject) {
+  auto* first = engine::GameObject::Create("QAM_Character_A");
+  auto* holder = engine::GameObject::Create("Holder");
+  auto* nested = engine::GameObject::Create("qam_character_nested", holder->transform());
+  engine::GameObject* other = nullptr;
+  engine::GameObject* late = nullptr;
+  ASSERT_EQ(Listed(), WholeScan());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"new candidates and others", [&] {
+         other = engine::GameObject::Create("Prop");
+         late = engine::GameObject::Create("QAM_Character_B", holder->transform());
+         engine::GameObject::Create("QAM_Character_C")->SetActive(false);
+       }},
+      {"a clone renamed in its creation frame", [] { engine::GameObject::Create("Clone")->SetName("QAM_Character_D"); }},
+      {"an old object renamed into a candidate", [&] { other->SetName("QAM_Character_E"); }},
+      {"an old candidate renamed out", [&] { first->SetName("Soldier"); }},
+      {"a candidate destroyed", [&] { engine::Destroy(late); }},
+      {"a candidate freed", [&] { engine::DestroyImmediate(nested); }},
+      {"a candidate moved to the persistent set", [&] {
+         auto* kept = engine::GameObject::Find("QAM_Character_D");
+         engine::DontDestroyOnLoad(kept);
+       }},
+      {"a candidate re-parented inside the scene", [&] {
+         engine::GameObject::Find("QAM_Character_E")->transform()->SetParent(holder->transform());
+       }},
+      {"a frame", [&] { Step(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    engine::GameObject::Create("Shell");  // the scene gains an object: the list is brought up to date
+    EXPECT_EQ(Listed(), WholeScan());
+    EXPECT_EQ(Listed(), WholeScan());  // and stays so when asked again
+  }
+}
+
+TEST_F(QamRigDiscoveryTest, ARenameWaitsForTheNextNewObjectEvenAfterIncrementalScans) {
+  auto* prop = engine::GameObject::Create("Prop");
+  ASSERT_TRUE(Listed().empty());
+  prop->SetName("QAM_Character_Renamed");
+  EXPECT_TRUE(Listed().empty());  // as before: a rename alone leaves the list
+  engine::GameObject::Create("QAM_Character_New");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"QAM_Character_Renamed", "QAM_Character_New"}));
+
+  // Another scene: its own objects only, the earlier ones gone.
+  engine::SceneManager::LoadScene("Lobby");
+  Step();
+  engine::GameObject::Create("QAM_Character_Lobby");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"QAM_Character_Lobby"}));
+}
+
+}  // namespace
+}  // namespace Zor::BattleRoyale
