@@ -8,8 +8,10 @@
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
 #include "content/NetworkContent.h"
+#include "content/ProductionModelContent.h"
 #include "content/Scenes.h"
 #include "content/TouchContent.h"
+#include "content/VorudodoBattlefieldContent.h"
 #include "content/WorldContent.h"
 
 namespace Zor::Content {
@@ -26,6 +28,8 @@ void RegisterAll() {
   RegisterCharacterContent();
   RegisterLobbyContent();
   RegisterWorldContent();
+  RegisterProductionModelContent();
+  RegisterVorudodoBattlefieldContent();
 }
 
 }  // namespace Zor::Content
