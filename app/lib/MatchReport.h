@@ -1,8 +1,10 @@
 #pragma once
 // MatchReport: follows the scene's match manager and writes the short account of one offline match that the app
 // prints after `--until-finished`: the participants when the match went Active, every elimination with its match
-// time, the participant credited with it and its placement, and the winner (or none). Call Observe once per frame;
-// it binds to the current match manager whenever that changes.
+// time, the participant credited with it and its placement, the winner (or none), and the visuals 10 s into the
+// match (after the production model swap's passes). Call Observe once per frame; it binds to the current match
+// manager whenever that changes.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,20 @@ class MatchReport {
     int placement = 0;
   };
 
+  /// What the match looked like: the quality preset and render scale, the environment root, and how many
+  /// participants wear a production character and have it bound to the combat animation.
+  struct Visuals {
+    int preset = 0;
+    float renderScale = 1.0f;
+    bool environmentAccepted = false;
+    engine::Vector3 environmentSize;  ///< metres (zero without an environment)
+    int participants = 0;
+    int dressed = 0;  ///< with a direct child "QAM_PRODUCTION_CHARACTER"
+    int bound = 0;    ///< of those, with the combat animation driver on it
+  };
+  /// Seconds of match time after which Observe takes the visuals.
+  static constexpr double VisualsAfterSeconds = 10.0;
+
   MatchReport() = default;
   ~MatchReport();
   MatchReport(const MatchReport&) = delete;
@@ -38,6 +54,10 @@ class MatchReport {
   const std::vector<Elimination>& Eliminations() const { return eliminations_; }
   /// The winner's name; empty while there is none.
   const std::string& Winner() const { return winner_; }
+  /// The visuals as they are now.
+  static Visuals CaptureVisuals();
+  /// The account's visuals line (without indent and newline).
+  static std::string FormatVisuals(const Visuals& visuals);
   /// The account, one line each, ending with the durations and the frame rate.
   std::string Format(long long frames, double simulatedSeconds, double realSeconds) const;
 
@@ -56,6 +76,7 @@ class MatchReport {
   std::vector<Participant> participants_;
   std::vector<Elimination> eliminations_;
   std::string winner_;
+  std::optional<Visuals> visuals_;
   double activeAt_ = 0;
   bool active_ = false;
   bool finished_ = false;
