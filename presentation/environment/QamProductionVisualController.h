@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/math/Vector3.h"
 #include "player/WeaponConfig.h"
+#include "world/LegacyWorldRoots.h"
 
 namespace Zor::Vehicles {
 class SimpleVehicleController;
@@ -59,13 +60,7 @@ class QamProductionVisualController : public engine::Behaviour {
   static constexpr float PassInterval = 0.25f;
 
   /// The legacy world's roots, hidden while an acceptable environment is in place.
-  static constexpr std::array<std::string_view, 16> LegacyWorldRoots = {
-      "OldCrown_Interiors",        "OldCrown_Doors",          "CopperPort_Prototype",
-      "Dryfield_Prototype",        "WhiteQuarry_Prototype",   "RedlineAirstrip_Prototype",
-      "Saltworks_Prototype",       "LanternCoast_Prototype",  "OldCrown_CopperPort_Road",
-      "Dryfield_Road_Links",       "WhiteQuarry_Road_Links",  "RedlineAirstrip_Road_Links",
-      "Saltworks_Road_Links",      "LanternCoast_Road_Links", "CindrelIsland_Polish",
-      "CindrelRuntimeWorld"};
+  static constexpr const auto& LegacyWorldRoots = World::LegacyWorldRoots::Names;
 
   /// Roots of the replacement objects: the rebuilt road surfaces, and the prefix of every imported-model replacement.
   static constexpr std::string_view RoadSurfacesName = "QAM_V2_ROAD_SURFACES";
