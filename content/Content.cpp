@@ -10,7 +10,9 @@
 #include "content/NetworkContent.h"
 #include "content/ProductionModelContent.h"
 #include "content/Scenes.h"
+#include "content/SplashContent.h"
 #include "content/TouchContent.h"
+#include "content/UiSkinContent.h"
 #include "content/VorudodoBattlefieldContent.h"
 #include "content/WorldContent.h"
 
@@ -27,6 +29,8 @@ void RegisterAll() {
   RegisterLanguageContent();
   RegisterCharacterContent();
   RegisterLobbyContent();
+  RegisterSplashContent();
+  RegisterUiSkinContent();
   RegisterWorldContent();
   RegisterProductionModelContent();
   RegisterVorudodoBattlefieldContent();

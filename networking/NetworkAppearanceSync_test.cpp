@@ -213,7 +213,7 @@ class AppearanceOnTheRelayTest : public engine::testing::EngineTest {
     return room.players[static_cast<std::size_t>(i)];
   }
   /// Signs this application in as player `i`, connects a transport and adds the sync with it.
-  /// `beforeConnect` sees the transport before it connects (a replay may be taken in the frame the link comes up).
+  /// `beforeConnect` sees the transport before it connects, as the sync does (a replay may be taken in the frame the link comes up).
   NetworkAppearanceSync* JoinAs(int i, const std::function<void(CloudflareWebSocketTransport&)>& beforeConnect = {}) {
     Backend::QamApiUser user;
     user.id = Player(i).userId;
@@ -223,10 +223,12 @@ class AppearanceOnTheRelayTest : public engine::testing::EngineTest {
     transport = go->AddComponent<CloudflareWebSocketTransport>().get();
     EXPECT_TRUE(transport->ConfigureRelayBaseUrl(harness->RelayBaseUrl()));
     if (beforeConnect) beforeConnect(*transport);
+    // The sync listens before the link comes up: a replay may arrive in the frame it connects.
+    auto* sync = AddSync(transport,
+                         engine::Resources::Load<Presentation::CosmeticCatalog>(Content::kStarterCosmeticCatalogPath));
     transport->Connect(room.id, Player(i).userId);
     EXPECT_TRUE(RunUntil([&] { return transport->IsConnected(); }));
-    return AddSync(transport,
-                   engine::Resources::Load<Presentation::CosmeticCatalog>(Content::kStarterCosmeticCatalogPath));
+    return sync;
   }
   /// Frames with the relay's clock moving on.
   bool RunRelayUntil(const std::function<bool()>& done) {

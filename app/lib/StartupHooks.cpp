@@ -20,7 +20,9 @@
 #include "lobby/LobbyBackendRuntimeInstaller.h"
 #include "lobby/LobbySafeAreaRuntime.h"
 #include "lobby/QamBrandConsistencyRuntime.h"
+#include "lobby/QamCinematicSplashRuntime.h"
 #include "lobby/QamLobby3DIconRuntime.h"
+#include "lobby/QamProductionUiSkinRuntime.h"
 #include "lobby/QamFullScreenBackgroundRuntime.h"
 #include "lobby/LobbyRuntimeGuard.h"
 #include "localization/ZorArabicTextRuntime.h"
@@ -171,6 +173,8 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Lobby dressing: the edge-to-edge backdrop (persistent, any first scene) and the safe-area fit of a first
       // lobby whose "SafeRoot" nothing else fits.
       {"QamFullScreenBackgroundRuntime.Bootstrap", &Zor::Lobby::QamFullScreenBackgroundRuntime::Bootstrap},
+      {"QamCinematicSplashRuntime.Bootstrap", &Zor::Presentation::QamCinematicSplashRuntime::Bootstrap},
+      {"QamProductionUiSkinRuntime.Bootstrap", &Zor::Presentation::QamProductionUiSkinRuntime::Bootstrap},
       {"QamLobby3DIconRuntime.Bootstrap", &Zor::Presentation::QamLobby3DIconRuntime::Bootstrap},
       {"QamBrandConsistencyRuntime.Bootstrap", &Zor::Presentation::QamBrandConsistencyRuntime::Bootstrap},
       {"LobbySafeAreaRuntime.Install", &Zor::Lobby::LobbySafeAreaRuntime::Install},

@@ -28,7 +28,10 @@ MatchRelay::MatchRelay(RelayDirectory& directory, const Backend::Service::Clock&
                        LogSink log)
     : directory_(directory), clock_(clock), settings_(settings), log_(std::move(log)) {}
 
-MatchRelay::~MatchRelay() = default;
+MatchRelay::~MatchRelay() {
+  // A room that has not ended yet still gives its closing account.
+  for (const auto& [id, room] : rooms_) room->LogStopped();
+}
 
 MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_view authorization) {
   Admission a;
