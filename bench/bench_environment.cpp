@@ -4,7 +4,12 @@
 // BM_SafetyStrayChunkPass: the playable-safety pass (rescue and the stray-chunk scan) over 10,000 renderers (under
 // 1 ms, 1% of its 0.1 s period). BM_ReleaseGuardFrame: the release playability guard's work of one frame in a match
 // (17 legacy root lookups, the throttled references, the terrain ray; under 20 us).
+// BM_ProductionFirstPass: the production model swap's first pass over 100 participants with a weapon each (200 models
+// instantiated from the content stand-ins; under 20 ms); the counter "heap_kb_per_participant" is the heap growth
+// (mallinfo2) per dressed participant (under 64 KB: meshes and materials shared, not copied).
+// BM_ProductionLaterPass: a later pass over the same dressed scene (under 2 ms).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <random>
@@ -14,7 +19,12 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderPrimitives.h"
+#include "content/ProductionModelContent.h"
+#include "engine/core/Resources.h"
 #include "match/MatchParticipant.h"
+#include "player/HitscanWeapon.h"
+#include "player/WeaponConfig.h"
+#include "presentation/environment/QamProductionVisualController.h"
 #include "presentation/environment/QamMatchPlayableSafety.h"
 #include "presentation/environment/QamMobileVisualBudgetRuntime.h"
 #include "presentation/environment/QamReleasePlayabilityGuard.h"
@@ -100,5 +110,59 @@ void BM_ReleaseGuardFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReleaseGuardFrame)->Unit(benchmark::kMicrosecond);
+
+using Zor::Presentation::QamProductionVisualController;
+
+// `count` bots, each with a placeholder body and an assault rifle carrying a legacy model, in a ring.
+std::vector<engine::GameObject*> MakeArmedParticipants(int count) {
+  auto config = std::make_shared<Zor::Combat::WeaponConfig>();
+  std::vector<engine::GameObject*> roots;
+  for (int i = 0; i < count; ++i) {
+    engine::GameObject* go = engine::GameObject::Create("BotProduction(Clone)");
+    go->transform()->SetPosition({static_cast<float>(i % 10) * 5.0f, 0.0f, static_cast<float>(i / 10) * 5.0f});
+    go->AddComponent<Zor::BattleRoyale::MatchParticipant>()->ConfigureAsBot("Bot " + std::to_string(i + 1));
+    engine::RenderPrimitives::AddRenderer(engine::GameObject::Create("Body", go->transform()),
+                                          engine::PrimitiveType::Capsule);
+    engine::GameObject* gun = engine::GameObject::Create("Rifle", go->transform());
+    gun->AddComponent<Zor::Combat::HitscanWeapon>()->Configure(config, nullptr, nullptr, nullptr);
+    engine::RenderPrimitives::AddRenderer(engine::GameObject::Create("RifleMesh", gun->transform()),
+                                          engine::PrimitiveType::Cube);
+    roots.push_back(go);
+  }
+  return roots;
+}
+
+double HeapBytes() { return static_cast<double>(mallinfo2().uordblks); }
+
+void BM_ProductionFirstPass(benchmark::State& state) {
+  Scene scene(0, 0);
+  Zor::Content::RegisterProductionModelContent();
+  // Build each template once outside the measurement, as a loaded asset would be.
+  for (int i = 1; i <= 6; ++i) engine::Resources::LoadTemplate(QamProductionVisualController::CharacterPath(i));
+  engine::Resources::LoadTemplate(QamProductionVisualController::ScarlPath);
+  double heapPerParticipant = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<engine::GameObject*> roots = MakeArmedParticipants(100);
+    const double before = HeapBytes();
+    state.ResumeTiming();
+    QamProductionVisualController::Apply();
+    state.PauseTiming();
+    heapPerParticipant = (HeapBytes() - before) / 100.0;
+    for (engine::GameObject* go : roots) engine::DestroyImmediate(go);
+    state.ResumeTiming();
+  }
+  state.counters["heap_kb_per_participant"] = heapPerParticipant / 1024.0;
+}
+BENCHMARK(BM_ProductionFirstPass)->Unit(benchmark::kMillisecond);
+
+void BM_ProductionLaterPass(benchmark::State& state) {
+  Scene scene(0, 0);
+  Zor::Content::RegisterProductionModelContent();
+  MakeArmedParticipants(100);
+  QamProductionVisualController::Apply();
+  for (auto _ : state) QamProductionVisualController::Apply();
+}
+BENCHMARK(BM_ProductionLaterPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
 #include "content/NetworkContent.h"
+#include "content/ProductionModelContent.h"
 #include "content/Scenes.h"
 #include "content/SplashContent.h"
 #include "content/TouchContent.h"
 #include "content/UiSkinContent.h"
+#include "content/VorudodoBattlefieldContent.h"
 #include "content/WorldContent.h"
 
 namespace Zor::Content {
@@ -32,6 +34,8 @@ void RegisterAll() {
   RegisterSplashContent();
   RegisterUiSkinContent();
   RegisterWorldContent();
+  RegisterProductionModelContent();
+  RegisterVorudodoBattlefieldContent();
 }
 
 }  // namespace Zor::Content

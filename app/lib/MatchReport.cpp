@@ -3,11 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "backend/MatchProgressReporter.h"
 #include "backend/MatchRoomState.h"
 #include "backend/SupabaseSession.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/ScalableBufferManager.h"
 #include "match/MatchParticipant.h"
 #include "networking/INetworkTransport.h"
 #include "networking/NetworkBotSnapshotPublisher.h"
@@ -18,6 +21,10 @@
 #include "networking/NetworkSessionManager.h"
 #include "networking/NetworkWorldState.h"
 #include "player/PlayerDamageable.h"
+#include "presentation/characters/QamCombatAnimationDriver.h"
+#include "presentation/environment/AdaptivePerformanceController.h"
+#include "presentation/environment/DeviceGraphicsConfigurator.h"
+#include "presentation/environment/QamProductionVisualController.h"
 
 namespace Zor::App {
 
@@ -56,6 +63,9 @@ void MatchReport::Observe() {
   if (current.get() != manager_.get()) {
     Unbind();
     if (current) Bind(current.get());
+  }
+  if (active_ && !visuals_ && engine::Time::timeAsDouble() - activeAt_ >= VisualsAfterSeconds) {
+    visuals_ = CaptureVisuals();
   }
   if (!manager_) return;
   if (!online_) online_ = Backend::MatchRoomState::HasMatch();
@@ -148,6 +158,53 @@ void MatchReport::RefreshOnline() {
   }
 }
 
+MatchReport::Visuals MatchReport::CaptureVisuals() {
+  using Presentation::QamProductionVisualController;
+  Visuals v;
+  v.preset = Core::DeviceGraphicsConfigurator::CurrentPreset();
+  const auto* adaptive = engine::FindObjectOfType<Core::AdaptivePerformanceController>();
+  v.renderScale = adaptive ? adaptive->CurrentScale() : engine::ScalableBufferManager::widthScaleFactor();
+  if (engine::GameObject* root = engine::GameObject::Find(QamProductionVisualController::EnvironmentName)) {
+    v.environmentAccepted = QamProductionVisualController::EnvironmentBoundsAreSane(root);
+    bool first = true;
+    engine::Bounds united;
+    for (const engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) {
+      if (first) {
+        united = r->bounds();
+        first = false;
+      } else {
+        united.Encapsulate(r->bounds());
+      }
+    }
+    if (!first) v.environmentSize = united.size();
+  }
+  for (const MatchParticipant* p : engine::FindObjectsOfType<MatchParticipant>()) {
+    ++v.participants;
+    for (const engine::Transform* child : p->transform()->children()) {
+      if (child->IsDestroyed() || child->gameObject()->name() != QamProductionVisualController::CharacterMarker) {
+        continue;
+      }
+      ++v.dressed;
+      if (child->gameObject()->GetComponent<BattleRoyale::QamCombatAnimationDriver>()) ++v.bound;
+      break;
+    }
+  }
+  return v;
+}
+
+std::string MatchReport::FormatVisuals(const Visuals& v) {
+  static constexpr std::array<const char*, 3> kPresets = {"low", "medium", "high"};
+  std::string environment = "no environment (legacy world shown)";
+  if (v.environmentSize.x > 0.0f || v.environmentSize.z > 0.0f) {
+    environment = fmt::format("environment {} ({:.0f} x {:.0f} m, {:.0f} m high)",
+                              v.environmentAccepted ? "accepted" : "refused", v.environmentSize.x,
+                              v.environmentSize.z, v.environmentSize.y);
+  }
+  return fmt::format("visuals: preset {}, render scale {:.2f}, {}, {} of {} participants dressed, {} bound",
+                     kPresets[static_cast<std::size_t>(std::clamp(v.preset, 0, 2))], v.renderScale, environment,
+                     v.dressed, v.participants, v.bound);
+}
+
 void MatchReport::Bind(MatchManager* manager) {
   manager_ = manager;
   participants_.clear();
@@ -226,6 +283,7 @@ std::string MatchReport::Format(long long frames, double simulatedSeconds, doubl
       if (p.isLocalPlayer) names += " (local player)";
     }
     out += fmt::format("  participants ({}): {}\n", participants_.size(), names);
+    out += "  " + FormatVisuals(visuals_ ? *visuals_ : CaptureVisuals()) + "\n";
     out += fmt::format("  eliminations ({}), in match seconds since the start:\n", eliminations_.size());
     for (const auto& e : eliminations_) {
       out += fmt::format("    {:7.1f} s  {} eliminated by {}, placement {}\n", e.matchSeconds, e.name,

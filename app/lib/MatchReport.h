@@ -1,7 +1,8 @@
 #pragma once
 // MatchReport: follows the scene's match manager and writes the short account of one offline match that the app
 // prints after `--until-finished`: the participants when the match went Active, every elimination with its match
-// time, the participant credited with it and its placement, and the winner (or none). In a match of a room (online)
+// time, the participant credited with it and its placement, the winner (or none), and the visuals 10 s into the
+// match (after the production model swap's passes). In a match of a room (online)
 // it also follows the relay connection and writes the online account: the user and room, whether the relay was
 // reached and whether the match fell back offline, bot authority, the remote players seen, every elimination the
 // relay sent (relay time, killer, victim, the alive count before it), the damage records addressed to the local
@@ -37,6 +38,19 @@ class MatchReport {
     int placement = 0;
   };
 
+  /// What the match looked like: the quality preset and render scale, the environment root, and how many
+  /// participants wear a production character and have it bound to the combat animation.
+  struct Visuals {
+    int preset = 0;
+    float renderScale = 1.0f;
+    bool environmentAccepted = false;
+    engine::Vector3 environmentSize;  ///< metres (zero without an environment)
+    int participants = 0;
+    int dressed = 0;  ///< with a direct child "QAM_PRODUCTION_CHARACTER"
+    int bound = 0;    ///< of those, with the combat animation driver on it
+  };
+  /// Seconds of match time after which Observe takes the visuals.
+  static constexpr double VisualsAfterSeconds = 10.0;
   /// One elimination as the relay sent it.
   struct OnlineElimination {
     double relaySeconds = 0;  ///< relay seconds since its match clock started (raw relay time when none was seen)
@@ -82,6 +96,10 @@ class MatchReport {
   const std::vector<Elimination>& Eliminations() const { return eliminations_; }
   /// The winner's name; empty while there is none.
   const std::string& Winner() const { return winner_; }
+  /// The visuals as they are now.
+  static Visuals CaptureVisuals();
+  /// The account's visuals line (without indent and newline).
+  static std::string FormatVisuals(const Visuals& visuals);
   /// True when the followed match is one of a match room (the relay's).
   bool Online() const { return online_; }
   /// The online account as far as it is known (call RefreshOnline first for the latest figures).
@@ -113,6 +131,7 @@ class MatchReport {
   std::vector<Participant> participants_;
   std::vector<Elimination> eliminations_;
   std::string winner_;
+  std::optional<Visuals> visuals_;
   double activeAt_ = 0;
   bool active_ = false;
   bool finished_ = false;

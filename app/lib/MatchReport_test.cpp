@@ -139,7 +139,31 @@ TEST_F(MatchReportTest, ASeededOfflineMatchPlaysToFinishedWithinBoundedFrames) {
     if (i > 0) EXPECT_GE(eliminations[i].matchSeconds, eliminations[i - 1].matchSeconds);
   }
   if (!report.Winner().empty()) EXPECT_TRUE(names.count(report.Winner()));
-  EXPECT_NE(report.Format(frames, 0, 1).find("winner: "), std::string::npos);
+  const std::string text = report.Format(frames, 0, 1);
+  EXPECT_NE(text.find("winner: "), std::string::npos);
+  // Taken 10 s in, after the production model swap: the island accepted, everyone dressed and animated.
+  EXPECT_NE(text.find("environment accepted (180 x 180 m, 12 m high), 10 of 10 participants dressed, 10 bound"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(MatchReportTest, TheVisualsLineNamesThePresetScaleEnvironmentAndDressedParticipants) {
+  MatchReport::Visuals v;
+  v.preset = 2;
+  v.renderScale = 0.9f;
+  v.participants = 4;
+  v.dressed = 3;
+  v.bound = 2;
+  EXPECT_EQ(MatchReport::FormatVisuals(v),
+            "visuals: preset high, render scale 0.90, no environment (legacy world shown), 3 of 4 participants "
+            "dressed, 2 bound");
+  v.preset = 0;
+  v.environmentSize = {210.0f, 8.0f, 150.0f};
+  EXPECT_EQ(MatchReport::FormatVisuals(v),
+            "visuals: preset low, render scale 0.90, environment refused (210 x 150 m, 8 m high), 3 of 4 "
+            "participants dressed, 2 bound");
+  v.environmentAccepted = true;
+  EXPECT_NE(MatchReport::FormatVisuals(v).find("environment accepted (210 x 150 m"), std::string::npos);
 }
 
 // The offline match of `make run`, played through the touch controls: JUMP from the plane, steer the canopy with the

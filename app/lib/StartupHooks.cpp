@@ -56,8 +56,11 @@
 #include "presentation/environment/QamMatchFullScreenRuntime.h"
 #include "presentation/environment/QamMatchPlayableSafety.h"
 #include "presentation/environment/QamMobileVisualBudgetRuntime.h"
+#include "presentation/environment/QamProductionAutoFitRuntime.h"
+#include "presentation/environment/QamProductionVisualController.h"
 #include "presentation/environment/QamReleasePlayabilityGuard.h"
 #include "presentation/environment/QamReleaseVisualQualityGuard.h"
+#include "presentation/environment/QamRuntimeVisualStabilizer.h"
 #include "presentation/environment/QamSafeZoneVisualRuntime.h"
 #include "voice/SquadVoiceHudInstaller.h"
 #include "voice/SquadVoiceRuntimeInstaller.h"
@@ -101,6 +104,10 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"QamMatchPlayableSafety.Bootstrap", &Zor::BattleRoyale::QamMatchPlayableSafety::Bootstrap},
       {"QamReleasePlayabilityGuard.Bootstrap", &Zor::Presentation::QamReleasePlayabilityGuard::Bootstrap},
       {"QamReleaseVisualQualityGuard.Bootstrap", &Zor::BattleRoyale::QamReleaseVisualQualityGuard::Bootstrap},
+      // Presentation: the production model swap, its fitting and the stabilizer (passes after each "Match" load).
+      {"QamProductionVisualController.Bootstrap", &Zor::Presentation::QamProductionVisualController::Bootstrap},
+      {"QamProductionAutoFitRuntime.Bootstrap", &Zor::Presentation::QamProductionAutoFitRuntime::Bootstrap},
+      {"QamRuntimeVisualStabilizer.Bootstrap", &Zor::Presentation::QamRuntimeVisualStabilizer::Bootstrap},
       // Match core: the first scene through the handler, then the hooks that matter when starting in "Match".
       {"MatchSceneAutoBootstrap.EnsureInitialScene", &Zor::BattleRoyale::MatchSceneAutoBootstrap::EnsureInitialScene},
       // Lobby: the screen, runtime and backend object of a first "Lobby" scene (both idempotent; the guard above has

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
@@ -171,6 +172,16 @@ using CastFn = bool (*)(Component*);
 /// Components castable to a type (the per-type registry), in creation order; may hold destroyed entries.
 const std::vector<Component*>& RegistryFor(std::type_index type, CastFn cast);
 bool IsFindable(const Component* c, bool includeInactive);
+/// A registry entry as T: the registry holds only components castable to T, so a component type needs no runtime
+/// check; an interface is cast across.
+template <class T>
+T* RegistryCast(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>) {
+    return static_cast<T*>(c);
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
 }  // namespace detail
 
 /// The first live component of type T (T may be an interface) over the loaded scenes and the persistent set.
@@ -178,7 +189,7 @@ template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
   const auto& reg = detail::RegistryFor(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
   for (Component* c : reg) {
-    if (detail::IsFindable(c, includeInactive)) return dynamic_cast<T*>(c);
+    if (detail::IsFindable(c, includeInactive)) return detail::RegistryCast<T>(c);
   }
   return nullptr;
 }
@@ -188,8 +199,9 @@ template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
   const auto& reg = detail::RegistryFor(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
   std::vector<T*> out;
+  out.reserve(reg.size());
   for (Component* c : reg) {
-    if (detail::IsFindable(c, includeInactive)) out.push_back(dynamic_cast<T*>(c));
+    if (detail::IsFindable(c, includeInactive)) out.push_back(detail::RegistryCast<T>(c));
   }
   return out;
 }

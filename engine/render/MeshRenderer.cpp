@@ -5,7 +5,11 @@
 namespace engine {
 
 Bounds MeshRenderer::localBounds() const {
-  auto* filter = GetComponent<MeshFilter>();
+  MeshFilter* filter = filter_.get();
+  if (!filter) {
+    filter = GetComponent<MeshFilter>();
+    filter_ = filter;
+  }
   if (!filter || !filter->sharedMesh()) return Bounds();
   return filter->sharedMesh()->bounds();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/Singleton.h"
@@ -37,30 +38,62 @@ bool InMatch() { return engine::EqualsIgnoreCase(engine::SceneManager::GetActive
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-// Whether `name` holds one of the lower-case ASCII `needles`, ignoring ASCII case.
-template <std::size_t N>
-bool NameContainsAny(std::string_view name, const std::array<std::string_view, N>& needles) {
-  for (std::string_view needle : needles) {
-    for (std::size_t i = 0; i + needle.size() <= name.size(); ++i) {
-      std::size_t k = 0;
-      while (k < needle.size() && Lower(name[i + k]) == needle[k]) ++k;
-      if (k == needle.size()) return true;
+constexpr std::array<std::string_view, 1> kHorizonShell = {"horizon_shell"};
+
+// Which needle lists the object's full path ("root/.../name", ignoring ASCII case) holds. No needle holds a '/', so a
+// match lies within one name of the chain: one walk up the chain, each name scanned once, without building the path.
+struct PathMarks {
+  bool production = false;
+  bool sky = false;
+  bool horizon = false;
+};
+
+enum class MarkKind : std::uint8_t { Production, Sky, Horizon };
+
+struct Needle {
+  std::string_view text;
+  MarkKind kind;
+};
+
+constexpr std::array<Needle, kProductionMarkers.size() + kSkyShells.size() + kHorizonShell.size()> kNeedles = [] {
+  std::array<Needle, kProductionMarkers.size() + kSkyShells.size() + kHorizonShell.size()> all{};
+  std::size_t n = 0;
+  for (std::string_view t : kProductionMarkers) all[n++] = {t, MarkKind::Production};
+  for (std::string_view t : kSkyShells) all[n++] = {t, MarkKind::Sky};
+  for (std::string_view t : kHorizonShell) all[n++] = {t, MarkKind::Horizon};
+  return all;
+}();
+
+// The first letters of the needles: a position whose letter is none of them starts no match.
+constexpr std::array<bool, 256> kFirstLetters = [] {
+  std::array<bool, 256> first{};
+  for (const Needle& needle : kNeedles) first[static_cast<unsigned char>(needle.text[0])] = true;
+  return first;
+}();
+
+void MarkName(std::string_view name, PathMarks& marks) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = Lower(name[i]);
+    if (!kFirstLetters[static_cast<unsigned char>(c)]) continue;
+    for (const Needle& needle : kNeedles) {
+      if (needle.text[0] != c || i + needle.text.size() > name.size()) continue;
+      std::size_t k = 1;
+      while (k < needle.text.size() && Lower(name[i + k]) == needle.text[k]) ++k;
+      if (k < needle.text.size()) continue;
+      switch (needle.kind) {
+        case MarkKind::Production: marks.production = true; break;
+        case MarkKind::Sky: marks.sky = true; break;
+        case MarkKind::Horizon: marks.horizon = true; break;
+      }
     }
   }
-  return false;
 }
 
-// Whether the object's full path ("root/.../name", lower case) holds one of `needles`. No needle holds a '/', so a
-// match lies within one name of the chain, and the chain is searched name by name without building the path.
-template <std::size_t N>
-bool PathContainsAny(const engine::Transform* t, const std::array<std::string_view, N>& needles) {
-  for (; t; t = t->parent()) {
-    if (NameContainsAny(t->gameObject()->name(), needles)) return true;
-  }
-  return false;
+PathMarks MarksOf(const engine::Transform* t) {
+  PathMarks marks;
+  for (; t && !marks.production; t = t->parent()) MarkName(t->gameObject()->name(), marks);
+  return marks;
 }
-
-constexpr std::array<std::string_view, 1> kHorizonShell = {"horizon_shell"};
 
 // The point `distance` from the world origin on the horizontal bearing of `p`, at `p`'s height.
 Vector3 OnBearing(const Vector3& p, float distance) {
@@ -153,16 +186,14 @@ void QamMatchPlayableSafety::RescueLocalPlayers() {
 void QamMatchPlayableSafety::HideStrayWorldChunks() {
   for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>(true)) {
     if (!r->enabled()) continue;
-    const engine::Transform* t = r->transform();
-    if (PathContainsAny(t, kProductionMarkers)) continue;
-    if (PathContainsAny(t, kSkyShells)) {
+    const PathMarks marks = MarksOf(r->transform());
+    if (marks.production) continue;
+    if (marks.sky || marks.horizon) {
       r->SetEnabled(false);
       continue;
     }
     const Vector3 size = r->bounds().size();
-    if (std::max(size.x, size.z) > 330.0f || size.y > 95.0f || PathContainsAny(t, kHorizonShell)) {
-      r->SetEnabled(false);
-    }
+    if (std::max(size.x, size.z) > 330.0f || size.y > 95.0f) r->SetEnabled(false);
   }
 }
 

@@ -1,17 +1,45 @@
 #include "presentation/environment/QamProductionVisualController.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 
+#include "backend/LobbyState.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Singleton.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/ParticleSystemRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TrailRenderer.h"
+#include "engine/text/Text.h"
+#include "match/DropPlaneController.h"
+#include "match/MatchParticipant.h"
+#include "match/MatchSeeding.h"
+#include "match/ParachuteController.h"
+#include "player/HitscanWeapon.h"
 #include "player/SimpleVehicleController.h"
+#include "player/StarterVehicleInput.h"
+#include "presentation/characters/QamWeaponFxRuntime.h"
+#include "presentation/characters/QamWeaponHandFollower.h"
 #include "presentation/environment/QamProductionModelMarker.h"
+#include "presentation/environment/QamRuntimeEnvironmentV2Marker.h"
 
 namespace Zor::Presentation {
 
 namespace {
 
 constexpr std::string_view kHiddenUntextured = "QAM_HIDDEN_UNTEXTURED_";
+constexpr std::string_view kSafetyGround = "RuntimeSafetyGround";
+
+struct InstanceSlot {
+  engine::Ref<QamProductionVisualController> instance;
+};
+
+InstanceSlot& Slot() { return engine::PerApplication<InstanceSlot>(); }
 
 engine::Transform* DirectChild(engine::Transform* owner, std::string_view name) {
   for (engine::Transform* child : owner->children()) {
@@ -20,7 +48,90 @@ engine::Transform* DirectChild(engine::Transform* owner, std::string_view name) 
   return nullptr;
 }
 
+// Muzzle flashes, impacts and tracers live beside the legacy model under a weapon: they are effects, not a model.
+bool IsEffectRenderer(const engine::Renderer* r) {
+  return dynamic_cast<const engine::ParticleSystemRenderer*>(r) || dynamic_cast<const engine::LineRenderer*>(r) ||
+         dynamic_cast<const engine::TrailRenderer*>(r);
+}
+
+void SetAllRenderers(engine::GameObject* root, bool enabled) {
+  if (!root) return;
+  for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) r->SetEnabled(enabled);
+}
+
+// Whether the object or an ancestor has a vehicle input that reports driving.
+bool IsDriving(const engine::GameObject* go, bool ancestors) {
+  const Vehicles::StarterVehicleInput* input = ancestors
+                                                   ? go->GetComponentInParent<Vehicles::StarterVehicleInput>(true)
+                                                   : go->GetComponent<Vehicles::StarterVehicleInput>();
+  return input && input->IsDriving();
+}
+
+bool IsFinite(const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 }  // namespace
+
+void QamProductionVisualController::Bootstrap() {
+  if (Slot().instance) return;
+  engine::GameObject* go = engine::GameObject::Create("QAM_ProductionVisualController");
+  engine::DontDestroyOnLoad(go);
+  QamProductionVisualController* controller = go->AddComponent<QamProductionVisualController>().get();
+  Slot().instance = controller;
+  engine::SceneManager::sceneLoaded().Add(controller, &QamProductionVisualController::OnSceneLoaded);
+  controller->StartCoroutine(controller->Passes());
+}
+
+QamProductionVisualController* QamProductionVisualController::Instance() { return Slot().instance.get(); }
+
+void QamProductionVisualController::OnDestroy() {
+  if (Slot().instance.get() != this) return;
+  engine::SceneManager::sceneLoaded().Remove(this, &QamProductionVisualController::OnSceneLoaded);
+  Slot().instance = nullptr;
+}
+
+void QamProductionVisualController::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
+  // A routine still running from an earlier load keeps going; this one starts beside it.
+  StartCoroutine(Passes());
+}
+
+engine::Routine QamProductionVisualController::Passes() {
+  if (!engine::EqualsIgnoreCase(engine::SceneManager::GetActiveScene().name(), "Match")) co_return;
+  co_await engine::NextFrame();
+  for (int pass = 0; pass < PassCount; ++pass) {
+    if (pass > 0) co_await engine::WaitForSecondsRealtime(PassInterval);
+    Apply();
+    ++passesRun;
+  }
+}
+
+void QamProductionVisualController::Apply() {
+  SetLegacyWorldVisible(!EnsureEnvironmentV2());
+  for (BattleRoyale::MatchParticipant* participant : engine::FindObjectsOfType<BattleRoyale::MatchParticipant>()) {
+    ApplyCharacter(*participant);
+    ApplyParachute(*participant);
+  }
+  for (BattleRoyale::DropPlaneController* plane : engine::FindObjectsOfType<BattleRoyale::DropPlaneController>()) {
+    ApplyProductionModel(plane->gameObject(), PlanePath, PlaneMarker, PlaneScale);
+  }
+  for (Vehicles::SimpleVehicleController* vehicle : engine::FindObjectsOfType<Vehicles::SimpleVehicleController>()) {
+    ApplyVehicleVisual(vehicle);
+  }
+  for (Combat::HitscanWeapon* weapon : engine::FindObjectsOfType<Combat::HitscanWeapon>()) {
+    engine::GameObject* go = weapon->gameObject();
+    ApplyProductionModel(go, ResolveWeaponVisualPath(weapon->Config().get()), WeaponMarker, WeaponScale);
+    if (IsDriving(go, true)) {
+      if (engine::Transform* model = DirectChild(go->transform(), WeaponMarker)) {
+        SetAllRenderers(model->gameObject(), false);
+      }
+    }
+    auto* follower = go->GetComponent<BattleRoyale::QamWeaponHandFollower>();
+    if (!follower) follower = go->AddComponent<BattleRoyale::QamWeaponHandFollower>().get();
+    if (follower) follower->Configure(weapon);
+    auto* fx = go->GetComponent<BattleRoyale::QamWeaponFxRuntime>();
+    if (!fx) fx = go->AddComponent<BattleRoyale::QamWeaponFxRuntime>().get();
+    if (fx) fx->Configure(weapon);
+  }
+}
 
 void QamProductionVisualController::ApplyVehicleVisual(Vehicles::SimpleVehicleController* vehicle) {
   if (!vehicle) return;
@@ -32,7 +143,7 @@ void QamProductionVisualController::ApplyProductionModel(engine::GameObject* own
   if (!owner || owner->IsDestroyed()) return;
   engine::Transform* child = DirectChild(owner->transform(), markerName);
   for (engine::Renderer* r : owner->GetComponentsInChildren<engine::Renderer>(true)) {
-    if (!IsProductionRenderer(r->transform())) r->SetEnabled(false);
+    if (!IsProductionRenderer(r->transform()) && !IsEffectRenderer(r)) r->SetEnabled(false);
   }
   if (child) {
     const auto* marker = child->gameObject()->GetComponent<QamProductionModelMarker>();
@@ -70,6 +181,145 @@ void QamProductionVisualController::ApplyProductionModel(engine::GameObject* own
   }
   EnsureUsableMaterials(model);
   SetProductionRenderers(model, true);
+}
+
+std::string_view QamProductionVisualController::ResolveWeaponVisualPath(const Combat::WeaponConfig* config) {
+  if (!config) return RiflePath;
+  switch (config->weaponClass) {
+    case Combat::WeaponClass::Assault: return ScarlPath;
+    case Combat::WeaponClass::SMG: return Mp5Path;
+    case Combat::WeaponClass::Marksman: return M24Path;
+    case Combat::WeaponClass::Sniper: return AwmPath;
+    case Combat::WeaponClass::LMG: return Ak74Path;
+    default: return RiflePath;  // Shotgun, Pistol and any other value
+  }
+}
+
+int QamProductionVisualController::SelectedCharacterIndex() {
+  const engine::Ref<Lobby::LobbyState> lobby = Lobby::LobbyState::Instance();
+  return CharacterIndexForId(lobby ? std::string_view(lobby->SelectedCharacterId()) : std::string_view("soldier_02"));
+}
+
+int QamProductionVisualController::CharacterIndexForId(std::string_view characterId) {
+  constexpr std::string_view kPrefix = "soldier_";
+  if (engine::IsBlank(characterId) || !engine::StartsWithIgnoreCase(characterId, kPrefix)) return 1;
+  const std::string rest = engine::Trim(characterId.substr(kPrefix.size()));
+  int value = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (error != std::errc() || end != rest.data() + rest.size()) value = 0;
+  return std::clamp(value, 1, 6);
+}
+
+int QamProductionVisualController::BotCharacterIndex(const BattleRoyale::MatchParticipant& participant) {
+  const std::string& name = participant.DisplayName();
+  const std::string key =
+      engine::IsBlank(name) ? std::to_string(participant.gameObject()->GetInstanceID()) : name;
+  std::int32_t h = BattleRoyale::MatchSeeding::StableHash(key, 17);
+  if (h == std::numeric_limits<std::int32_t>::min()) {
+    h = 0;
+  } else if (h < 0) {
+    h = -h;
+  }
+  return 1 + h % 6;
+}
+
+std::string QamProductionVisualController::CharacterPath(int index) {
+  return fmt::format("{}qam_character_{:02}", ProductionBasePath, index);
+}
+
+void QamProductionVisualController::ApplyCharacter(BattleRoyale::MatchParticipant& participant) {
+  const int index = participant.IsLocalPlayer() ? SelectedCharacterIndex() : BotCharacterIndex(participant);
+  engine::GameObject* owner = participant.gameObject();
+  ApplyProductionModel(owner, CharacterPath(index), CharacterMarker, CharacterScale);
+  if (IsDriving(owner, false)) {
+    if (engine::Transform* model = DirectChild(owner->transform(), CharacterMarker)) {
+      SetAllRenderers(model->gameObject(), false);
+    }
+  }
+}
+
+void QamProductionVisualController::ApplyParachute(BattleRoyale::MatchParticipant& participant) {
+  auto* parachute = participant.gameObject()->GetComponent<BattleRoyale::ParachuteController>();
+  if (!parachute) return;
+  engine::Transform* child = DirectChild(participant.transform(), ParachuteMarker);
+  if (!child) {
+    const engine::TemplateRef source = engine::Resources::LoadTemplate(ParachutePath);
+    if (!source) return;
+    engine::GameObject* model = engine::Instantiate(source, participant.transform());
+    if (!model) return;
+    model->SetName(std::string(ParachuteMarker));
+    model->transform()->SetLocalPositionAndRotation({0.0f, 1.65f, 0.0f}, engine::Quaternion::identity());
+    child = model->transform();
+  }
+  child->SetLocalScale(ParachuteScale);
+  EnsureUsableMaterials(child->gameObject());
+  parachute->ConfigureVisual(child->gameObject());
+}
+
+bool QamProductionVisualController::EnsureEnvironmentV2() {
+  engine::GameObject* root = engine::GameObject::Find(EnvironmentName);
+  if (root && root->GetComponent<QamRuntimeEnvironmentV2Marker>()) {
+    SetProductionRenderers(root, true);
+    return EnvironmentBoundsAreSane(root);
+  }
+  engine::GameObject* environment = engine::GameObject::Find(AuthoredEnvironmentName);
+  if (!environment) {
+    const engine::TemplateRef source = engine::Resources::LoadTemplate(EnvironmentV2Path);
+    if (!source) return false;
+    environment = engine::Instantiate(source);
+    if (!environment) return false;
+    environment->SetName(std::string(EnvironmentName));
+    environment->transform()->SetPositionAndRotation(engine::Vector3::zero(), engine::Quaternion::identity());
+    environment->transform()->SetLocalScale(engine::Vector3::one());
+    environment->AddComponent<QamRuntimeEnvironmentV2Marker>();
+    SetProductionRenderers(environment, false);
+  }
+  if (!EnvironmentBoundsAreSane(environment)) {
+    engine::Destroy(environment);
+    return false;
+  }
+  SetProductionRenderers(environment, true);
+  return true;
+}
+
+bool QamProductionVisualController::EnvironmentBoundsAreSane(engine::GameObject* root) {
+  if (!root) return false;
+  const auto renderers = root->GetComponentsInChildren<engine::Renderer>(true);
+  if (renderers.empty()) return false;
+  engine::Bounds united;
+  bool first = true;
+  for (const engine::Renderer* r : renderers) {
+    const engine::Bounds b = r->bounds();
+    if (!IsFinite(b.center) || !IsFinite(b.size())) return false;
+    if (first) {
+      united = b;
+      first = false;
+    } else {
+      united.Encapsulate(b);
+    }
+  }
+  const engine::Vector3 size = united.size();
+  const float horizontal = std::max(size.x, size.z);
+  return horizontal >= MinEnvironmentHorizontal && horizontal <= MaxEnvironmentHorizontal &&
+         size.y <= MaxEnvironmentHeight;
+}
+
+void QamProductionVisualController::SetLegacyWorldVisible(bool visible) {
+  for (std::string_view name : LegacyWorldRoots) {
+    engine::GameObject* root = engine::GameObject::Find(name);
+    if (!root) continue;
+    for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) {
+      if (!IsProductionRenderer(r->transform())) r->SetEnabled(visible);
+    }
+  }
+  SetAllRenderers(engine::GameObject::Find(kSafetyGround), false);
+}
+
+void QamProductionVisualController::HideLegacyRenderers(engine::GameObject* root) {
+  if (!root) return;
+  for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) {
+    if (!IsProductionRenderer(r->transform())) r->SetEnabled(false);
+  }
 }
 
 bool QamProductionVisualController::IsProductionRenderer(const engine::Transform* transform) {
