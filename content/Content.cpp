@@ -4,6 +4,7 @@
 #include "content/BotContent.h"
 #include "content/CharacterContent.h"
 #include "content/LanguageContent.h"
+#include "content/LibraryWorldContent.h"
 #include "content/LobbyContent.h"
 #include "content/LootContent.h"
 #include "content/MatchContent.h"
@@ -26,6 +27,7 @@ void RegisterAll() {
   RegisterCharacterContent();
   RegisterLobbyContent();
   RegisterWorldContent();
+  RegisterLibraryWorldContent();
 }
 
 }  // namespace Zor::Content

@@ -46,9 +46,12 @@
 #include "presentation/characters/QamRiggedCharacterMotionRuntime.h"
 #include "presentation/environment/AdaptivePerformanceController.h"
 #include "presentation/environment/DeviceGraphicsConfigurator.h"
+#include "presentation/environment/QamAuthoredEnvironmentRuntime.h"
+#include "presentation/environment/QamLibraryOnlyWorldRuntime.h"
 #include "presentation/environment/QamMatchFullScreenRuntime.h"
 #include "presentation/environment/QamMatchPlayableSafety.h"
 #include "presentation/environment/QamMobileVisualBudgetRuntime.h"
+#include "presentation/environment/QamProductionSetDressingRuntime.h"
 #include "presentation/environment/QamReleasePlayabilityGuard.h"
 #include "presentation/environment/QamReleaseVisualQualityGuard.h"
 #include "presentation/environment/QamSafeZoneVisualRuntime.h"
@@ -77,6 +80,8 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       {"ZorAudioRuntime.Bootstrap", &Zor::Audio::ZorAudioRuntime::Bootstrap},
       // Bots: the release gate starts closed.
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
+      // Presentation: the library-model authority, so it handles a first "Match" scene through its handler too.
+      {"QamLibraryOnlyWorldRuntime.Bootstrap", &Zor::Presentation::QamLibraryOnlyWorldRuntime::Bootstrap},
   };
 }
 
@@ -87,6 +92,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Presentation: the prop distance budget and the safe-zone rings, persistent from the first scene on.
       {"QamMobileVisualBudgetRuntime.Bootstrap", &Zor::Presentation::QamMobileVisualBudgetRuntime::Bootstrap},
       {"QamSafeZoneVisualRuntime.Bootstrap", &Zor::Presentation::QamSafeZoneVisualRuntime::Bootstrap},
+      // Presentation: the authored environment root, sky and lights, and the set dressing of every "Match" load.
+      {"QamAuthoredEnvironmentRuntime.Bootstrap", &Zor::Presentation::QamAuthoredEnvironmentRuntime::Bootstrap},
+      {"QamProductionSetDressingRuntime.Bootstrap", &Zor::Presentation::QamProductionSetDressingRuntime::Bootstrap},
       // Presentation: the match's full-screen, playability and release-audit guards.
       {"QamMatchFullScreenRuntime.Bootstrap", &Zor::BattleRoyale::QamMatchFullScreenRuntime::Bootstrap},
       {"QamMatchPlayableSafety.Bootstrap", &Zor::BattleRoyale::QamMatchPlayableSafety::Bootstrap},
