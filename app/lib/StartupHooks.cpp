@@ -54,6 +54,8 @@
 #include "presentation/environment/QamProductionSetDressingRuntime.h"
 #include "presentation/environment/QamReleasePlayabilityGuard.h"
 #include "presentation/environment/QamReleaseVisualQualityGuard.h"
+#include "presentation/environment/QamRuntimeEnvironmentV2.h"
+#include "presentation/environment/QamRuntimeRoadSurfaceV2.h"
 #include "presentation/environment/QamSafeZoneVisualRuntime.h"
 #include "voice/SquadVoiceHudInstaller.h"
 #include "voice/SquadVoiceRuntimeInstaller.h"
@@ -95,6 +97,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Presentation: the authored environment root, sky and lights, and the set dressing of every "Match" load.
       {"QamAuthoredEnvironmentRuntime.Bootstrap", &Zor::Presentation::QamAuthoredEnvironmentRuntime::Bootstrap},
       {"QamProductionSetDressingRuntime.Bootstrap", &Zor::Presentation::QamProductionSetDressingRuntime::Bootstrap},
+      // Presentation: the dormant procedural environment layers (empty hooks; nothing in the game starts them).
+      {"QamRuntimeEnvironmentV2.Bootstrap", &Zor::Presentation::QamRuntimeEnvironmentV2::Bootstrap},
+      {"QamRuntimeRoadSurfaceV2.Bootstrap", &Zor::Presentation::QamRuntimeRoadSurfaceV2::Bootstrap},
       // Presentation: the match's full-screen, playability and release-audit guards.
       {"QamMatchFullScreenRuntime.Bootstrap", &Zor::BattleRoyale::QamMatchFullScreenRuntime::Bootstrap},
       {"QamMatchPlayableSafety.Bootstrap", &Zor::BattleRoyale::QamMatchPlayableSafety::Bootstrap},

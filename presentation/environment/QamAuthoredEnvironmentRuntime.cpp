@@ -10,6 +10,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "presentation/common/PresentationPasses.h"
+#include "presentation/environment/EnvironmentLayerTools.h"
 #include "presentation/environment/QamRuntimeEnvironmentV2Marker.h"
 
 namespace Zor::Presentation {
@@ -122,13 +123,7 @@ void QamAuthoredEnvironmentRuntime::ApplyAtmosphere() {
 void QamAuthoredEnvironmentRuntime::EnsureCameraFillLight(engine::Camera* cam) {
   if (!cam) return;
   engine::Transform* owner = cam->transform();
-  engine::GameObject* fill = nullptr;
-  for (engine::Transform* child : owner->children()) {
-    if (!child->IsDestroyed() && child->gameObject()->name() == kFillName) {
-      fill = child->gameObject();
-      break;
-    }
-  }
+  engine::GameObject* fill = EnvironmentLayerTools::DirectChild(owner, kFillName);
   if (!fill) {
     fill = engine::GameObject::Create(std::string(kFillName));
     fill->transform()->SetParent(owner, false);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "engine/core/Resources.h"
@@ -11,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/text/Text.h"
 #include "presentation/common/PresentationPasses.h"
+#include "presentation/environment/EnvironmentLayerTools.h"
 
 namespace Zor::Presentation {
 
@@ -21,19 +21,6 @@ struct InstanceSlot {
 };
 
 InstanceSlot& Slot() { return engine::PerApplication<InstanceSlot>(); }
-
-/// The united world bounds of every renderer under `root` (inactive and disabled included); none without renderers.
-std::optional<engine::Bounds> UnitedBounds(engine::GameObject* root) {
-  std::optional<engine::Bounds> united;
-  for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) {
-    if (united) {
-      united->Encapsulate(r->bounds());
-    } else {
-      united = r->bounds();
-    }
-  }
-  return united;
-}
 
 bool IsFinite(const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -138,12 +125,7 @@ void QamLibraryOnlyWorldRuntime::StopProceduralVisuals() {
   }
 }
 
-std::string QamLibraryOnlyWorldRuntime::ChildName(int index) {
-  std::string name = "LIB_";
-  if (index < 10) name += '0';
-  name += std::to_string(index);
-  return name;
-}
+std::string QamLibraryOnlyWorldRuntime::ChildName(int index) { return EnvironmentLayerTools::Numbered("LIB_", index); }
 
 void QamLibraryOnlyWorldRuntime::EnsureLibraryWorld() {
   engine::GameObject* root = engine::GameObject::Find(RootName);
@@ -152,14 +134,7 @@ void QamLibraryOnlyWorldRuntime::EnsureLibraryWorld() {
   for (int i = 0; i < static_cast<int>(Items.size()); ++i) {
     const Placement& item = Items[static_cast<std::size_t>(i)];
     const std::string name = ChildName(i);
-    bool present = false;
-    for (engine::Transform* child : parent->children()) {
-      if (!child->IsDestroyed() && child->gameObject()->name() == name) {
-        present = true;
-        break;
-      }
-    }
-    if (present) continue;
+    if (EnvironmentLayerTools::DirectChild(parent, name)) continue;
     const engine::TemplateRef source = engine::Resources::LoadTemplate(item.Path);
     if (!source) continue;  // tried again on the next pass
     engine::GameObject* model = engine::Instantiate(source, parent);
@@ -168,10 +143,7 @@ void QamLibraryOnlyWorldRuntime::EnsureLibraryWorld() {
     model->transform()->SetPositionAndRotation(engine::Vector3::zero(), engine::Quaternion::Euler(0.0f, item.Yaw, 0.0f));
     model->transform()->SetLocalScale(engine::Vector3::one());
     FitAndGround(model, item.Pos, item.Height);
-    for (engine::Renderer* r : model->GetComponentsInChildren<engine::Renderer>(true)) {
-      r->SetShadowCastingMode(engine::ShadowCastingMode::On);
-      r->SetReceiveShadows(true);
-    }
+    EnvironmentLayerTools::CastAndReceiveShadows(model);
   }
 }
 
@@ -179,7 +151,7 @@ void QamLibraryOnlyWorldRuntime::FitAndGround(engine::GameObject* root, const en
                                               float targetHeight) {
   if (!root) return;
   engine::Transform* t = root->transform();
-  const std::optional<engine::Bounds> before = UnitedBounds(root);
+  const auto before = EnvironmentLayerTools::UnitedBounds(root);
   const float height = before ? before->size().y : 0.0f;
   if (!before || !IsFinite(before->center) || !IsFinite(before->extents) || !(height > 0.001f) ||
       !std::isfinite(targetHeight)) {
@@ -188,7 +160,7 @@ void QamLibraryOnlyWorldRuntime::FitAndGround(engine::GameObject* root, const en
   }
   const float s = std::clamp(targetHeight / height, 0.02f, 40.0f);
   t->SetLocalScale(engine::Vector3(s, s, s));
-  const engine::Bounds after = *UnitedBounds(root);
+  const engine::Bounds after = *EnvironmentLayerTools::UnitedBounds(root);
   const engine::Vector3 bottomCentre(after.center.x, after.min().y, after.center.z);
   t->SetPosition(t->position() + (target - bottomCentre));
 }
