@@ -51,6 +51,7 @@
 #include "presentation/environment/QamMatchFullScreenRuntime.h"
 #include "presentation/environment/QamMatchPlayableSafety.h"
 #include "presentation/environment/QamMobileVisualBudgetRuntime.h"
+#include "presentation/environment/QamModernVisualOverhaul.h"
 #include "presentation/environment/QamProductionSetDressingRuntime.h"
 #include "presentation/environment/QamReleasePlayabilityGuard.h"
 #include "presentation/environment/QamReleaseVisualQualityGuard.h"
@@ -100,6 +101,7 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Presentation: the dormant procedural environment layers (empty hooks; nothing in the game starts them).
       {"QamRuntimeEnvironmentV2.Bootstrap", &Zor::Presentation::QamRuntimeEnvironmentV2::Bootstrap},
       {"QamRuntimeRoadSurfaceV2.Bootstrap", &Zor::Presentation::QamRuntimeRoadSurfaceV2::Bootstrap},
+      {"QamModernVisualOverhaul.Bootstrap", &Zor::Presentation::QamModernVisualOverhaul::Bootstrap},
       // Presentation: the match's full-screen, playability and release-audit guards.
       {"QamMatchFullScreenRuntime.Bootstrap", &Zor::BattleRoyale::QamMatchFullScreenRuntime::Bootstrap},
       {"QamMatchPlayableSafety.Bootstrap", &Zor::BattleRoyale::QamMatchPlayableSafety::Bootstrap},
