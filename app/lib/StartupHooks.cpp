@@ -48,6 +48,7 @@
 #include "presentation/environment/DeviceGraphicsConfigurator.h"
 #include "presentation/environment/QamAuthoredEnvironmentRuntime.h"
 #include "presentation/environment/QamLibraryOnlyWorldRuntime.h"
+#include "presentation/environment/QamExternal3DWorldRuntime.h"
 #include "presentation/environment/QamMatchFullScreenRuntime.h"
 #include "presentation/environment/QamMatchPlayableSafety.h"
 #include "presentation/environment/QamMobileVisualBudgetRuntime.h"
@@ -101,6 +102,7 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Presentation: the dormant procedural environment layers (empty hooks; nothing in the game starts them).
       {"QamRuntimeEnvironmentV2.Bootstrap", &Zor::Presentation::QamRuntimeEnvironmentV2::Bootstrap},
       {"QamRuntimeRoadSurfaceV2.Bootstrap", &Zor::Presentation::QamRuntimeRoadSurfaceV2::Bootstrap},
+      {"QamExternal3DWorldRuntime.Bootstrap", &Zor::Presentation::QamExternal3DWorldRuntime::Bootstrap},
       {"QamModernVisualOverhaul.Bootstrap", &Zor::Presentation::QamModernVisualOverhaul::Bootstrap},
       // Presentation: the match's full-screen, playability and release-audit guards.
       {"QamMatchFullScreenRuntime.Bootstrap", &Zor::BattleRoyale::QamMatchFullScreenRuntime::Bootstrap},
