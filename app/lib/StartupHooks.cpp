@@ -48,6 +48,7 @@
 #include "presentation/environment/DeviceGraphicsConfigurator.h"
 #include "presentation/environment/QamAuthoredEnvironmentRuntime.h"
 #include "presentation/environment/QamLibraryOnlyWorldRuntime.h"
+#include "presentation/environment/QamBattlefieldAtmosphereRuntime.h"
 #include "presentation/environment/QamExternal3DWorldRuntime.h"
 #include "presentation/environment/QamMatchFullScreenRuntime.h"
 #include "presentation/environment/QamMatchPlayableSafety.h"
@@ -100,6 +101,7 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"QamAuthoredEnvironmentRuntime.Bootstrap", &Zor::Presentation::QamAuthoredEnvironmentRuntime::Bootstrap},
       {"QamProductionSetDressingRuntime.Bootstrap", &Zor::Presentation::QamProductionSetDressingRuntime::Bootstrap},
       // Presentation: the dormant procedural environment layers (empty hooks; nothing in the game starts them).
+      {"QamBattlefieldAtmosphereRuntime.Bootstrap", &Zor::Presentation::QamBattlefieldAtmosphereRuntime::Bootstrap},
       {"QamRuntimeEnvironmentV2.Bootstrap", &Zor::Presentation::QamRuntimeEnvironmentV2::Bootstrap},
       {"QamRuntimeRoadSurfaceV2.Bootstrap", &Zor::Presentation::QamRuntimeRoadSurfaceV2::Bootstrap},
       {"QamExternal3DWorldRuntime.Bootstrap", &Zor::Presentation::QamExternal3DWorldRuntime::Bootstrap},

@@ -8,7 +8,9 @@
 #include "engine/core/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsPrimitives.h"
+#include "engine/render/Camera.h"
 #include "engine/render/HideFlags.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPrimitives.h"
@@ -132,6 +134,37 @@ engine::GameObject* EnvironmentLayerTools::DirectChild(const engine::Transform* 
     if (!child->IsDestroyed() && child->gameObject()->name() == name) return child->gameObject();
   }
   return nullptr;
+}
+
+engine::Light* EnvironmentLayerTools::FindOrCreateSun(std::string_view name) {
+  if (engine::Light* sun = engine::Light::FirstActiveDirectional()) return sun;
+  engine::Light* sun = engine::GameObject::Create(std::string(name))->AddComponent<engine::Light>().get();
+  sun->SetType(engine::LightType::Directional);
+  return sun;
+}
+
+engine::Light* EnvironmentLayerTools::EnsureSpotFill(engine::Camera* camera, std::string_view name,
+                                                     const engine::Vector3& localPosition, const engine::Color& color,
+                                                     float intensity, float range, float spotAngle,
+                                                     float innerSpotAngle) {
+  if (!camera) return nullptr;
+  engine::Transform* owner = camera->transform();
+  engine::GameObject* fill = DirectChild(owner, name);
+  if (!fill) {
+    fill = engine::GameObject::Create(std::string(name));
+    fill->transform()->SetParent(owner, false);
+    fill->transform()->SetLocalPositionAndRotation(localPosition, engine::Quaternion::identity());
+  }
+  engine::Light* light = fill->GetComponent<engine::Light>();
+  if (!light) light = fill->AddComponent<engine::Light>().get();
+  light->SetType(engine::LightType::Spot);
+  light->SetColor(color);
+  light->SetIntensity(intensity);
+  light->SetRange(range);
+  light->SetSpotAngle(spotAngle);
+  light->SetInnerSpotAngle(innerSpotAngle);
+  light->SetShadows(engine::LightShadows::None);
+  return light;
 }
 
 std::string EnvironmentLayerTools::Numbered(std::string_view prefix, int n) {

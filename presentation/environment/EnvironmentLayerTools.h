@@ -16,7 +16,9 @@
 #include "engine/physics/PrimitiveType.h"
 
 namespace engine {
+class Camera;
 class GameObject;
+class Light;
 class Material;
 class Shader;
 class Texture2D;
@@ -76,6 +78,13 @@ class EnvironmentLayerTools {
   static void DisableColliders(const engine::GameObject* root);
   /// The direct child of `parent` named `name` that is not being destroyed, or null.
   static engine::GameObject* DirectChild(const engine::Transform* parent, std::string_view name);
+  /// The first active directional light, else a new object `name` with a directional light.
+  static engine::Light* FindOrCreateSun(std::string_view name);
+  /// The camera's direct child `name` (created at `localPosition` with no rotation when missing) with a light (added
+  /// when missing) set to a shadowless spot of the given colour, intensity, range and outer and inner angles.
+  static engine::Light* EnsureSpotFill(engine::Camera* camera, std::string_view name,
+                                       const engine::Vector3& localPosition, const engine::Color& color,
+                                       float intensity, float range, float spotAngle, float innerSpotAngle);
   /// `prefix` followed by `n` with at least two digits.
   static std::string Numbered(std::string_view prefix, int n);
 

@@ -101,12 +101,7 @@ void QamAuthoredEnvironmentRuntime::ApplyAtmosphere() {
   RenderSettings::SetFogDensity(0.00135f);
   RenderSettings::SetFogColor(Color(0.27f, 0.3f, 0.34f, 1.0f));
 
-  engine::Light* sun = engine::Light::FirstActiveDirectional();
-  if (!sun) {
-    engine::GameObject* go = engine::GameObject::Create(std::string(kSunName));
-    sun = go->AddComponent<engine::Light>().get();
-    sun->SetType(engine::LightType::Directional);
-  }
+  engine::Light* sun = EnvironmentLayerTools::FindOrCreateSun(kSunName);
   sun->transform()->SetRotation(engine::Quaternion::Euler(31.0f, -46.0f, 0.0f));
   sun->SetColor(Color(1.0f, 0.82f, 0.64f, 1.0f));
   sun->SetIntensity(1.22f);
@@ -121,23 +116,8 @@ void QamAuthoredEnvironmentRuntime::ApplyAtmosphere() {
 }
 
 void QamAuthoredEnvironmentRuntime::EnsureCameraFillLight(engine::Camera* cam) {
-  if (!cam) return;
-  engine::Transform* owner = cam->transform();
-  engine::GameObject* fill = EnvironmentLayerTools::DirectChild(owner, kFillName);
-  if (!fill) {
-    fill = engine::GameObject::Create(std::string(kFillName));
-    fill->transform()->SetParent(owner, false);
-    fill->transform()->SetLocalPositionAndRotation(engine::Vector3(0.0f, 0.45f, 0.18f), engine::Quaternion::identity());
-  }
-  engine::Light* light = fill->GetComponent<engine::Light>();
-  if (!light) light = fill->AddComponent<engine::Light>().get();
-  light->SetType(engine::LightType::Spot);
-  light->SetColor(Color(0.92f, 0.94f, 1.0f, 1.0f));
-  light->SetIntensity(0.52f);
-  light->SetRange(9.0f);
-  light->SetSpotAngle(78.0f);
-  light->SetInnerSpotAngle(48.0f);
-  light->SetShadows(engine::LightShadows::None);
+  EnvironmentLayerTools::EnsureSpotFill(cam, kFillName, engine::Vector3(0.0f, 0.45f, 0.18f), Color(0.92f, 0.94f, 1.0f, 1.0f),
+                                        0.52f, 9.0f, 78.0f, 48.0f);
 }
 
 void QamAuthoredEnvironmentRuntime::HideSafetyGroundVisual() {

@@ -99,11 +99,7 @@ void QamModernVisualOverhaul::ApplyLighting() {
   RenderSettings::SetAmbientGroundColor(Color(0.1f, 0.085f, 0.07f, 1.0f));
   RenderSettings::SetReflectionIntensity(0.65f);
 
-  engine::Light* sun = engine::Light::FirstActiveDirectional();
-  if (!sun) {
-    sun = engine::GameObject::Create("QAM_ProductionSun")->AddComponent<engine::Light>().get();
-    sun->SetType(engine::LightType::Directional);
-  }
+  engine::Light* sun = Tools::FindOrCreateSun("QAM_ProductionSun");
   sun->transform()->SetRotation(Quaternion::Euler(38.0f, -28.0f, 0.0f));
   sun->SetColor(Color(1.0f, 0.86f, 0.7f, 1.0f));
   sun->SetIntensity(1.05f);

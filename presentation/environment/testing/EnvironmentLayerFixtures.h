@@ -10,6 +10,7 @@
 #include "engine/physics/PhysicsPrimitives.h"
 #include "engine/physics/PrimitiveType.h"
 #include "engine/render/RenderPrimitives.h"
+#include "presentation/environment/QamBattlefieldAtmosphereRuntime.h"
 #include "presentation/environment/QamExternal3DWorldRuntime.h"
 
 namespace Zor::Presentation::Testing {
@@ -62,6 +63,17 @@ inline void RegisterExternalModels(bool withWalls = true) {
       return root;
     });
   }
+}
+
+/// Registers the atmosphere layer's models (those it shares with the imported-model layer included).
+inline void RegisterAtmosphereModels() {
+  using A = QamBattlefieldAtmosphereRuntime;
+  RegisterExternalModels(false);
+  RegisterModel(A::StumpPath, {0.9f, 0.7f, 0.9f}, engine::PrimitiveType::Cylinder);
+  RegisterModel(A::Shrub03Path, {1.2f, 0.8f, 1.2f}, engine::PrimitiveType::Sphere);
+  RegisterModel(A::Shrub04Path, {1.0f, 0.9f, 1.0f}, engine::PrimitiveType::Sphere);
+  RegisterModel(A::ContainerPath, {2.4f, 2.6f, 6.0f});
+  RegisterModel(A::FencePath, {4.0f, 1.8f, 0.1f});
 }
 
 }  // namespace Zor::Presentation::Testing
