@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 
+#include "bench/SceneCensus.h"
 #include "content/LootContent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
@@ -36,40 +37,10 @@ using engine::GameObject;
 using engine::Vector3;
 using Zor::World::Testing::LegacyIslandFixture;
 
-double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+using bench::Census;
+using bench::HeapMegabytes;
 
-struct Census {
-  int objects = 0;
-  int renderers = 0;
-  int colliders = 0;
-  int materials = 0;
-  long long drawnVertices = 0;
-  long long uniqueMeshVertices = 0;
-};
-
-Census Count(const LegacyIslandFixture& island) {
-  Census census;
-  std::set<const engine::Material*> materials;
-  std::set<const engine::Mesh*> meshes;
-  for (GameObject* host : island.hosts()) {
-    census.objects += static_cast<int>(host->GetComponentsInChildren<engine::Transform>(true).size());
-    census.colliders += static_cast<int>(host->GetComponentsInChildren<engine::Collider>(true).size());
-    for (engine::Renderer* renderer : host->GetComponentsInChildren<engine::Renderer>(true)) {
-      ++census.renderers;
-      for (const auto& m : renderer->sharedMaterials()) materials.insert(m.get());
-      auto* filter = renderer->GetComponent<engine::MeshFilter>();
-      const engine::Mesh* mesh = filter ? filter->sharedMesh().get() : nullptr;
-      if (!mesh) continue;
-      meshes.insert(mesh);
-      if (dynamic_cast<engine::MeshRenderer*>(renderer) && renderer->enabled())
-        census.drawnVertices += mesh->vertexCount();
-    }
-  }
-  materials.erase(nullptr);
-  census.materials = static_cast<int>(materials.size());
-  for (const engine::Mesh* mesh : meshes) census.uniqueMeshVertices += mesh->vertexCount();
-  return census;
-}
+Census Count(const LegacyIslandFixture& island) { return bench::Count(island.hosts()); }
 
 void RegisterIslandContent() {
   Zor::Content::RegisterLootContent();
@@ -94,13 +65,7 @@ void BM_LegacyIslandBuild(benchmark::State& state) {
     census = Count(*island);
     engine::Resources::Clear();
   }
-  state.counters["heap_MB"] = heap;
-  state.counters["objects"] = census.objects;
-  state.counters["renderers"] = census.renderers;
-  state.counters["colliders"] = census.colliders;
-  state.counters["materials"] = census.materials;
-  state.counters["drawn_vertices"] = static_cast<double>(census.drawnVertices);
-  state.counters["unique_mesh_vertices"] = static_cast<double>(census.uniqueMeshVertices);
+  bench::Report(state, census, heap);
 }
 BENCHMARK(BM_LegacyIslandBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
