@@ -7,6 +7,8 @@
 //   colliders.
 // - BM_PoiGenerate/0: a default blueprint (1 landmark, 18 buildings, 14 cover clusters) over open sky: 33 items,
 //   30 tries each, 990 rays. BM_PoiGenerate/1: the same footprint over flat ground, every item placed.
+// - BM_LegacyIslandPurge: one pass of the library-model authority's purge over the built island in "Match" (every
+//   component of the scene looked up by type name, the 15 listed builders switched off; under 0.5 ms).
 // - BM_StreamingRefreshNoChange: one refresh of a 32 x 32 grid whose cells are already in the state it gives them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -25,6 +27,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "presentation/environment/QamLibraryOnlyWorldRuntime.h"
 #include "world/PoiLayoutGenerator.h"
 #include "world/WorldStreamingController.h"
 #include "world/legacy/testing/LegacyIslandFixture.h"
@@ -83,6 +86,21 @@ void BM_LegacyIslandFirstPhysicsStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LegacyIslandFirstPhysicsStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LegacyIslandPurge(benchmark::State& state) {
+  engine::Log::SetConsoleEnabled(false);
+  engine::Application app;
+  RegisterIslandContent();
+  engine::SceneManager::RegisterScene("Match", [] {});
+  engine::SceneManager::LoadScene("Match");
+  app.Step(1.0f / 60.0f);
+  LegacyIslandFixture island;
+  island.BuildAll();
+  for (auto _ : state) Zor::Presentation::QamLibraryOnlyWorldRuntime::StopProceduralVisuals();
+  state.counters["components"] = static_cast<double>(engine::FindObjectsOfType<engine::Component>(true).size());
+  engine::Resources::Clear();
+}
+BENCHMARK(BM_LegacyIslandPurge)->Unit(benchmark::kMicrosecond);
 
 void BM_PoiGenerate(benchmark::State& state) {
   engine::Log::SetConsoleEnabled(false);
