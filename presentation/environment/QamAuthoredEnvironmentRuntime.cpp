@@ -10,6 +10,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "presentation/common/PresentationPasses.h"
+#include "presentation/common/SceneService.h"
 #include "presentation/environment/EnvironmentLayerTools.h"
 #include "presentation/environment/QamRuntimeEnvironmentV2Marker.h"
 
@@ -20,12 +21,6 @@ namespace {
 using engine::Color;
 using engine::RenderSettings;
 
-struct InstanceSlot {
-  engine::Ref<QamAuthoredEnvironmentRuntime> instance;
-};
-
-InstanceSlot& Slot() { return engine::PerApplication<InstanceSlot>(); }
-
 constexpr std::string_view kSunName = "QAM_AuthoredSun";
 constexpr std::string_view kFillName = "QAM_AuthoredCameraFill";
 constexpr std::string_view kSafetyGroundName = "RuntimeSafetyGround";
@@ -33,22 +28,14 @@ constexpr std::string_view kSafetyGroundName = "RuntimeSafetyGround";
 }  // namespace
 
 void QamAuthoredEnvironmentRuntime::Bootstrap() {
-  if (Slot().instance) return;
-  engine::GameObject* go = engine::GameObject::Create("QAM_AuthoredEnvironmentRuntime");
-  engine::DontDestroyOnLoad(go);
-  QamAuthoredEnvironmentRuntime* runtime = go->AddComponent<QamAuthoredEnvironmentRuntime>().get();
-  Slot().instance = runtime;
-  engine::SceneManager::sceneLoaded().Add(runtime, &QamAuthoredEnvironmentRuntime::OnSceneLoaded);
-  runtime->StartCoroutine(runtime->Compose());
+  bool created = false;
+  QamAuthoredEnvironmentRuntime* runtime = InstallSceneService<QamAuthoredEnvironmentRuntime>("QAM_AuthoredEnvironmentRuntime", &QamAuthoredEnvironmentRuntime::OnSceneLoaded, &created);
+  if (created) runtime->StartCoroutine(runtime->Compose());
 }
 
-QamAuthoredEnvironmentRuntime* QamAuthoredEnvironmentRuntime::Instance() { return Slot().instance.get(); }
+QamAuthoredEnvironmentRuntime* QamAuthoredEnvironmentRuntime::Instance() { return engine::Singleton<QamAuthoredEnvironmentRuntime>::Get().get(); }
 
-void QamAuthoredEnvironmentRuntime::OnDestroy() {
-  if (Slot().instance.get() != this) return;
-  engine::SceneManager::sceneLoaded().Remove(this, &QamAuthoredEnvironmentRuntime::OnSceneLoaded);
-  Slot().instance = nullptr;
-}
+void QamAuthoredEnvironmentRuntime::OnDestroy() { ReleaseSceneService(this, &QamAuthoredEnvironmentRuntime::OnSceneLoaded); }
 
 void QamAuthoredEnvironmentRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) { StartCoroutine(Compose()); }
 

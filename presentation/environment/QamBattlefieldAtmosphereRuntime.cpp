@@ -24,6 +24,7 @@
 #include "engine/text/Text.h"
 #include "match/SeededRandom.h"
 #include "presentation/common/PresentationPasses.h"
+#include "presentation/common/SceneService.h"
 #include "presentation/environment/EnvironmentLayerTools.h"
 
 namespace Zor::Presentation {
@@ -44,7 +45,6 @@ constexpr Color kSolidClear(0.22f, 0.32f, 0.42f, 1.0f);
 constexpr float kClusters[4][2] = {{-38, -32}, {42, -28}, {-34, 38}, {38, 36}};
 
 struct State {
-  engine::Ref<QamBattlefieldAtmosphereRuntime> instance;
   std::array<std::shared_ptr<engine::Material>, static_cast<std::size_t>(Cache::Count)> cached;
   std::shared_ptr<engine::Material> skyMaterial;
   std::shared_ptr<engine::Material> skyDomeMaterial;
@@ -153,23 +153,11 @@ void ScaleToHeight(engine::GameObject* model, float height) {
 
 void QamBattlefieldAtmosphereRuntime::Bootstrap() {}
 
-QamBattlefieldAtmosphereRuntime* QamBattlefieldAtmosphereRuntime::Activate() {
-  if (Slots().instance) return Slots().instance.get();
-  engine::GameObject* go = engine::GameObject::Create("QAM_BattlefieldAtmosphereRuntime");
-  engine::DontDestroyOnLoad(go);
-  QamBattlefieldAtmosphereRuntime* runtime = go->AddComponent<QamBattlefieldAtmosphereRuntime>().get();
-  Slots().instance = runtime;
-  engine::SceneManager::sceneLoaded().Add(runtime, &QamBattlefieldAtmosphereRuntime::OnSceneLoaded);
-  return runtime;
-}
+QamBattlefieldAtmosphereRuntime* QamBattlefieldAtmosphereRuntime::Activate() { return InstallSceneService<QamBattlefieldAtmosphereRuntime>("QAM_BattlefieldAtmosphereRuntime", &QamBattlefieldAtmosphereRuntime::OnSceneLoaded); }
 
-QamBattlefieldAtmosphereRuntime* QamBattlefieldAtmosphereRuntime::Instance() { return Slots().instance.get(); }
+QamBattlefieldAtmosphereRuntime* QamBattlefieldAtmosphereRuntime::Instance() { return engine::Singleton<QamBattlefieldAtmosphereRuntime>::Get().get(); }
 
-void QamBattlefieldAtmosphereRuntime::OnDestroy() {
-  if (Slots().instance.get() != this) return;
-  engine::SceneManager::sceneLoaded().Remove(this, &QamBattlefieldAtmosphereRuntime::OnSceneLoaded);
-  Slots().instance = nullptr;
-}
+void QamBattlefieldAtmosphereRuntime::OnDestroy() { ReleaseSceneService(this, &QamBattlefieldAtmosphereRuntime::OnSceneLoaded); }
 
 void QamBattlefieldAtmosphereRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
   decorated = false;

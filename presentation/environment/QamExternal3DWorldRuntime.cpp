@@ -15,6 +15,7 @@
 #include "engine/text/Text.h"
 #include "match/MatchSeeding.h"
 #include "presentation/common/PresentationPasses.h"
+#include "presentation/common/SceneService.h"
 #include "presentation/environment/EnvironmentLayerTools.h"
 
 namespace Zor::Presentation {
@@ -33,7 +34,6 @@ using Runtime = QamExternal3DWorldRuntime;
 constexpr std::size_t kSlotCount = static_cast<std::size_t>(Slot::Count);
 
 struct State {
-  engine::Ref<QamExternal3DWorldRuntime> instance;
   std::array<std::shared_ptr<engine::Material>, kSlotCount> slots;
 };
 
@@ -113,23 +113,11 @@ const std::array<std::string_view, 4> QamExternal3DWorldRuntime::SuburbanBuildin
 
 void QamExternal3DWorldRuntime::Bootstrap() {}
 
-QamExternal3DWorldRuntime* QamExternal3DWorldRuntime::Activate() {
-  if (Slots().instance) return Slots().instance.get();
-  engine::GameObject* go = engine::GameObject::Create("QAM_External3DWorldRuntime");
-  engine::DontDestroyOnLoad(go);
-  QamExternal3DWorldRuntime* runtime = go->AddComponent<QamExternal3DWorldRuntime>().get();
-  Slots().instance = runtime;
-  engine::SceneManager::sceneLoaded().Add(runtime, &QamExternal3DWorldRuntime::OnSceneLoaded);
-  return runtime;
-}
+QamExternal3DWorldRuntime* QamExternal3DWorldRuntime::Activate() { return InstallSceneService<QamExternal3DWorldRuntime>("QAM_External3DWorldRuntime", &QamExternal3DWorldRuntime::OnSceneLoaded); }
 
-QamExternal3DWorldRuntime* QamExternal3DWorldRuntime::Instance() { return Slots().instance.get(); }
+QamExternal3DWorldRuntime* QamExternal3DWorldRuntime::Instance() { return engine::Singleton<QamExternal3DWorldRuntime>::Get().get(); }
 
-void QamExternal3DWorldRuntime::OnDestroy() {
-  if (Slots().instance.get() != this) return;
-  engine::SceneManager::sceneLoaded().Remove(this, &QamExternal3DWorldRuntime::OnSceneLoaded);
-  Slots().instance = nullptr;
-}
+void QamExternal3DWorldRuntime::OnDestroy() { ReleaseSceneService(this, &QamExternal3DWorldRuntime::OnSceneLoaded); }
 
 void QamExternal3DWorldRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
   PassSchedule schedule;

@@ -10,17 +10,12 @@
 #include "engine/render/Renderer.h"
 #include "engine/text/Text.h"
 #include "presentation/common/PresentationPasses.h"
+#include "presentation/common/SceneService.h"
 #include "presentation/environment/EnvironmentLayerTools.h"
 
 namespace Zor::Presentation {
 
 namespace {
-
-struct InstanceSlot {
-  engine::Ref<QamLibraryOnlyWorldRuntime> instance;
-};
-
-InstanceSlot& Slot() { return engine::PerApplication<InstanceSlot>(); }
 
 bool IsFinite(const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -84,22 +79,11 @@ const std::array<std::string_view, 28> QamLibraryOnlyWorldRuntime::ProceduralVis
     "WhiteQuarryPrototype",
 };
 
-void QamLibraryOnlyWorldRuntime::Bootstrap() {
-  if (Slot().instance) return;
-  engine::GameObject* go = engine::GameObject::Create("QAM_LibraryOnlyAuthority");
-  engine::DontDestroyOnLoad(go);
-  QamLibraryOnlyWorldRuntime* runtime = go->AddComponent<QamLibraryOnlyWorldRuntime>().get();
-  Slot().instance = runtime;
-  engine::SceneManager::sceneLoaded().Add(runtime, &QamLibraryOnlyWorldRuntime::OnSceneLoaded);
-}
+void QamLibraryOnlyWorldRuntime::Bootstrap() { InstallSceneService<QamLibraryOnlyWorldRuntime>("QAM_LibraryOnlyAuthority", &QamLibraryOnlyWorldRuntime::OnSceneLoaded); }
 
-QamLibraryOnlyWorldRuntime* QamLibraryOnlyWorldRuntime::Instance() { return Slot().instance.get(); }
+QamLibraryOnlyWorldRuntime* QamLibraryOnlyWorldRuntime::Instance() { return engine::Singleton<QamLibraryOnlyWorldRuntime>::Get().get(); }
 
-void QamLibraryOnlyWorldRuntime::OnDestroy() {
-  if (Slot().instance.get() != this) return;
-  engine::SceneManager::sceneLoaded().Remove(this, &QamLibraryOnlyWorldRuntime::OnSceneLoaded);
-  Slot().instance = nullptr;
-}
+void QamLibraryOnlyWorldRuntime::OnDestroy() { ReleaseSceneService(this, &QamLibraryOnlyWorldRuntime::OnSceneLoaded); }
 
 void QamLibraryOnlyWorldRuntime::OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
   if (!engine::EqualsIgnoreCase(scene.name(), "Match")) return;

@@ -16,6 +16,7 @@
 #include "engine/text/Text.h"
 #include "match/SeededRandom.h"
 #include "presentation/common/PresentationPasses.h"
+#include "presentation/common/SceneService.h"
 #include "presentation/environment/EnvironmentLayerTools.h"
 #include "presentation/environment/QamRuntimeEnvironmentV2Marker.h"
 
@@ -31,7 +32,6 @@ using engine::Vector3;
 using Tools = EnvironmentLayerTools;
 
 struct State {
-  engine::Ref<QamModernVisualOverhaul> instance;
   std::optional<QamModernVisualOverhaul::Palette> palette;
 };
 
@@ -49,23 +49,11 @@ int PositiveMod(int value, int m) {
 
 void QamModernVisualOverhaul::Bootstrap() {}
 
-QamModernVisualOverhaul* QamModernVisualOverhaul::Activate() {
-  if (Slots().instance) return Slots().instance.get();
-  engine::GameObject* go = engine::GameObject::Create("QAM_ModernVisualOverhaul");
-  engine::DontDestroyOnLoad(go);
-  QamModernVisualOverhaul* runtime = go->AddComponent<QamModernVisualOverhaul>().get();
-  Slots().instance = runtime;
-  engine::SceneManager::sceneLoaded().Add(runtime, &QamModernVisualOverhaul::OnSceneLoaded);
-  return runtime;
-}
+QamModernVisualOverhaul* QamModernVisualOverhaul::Activate() { return InstallSceneService<QamModernVisualOverhaul>("QAM_ModernVisualOverhaul", &QamModernVisualOverhaul::OnSceneLoaded); }
 
-QamModernVisualOverhaul* QamModernVisualOverhaul::Instance() { return Slots().instance.get(); }
+QamModernVisualOverhaul* QamModernVisualOverhaul::Instance() { return engine::Singleton<QamModernVisualOverhaul>::Get().get(); }
 
-void QamModernVisualOverhaul::OnDestroy() {
-  if (Slots().instance.get() != this) return;
-  engine::SceneManager::sceneLoaded().Remove(this, &QamModernVisualOverhaul::OnSceneLoaded);
-  Slots().instance = nullptr;
-}
+void QamModernVisualOverhaul::OnDestroy() { ReleaseSceneService(this, &QamModernVisualOverhaul::OnSceneLoaded); }
 
 void QamModernVisualOverhaul::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
   decorated = false;

@@ -5,16 +5,11 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Singleton.h"
 #include "presentation/common/PresentationPasses.h"
+#include "presentation/common/SceneService.h"
 
 namespace Zor::Presentation {
 
 namespace {
-
-struct InstanceSlot {
-  engine::Ref<QamProductionSetDressingRuntime> instance;
-};
-
-InstanceSlot& Slot() { return engine::PerApplication<InstanceSlot>(); }
 
 struct Piece {
   std::string_view name;
@@ -37,22 +32,14 @@ constexpr int kFencePieces = 5;
 }  // namespace
 
 void QamProductionSetDressingRuntime::Bootstrap() {
-  if (Slot().instance) return;
-  engine::GameObject* go = engine::GameObject::Create("QAM_ProductionSetDressingRuntime");
-  engine::DontDestroyOnLoad(go);
-  QamProductionSetDressingRuntime* runtime = go->AddComponent<QamProductionSetDressingRuntime>().get();
-  Slot().instance = runtime;
-  engine::SceneManager::sceneLoaded().Add(runtime, &QamProductionSetDressingRuntime::OnSceneLoaded);
-  runtime->StartBuild();
+  bool created = false;
+  QamProductionSetDressingRuntime* runtime = InstallSceneService<QamProductionSetDressingRuntime>("QAM_ProductionSetDressingRuntime", &QamProductionSetDressingRuntime::OnSceneLoaded, &created);
+  if (created) runtime->StartBuild();
 }
 
-QamProductionSetDressingRuntime* QamProductionSetDressingRuntime::Instance() { return Slot().instance.get(); }
+QamProductionSetDressingRuntime* QamProductionSetDressingRuntime::Instance() { return engine::Singleton<QamProductionSetDressingRuntime>::Get().get(); }
 
-void QamProductionSetDressingRuntime::OnDestroy() {
-  if (Slot().instance.get() != this) return;
-  engine::SceneManager::sceneLoaded().Remove(this, &QamProductionSetDressingRuntime::OnSceneLoaded);
-  Slot().instance = nullptr;
-}
+void QamProductionSetDressingRuntime::OnDestroy() { ReleaseSceneService(this, &QamProductionSetDressingRuntime::OnSceneLoaded); }
 
 void QamProductionSetDressingRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) { StartBuild(); }
 

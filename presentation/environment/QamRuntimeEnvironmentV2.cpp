@@ -15,6 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "match/SeededRandom.h"
 #include "presentation/common/PresentationPasses.h"
+#include "presentation/common/SceneService.h"
 #include "presentation/environment/EnvironmentLayerTools.h"
 #include "presentation/environment/QamRuntimeEnvironmentV2Marker.h"
 
@@ -30,7 +31,6 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDegToRad = kPi / 180.0f;
 
 struct State {
-  engine::Ref<QamRuntimeEnvironmentV2> instance;
   std::array<std::shared_ptr<engine::Material>, 8> slots;
 };
 
@@ -63,23 +63,11 @@ float GridCoordinate(float k) {
 
 void QamRuntimeEnvironmentV2::Bootstrap() {}
 
-QamRuntimeEnvironmentV2* QamRuntimeEnvironmentV2::Activate() {
-  if (Slots().instance) return Slots().instance.get();
-  engine::GameObject* go = engine::GameObject::Create("QAM_RuntimeEnvironmentV2");
-  engine::DontDestroyOnLoad(go);
-  QamRuntimeEnvironmentV2* runtime = go->AddComponent<QamRuntimeEnvironmentV2>().get();
-  Slots().instance = runtime;
-  engine::SceneManager::sceneLoaded().Add(runtime, &QamRuntimeEnvironmentV2::OnSceneLoaded);
-  return runtime;
-}
+QamRuntimeEnvironmentV2* QamRuntimeEnvironmentV2::Activate() { return InstallSceneService<QamRuntimeEnvironmentV2>("QAM_RuntimeEnvironmentV2", &QamRuntimeEnvironmentV2::OnSceneLoaded); }
 
-QamRuntimeEnvironmentV2* QamRuntimeEnvironmentV2::Instance() { return Slots().instance.get(); }
+QamRuntimeEnvironmentV2* QamRuntimeEnvironmentV2::Instance() { return engine::Singleton<QamRuntimeEnvironmentV2>::Get().get(); }
 
-void QamRuntimeEnvironmentV2::OnDestroy() {
-  if (Slots().instance.get() != this) return;
-  engine::SceneManager::sceneLoaded().Remove(this, &QamRuntimeEnvironmentV2::OnSceneLoaded);
-  Slots().instance = nullptr;
-}
+void QamRuntimeEnvironmentV2::OnDestroy() { ReleaseSceneService(this, &QamRuntimeEnvironmentV2::OnSceneLoaded); }
 
 void QamRuntimeEnvironmentV2::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
   PassSchedule schedule;

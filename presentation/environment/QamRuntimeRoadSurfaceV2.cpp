@@ -8,6 +8,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "presentation/common/PresentationPasses.h"
+#include "presentation/common/SceneService.h"
 #include "presentation/environment/EnvironmentLayerTools.h"
 #include "presentation/environment/QamRuntimeEnvironmentV2.h"
 #include "presentation/environment/QamRuntimeEnvironmentV2Marker.h"
@@ -20,7 +21,6 @@ using engine::Vector3;
 using Tools = EnvironmentLayerTools;
 
 struct State {
-  engine::Ref<QamRuntimeRoadSurfaceV2> instance;
   std::shared_ptr<engine::Material> roadMaterial;
 };
 
@@ -32,23 +32,11 @@ constexpr float kRadToDeg = 57.29577951308232f;
 
 void QamRuntimeRoadSurfaceV2::Bootstrap() {}
 
-QamRuntimeRoadSurfaceV2* QamRuntimeRoadSurfaceV2::Activate() {
-  if (Slots().instance) return Slots().instance.get();
-  engine::GameObject* go = engine::GameObject::Create("QAM_RuntimeRoadSurfaceV2");
-  engine::DontDestroyOnLoad(go);
-  QamRuntimeRoadSurfaceV2* runtime = go->AddComponent<QamRuntimeRoadSurfaceV2>().get();
-  Slots().instance = runtime;
-  engine::SceneManager::sceneLoaded().Add(runtime, &QamRuntimeRoadSurfaceV2::OnSceneLoaded);
-  return runtime;
-}
+QamRuntimeRoadSurfaceV2* QamRuntimeRoadSurfaceV2::Activate() { return InstallSceneService<QamRuntimeRoadSurfaceV2>("QAM_RuntimeRoadSurfaceV2", &QamRuntimeRoadSurfaceV2::OnSceneLoaded); }
 
-QamRuntimeRoadSurfaceV2* QamRuntimeRoadSurfaceV2::Instance() { return Slots().instance.get(); }
+QamRuntimeRoadSurfaceV2* QamRuntimeRoadSurfaceV2::Instance() { return engine::Singleton<QamRuntimeRoadSurfaceV2>::Get().get(); }
 
-void QamRuntimeRoadSurfaceV2::OnDestroy() {
-  if (Slots().instance.get() != this) return;
-  engine::SceneManager::sceneLoaded().Remove(this, &QamRuntimeRoadSurfaceV2::OnSceneLoaded);
-  Slots().instance = nullptr;
-}
+void QamRuntimeRoadSurfaceV2::OnDestroy() { ReleaseSceneService(this, &QamRuntimeRoadSurfaceV2::OnSceneLoaded); }
 
 void QamRuntimeRoadSurfaceV2::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) { StartCoroutine(WaitForRoot()); }
 
