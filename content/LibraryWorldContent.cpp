@@ -135,8 +135,8 @@ engine::GameObject* BuildVehicle(const char* name, const Vector3& body, const en
   engine::GameObject* root = engine::GameObject::Create(name);
   auto paint = Tint(name, colour);
   Part(root, "Body", PrimitiveType::Cube, {0, body.y * 0.35f, 0}, {body.x, body.y * 0.7f, body.z}, paint);
-  Part(root, "Top", PrimitiveType::Cube, {0, body.y * 0.85f, -body.z * 0.1f}, {body.x * 0.8f, body.y * 0.3f, body.z * 0.5f},
-       paint);
+  Part(root, "Top", PrimitiveType::Cube, {0, body.y * 0.85f, -body.z * 0.1f},
+       {body.x * 0.8f, body.y * 0.3f, body.z * 0.5f}, paint);
   return root;
 }
 

@@ -29,13 +29,18 @@ constexpr std::string_view kSafetyGroundName = "RuntimeSafetyGround";
 
 void QamAuthoredEnvironmentRuntime::Bootstrap() {
   bool created = false;
-  QamAuthoredEnvironmentRuntime* runtime = InstallSceneService<QamAuthoredEnvironmentRuntime>("QAM_AuthoredEnvironmentRuntime", &QamAuthoredEnvironmentRuntime::OnSceneLoaded, &created);
+  QamAuthoredEnvironmentRuntime* runtime = InstallSceneService<QamAuthoredEnvironmentRuntime>(
+      "QAM_AuthoredEnvironmentRuntime", &QamAuthoredEnvironmentRuntime::OnSceneLoaded, &created);
   if (created) runtime->StartCoroutine(runtime->Compose());
 }
 
-QamAuthoredEnvironmentRuntime* QamAuthoredEnvironmentRuntime::Instance() { return engine::Singleton<QamAuthoredEnvironmentRuntime>::Get().get(); }
+QamAuthoredEnvironmentRuntime* QamAuthoredEnvironmentRuntime::Instance() {
+  return engine::Singleton<QamAuthoredEnvironmentRuntime>::Get().get();
+}
 
-void QamAuthoredEnvironmentRuntime::OnDestroy() { ReleaseSceneService(this, &QamAuthoredEnvironmentRuntime::OnSceneLoaded); }
+void QamAuthoredEnvironmentRuntime::OnDestroy() {
+  ReleaseSceneService(this, &QamAuthoredEnvironmentRuntime::OnSceneLoaded);
+}
 
 void QamAuthoredEnvironmentRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) { StartCoroutine(Compose()); }
 
@@ -103,8 +108,8 @@ void QamAuthoredEnvironmentRuntime::ApplyAtmosphere() {
 }
 
 void QamAuthoredEnvironmentRuntime::EnsureCameraFillLight(engine::Camera* cam) {
-  EnvironmentLayerTools::EnsureSpotFill(cam, kFillName, engine::Vector3(0.0f, 0.45f, 0.18f), Color(0.92f, 0.94f, 1.0f, 1.0f),
-                                        0.52f, 9.0f, 78.0f, 48.0f);
+  EnvironmentLayerTools::EnsureSpotFill(cam, kFillName, engine::Vector3(0.0f, 0.45f, 0.18f),
+                                        Color(0.92f, 0.94f, 1.0f, 1.0f), 0.52f, 9.0f, 78.0f, 48.0f);
 }
 
 void QamAuthoredEnvironmentRuntime::HideSafetyGroundVisual() {

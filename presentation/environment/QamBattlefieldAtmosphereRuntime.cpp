@@ -112,8 +112,8 @@ engine::Camera* SceneCamera() {
 void GiveMaterial(engine::GameObject* root, const std::shared_ptr<engine::Material>& material) {
   if (!material) return;
   for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) {
-    r->SetSharedMaterials(
-        std::vector<std::shared_ptr<engine::Material>>(std::max<std::size_t>(1, r->sharedMaterials().size()), material));
+    r->SetSharedMaterials(std::vector<std::shared_ptr<engine::Material>>(
+        std::max<std::size_t>(1, r->sharedMaterials().size()), material));
   }
 }
 
@@ -153,19 +153,22 @@ void ScaleToHeight(engine::GameObject* model, float height) {
 
 void QamBattlefieldAtmosphereRuntime::Bootstrap() {}
 
-QamBattlefieldAtmosphereRuntime* QamBattlefieldAtmosphereRuntime::Activate() { return InstallSceneService<QamBattlefieldAtmosphereRuntime>("QAM_BattlefieldAtmosphereRuntime", &QamBattlefieldAtmosphereRuntime::OnSceneLoaded); }
+QamBattlefieldAtmosphereRuntime* QamBattlefieldAtmosphereRuntime::Activate() {
+  return InstallSceneService<QamBattlefieldAtmosphereRuntime>("QAM_BattlefieldAtmosphereRuntime",
+                                                              &QamBattlefieldAtmosphereRuntime::OnSceneLoaded);
+}
 
-QamBattlefieldAtmosphereRuntime* QamBattlefieldAtmosphereRuntime::Instance() { return engine::Singleton<QamBattlefieldAtmosphereRuntime>::Get().get(); }
+QamBattlefieldAtmosphereRuntime* QamBattlefieldAtmosphereRuntime::Instance() {
+  return engine::Singleton<QamBattlefieldAtmosphereRuntime>::Get().get();
+}
 
-void QamBattlefieldAtmosphereRuntime::OnDestroy() { ReleaseSceneService(this, &QamBattlefieldAtmosphereRuntime::OnSceneLoaded); }
+void QamBattlefieldAtmosphereRuntime::OnDestroy() {
+  ReleaseSceneService(this, &QamBattlefieldAtmosphereRuntime::OnSceneLoaded);
+}
 
 void QamBattlefieldAtmosphereRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
   decorated = false;
-  PassSchedule schedule;
-  schedule.passes = Passes;
-  schedule.intervalSeconds = PassIntervalSeconds;
-  schedule.sceneName = "Match";
-  schedule.endAfterSceneLoad = true;
+  const PassSchedule schedule = MatchPasses(Passes, PassIntervalSeconds);
   StartCoroutine(RunPasses(schedule, [this](int) { Pass(); }));
 }
 
@@ -351,9 +354,8 @@ void QamBattlefieldAtmosphereRuntime::EnsureOcean(engine::Transform* root) {
       Tools::SetFloatIfPresent(*state.oceanMaterial, "_Metallic", 0.08f);
     }
   }
-  engine::GameObject* ocean =
-      Tools::Piece(engine::PrimitiveType::Plane, root, "QAM_OCEAN", Vector3(0, 0.02f, 0), Quaternion::identity(),
-                   Vector3(70, 1, 70), state.oceanMaterial, false);
+  engine::GameObject* ocean = Tools::Piece(engine::PrimitiveType::Plane, root, "QAM_OCEAN", Vector3(0, 0.02f, 0),
+                                           Quaternion::identity(), Vector3(70, 1, 70), state.oceanMaterial, false);
   auto* r = ocean->GetComponent<engine::Renderer>();
   r->SetShadowCastingMode(engine::ShadowCastingMode::Off);
   r->SetReceiveShadows(true);
@@ -369,9 +371,10 @@ bool QamBattlefieldAtmosphereRuntime::RejectsNaturalPoint(float x, float z) {
   return false;
 }
 
-engine::GameObject* QamBattlefieldAtmosphereRuntime::SpawnNatureModel(
-    engine::Transform* parent, std::string_view path, const std::shared_ptr<engine::Material>& material,
-    std::string_view name, const Vector3& position, float height, float yaw) {
+engine::GameObject* QamBattlefieldAtmosphereRuntime::SpawnNatureModel(engine::Transform* parent, std::string_view path,
+                                                                      const std::shared_ptr<engine::Material>& material,
+                                                                      std::string_view name, const Vector3& position,
+                                                                      float height, float yaw) {
   engine::GameObject* model = NamedInstance(parent, path, name);
   if (!model) return nullptr;
   StandNatureModel(model, position, yaw);
@@ -545,8 +548,8 @@ void QamBattlefieldAtmosphereRuntime::PlaceCombatProps(engine::Transform* root) 
                      Tools::Numbered("QAM_DROP_SHRUB_", n), {x, Height(x, z), z},
                      0.85f + 0.13f * static_cast<float>(n % 3), 43.0f * static_cast<float>(n));
   }
-  const Spot barriers[] = {{-13, -5}, {-13, 5}, {13, -5}, {13, 5}, {-5, -13}, {5, -13},
-                           {-5, 13},  {5, 13},  {-27, 4}, {27, -4}, {4, -27}, {-4, 27}};
+  const Spot barriers[] = {{-13, -5}, {-13, 5}, {13, -5}, {13, 5},  {-5, -13}, {5, -13},
+                           {-5, 13},  {5, 13},  {-27, 4}, {27, -4}, {4, -27},  {-4, 27}};
   for (int n = 0; n < 12; ++n) {
     SpawnCombatProp(parent, BarrierPath, barrier, Tools::Numbered("QAM_BARRIER_", n), barriers[n].x, barriers[n].z,
                     2.35f, n % 2 == 0 ? 90.0f : 0.0f);

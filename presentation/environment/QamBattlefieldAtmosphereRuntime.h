@@ -64,7 +64,18 @@ class QamBattlefieldAtmosphereRuntime : public engine::Behaviour {
 
   /// The cached materials, each made once per run on first use.
   enum class Cache {
-    DeadTree, Stump, Shrub03, Shrub04, Crate, Barrel, Barrier, Container, Fence, QuiverTrunk, QuiverLeaf, Count
+    DeadTree,
+    Stump,
+    Shrub03,
+    Shrub04,
+    Crate,
+    Barrel,
+    Barrier,
+    Container,
+    Fence,
+    QuiverTrunk,
+    QuiverLeaf,
+    Count
   };
 
   /// Start-up hook (after the first scene): empty, the layer is dormant.

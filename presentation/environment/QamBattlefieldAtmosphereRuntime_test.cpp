@@ -62,7 +62,12 @@ TEST_F(QamBattlefieldAtmosphereRuntimeTest, NaturalPointsAvoidTheRoadsAndCluster
     EXPECT_EQ(Atmosphere::RejectsNaturalPoint(c.x, c.z), c.rejected) << c.x << "," << c.z;
   }
   int draws = 0;
-  const Vector3 fallback = Atmosphere::PickNaturalPoint([&draws] { ++draws; return 0.0; }, 30.0f, 80.0f);
+  const Vector3 fallback = Atmosphere::PickNaturalPoint(
+      [&draws] {
+        ++draws;
+        return 0.0;
+      },
+      30.0f, 80.0f);
   EXPECT_EQ(fallback, Vector3(60, 0.15f, 60));
   EXPECT_EQ(draws, 160);
   // An angle of a quarter turn at full distance lands on the z axis: rejected; an eighth turn passes.

@@ -57,21 +57,29 @@ const SlotSpec kSpecs[kSlotCount] = {
     {"QAM_EXT_DirtRoad", {1, 0.91f, 0.76f, 1}, kSand, {7, 2}},
     {"QAM_EXT_Industrial", kWhite, "Textures/QAM/External3D/Vantly/industrial-muted", {1, 1}},
     {"QAM_EXT_Boulder", kWhite, "Models/QAM/External3D/Environment/boulder_01/textures/boulder_01_diff_1k", {1, 1}},
-    {"QAM_EXT_Barrier", kWhite,
-     "Models/QAM/External3D/Environment/concrete_road_barrier/textures/concrete_road_barrier_diff_1k", {1, 1}},
-    {"QAM_EXT_Crate", kWhite,
-     "Models/QAM/External3D/Environment/wooden_military_crate/textures/wooden_military_crate_diff_1k", {1, 1}},
+    {"QAM_EXT_Barrier",
+     kWhite,
+     "Models/QAM/External3D/Environment/concrete_road_barrier/textures/concrete_road_barrier_diff_1k",
+     {1, 1}},
+    {"QAM_EXT_Crate",
+     kWhite,
+     "Models/QAM/External3D/Environment/wooden_military_crate/textures/wooden_military_crate_diff_1k",
+     {1, 1}},
     {"QAM_EXT_Barrel", kWhite, "Models/QAM/External3D/Environment/barrel_03/textures/barrel_03_diff_1k", {1, 1}},
     {"QAM_EXT_Metal", kWhite, "Textures/QAM/External3D/rusty_metal_05/rusty_metal_05_diff_1k", {2, 2}},
     {"QAM_BuildingInterior", {0.205f, 0.175f, 0.145f, 1}, "", {1, 1}},
     {"QAM_BuildingGlass", {0.28f, 0.34f, 0.36f, 1}, "", {1, 1}},
-    {"QAM_DeadTreeVisual", kWhite, "Models/QAM/External3D/Nature/dead_tree_trunk/textures/dead_tree_trunk_diff_1k",
+    {"QAM_DeadTreeVisual",
+     kWhite,
+     "Models/QAM/External3D/Nature/dead_tree_trunk/textures/dead_tree_trunk_diff_1k",
      {1, 1}},
     {"QAM_QuiverTrunk", kWhite, "Models/QAM/External3D/Nature/quiver_tree_01/quiver_tree_01_trunk_diff_1k", {1, 1}},
     {"QAM_FactoryBrickFallback", kWhite, "Textures/QAM/External3D/PolyHavenFactory/brick_diff_1k", {2.4f, 1.6f}},
     {"QAM_FactoryConcreteFallback", {0.78f, 0.72f, 0.62f, 1}, kConcreteTexture, {2.1f, 1.6f}},
-    {"QAM_QuiverLeafFallback", {0.25f, 0.34f, 0.12f, 1},
-     "Models/QAM/External3D/Nature/quiver_tree_01/quiver_tree_01_leaf_diff_1k", {1, 1}},
+    {"QAM_QuiverLeafFallback",
+     {0.25f, 0.34f, 0.12f, 1},
+     "Models/QAM/External3D/Nature/quiver_tree_01/quiver_tree_01_leaf_diff_1k",
+     {1, 1}},
     {"QAM_PalmLeaves", {0.2f, 0.34f, 0.12f, 1}, "", {1, 1}},
     {"QAM_PalmBark", {0.31f, 0.2f, 0.1f, 1}, "", {1, 1}},
     {"QAM_EXT_Concrete", kWhite, kConcreteTexture, {3, 2}},
@@ -108,24 +116,26 @@ const std::array<std::string_view, 4> QamExternal3DWorldRuntime::IndustrialBuild
     "Models/QAM/External3D/Buildings/Industrial/building-a", "Models/QAM/External3D/Buildings/Industrial/building-f",
     "Models/QAM/External3D/Buildings/Industrial/building-l", "Models/QAM/External3D/Buildings/Industrial/building-r"};
 const std::array<std::string_view, 4> QamExternal3DWorldRuntime::SuburbanBuildingPaths = {
-    "Models/QAM/External3D/Buildings/Suburban/building-type-a", "Models/QAM/External3D/Buildings/Suburban/building-type-d",
-    "Models/QAM/External3D/Buildings/Suburban/building-type-j", "Models/QAM/External3D/Buildings/Suburban/building-type-n"};
+    "Models/QAM/External3D/Buildings/Suburban/building-type-a",
+    "Models/QAM/External3D/Buildings/Suburban/building-type-d",
+    "Models/QAM/External3D/Buildings/Suburban/building-type-j",
+    "Models/QAM/External3D/Buildings/Suburban/building-type-n"};
 
 void QamExternal3DWorldRuntime::Bootstrap() {}
 
-QamExternal3DWorldRuntime* QamExternal3DWorldRuntime::Activate() { return InstallSceneService<QamExternal3DWorldRuntime>("QAM_External3DWorldRuntime", &QamExternal3DWorldRuntime::OnSceneLoaded); }
+QamExternal3DWorldRuntime* QamExternal3DWorldRuntime::Activate() {
+  return InstallSceneService<QamExternal3DWorldRuntime>("QAM_External3DWorldRuntime",
+                                                        &QamExternal3DWorldRuntime::OnSceneLoaded);
+}
 
-QamExternal3DWorldRuntime* QamExternal3DWorldRuntime::Instance() { return engine::Singleton<QamExternal3DWorldRuntime>::Get().get(); }
+QamExternal3DWorldRuntime* QamExternal3DWorldRuntime::Instance() {
+  return engine::Singleton<QamExternal3DWorldRuntime>::Get().get();
+}
 
 void QamExternal3DWorldRuntime::OnDestroy() { ReleaseSceneService(this, &QamExternal3DWorldRuntime::OnSceneLoaded); }
 
 void QamExternal3DWorldRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
-  PassSchedule schedule;
-  schedule.waitOneFrame = true;
-  schedule.passes = Passes;
-  schedule.intervalSeconds = PassIntervalSeconds;
-  schedule.sceneName = "Match";
-  schedule.endAfterSceneLoad = true;
+  const PassSchedule schedule = MatchPasses(Passes, PassIntervalSeconds, true);
   StartCoroutine(RunPasses(schedule, [](int) { Apply(); }));
 }
 
@@ -219,9 +229,11 @@ void QamExternal3DWorldRuntime::FitToBounds(engine::GameObject* model, const Bou
   const Vector3 want = target.size();
   auto factor = [](float wanted, float have) { return std::clamp(wanted / std::max(0.001f, have), 0.02f, 20.0f); };
   const Vector3 scale = t->localScale();
-  t->SetLocalScale({scale.x * factor(want.x, size.x), scale.y * factor(want.y, size.y), scale.z * factor(want.z, size.z)});
+  t->SetLocalScale(
+      {scale.x * factor(want.x, size.x), scale.y * factor(want.y, size.y), scale.z * factor(want.z, size.z)});
   if (auto scaled = TryGetBounds(model)) t->SetPosition(t->position() + (target.center - scaled->center));
-  if (auto centred = TryGetBounds(model)) t->SetPosition(t->position() + Vector3(0, target.min().y - centred->min().y, 0));
+  if (auto centred = TryGetBounds(model))
+    t->SetPosition(t->position() + Vector3(0, target.min().y - centred->min().y, 0));
 }
 
 void QamExternal3DWorldRuntime::FitToBoundsUniform(engine::GameObject* model, const Bounds& target) {
@@ -257,8 +269,7 @@ int QamExternal3DWorldRuntime::BuildingFloors(float height) {
 
 void QamExternal3DWorldRuntime::ReplaceVisual(engine::GameObject* owner, std::string_view resourcePath,
                                               std::string_view prefix,
-                                              const std::shared_ptr<engine::Material>& material,
-                                              bool preserveAspect) {
+                                              const std::shared_ptr<engine::Material>& material, bool preserveAspect) {
   engine::Renderer* own = OwnRenderer(owner);
   if (!own) return;
   const std::string name = std::string(prefix) + owner->name();
@@ -391,8 +402,8 @@ void QamExternal3DWorldRuntime::PlaceWallModule(engine::Transform* parent, std::
   const auto bounds = TryGetBounds(module);
   if (!bounds) return;
   const Vector3 s = bounds->size();
-  t->SetLocalScale({desiredWidth / std::max(0.001f, s.x), 0.14f / std::max(0.0005f, s.y),
-                    desiredHeight / std::max(0.001f, s.z)});
+  t->SetLocalScale(
+      {desiredWidth / std::max(0.001f, s.x), 0.14f / std::max(0.0005f, s.y), desiredHeight / std::max(0.001f, s.z)});
   t->SetPositionAndRotation(center, rotation * Quaternion::Euler(-90, 0, 0));
   if (auto placed = TryGetBounds(module)) t->SetPosition(t->position() + (center - placed->center));
 
@@ -405,19 +416,19 @@ void QamExternal3DWorldRuntime::PlaceWallModule(engine::Transform* parent, std::
     r->SetShadowCastingMode(engine::ShadowCastingMode::Off);
     r->SetReceiveShadows(false);
   } else if (ContainsIgnoringCase(path, "door")) {
-    engine::GameObject* door = Tools::Piece(
-        engine::PrimitiveType::Cube, parent, "QAM_EXT_METAL_DOOR",
-        center + rotation * Vector3(0, -0.08f * desiredHeight, 0.105f), rotation,
-        {std::max(0.75f, 0.42f * desiredWidth), std::max(1.6f, 0.76f * desiredHeight), 0.075f}, Material(Slot::Metal),
-        false);
+    engine::GameObject* door =
+        Tools::Piece(engine::PrimitiveType::Cube, parent, "QAM_EXT_METAL_DOOR",
+                     center + rotation * Vector3(0, -0.08f * desiredHeight, 0.105f), rotation,
+                     {std::max(0.75f, 0.42f * desiredWidth), std::max(1.6f, 0.76f * desiredHeight), 0.075f},
+                     Material(Slot::Metal), false);
     Tools::CastAndReceiveShadows(door);
   }
 }
 
 std::shared_ptr<engine::Material> QamExternal3DWorldRuntime::CreateTexturedMaterial(std::string_view name,
-                                                                                   const Color& color,
-                                                                                   std::string_view texturePath,
-                                                                                   const Vector2& textureScale) {
+                                                                                    const Color& color,
+                                                                                    std::string_view texturePath,
+                                                                                    const Vector2& textureScale) {
   auto material = Tools::NewMaterial(Tools::LitShader(), name, color);
   if (material) Tools::SetMainAndBaseTexture(*material, Tools::LoadTexture(texturePath), textureScale);
   return material;

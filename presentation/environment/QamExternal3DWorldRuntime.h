@@ -51,8 +51,27 @@ class QamExternal3DWorldRuntime : public engine::Behaviour {
 
   /// The material factories; each fills its slot once (the double-sided and cut-out ones only with their shader).
   enum class Slot {
-    Terrain, Road, DirtRoad, Industrial, Boulder, Barrier, Crate, Barrel, Metal, BuildingInterior, BuildingGlass,
-    DeadTree, QuiverTrunk, FactoryBrick, FactoryConcrete, QuiverLeaf, PalmLeaf, PalmBark, Concrete, Suburban, Count
+    Terrain,
+    Road,
+    DirtRoad,
+    Industrial,
+    Boulder,
+    Barrier,
+    Crate,
+    Barrel,
+    Metal,
+    BuildingInterior,
+    BuildingGlass,
+    DeadTree,
+    QuiverTrunk,
+    FactoryBrick,
+    FactoryConcrete,
+    QuiverLeaf,
+    PalmLeaf,
+    PalmBark,
+    Concrete,
+    Suburban,
+    Count
   };
 
   /// Start-up hook (after the first scene): empty, the layer is dormant.

@@ -84,8 +84,9 @@ TEST_F(QamExternal3DWorldRuntimeTest, APassReplacesEveryPieceByNameAndASecondAdd
     engine::GameObject* model = Named(std::string("QAM_EXT_") + cover);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->transform()->GetChild(0)->gameObject()->name(), "Body");
-    const std::string expected = std::string("QAM_EXT_") +
-                                 (Ext::StableChoice(cover, 3) == 0 ? "Crate" : Ext::StableChoice(cover, 3) == 1 ? "Barrier" : "Barrel");
+    const std::string expected = std::string("QAM_EXT_") + (Ext::StableChoice(cover, 3) == 0   ? "Crate"
+                                                            : Ext::StableChoice(cover, 3) == 1 ? "Barrier"
+                                                                                               : "Barrel");
     EXPECT_EQ(model->GetComponentInChildren<engine::Renderer>(true)->sharedMaterial()->name(), expected) << cover;
   }
   // The rock's boulder fills the rock's box.

@@ -79,9 +79,14 @@ const std::array<std::string_view, 28> QamLibraryOnlyWorldRuntime::ProceduralVis
     "WhiteQuarryPrototype",
 };
 
-void QamLibraryOnlyWorldRuntime::Bootstrap() { InstallSceneService<QamLibraryOnlyWorldRuntime>("QAM_LibraryOnlyAuthority", &QamLibraryOnlyWorldRuntime::OnSceneLoaded); }
+void QamLibraryOnlyWorldRuntime::Bootstrap() {
+  InstallSceneService<QamLibraryOnlyWorldRuntime>("QAM_LibraryOnlyAuthority",
+                                                  &QamLibraryOnlyWorldRuntime::OnSceneLoaded);
+}
 
-QamLibraryOnlyWorldRuntime* QamLibraryOnlyWorldRuntime::Instance() { return engine::Singleton<QamLibraryOnlyWorldRuntime>::Get().get(); }
+QamLibraryOnlyWorldRuntime* QamLibraryOnlyWorldRuntime::Instance() {
+  return engine::Singleton<QamLibraryOnlyWorldRuntime>::Get().get();
+}
 
 void QamLibraryOnlyWorldRuntime::OnDestroy() { ReleaseSceneService(this, &QamLibraryOnlyWorldRuntime::OnSceneLoaded); }
 
@@ -124,7 +129,8 @@ void QamLibraryOnlyWorldRuntime::EnsureLibraryWorld() {
     engine::GameObject* model = engine::Instantiate(source, parent);
     if (!model) continue;
     model->SetName(name);
-    model->transform()->SetPositionAndRotation(engine::Vector3::zero(), engine::Quaternion::Euler(0.0f, item.Yaw, 0.0f));
+    model->transform()->SetPositionAndRotation(engine::Vector3::zero(),
+                                               engine::Quaternion::Euler(0.0f, item.Yaw, 0.0f));
     model->transform()->SetLocalScale(engine::Vector3::one());
     FitAndGround(model, item.Pos, item.Height);
     EnvironmentLayerTools::CastAndReceiveShadows(model);

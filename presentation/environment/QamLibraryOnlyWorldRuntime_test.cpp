@@ -81,8 +81,8 @@ TEST_F(QamLibraryOnlyWorldRuntimeTest, TheTablesHoldTwentyOnePlacementsAndTwenty
   EXPECT_TRUE(std::is_sorted(Runtime::ProceduralVisualTypes.begin(), Runtime::ProceduralVisualTypes.end()));
   EXPECT_TRUE(std::adjacent_find(Runtime::ProceduralVisualTypes.begin(), Runtime::ProceduralVisualTypes.end()) ==
               Runtime::ProceduralVisualTypes.end());
-  for (std::string_view listed : {"StarterProceduralCharacterVisual", "QamModernVisualOverhaul", "OldCrownDoorInstaller",
-                                  "QamRuntimeEnvironmentV2", "AirstripRoadLink"}) {
+  for (std::string_view listed : {"StarterProceduralCharacterVisual", "QamModernVisualOverhaul",
+                                  "OldCrownDoorInstaller", "QamRuntimeEnvironmentV2", "AirstripRoadLink"}) {
     EXPECT_TRUE(Runtime::IsProceduralVisualType(listed)) << listed;
   }
   for (std::string_view other : {"LanternCoastPrototype", "QamRuntimeEnvironmentV2Marker", "copperportprototype", ""}) {

@@ -49,19 +49,20 @@ int PositiveMod(int value, int m) {
 
 void QamModernVisualOverhaul::Bootstrap() {}
 
-QamModernVisualOverhaul* QamModernVisualOverhaul::Activate() { return InstallSceneService<QamModernVisualOverhaul>("QAM_ModernVisualOverhaul", &QamModernVisualOverhaul::OnSceneLoaded); }
+QamModernVisualOverhaul* QamModernVisualOverhaul::Activate() {
+  return InstallSceneService<QamModernVisualOverhaul>("QAM_ModernVisualOverhaul",
+                                                      &QamModernVisualOverhaul::OnSceneLoaded);
+}
 
-QamModernVisualOverhaul* QamModernVisualOverhaul::Instance() { return engine::Singleton<QamModernVisualOverhaul>::Get().get(); }
+QamModernVisualOverhaul* QamModernVisualOverhaul::Instance() {
+  return engine::Singleton<QamModernVisualOverhaul>::Get().get();
+}
 
 void QamModernVisualOverhaul::OnDestroy() { ReleaseSceneService(this, &QamModernVisualOverhaul::OnSceneLoaded); }
 
 void QamModernVisualOverhaul::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
   decorated = false;
-  PassSchedule schedule;
-  schedule.passes = Passes;
-  schedule.intervalSeconds = PassIntervalSeconds;
-  schedule.sceneName = "Match";
-  schedule.endAfterSceneLoad = true;
+  const PassSchedule schedule = MatchPasses(Passes, PassIntervalSeconds);
   StartCoroutine(RunPasses(schedule, [this](int) { Pass(); }));
 }
 
@@ -114,9 +115,9 @@ std::shared_ptr<engine::Texture2D> QamModernVisualOverhaul::NoiseTexture(std::st
     const float y = offsetY + static_cast<float>(r) * inverse * freq;
     for (int c = 0; c < size; ++c) {
       const float x = offsetX + static_cast<float>(c) * inverse * freq;
-      const float n = std::clamp(
-          0.72f * engine::Mathf::PerlinNoise(x, y) + 0.28f * engine::Mathf::PerlinNoise(3.1f * x, 3.1f * y), 0.0f,
-          1.0f);
+      const float n =
+          std::clamp(0.72f * engine::Mathf::PerlinNoise(x, y) + 0.28f * engine::Mathf::PerlinNoise(3.1f * x, 3.1f * y),
+                     0.0f, 1.0f);
       pixels[static_cast<std::size_t>(r) * static_cast<std::size_t>(size) + static_cast<std::size_t>(c)] =
           Color(a.r + (b.r - a.r) * n, a.g + (b.g - a.g) * n, a.b + (b.b - a.b) * n, a.a + (b.a - a.a) * n);
     }

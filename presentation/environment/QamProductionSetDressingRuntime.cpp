@@ -33,13 +33,18 @@ constexpr int kFencePieces = 5;
 
 void QamProductionSetDressingRuntime::Bootstrap() {
   bool created = false;
-  QamProductionSetDressingRuntime* runtime = InstallSceneService<QamProductionSetDressingRuntime>("QAM_ProductionSetDressingRuntime", &QamProductionSetDressingRuntime::OnSceneLoaded, &created);
+  QamProductionSetDressingRuntime* runtime = InstallSceneService<QamProductionSetDressingRuntime>(
+      "QAM_ProductionSetDressingRuntime", &QamProductionSetDressingRuntime::OnSceneLoaded, &created);
   if (created) runtime->StartBuild();
 }
 
-QamProductionSetDressingRuntime* QamProductionSetDressingRuntime::Instance() { return engine::Singleton<QamProductionSetDressingRuntime>::Get().get(); }
+QamProductionSetDressingRuntime* QamProductionSetDressingRuntime::Instance() {
+  return engine::Singleton<QamProductionSetDressingRuntime>::Get().get();
+}
 
-void QamProductionSetDressingRuntime::OnDestroy() { ReleaseSceneService(this, &QamProductionSetDressingRuntime::OnSceneLoaded); }
+void QamProductionSetDressingRuntime::OnDestroy() {
+  ReleaseSceneService(this, &QamProductionSetDressingRuntime::OnSceneLoaded);
+}
 
 void QamProductionSetDressingRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) { StartBuild(); }
 
@@ -72,8 +77,7 @@ void QamProductionSetDressingRuntime::Spawn(engine::Transform* parent, std::stri
     engine::Log::Error("QAM_STAGE3_RESOURCE_MISSING " + std::string(resourcePath));
     return;
   }
-  engine::GameObject* piece =
-      engine::Instantiate(source, position, engine::Quaternion::Euler(0.0f, yaw, 0.0f), parent);
+  engine::GameObject* piece = engine::Instantiate(source, position, engine::Quaternion::Euler(0.0f, yaw, 0.0f), parent);
   if (!piece) return;
   piece->SetName("QAM_STAGE3_" + std::string(name));
 }

@@ -14,8 +14,8 @@ namespace {
 using engine::Vector3;
 using Runtime = QamProductionSetDressingRuntime;
 
-constexpr const char* kTemplates[] = {"House1", "House2", "VillageLarge", "CitySUV", "T12Tank", "AttackHelicopter",
-                                      "Chainlink"};
+constexpr const char* kTemplates[] = {"House1",  "House2",           "VillageLarge", "CitySUV",
+                                      "T12Tank", "AttackHelicopter", "Chainlink"};
 
 class QamProductionSetDressingRuntimeTest : public Testing::TemplateTest {
  protected:
@@ -52,10 +52,10 @@ TEST_F(QamProductionSetDressingRuntimeTest, ElevenPiecesStandAroundTheCentreHalf
     float yaw;
   };
   const Expected expected[] = {
-      {"QAM_STAGE3_House1", {-12, 0, 86}, 165},       {"QAM_STAGE3_House2", {9, 0, 88}, 200},
-      {"QAM_STAGE3_VillageLarge", {0, 0, 101}, 180},  {"QAM_STAGE3_CitySUV", {-7, 0, 71}, 28},
-      {"QAM_STAGE3_T12Tank", {7, 0, 73}, -18},        {"QAM_STAGE3_AttackHelicopter", {20, 0, 78}, 205},
-      {"QAM_STAGE3_Chainlink_1", {-8, 0, 77}, 0},     {"QAM_STAGE3_Chainlink_3", {0, 0, 77}, 0},
+      {"QAM_STAGE3_House1", {-12, 0, 86}, 165},      {"QAM_STAGE3_House2", {9, 0, 88}, 200},
+      {"QAM_STAGE3_VillageLarge", {0, 0, 101}, 180}, {"QAM_STAGE3_CitySUV", {-7, 0, 71}, 28},
+      {"QAM_STAGE3_T12Tank", {7, 0, 73}, -18},       {"QAM_STAGE3_AttackHelicopter", {20, 0, 78}, 205},
+      {"QAM_STAGE3_Chainlink_1", {-8, 0, 77}, 0},    {"QAM_STAGE3_Chainlink_3", {0, 0, 77}, 0},
       {"QAM_STAGE3_Chainlink_5", {8, 0, 77}, 0},
   };
   for (const Expected& e : expected) {

@@ -43,7 +43,7 @@ struct SlotSpec {
 };
 
 constexpr SlotSpec kSlotSpecs[] = {
-    {"QAM_V2_Terrain", {0.3f, 0.24f, 0.14f, 1.0f}, 0.0f},  {"QAM_V2_Road", {0.075f, 0.07f, 0.065f, 1.0f}, 0.0f},
+    {"QAM_V2_Terrain", {0.3f, 0.24f, 0.14f, 1.0f}, 0.0f},   {"QAM_V2_Road", {0.075f, 0.07f, 0.065f, 1.0f}, 0.0f},
     {"QAM_V2_Concrete", {0.38f, 0.36f, 0.32f, 1.0f}, 0.0f}, {"QAM_V2_Roof", {0.22f, 0.11f, 0.065f, 1.0f}, 0.0f},
     {"QAM_V2_Metal", {0.14f, 0.16f, 0.16f, 1.0f}, 0.3f},    {"QAM_V2_Rock", {0.28f, 0.26f, 0.23f, 1.0f}, 0.0f},
     {"QAM_V2_Trunk", {0.16f, 0.085f, 0.04f, 1.0f}, 0.0f},   {"QAM_V2_Leaf", {0.11f, 0.25f, 0.075f, 1.0f}, 0.0f},
@@ -63,19 +63,19 @@ float GridCoordinate(float k) {
 
 void QamRuntimeEnvironmentV2::Bootstrap() {}
 
-QamRuntimeEnvironmentV2* QamRuntimeEnvironmentV2::Activate() { return InstallSceneService<QamRuntimeEnvironmentV2>("QAM_RuntimeEnvironmentV2", &QamRuntimeEnvironmentV2::OnSceneLoaded); }
+QamRuntimeEnvironmentV2* QamRuntimeEnvironmentV2::Activate() {
+  return InstallSceneService<QamRuntimeEnvironmentV2>("QAM_RuntimeEnvironmentV2",
+                                                      &QamRuntimeEnvironmentV2::OnSceneLoaded);
+}
 
-QamRuntimeEnvironmentV2* QamRuntimeEnvironmentV2::Instance() { return engine::Singleton<QamRuntimeEnvironmentV2>::Get().get(); }
+QamRuntimeEnvironmentV2* QamRuntimeEnvironmentV2::Instance() {
+  return engine::Singleton<QamRuntimeEnvironmentV2>::Get().get();
+}
 
 void QamRuntimeEnvironmentV2::OnDestroy() { ReleaseSceneService(this, &QamRuntimeEnvironmentV2::OnSceneLoaded); }
 
 void QamRuntimeEnvironmentV2::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
-  PassSchedule schedule;
-  schedule.waitOneFrame = true;
-  schedule.passes = Passes;
-  schedule.intervalSeconds = PassIntervalSeconds;
-  schedule.sceneName = "Match";
-  schedule.endAfterSceneLoad = true;
+  const PassSchedule schedule = MatchPasses(Passes, PassIntervalSeconds, true);
   StartCoroutine(RunPasses(schedule, [](int) { EnsureEnvironment(); }));
 }
 
@@ -130,7 +130,8 @@ engine::GameObject* QamRuntimeEnvironmentV2::BuildTerrain(engine::Transform* par
       const float x = GridCoordinate(static_cast<float>(j));
       const float z = GridCoordinate(static_cast<float>(i));
       vertices.emplace_back(x, Tools::Height(x, z), z);
-      uv.emplace_back(static_cast<float>(j) / static_cast<float>(n - 1), static_cast<float>(i) / static_cast<float>(n - 1));
+      uv.emplace_back(static_cast<float>(j) / static_cast<float>(n - 1),
+                      static_cast<float>(i) / static_cast<float>(n - 1));
     }
   }
   std::vector<int> triangles;

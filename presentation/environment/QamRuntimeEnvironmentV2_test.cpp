@@ -139,8 +139,10 @@ TEST_F(QamRuntimeEnvironmentV2Test, AMatchLoadBuildsOneMarkedRootWithEveryPieceA
   // BUILDING_1_0 stands on the height field at (-46, -36.5), 4 m tall.
   engine::GameObject* building = Child(root, "BUILDING_1_0");
   ASSERT_NE(building, nullptr);
-  EXPECT_NEAR((building->transform()->position() -
-               Vector3(-46, EnvironmentLayerTools::Height(-46, -36.5f) + 2.0f, -36.5f)).magnitude(), 0.0f, 1e-4);
+  EXPECT_NEAR(
+      (building->transform()->position() - Vector3(-46, EnvironmentLayerTools::Height(-46, -36.5f) + 2.0f, -36.5f))
+          .magnitude(),
+      0.0f, 1e-4);
   EXPECT_EQ(building->transform()->localScale(), Vector3(6.4f, 4.0f, 7.2f));
   EXPECT_FALSE(engine::GameObject::Find("RuntimeSafetyGround")->GetComponent<engine::Renderer>()->enabled());
 }
@@ -151,7 +153,8 @@ TEST_F(QamRuntimeEnvironmentV2Test, AMarkedRootIsNeverTouchedAndOtherScenesGetNo
   engine::SceneManager::LoadScene("Lobby");
   RunFor(0.5);
   EXPECT_EQ(Root(), nullptr);
-  LoadMatch([] { engine::GameObject::Create(std::string(Env::RootName))->AddComponent<QamRuntimeEnvironmentV2Marker>(); });
+  LoadMatch(
+      [] { engine::GameObject::Create(std::string(Env::RootName))->AddComponent<QamRuntimeEnvironmentV2Marker>(); });
   RunFor(4.5);
   EXPECT_EQ(Root()->transform()->childCount(), 0);
   EXPECT_TRUE(engine::GameObject::Find("RuntimeSafetyGround")->GetComponent<engine::Renderer>()->enabled());

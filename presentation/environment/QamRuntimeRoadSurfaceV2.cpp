@@ -32,9 +32,14 @@ constexpr float kRadToDeg = 57.29577951308232f;
 
 void QamRuntimeRoadSurfaceV2::Bootstrap() {}
 
-QamRuntimeRoadSurfaceV2* QamRuntimeRoadSurfaceV2::Activate() { return InstallSceneService<QamRuntimeRoadSurfaceV2>("QAM_RuntimeRoadSurfaceV2", &QamRuntimeRoadSurfaceV2::OnSceneLoaded); }
+QamRuntimeRoadSurfaceV2* QamRuntimeRoadSurfaceV2::Activate() {
+  return InstallSceneService<QamRuntimeRoadSurfaceV2>("QAM_RuntimeRoadSurfaceV2",
+                                                      &QamRuntimeRoadSurfaceV2::OnSceneLoaded);
+}
 
-QamRuntimeRoadSurfaceV2* QamRuntimeRoadSurfaceV2::Instance() { return engine::Singleton<QamRuntimeRoadSurfaceV2>::Get().get(); }
+QamRuntimeRoadSurfaceV2* QamRuntimeRoadSurfaceV2::Instance() {
+  return engine::Singleton<QamRuntimeRoadSurfaceV2>::Get().get();
+}
 
 void QamRuntimeRoadSurfaceV2::OnDestroy() { ReleaseSceneService(this, &QamRuntimeRoadSurfaceV2::OnSceneLoaded); }
 

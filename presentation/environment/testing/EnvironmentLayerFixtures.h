@@ -22,7 +22,7 @@ inline engine::GameObject* StandingModel(const std::string& name, const engine::
   engine::GameObject* part = engine::GameObject::Create("Body", root->transform());
   part->transform()->SetLocalPosition({0, size.y * 0.5f, 0});
   part->transform()->SetLocalScale(type == engine::PrimitiveType::Cylinder ? engine::Vector3(size.x, size.y / 2, size.z)
-                                                                            : size);
+                                                                           : size);
   engine::RenderPrimitives::AddRenderer(part, type);
   engine::PhysicsPrimitives::AddCollider(part, type);
   return root;
@@ -31,7 +31,8 @@ inline engine::GameObject* StandingModel(const std::string& name, const engine::
 inline void RegisterModel(std::string_view path, const engine::Vector3& size,
                           engine::PrimitiveType type = engine::PrimitiveType::Cube) {
   const std::string name(path.substr(path.find_last_of('/') + 1));
-  engine::Resources::RegisterTemplate(std::string(path), [name, size, type] { return StandingModel(name, size, type); });
+  engine::Resources::RegisterTemplate(std::string(path),
+                                      [name, size, type] { return StandingModel(name, size, type); });
 }
 
 /// Registers the imported-model layer's models; `withWalls` false leaves the factory wall modules out.
