@@ -19,6 +19,7 @@ void RegisterAll() {
   RegisterScenes();
   RegisterBotContent();
   RegisterLootContent();
+  RegisterLibraryWorldContent();
   RegisterNetworkContent();
   RegisterTouchContent();
   RegisterMatchContent();
@@ -27,7 +28,6 @@ void RegisterAll() {
   RegisterCharacterContent();
   RegisterLobbyContent();
   RegisterWorldContent();
-  RegisterLibraryWorldContent();
 }
 
 }  // namespace Zor::Content
