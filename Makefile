@@ -1,7 +1,11 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run run-lobby test bench clean
+.PHONY: all deps configure build run run-lobby run-online run-online-faults test bench clean
+
+# run-online: N headless clients (1 to 32) against a local zor-server; FAULT=name plays one fault scenario.
+N ?= 4
+FAULT ?=
 
 all: build
 
@@ -19,6 +23,14 @@ run: build
 
 run-lobby: build
 	@BUILD_DIR=$(BUILD_DIR) bash scripts/run-lobby.sh
+
+run-online: build
+	@$(BUILD_DIR)/tools/online-run/online-run --build-dir $(BUILD_DIR) --clients $(N) $(if $(FAULT),--fault $(FAULT))
+
+run-online-faults: build
+	@for fault in kill-client kill-authority spoof malformed; do \
+	  $(BUILD_DIR)/tools/online-run/online-run --build-dir $(BUILD_DIR) --clients $(N) --fault $$fault || exit 1; \
+	done
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure

@@ -167,6 +167,9 @@ engine::Routine MatchProgressReporter::SaveRoutine(bool won, int placement) {
   const std::string roomId = room ? room->id : std::string();
   const int kills = Hud::KillFeedBus::LocalPlayerKills();
   const std::string key = ResultKey(roomId);
+  SaveOutcome outcome;
+  outcome.won = won;
+  outcome.placement = std::max(1, placement);
   try {
     SupabaseProfileStore* store = profileStore.get();
     if (!store) throw std::runtime_error("the profile store is gone");
@@ -174,17 +177,29 @@ engine::Routine MatchProgressReporter::SaveRoutine(bool won, int placement) {
         co_await store->ReportMatchResultAsync(won, kills, std::max(1, placement), roomId, key, guard.Token());
     saved = profile.has_value();
     if (saved) engine::Log::Info("ZOR progress: match result saved to QAM server successfully.");
+    if (SupabaseProfileStore* done = profileStore.get(); done && done->LastResultReply()) {
+      const auto& reply = *done->LastResultReply();
+      outcome.experienceDelta = reply.xp_delta;
+      outcome.rankDelta = reply.rank_delta;
+      outcome.duplicate = reply.duplicate;
+      if (!saved) outcome.failure = reply.error.empty() ? "the reply held no profile" : ErrorText(reply.error);
+    }
+    outcome.saved = saved;
     if (ActiveSceneIs("Lobby")) {
       // The player went back while the save ran: the lobby shows the new totals.
       if (auto* sync = engine::FindObjectOfType<LobbyProfileSync>()) sync->LoadRuntimeProfile();
     }
   } catch (const engine::OperationCanceled&) {
+    outcome.failure = "the save timed out";
     engine::Log::Warning("ZOR progress: save timed out; gameplay will continue without blocking the results screen.");
   } catch (const engine::TimeoutError&) {
+    outcome.failure = "the save timed out";
     engine::Log::Warning("ZOR progress: save timed out; gameplay will continue without blocking the results screen.");
   } catch (const std::exception& e) {
+    outcome.failure = ErrorText(e.what());
     engine::Log::Error("Failed to save match progress: " + ErrorText(e.what()));
   }
+  lastOutcome_ = std::move(outcome);
   saving = false;
   if (preservePendingSaveAcrossSceneExit) {
     preservePendingSaveAcrossSceneExit = false;

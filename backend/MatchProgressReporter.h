@@ -7,6 +7,7 @@
 // PreservePendingSaveForSceneExit keeps the reporter alive across the scene change; it finishes there, makes the
 // lobby reload the profile and destroys itself. Devices without a game session save nothing. Of several reporters of
 // one match only the first subscribes, so a result is saved once. Main thread only.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,20 @@ class MatchProgressReporter : public engine::Behaviour {
   /// Finds what is missing: the match manager, the store (added to this object when there is none), the local player.
   void ResolveRuntimeSources();
 
+  /// How the last save of this reporter ended.
+  struct SaveOutcome {
+    bool saved = false;
+    bool won = false;
+    int placement = 0;
+    int experienceDelta = 0;
+    int rankDelta = 0;
+    bool duplicate = false;
+    std::string failure;  ///< why nothing was saved (empty when saved)
+  };
+
   bool IsSaving() const { return saving; }
+  /// None before a save ended.
+  const std::optional<SaveOutcome>& LastOutcome() const { return lastOutcome_; }
   bool IsSaved() const { return saved; }
   bool IsPreserving() const { return preservePendingSaveAcrossSceneExit; }
   bool IsSubscribed() const { return subscribed; }
@@ -75,6 +89,7 @@ class MatchProgressReporter : public engine::Behaviour {
   bool subscribed = false;
   bool preservePendingSaveAcrossSceneExit = false;
   engine::Ref<BattleRoyale::MatchManager> subscribedManager_;
+  std::optional<SaveOutcome> lastOutcome_;
 };
 
 }  // namespace Zor::Backend

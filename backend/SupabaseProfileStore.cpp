@@ -78,7 +78,9 @@ engine::Task<std::optional<Lobby::PlayerProfile>> SupabaseProfileStore::LoadAsyn
   if (!QamGameSession::IsAuthenticated()) co_return std::nullopt;
   auto request = QamGameSession::Get("/profile");
   co_await QamReply::SendAsync(*request, cancellationToken);
-  co_return ToProfile(ReadReply(request->text()).profile);
+  ProfileResponse reply = ReadReply(request->text());
+  lastResultReply_ = reply;
+  co_return ToProfile(reply.profile);
 }
 
 engine::Task<void> SupabaseProfileStore::SaveAsync(std::optional<Lobby::PlayerProfile> profile,
@@ -102,8 +104,11 @@ engine::Task<std::optional<Lobby::PlayerProfile>> SupabaseProfileStore::ReportMa
   body.room_id = std::move(roomId);
   body.result_key = engine::IsBlank(resultKey) ? engine::Guid::NewGuid().ToStringN() : std::move(resultKey);
   auto request = QamGameSession::JsonRequest("/profile/result", "POST", QamJson::Write(body));
+  lastResultReply_.reset();
   co_await QamReply::SendAsync(*request, cancellationToken);
-  co_return ToProfile(ReadReply(request->text()).profile);
+  ProfileResponse reply = ReadReply(request->text());
+  lastResultReply_ = reply;
+  co_return ToProfile(reply.profile);
 }
 
 }  // namespace Zor::Backend

@@ -81,6 +81,9 @@ class SupabaseProfileStore : public engine::Behaviour, public IPlayerProfileStor
       bool won, int kills, int placement, std::string roomId, std::string resultKey,
       engine::CancellationToken cancellationToken = {});
 
+  /// The reply of the last result this store saved (none before one was read).
+  const std::optional<ProfileResponse>& LastResultReply() const { return lastResultReply_; }
+
   /// None for no row; otherwise a profile of the row's id, name and soldier with its progress.
   static std::optional<Lobby::PlayerProfile> ToProfile(const std::optional<ProfileData>& row);
   /// Reads a reply of "/profile" or "/profile/result" (an empty body or "null" is an empty reply); throws
@@ -88,6 +91,9 @@ class SupabaseProfileStore : public engine::Behaviour, public IPlayerProfileStor
   static ProfileResponse ReadReply(std::string_view body);
 
   ZOR_FIELDS()
+
+ private:
+  std::optional<ProfileResponse> lastResultReply_;
 };
 
 }  // namespace Zor::Backend

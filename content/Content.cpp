@@ -10,7 +10,9 @@
 #include "content/MatchContent.h"
 #include "content/NetworkContent.h"
 #include "content/Scenes.h"
+#include "content/SplashContent.h"
 #include "content/TouchContent.h"
+#include "content/UiSkinContent.h"
 #include "content/WorldContent.h"
 
 namespace Zor::Content {
@@ -27,6 +29,8 @@ void RegisterAll() {
   RegisterLanguageContent();
   RegisterCharacterContent();
   RegisterLobbyContent();
+  RegisterSplashContent();
+  RegisterUiSkinContent();
   RegisterWorldContent();
 }
 

@@ -169,6 +169,9 @@ void RegisterLobbyContent() {
   engine::Resources::RegisterAsset(std::string(kLobbyBackdropPath), [] {
     return Build(kLobbyBackdropWidth, kLobbyBackdropHeight, "industrial_sunset_lobby", &IndustrialSunset);
   });
+  engine::Resources::RegisterAsset(std::string(kLobbyFinalArtPath), [] {
+    return Build(kLobbyBackdropWidth, kLobbyBackdropHeight, "zor_lobby_final", &IndustrialSunset);
+  });
   engine::Resources::RegisterAsset(std::string(kAppIconPath),
                                    [] { return Build(kAppIconSize, kAppIconSize, "qam_app_icon", &AppIcon); });
   engine::Resources::RegisterAsset(std::string(kGoogleSignInIconPath),

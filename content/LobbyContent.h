@@ -21,7 +21,10 @@ inline constexpr std::string_view kModernLobbyPath = "QAM/UI/qam_lobby_modern_v2
 inline constexpr std::string_view kMenuIconAtlasPath = "QAM/UI/qam_menu_icons_3d";
 inline constexpr int kMenuIconAtlasSize = 256;
 
-/// Registers the five textures.
+/// The lobby art the diagnostic log's lobby probe loads (the backdrop's picture under the probe's path).
+inline constexpr std::string_view kLobbyFinalArtPath = "Lobby/zor_lobby_final";
+
+/// Registers the six textures.
 void RegisterLobbyContent();
 
 }  // namespace Zor::Content

@@ -34,6 +34,10 @@ TEST_F(KillFeedMatchTest, ReportsCountTheLocalPlayersKillsAndColourTheLine) {
   ASSERT_GE(bots.size(), 2u);
   Backend::SupabaseSession::Save("token", "", "user-local-0001");
   KillFeedBus::SetLocalPlayerKills(0);
+  // The interface skin's passes over the new scene (its first 1.4 s) recolour the texts there are: let them end.
+  RunFor(1.5);
+  bots = LivingBots();
+  ASSERT_GE(bots.size(), 2u);
 
   struct Row {
     const char* name;

@@ -277,6 +277,7 @@ TEST_F(LobbyScreenTest, AnAuthoredCanvasWithoutTeamIsReplacedAndTheFixedArtIsSwi
   });
   engine::SceneManager::Boot("Lobby", App::BeforeFirstSceneHooks(), App::AfterFirstSceneHooks());
   Step();
+  DismissSplash();
   EXPECT_EQ(engine::GameObject::FindAll("ProductionLobbyCanvas", true).size(), 1u);
   EXPECT_EQ(engine::GameObject::Find("ProductionLobbyCanvas/Old"), nullptr);
   EXPECT_TRUE(Shown("Team"));

@@ -223,10 +223,12 @@ class AppearanceOnTheRelayTest : public engine::testing::EngineTest {
     transport = go->AddComponent<CloudflareWebSocketTransport>().get();
     EXPECT_TRUE(transport->ConfigureRelayBaseUrl(harness->RelayBaseUrl()));
     if (beforeConnect) beforeConnect(*transport);
+    // The sync listens before the connection opens: the relay replays what others sent as soon as it has joined.
+    auto* sync = AddSync(transport,
+                         engine::Resources::Load<Presentation::CosmeticCatalog>(Content::kStarterCosmeticCatalogPath));
     transport->Connect(room.id, Player(i).userId);
     EXPECT_TRUE(RunUntil([&] { return transport->IsConnected(); }));
-    return AddSync(transport,
-                   engine::Resources::Load<Presentation::CosmeticCatalog>(Content::kStarterCosmeticCatalogPath));
+    return sync;
   }
   /// Frames with the relay's clock moving on.
   bool RunRelayUntil(const std::function<bool()>& done) {

@@ -185,8 +185,12 @@ void NetworkBotSnapshotPublisher::SendBotDamage(const std::string& botId, const 
     // The relay does not route a bot hit back to the client it came from: the authority's own player takes it here.
     for (BattleRoyale::MatchParticipant* participant : engine::FindObjectsOfType<BattleRoyale::MatchParticipant>()) {
       if (!participant->IsLocalPlayer()) continue;
-      if (auto* vitals = participant->GetComponent<Player::PlayerVitals>(); vitals && vitals->IsAlive())
+      if (auto* vitals = participant->GetComponent<Player::PlayerVitals>(); vitals && vitals->IsAlive()) {
         vitals->ApplyDamage(clamped);
+        OwnPlayerHits& hits = ownPlayerHits[botId];
+        ++hits.count;
+        hits.damage += clamped;
+      }
       break;
     }
   }

@@ -4,6 +4,7 @@
 // bot damage records (clamped to 35; a hit on this client's own player is applied here too, the relay does not route
 // it back) and applies to its bots the damage other clients report against them (clamped to 35). On every other
 // client it stays passive. Main thread only.
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,13 @@ class NetworkBotSnapshotPublisher : public engine::Behaviour {
 
   /// The last bot-authority record named the signed-in user.
   bool IsAuthority() const { return isAuthority; }
+  /// Hits of this authority's bots on its own player, applied here (the relay does not route them back).
+  struct OwnPlayerHits {
+    int count = 0;
+    float damage = 0.0f;
+  };
+  /// Those hits of this match, by bot id.
+  const std::map<std::string, OwnPlayerHits>& OwnPlayerHitsByBot() const { return ownPlayerHits; }
   /// The numbered bot list (position + 1 is the number).
   const std::vector<engine::Ref<BattleRoyale::MatchParticipant>>& Bots() const { return bots; }
 
@@ -74,6 +82,7 @@ class NetworkBotSnapshotPublisher : public engine::Behaviour {
   engine::EventToken authorityToken{};
   engine::EventToken damageToken{};
   bool isAuthority = false;
+  std::map<std::string, OwnPlayerHits> ownPlayerHits;
   float nextSend = 0.0f;
   float nextBotRegistryRefresh = 0.0f;
   std::vector<engine::Ref<BattleRoyale::MatchParticipant>> bots;

@@ -148,7 +148,7 @@ TEST_F(NetworkBotSnapshotPublisherTest, ABotsHitIsSentClampedAndTheAuthoritysOwn
   Player::PlayerVitals* me = MakeLocalPlayer();
   MatchParticipant* bot = MakeBot({5, 0, 0});
   auto* combat = bot->gameObject()->AddComponent<Bots::BotCombat>().get();
-  MakePublisher();
+  auto* publisher = MakePublisher();
   NameAuthority("user-1");
   Step();  // a send cycle subscribes the bot's hits
   const float full = me->Health();
@@ -157,6 +157,9 @@ TEST_F(NetworkBotSnapshotPublisherTest, ABotsHitIsSentClampedAndTheAuthoritysOwn
   combat->NetworkPlayerHit.Raise(combat, "user-2", 20.0f, {9, 1, 0});
   combat->NetworkPlayerHit.Raise(combat, " ", 20.0f, {9, 1, 0});
   EXPECT_FLOAT_EQ(me->Health(), full - 45) << "35 and 10, once each";
+  ASSERT_EQ(publisher->OwnPlayerHitsByBot().size(), 1u);
+  EXPECT_EQ(publisher->OwnPlayerHitsByBot().at("bot:001").count, 2);
+  EXPECT_FLOAT_EQ(publisher->OwnPlayerHitsByBot().at("bot:001").damage, 45.0f);
   ASSERT_EQ(relay->botDamages.size(), 3u);
   EXPECT_EQ(relay->botDamages[0].attackerId, "bot:001");
   EXPECT_EQ(relay->botDamages[0].damage, 35.0f);

@@ -87,7 +87,14 @@ void NetworkDamageReceiver::HandleDamage(const NetworkDamageEvent& damage) {
   const double monotonicNow = MonotonicNow();
   float safeDamage = 0.0f;
   std::string reason;
+  const bool addressedHere = damage.targetId == Backend::SupabaseSession::UserId();
+  const auto refuse = [&] {
+    // Tallies are bounded: attackers are this match's players and bots, and a flood of odd ids stops adding rows.
+    if (addressedHere && (tallies.size() < kMaxTallies || tallies.count(damage.attackerId)))
+      ++tallies[damage.attackerId].refused;
+  };
   if (!sanitizer.TryAccept(&damage, Backend::SupabaseSession::UserId(), utcNow, monotonicNow, safeDamage, reason)) {
+    refuse();
     if (reason == "rate_limited")
       engine::Log::Warning("ZOR Network: excessive damage events rejected from " +
                                NetworkWireCodec::EscapeForLog(damage.attackerId),
@@ -105,7 +112,13 @@ void NetworkDamageReceiver::HandleDamage(const NetworkDamageEvent& damage) {
       engine::Log::Warning("ZOR Network: rejected damage from " + NetworkWireCodec::EscapeForLog(damage.attackerId) +
                                " (" + reason + ")",
                            this);
+    refuse();
     return;
+  }
+  if (tallies.size() < kMaxTallies || tallies.count(damage.attackerId)) {
+    AttackerTally& tally = tallies[damage.attackerId];
+    ++tally.applied;
+    tally.appliedDamage += safeDamage;
   }
   vitals->ApplyDamage(safeDamage);
 }

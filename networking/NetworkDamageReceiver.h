@@ -3,6 +3,7 @@
 // local vitals only those that pass the sanitizer and, unless the relay dealt them (safe zone, grenades), the shot
 // check against the attacker's observed shots at the local player's rewound position. Other players' shots are
 // observed from the relay's fire records. Main thread only.
+#include <map>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -20,10 +21,21 @@ class NetworkDamageReceiver : public engine::Behaviour {
  public:
   /// Longest rewind of the local position, seconds.
   static constexpr double MaxRewindSeconds = 0.7;
+  /// Attacker ids tallied at most.
+  static constexpr std::size_t kMaxTallies = 512;
 
   NetworkDamageSanitizer& Sanitizer() { return sanitizer; }
   NetworkFireDamageValidator& FireValidator() { return fireValidator; }
   NetworkPositionHistory& PositionHistory() { return positionHistory; }
+  /// Damage records addressed to the local player from one attacker id: applied to the vitals, or refused.
+  struct AttackerTally {
+    int applied = 0;
+    int refused = 0;
+    float appliedDamage = 0.0f;
+  };
+
+  /// The tallies of this match, by attacker id (records for other players are not counted).
+  const std::map<std::string, AttackerTally>& Tallies() const { return tallies; }
   /// The handlers are attached to a transport.
   bool IsSubscribed() const { return subscribed; }
 
@@ -57,6 +69,7 @@ class NetworkDamageReceiver : public engine::Behaviour {
   NetworkPositionHistory positionHistory;
   engine::EventToken fireToken{};
   engine::EventToken damageToken{};
+  std::map<std::string, AttackerTally> tallies;
   bool subscribed = false;
 };
 

@@ -87,6 +87,18 @@ TEST_F(NetworkDamageReceiverTest, OnlyDamageBackedByAShotOrDealtByTheRelayIsAppl
   Fire("me", {0, 1, -20}, {0, 0, 1});
   relay->DamageReceived.Raise(Hit("me", 50, {0, 1, 0}, kNow + 0.02));
   EXPECT_FLOAT_EQ(vitals->Health(), full - 42);
+
+  // Per attacker, what was addressed here: applied or refused (the record for someone else is not counted).
+  const auto& tallies = receiver->Tallies();
+  ASSERT_EQ(tallies.size(), 5u);
+  EXPECT_EQ(tallies.at("enemy").applied, 1);
+  EXPECT_EQ(tallies.at("enemy").refused, 2);
+  EXPECT_FLOAT_EQ(tallies.at("enemy").appliedDamage, 20.0f);
+  EXPECT_EQ(tallies.at("someone").applied, 1);
+  EXPECT_EQ(tallies.at("someone").refused, 1);
+  EXPECT_EQ(tallies.at("zone").applied, 1);
+  EXPECT_EQ(tallies.at("bot:002").applied, 1);
+  EXPECT_EQ(tallies.at("me").refused, 1);
 }
 
 TEST_F(NetworkDamageReceiverTest, TheHitIsCheckedAtTheRewoundPositionAtMostPointSevenSecondsBack) {

@@ -1,6 +1,9 @@
 #include "networking/NetworkMatchStateBridge.h"
 
+#include "backend/SupabaseSession.h"
+#include "engine/text/Text.h"
 #include "match/MatchManager.h"
+#include "match/MatchParticipant.h"
 
 namespace Zor::Networking {
 
@@ -25,6 +28,13 @@ void NetworkMatchStateBridge::Update() {
 }
 
 void NetworkMatchStateBridge::HandleMatchState(const NetworkMatchState& state) {
+  // The relay named this player the winner: first place, before the finish is raised (nothing else places a winner
+  // the relay declared).
+  if (state.finished && !engine::IsBlank(state.winnerId) && state.winnerId == Backend::SupabaseSession::UserId()) {
+    for (BattleRoyale::MatchParticipant* participant : engine::FindObjectsOfType<BattleRoyale::MatchParticipant>()) {
+      if (participant->IsLocalPlayer()) participant->SetPlacement(1);
+    }
+  }
   if (BattleRoyale::MatchManager* target = manager.get())
     target->ApplyAuthoritativeState(state.aliveCount, state.totalCount, state.winnerId, state.finished);
 }

@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/testing/EngineTest.h"
 #include "match/MatchManager.h"
+#include "match/MatchParticipant.h"
 #include "networking/NetworkMatchStateInstaller.h"
 #include "networking/testing/FakeNetworkTransport.h"
 #include "networking/testing/OnlineMatch.h"
@@ -66,6 +67,24 @@ TEST_F(NetworkMatchStateBridgeTest, TheRelaysStateDecidesTheCountsThePhaseAndThe
   engine::Destroy(bridge->gameObject());
   Step();
   EXPECT_TRUE(relay->MatchStateReceived.empty()) << "unsubscribed when destroyed";
+}
+
+TEST_F(NetworkMatchStateBridgeTest, TheLocalPlayerTheRelayNamesWinnerPlacesFirst) {
+  GoOnline();  // signed in as user-1
+  auto* manager = MakeManager();
+  auto* relay = engine::GameObject::Create("Relay")->AddComponent<testing::FakeNetworkTransport>().get();
+  auto local = engine::GameObject::Create("Player")->AddComponent<BattleRoyale::MatchParticipant>();
+  local->isLocalPlayer = true;
+  MakeBridge();
+  Step();
+  int placedAtFinish = -1;
+  manager->NetworkWinnerDeclared.Add([&](std::string) { placedAtFinish = local->Placement(); });
+  relay->MatchStateReceived.Raise(State(2, 3));
+  relay->MatchStateReceived.Raise(State(1, 3, "user-2", true));
+  EXPECT_EQ(local->Placement(), 0) << "another winner places nobody here";
+  relay->MatchStateReceived.Raise(State(1, 3, "user-1", true));
+  EXPECT_EQ(local->Placement(), 1);
+  EXPECT_EQ(placedAtFinish, 1) << "placed before the finish is raised";
 }
 
 TEST_F(NetworkMatchStateBridgeTest, AStateBeforeTheManagerIsFoundIsLostAndAManagerAfterSubscribingIsNeverTaken) {

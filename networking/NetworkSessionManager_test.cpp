@@ -54,6 +54,14 @@
 #include "player/PlayerVitals.h"
 #include "player/ThrowableController.h"
 #include "player/ThrowableProjectile.h"
+#include "player/testing/TouchTestScene.h"
+#include "player/MobileGameplayAdapter.h"
+#include "hud/MobileMatchControlsInstaller.h"
+#include "content/NetworkContent.h"
+#include "content/TouchContent.h"
+#include "engine/ui/UITestDriver.h"
+#include "engine/math/Mathf.h"
+#include "networking/NetworkCombatRuntimeInstaller.h"
 
 namespace Zor::Networking {
 namespace {
@@ -691,21 +699,104 @@ class CombatOnTheRelayTest : public testing::RelayWalkFixture {
     ASSERT_TRUE(transport->ConfigureRelayBaseUrl(harness->RelayBaseUrl()));
     transport->AddSnapshotReceived([this](const NetworkPlayerSnapshot&) { ++clientReceived; });
     transport->AddWorldStateReceived([this](const NetworkWorldState&) { ++worldStates; });
-    local = Bots::testing::MakeLocalPlayer({0.0f, 0.5f, 0.0f})->transform();
+    std::string remoteTemplate = "Test/RemotePlayer";
+    if (touchPlay) {
+      // The player as the match scene builds it, played through the touch controls; remote players have a body.
+      Content::RegisterTouchContent();
+      Content::RegisterNetworkContent();
+      remoteTemplate = std::string(Content::kRemotePlayerPath);
+      Zor::Testing::MakeMainCamera();
+      local = Zor::Testing::MakeLocalPlayer({0.0f, 0.0f, 0.0f})->transform();
+      ASSERT_TRUE(NetworkCombatRuntimeInstaller::EnsureInstalled());
+      ASSERT_TRUE(Hud::MobileMatchControlsInstaller::Install());
+    } else {
+      local = Bots::testing::MakeLocalPlayer({0.0f, 0.5f, 0.0f})->transform();
+    }
     session = engine::GameObject::Create("NetworkSessionManager")->AddComponent<NetworkSessionManager>().get();
-    session->ConfigureRuntime(transport, local, engine::Resources::LoadTemplate("Test/RemotePlayer"));
+    session->ConfigureRuntime(transport, local, engine::Resources::LoadTemplate(remoteTemplate));
     ASSERT_TRUE(session->IsStarted());
     ASSERT_TRUE(Settle([&] { return transport->IsConnected(); }));
     JoinPeers();
   }
 
+  /// Turns the touch camera so that the weapon in hand points at `point` (the view setter of the capture tool).
+  void AimAt(const engine::Vector3& point) {
+    auto* adapter = local->GetComponent<Input::MobileGameplayAdapter>();
+    Combat::HitscanWeapon* weapon = local->GetComponent<Inventory::PlayerInventory>()->ActiveWeapon();
+    const engine::Vector3 want = point - weapon->MuzzlePosition();
+    const engine::Vector3 dir = weapon->AimDirection();
+    const float yawError = (std::atan2(want.x, want.z) - std::atan2(dir.x, dir.z)) * engine::Mathf::Rad2Deg;
+    const float pitchError =
+        (std::asin(-want.normalized().y) - std::asin(-dir.normalized().y)) * engine::Mathf::Rad2Deg;
+    adapter->SetVisualReviewView(adapter->CameraYaw() + yawError, adapter->CameraPitch() + pitchError);
+  }
+  /// FIRE held with one finger for `seconds` while the camera follows `target` (chest height of a body standing
+  /// there) frame by frame; the shots the weapons fired meanwhile.
+  int HoldFireAt(const std::function<engine::Vector3()>& target, double seconds) {
+    int shots = 0;
+    auto* inventory = local->GetComponent<Inventory::PlayerInventory>();
+    std::vector<engine::EventToken> tokens;
+    for (Combat::HitscanWeapon* weapon : {inventory->PrimaryWeapon(), inventory->SecondaryWeapon()})
+      if (weapon) tokens.push_back(weapon->ShotFired.Add([&](engine::Vector3, engine::Vector3) { ++shots; }));
+    // Aimed before the finger goes down, so that the first shot already flies at the target.
+    for (int i = 0; i < 4; ++i) {
+      AimAt(target() + engine::Vector3{0.0f, 1.2f, 0.0f});
+      Frame();
+    }
+    EXPECT_TRUE(engine::testing::UITestDriver::Press("Fire", 1));
+    for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
+      AimAt(target() + engine::Vector3{0.0f, 1.2f, 0.0f});
+      Frame();
+    }
+    engine::testing::UITestDriver::Release(1);
+    std::size_t k = 0;
+    for (Combat::HitscanWeapon* weapon : {inventory->PrimaryWeapon(), inventory->SecondaryWeapon()})
+      if (weapon) weapon->ShotFired.Remove(tokens[k++]);
+    return shots;
+  }
+
+  /// The first peer (the bot authority) publishes "bot:001" standing at `at`, `snapshots` times at 10 Hz; then
+  /// 0.3 s more of frames.
+  void PublishBotFromTheAuthorityPeer(const engine::Vector3& at, int snapshots) {
+    for (int i = 0; i < snapshots; ++i) {
+      NetworkPlayerSnapshot bot;
+      bot.playerId = "bot:001";
+      bot.matchId = room.id;
+      bot.position = at;
+      bot.rotation = engine::Quaternion::identity();
+      bot.actionFlags = static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded);
+      bot.health = 100.0f;
+      bot.alive = true;
+      bot.sentAt = static_cast<double>(NowMs()) / 1000.0;
+      peers[0]->Send("bot_snapshot", bot);
+      Frames(0.1);
+    }
+    Frames(0.3);
+  }
+
   bool peerLeads = false;  ///< the first peer joins before the client
+  bool touchPlay = false;  ///< the client's player is built by the match scene's steps and played by touch
 };
 
 /// The same room, but the first peer joins before the client and is the bot authority.
 class CombatWithAPeerAsBotAuthorityTest : public CombatOnTheRelayTest {
  protected:
   CombatWithAPeerAsBotAuthorityTest() { peerLeads = true; }
+};
+
+/// The room with the client first, its player played through the touch controls.
+class CombatByTouchOnTheRelayTest : public CombatOnTheRelayTest {
+ protected:
+  CombatByTouchOnTheRelayTest() { touchPlay = true; }
+};
+
+/// The room with a peer as bot authority, the client's player played through the touch controls.
+class CombatByTouchWithAPeerAsBotAuthorityTest : public CombatOnTheRelayTest {
+ protected:
+  CombatByTouchWithAPeerAsBotAuthorityTest() {
+    peerLeads = true;
+    touchPlay = true;
+  }
 };
 
 TEST_F(CombatOnTheRelayTest, APeersHitCountsOnlyAfterItsShotAndSpoofedDamageNeverArrives) {
@@ -934,20 +1025,7 @@ TEST_F(CombatWithAPeerAsBotAuthorityTest, TheClientShowsThePeersBotsSpawnsNoneTa
 
   // The authority peer publishes one bot at 10 Hz for a second.
   const engine::Vector3 botAt{20.0f, 0.5f, -6.0f};
-  for (int i = 0; i < 10; ++i) {
-    NetworkPlayerSnapshot bot;
-    bot.playerId = "bot:001";
-    bot.matchId = room.id;
-    bot.position = botAt;
-    bot.rotation = engine::Quaternion::identity();
-    bot.actionFlags = static_cast<int>(NetworkActionFlags::ExtendedState | NetworkActionFlags::Grounded);
-    bot.health = 100.0f;
-    bot.alive = true;
-    bot.sentAt = static_cast<double>(NowMs()) / 1000.0;
-    peers[0]->Send("bot_snapshot", bot);
-    Frames(0.1);
-  }
-  Frames(0.3);
+  PublishBotFromTheAuthorityPeer(botAt, 10);
   ASSERT_TRUE(receiver->IsSubscribed());
   ASSERT_TRUE(bridge->IsWired());
   ASSERT_TRUE(transport->LastBotAuthority().has_value());
@@ -1001,6 +1079,86 @@ TEST_F(CombatWithAPeerAsBotAuthorityTest, TheClientShowsThePeersBotsSpawnsNoneTa
   EXPECT_EQ(atAuthority.back().attackerId, room.players[0].userId);
   EXPECT_FLOAT_EQ(atAuthority.back().damage, 30.0f);
   EXPECT_FALSE(onBot(peers[1]->received())) << "only the authority hears of hits on its bots";
+}
+
+TEST_F(CombatByTouchOnTheRelayTest, TheClientsTouchShotsReachEveryPeerAndItsHitReachesThePeerItHit) {
+  Frames(0.5);
+  auto* bridge = local->GetComponent<NetworkCombatRuntimeBridge>();
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_TRUE(bridge->IsWired());
+  RemotePlayerProxy* proxy = ProxyOf(0);
+  ASSERT_NE(proxy, nullptr);
+  const std::string& me = room.players[0].userId;
+  auto hitOn = [&](const Relay::Testing::RelayMessageLog& log, const std::string& target) {
+    for (const auto& d : log.Records<NetworkDamageEvent>("damage"))
+      if (d.attackerId == me && d.targetId == target) return true;
+    return false;
+  };
+
+  // FIRE held on the first peer's walking body for a second: a burst.
+  const int shots = HoldFireAt([&] { return proxy->transform()->position(); }, 1.0);
+  ASSERT_GT(shots, 3) << "FIRE fired the weapon";
+  ASSERT_TRUE(peers[0]->WaitFor([&](const Relay::Testing::RelayMessageLog& log) { return hitOn(log, PeerId(0)); }));
+  Frames(0.2);
+
+  // Every shot reaches both peers as one fire record of this client, flying from its player toward the target.
+  for (int p = 0; p < kPeers; ++p) {
+    auto& peer = *peers[static_cast<std::size_t>(p)];
+    ASSERT_TRUE(peer.WaitFor([&](const Relay::Testing::RelayMessageLog& log) {
+      return static_cast<int>(log.Records<NetworkFireEvent>("fire").size()) >= shots;
+    })) << p;
+    const auto fired = peer.received().Records<NetworkFireEvent>("fire");
+    EXPECT_EQ(static_cast<int>(fired.size()), shots) << p;
+    for (const auto& f : fired) {
+      EXPECT_EQ(f.playerId, me);
+      EXPECT_LT((f.origin - local->position()).magnitude(), 3.0f) << "from the player's weapon";
+      const engine::Vector3 toTarget = (proxy->transform()->position() - f.origin).normalized();
+      EXPECT_GT(engine::Vector3::Dot(f.direction, toTarget), 0.9f) << "toward the first peer";
+    }
+  }
+  // The hits go to the peer hit only, one record per hit at most one per shot, each the weapon's damage (clamped as
+  // sent) at a point on the body walking along z = 4.
+  const auto hits = peers[0]->received().Records<NetworkDamageEvent>("damage");
+  ASSERT_FALSE(hits.empty());
+  EXPECT_LE(static_cast<int>(hits.size()), shots);
+  for (const auto& hit : hits) {
+    EXPECT_EQ(hit.attackerId, me);
+    EXPECT_EQ(hit.targetId, PeerId(0));
+    EXPECT_GT(hit.damage, 0.0f);
+    EXPECT_LE(hit.damage, 200.0f);
+    EXPECT_NEAR(hit.hitPoint.z, 4.0f, 0.6f) << "on the peer's body";
+    EXPECT_GE(hit.hitPoint.y, -0.01f);
+    EXPECT_LE(hit.hitPoint.y, 2.01f);
+  }
+  EXPECT_FALSE(hitOn(peers[1]->received(), PeerId(0)));
+  EXPECT_TRUE(peers[1]->received().Records<NetworkDamageEvent>("damage").empty());
+}
+
+TEST_F(CombatByTouchWithAPeerAsBotAuthorityTest, TheClientsTouchShotsOnABotProxyReachTheAuthorityAddressedToTheBot) {
+  const engine::Vector3 botAt{6.0f, 0.0f, 10.0f};
+  PublishBotFromTheAuthorityPeer(botAt, 5);
+  RemotePlayerProxy* botProxy = nullptr;
+  ASSERT_TRUE(RemotePlayerProxy::TryFind("bot:001", botProxy));
+  ASSERT_TRUE(local->GetComponent<NetworkCombatRuntimeBridge>()->IsWired());
+  const std::string& me = room.players[0].userId;
+  auto onBot = [&](const Relay::Testing::RelayMessageLog& log) {
+    for (const auto& d : log.Records<NetworkDamageEvent>("damage"))
+      if (d.targetId == "bot:001" && d.attackerId == me) return true;
+    return false;
+  };
+
+  const int shots = HoldFireAt([&] { return botProxy->transform()->position(); }, 0.5);
+  ASSERT_GT(shots, 0);
+  ASSERT_TRUE(peers[0]->WaitFor(onBot)) << "the hit reaches the authority, addressed to the bot";
+  const auto atAuthority = peers[0]->received().Records<NetworkDamageEvent>("damage");
+  EXPECT_GT(atAuthority.back().damage, 0.0f);
+  EXPECT_LE(atAuthority.back().damage, 200.0f);
+  EXPECT_FALSE(onBot(peers[1]->received())) << "only the authority hears of hits on its bots";
+  // The shots themselves reach both peers.
+  for (auto& peer : peers)
+    EXPECT_TRUE(peer->WaitFor([&](const Relay::Testing::RelayMessageLog& log) {
+      return static_cast<int>(log.Records<NetworkFireEvent>("fire").size()) >= shots;
+    }));
 }
 
 }  // namespace

@@ -61,14 +61,14 @@ class PoseRing {
     count_ = 0;
   }
   /// Appends; when full, overwrites the oldest.
-  void Push(const Entry& entry) {
-    if (count_ < N) {
-      slots_[static_cast<std::size_t>((start_ + count_) % N)] = entry;
-      ++count_;
-      return;
-    }
-    slots_[static_cast<std::size_t>(start_)] = entry;
+  void Push(const Entry& entry) { PushSlot() = entry; }
+  /// Appends a slot (when full, the oldest one) and returns it, still holding what it held, for the caller to
+  /// overwrite in place (which lets an entry's texts keep their storage).
+  Entry& PushSlot() {
+    if (count_ < N) return slots_[static_cast<std::size_t>((start_ + count_++) % N)];
+    Entry& slot = slots_[static_cast<std::size_t>(start_)];
     start_ = (start_ + 1) % N;
+    return slot;
   }
   /// Logical index i (0 = oldest), clamped into the held entries. Only on a non-empty ring.
   const Entry& At(int i) const {

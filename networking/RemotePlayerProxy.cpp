@@ -88,7 +88,11 @@ void RemotePlayerProxy::Apply(const NetworkPlayerSnapshot& snapshot) {
   const PoseView previous = buffer_.Empty() ? PoseView{} : ViewOf(buffer_.Newest());
   velocity = EstimatePoseVelocity(velocity, snapshot.position, now, buffer_.Empty() ? nullptr : &previous,
                                   maxEstimatedSpeed);
-  buffer_.Push({snapshot, now, velocity});
+  // Filled in place: the slot's texts keep their storage, so a steady stream of snapshots allocates nothing here.
+  BufferedSnapshot& slot = buffer_.PushSlot();
+  slot.Snapshot = snapshot;
+  slot.ArrivalTime = now;
+  slot.Velocity = velocity;
   lastEstimatedVelocity_ = velocity;
 
   health_ = snapshot.health;

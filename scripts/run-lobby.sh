@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays the lobby headless against a local game API: starts zor-server on 127.0.0.1 (a port the kernel picks) with a
 # fresh data folder (the app's device data too), runs the app in the "Lobby" scene for 4 seconds of wall-clock time,
-# taps TEAM and prints what the screen shows, then stops that server and removes the folder.
+# taps CONTINUE on the title stage, then TEAM, and prints what the screen shows, then stops that server and removes the folder.
 set -euo pipefail
 
 BUILD_DIR="${BUILD_DIR:-build}"
@@ -50,5 +50,5 @@ echo "run-lobby: zor-server on 127.0.0.1:$PORT"
 mkdir -p "$BUILD_DIR/run-lobby"
 # The app keeps its device data in the same fresh folder: a token stored by an earlier run names an account this
 # server never had.
-"$APP" --headless --scene Lobby --seconds 4 --tap Team --print-screen --capture-dir "$BUILD_DIR/run-lobby" \
+"$APP" --headless --scene Lobby --seconds 4 --tap Continue --tap Team --print-screen --capture-dir "$BUILD_DIR/run-lobby" \
   --qam-api-origin "http://127.0.0.1:$PORT" --data-dir "$DATA_DIR/client"

@@ -12,6 +12,7 @@
 #include "app/lib/MatchReport.h"
 #include "app/lib/StartupHooks.h"
 #include "app/lib/TapScript.h"
+#include "backend/MatchProgressReporter.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/WavWriter.h"
 #include "engine/core/Engine.h"
@@ -40,6 +41,13 @@ std::string FormatVisibleTexts(const std::vector<engine::testing::UITestDriver::
     for (const std::string& text : canvas.texts) out += text + "\n";
   }
   return out;
+}
+
+bool ResultSaveRunning() {
+  for (auto* reporter : engine::FindObjectsOfType<Backend::MatchProgressReporter>(true)) {
+    if (reporter->IsSaving()) return true;
+  }
+  return false;
 }
 
 RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
@@ -103,8 +111,13 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     TapScript taps(options.taps);
     const float fixedDt = options.fixedDt.value_or(0.0f);
     auto last = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> finishedAt;
     while (!g_stopRequested.load() && !app.quitRequested()) {
-      if (options.untilFinished && report.MatchFinished()) break;
+      if (options.untilFinished && report.MatchFinished()) {
+        // Online the result save may still run: wait for it, bounded.
+        if (!finishedAt) finishedAt = std::chrono::steady_clock::now();
+        if (!ResultSaveRunning() || std::chrono::steady_clock::now() - *finishedAt >= kResultSaveWait) break;
+      }
       if (options.frames && summary.frames >= *options.frames) break;
       if (options.seconds && engine::Time::unscaledTimeAsDouble() >= *options.seconds - 1e-4) break;
       float dt;
@@ -135,6 +148,7 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     summary.matchFinished = report.MatchFinished();
     if (options.untilFinished) {
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+      report.RefreshOnline();
       summary.matchAccount = report.Format(summary.frames, summary.simulatedSeconds, wall);
       const std::string results = HudCapture::ResultsLines();
       if (!results.empty()) summary.resultsAccount = "Results screen: " + results + "\n";

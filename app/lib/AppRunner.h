@@ -31,6 +31,11 @@ struct RunSummary {
 /// The real-time frame period for a target frame rate (`fps` 0 or below: 60 per second).
 std::chrono::microseconds FramePeriod(int fps);
 
+/// With --until-finished, how long a result save still running at the match's end is waited for (real time).
+inline constexpr std::chrono::seconds kResultSaveWait{15};
+/// A match progress reporter of the scene is saving a result.
+bool ResultSaveRunning();
+
 /// Set by a signal handler (or a test) to stop the loop.
 extern std::atomic<bool> g_stopRequested;
 

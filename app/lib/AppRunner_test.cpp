@@ -193,16 +193,16 @@ TEST(AppRunnerTest, UntilFinishedStopsAtTheEndOfTheOfflineMatchAndWritesItsAccou
 TEST(AppRunnerTest, TapsGoThroughTheInputPathAndPrintScreenListsWhatShows) {
   engine::Log::SetConsoleEnabled(false);
   auto dir = engine::testing::MakeTempDir("zor-app-runner-taps");
-  // No game API listens on port 1: the lobby stays a guest.
-  std::vector<std::string> args{"zor",        "--data-dir", dir.string(), "--scene",        "Lobby",
-                                "--fixed-dt", "0.02",       "--seconds",  "3.5",            "--tap",
+  // No game API listens on port 1: the lobby stays a guest. The title stage goes first.
+  std::vector<std::string> args{"zor",        "--data-dir", dir.string(), "--scene",  "Lobby",          "--fixed-dt",
+                                "0.02",       "--seconds",  "4.5",        "--tap",    "Continue",       "--tap",
                                 "Settings",   "--tap",      "Nowhere",    "--print-screen", "--qam-api-origin",
                                 "http://127.0.0.1:1",     "--capture-dir", dir.string()};
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_EQ(RunCommandLine(args, &Content::RegisterAll, out, err), 0) << err.str();
   const std::string printed = out.str();
-  // The first tap (at 1 s) opened the settings window; the second found nothing to tap and changed nothing.
+  // The second tap (at 2 s) opened the settings window; the third found nothing to tap and changed nothing.
   EXPECT_NE(printed.find("\nSETTINGS\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("\nMUSIC: ON\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("\nGUEST • OFFLINE MATCH\n"), std::string::npos) << printed;
@@ -222,16 +222,16 @@ TEST(AppRunnerTest, TapScriptPlaysOneTapASecondAndWarnsForNamesNotShown) {
   AppOptions o;
   o.scene = "Lobby";
   o.fixedDt = 0.05f;
-  o.seconds = 3.2;
+  o.seconds = 4.2;
   o.dataDir = dir.string();
-  o.taps = {"Missions", "Ghost", "Close"};
+  o.taps = {"Continue", "Missions", "Ghost", "Close"};
   o.gameArgs = {"--qam-api-origin", "http://127.0.0.1:1"};
   o.printScreen = true;
   auto s = RunApp(o, &Content::RegisterAll);
   EXPECT_TRUE(logs.Contains("ZOR App: tapping Missions")) << logs.Dump();
   EXPECT_TRUE(logs.Contains("ZOR App: --tap Ghost: no such object is shown; the tap is skipped.",
                             engine::LogType::Warning));
-  EXPECT_TRUE(logs.Contains("ZOR App: tapping Close")) << "the third tap, at 3 s";
+  EXPECT_TRUE(logs.Contains("ZOR App: tapping Close")) << "the fourth tap, at 4 s";
   EXPECT_EQ(s.screenTexts.find("PLAY MATCHES"), std::string::npos) << "closed again: " << s.screenTexts;
   std::filesystem::remove_all(dir);
 }

@@ -27,6 +27,8 @@
 #include "player/MobileInputBridge.h"
 #include "player/ThrowableController.h"
 #include "hud/testing/SeededMatchTest.h"
+#include "networking/testing/FakeNetworkTransport.h"
+#include "networking/testing/OnlineMatch.h"
 
 namespace Zor::App {
 namespace {
@@ -214,6 +216,114 @@ TEST_F(TouchMatchTest, ASeededOfflineMatchIsPlayedByTouch) {
   EXPECT_EQ(inventory->FragGrenades(), 0);
   RunFor(4.0);
   EXPECT_EQ(detonations, 1);
+}
+
+}  // namespace
+}  // namespace Zor::App
+
+namespace Zor::App {
+namespace {
+
+class OnlineMatchReportTest : public engine::testing::EngineTest {};
+
+TEST_F(OnlineMatchReportTest, TheOnlineAccountFollowsTheRelayAndReadsBackFromItsText) {
+  Networking::testing::GoOnline("user-1");
+  auto manager = engine::GameObject::Create("MatchManager")->AddComponent<MatchManager>();
+  manager->autoStart = false;
+  auto relay = engine::GameObject::Create("Relay")->AddComponent<Networking::testing::FakeNetworkTransport>();
+  relay->connected = true;
+  MatchReport report;
+  report.Observe();
+  ASSERT_TRUE(report.Online());
+
+  Networking::NetworkWorldState clock;
+  clock.startedAt = 1000.0;
+  relay->WorldStateReceived.Raise(clock);
+  for (const char* id : {"user-2", "bot:001", "bot:002", "user-1", "user-2"}) {
+    Networking::NetworkPlayerSnapshot snapshot;
+    snapshot.playerId = id;
+    relay->SnapshotReceived.Raise(snapshot);
+  }
+  const auto state = [&](int alive, const char* winner, bool finished) {
+    Networking::NetworkMatchState s;
+    s.aliveCount = alive;
+    s.winnerId = winner;
+    s.finished = finished;
+    relay->MatchStateReceived.Raise(s);
+  };
+  const auto eliminate = [&](const char* victim, const char* killer, double at) {
+    relay->EliminationReceived.Raise(Networking::NetworkEliminationEvent{killer, victim, at});
+  };
+  state(4, "", false);
+  eliminate("bot:001", "zone", 1012.5);
+  state(3, "", false);
+  eliminate("user-1", "", 1030.25);
+  eliminate("bot:002", "user-2", 1030.5);
+  state(1, "user-2", true);
+  report.Observe();
+  report.RefreshOnline();
+
+  const MatchReport::OnlineAccount& a = report.OnlineState();
+  EXPECT_TRUE(a.relayConnected);
+  EXPECT_EQ(a.roomId, "m-1");
+  EXPECT_EQ(a.remoteHumans, (std::set<std::string>{"user-2"}));
+  EXPECT_EQ(a.remoteBots, (std::set<std::string>{"bot:001", "bot:002"}));
+  ASSERT_EQ(a.eliminations.size(), 3u);
+  EXPECT_DOUBLE_EQ(a.eliminations[0].relaySeconds, 12.5);
+  EXPECT_EQ(a.eliminations[0].aliveBefore, 4);
+  // Two eliminations before one count share it.
+  EXPECT_EQ(a.eliminations[1].aliveBefore, 3);
+  EXPECT_EQ(a.eliminations[2].aliveBefore, 3);
+  EXPECT_EQ(a.winner, "user-2");
+  EXPECT_TRUE(a.relayFinished);
+  EXPECT_EQ(a.saved, "none (no save was made)");
+
+  const std::string text = MatchReport::FormatOnline(a);
+  EXPECT_NE(text.find("    elimination 30.250 user-1 by - alive-before 3\n"), std::string::npos) << text;
+  const auto back = MatchReport::ParseOnline("zor: noise\n" + text + "zor: scene \"Match\"\n");
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->userId, a.userId);
+  EXPECT_EQ(back->roomId, a.roomId);
+  EXPECT_DOUBLE_EQ(back->clockStartedAt, 1000.0);
+  EXPECT_EQ(back->relayConnected, a.relayConnected);
+  EXPECT_EQ(back->remoteHumans, a.remoteHumans);
+  EXPECT_EQ(back->remoteBots, a.remoteBots);
+  ASSERT_EQ(back->eliminations.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(back->eliminations[i].victim, a.eliminations[i].victim);
+    EXPECT_EQ(back->eliminations[i].killer, a.eliminations[i].killer);
+    EXPECT_NEAR(back->eliminations[i].relaySeconds, a.eliminations[i].relaySeconds, 1e-3);
+    EXPECT_EQ(back->eliminations[i].aliveBefore, a.eliminations[i].aliveBefore);
+  }
+  EXPECT_EQ(back->winner, "user-2");
+  EXPECT_EQ(back->saved, a.saved);
+  EXPECT_FALSE(MatchReport::ParseOnline("Match account\n  winner: none\n").has_value());
+}
+
+TEST_F(OnlineMatchReportTest, DamageTalliesAndTheSavedResultReadBack) {
+  MatchReport::OnlineAccount a;
+  a.userId = "user-1";
+  a.botAuthority = true;
+  a.botsSpawned = 29;
+  a.fellBackOffline = true;
+  a.damage["bot:004"] = {3, 1, 75.5f};
+  a.damage["zone"] = {12, 0, 24.0f};
+  a.placement = 2;
+  a.saved = "placement 2, experience +156, rank +4";
+  const auto back = MatchReport::ParseOnline(MatchReport::FormatOnline(a));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(back->botAuthority);
+  EXPECT_EQ(back->botsSpawned, 29);
+  EXPECT_TRUE(back->fellBackOffline);
+  EXPECT_FALSE(back->relayConnected);
+  ASSERT_EQ(back->damage.size(), 2u);
+  EXPECT_EQ(back->damage.at("bot:004").applied, 3);
+  EXPECT_EQ(back->damage.at("bot:004").refused, 1);
+  EXPECT_NEAR(back->damage.at("bot:004").appliedDamage, 75.5f, 0.05f);
+  EXPECT_EQ(back->placement, 2);
+  EXPECT_TRUE(back->winner.empty());
+  EXPECT_FALSE(back->relayFinished);
+  EXPECT_EQ(back->saved, a.saved);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "backend/MatchProgressReporter.h"
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
+#include "diagnostics/RuntimeDiagnosticGuard.h"
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
 #include "hud/MobileMatchControlsInstaller.h"
@@ -20,7 +21,9 @@
 #include "lobby/LobbyBackendRuntimeInstaller.h"
 #include "lobby/LobbySafeAreaRuntime.h"
 #include "lobby/QamBrandConsistencyRuntime.h"
+#include "lobby/QamCinematicSplashRuntime.h"
 #include "lobby/QamLobby3DIconRuntime.h"
+#include "lobby/QamProductionUiSkinRuntime.h"
 #include "lobby/QamFullScreenBackgroundRuntime.h"
 #include "lobby/LobbyRuntimeGuard.h"
 #include "localization/ZorArabicTextRuntime.h"
@@ -83,6 +86,8 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       {"ZorArabicTextRuntime.Bootstrap", &Zor::Localization::ZorArabicTextRuntime::Bootstrap},
       // Audio: the persistent sound service.
       {"ZorAudioRuntime.Bootstrap", &Zor::Audio::ZorAudioRuntime::Bootstrap},
+      // Diagnostics: the capped diagnostic log file in the data folder.
+      {"RuntimeDiagnosticGuard.Boot", &Zor::Diagnostics::RuntimeDiagnosticGuard::Boot},
       // Bots: the release gate starts closed.
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
       // Presentation: the library-model authority, so it handles a first "Match" scene through its handler too.
@@ -183,6 +188,8 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Lobby dressing: the edge-to-edge backdrop (persistent, any first scene) and the safe-area fit of a first
       // lobby whose "SafeRoot" nothing else fits.
       {"QamFullScreenBackgroundRuntime.Bootstrap", &Zor::Lobby::QamFullScreenBackgroundRuntime::Bootstrap},
+      {"QamCinematicSplashRuntime.Bootstrap", &Zor::Presentation::QamCinematicSplashRuntime::Bootstrap},
+      {"QamProductionUiSkinRuntime.Bootstrap", &Zor::Presentation::QamProductionUiSkinRuntime::Bootstrap},
       {"QamLobby3DIconRuntime.Bootstrap", &Zor::Presentation::QamLobby3DIconRuntime::Bootstrap},
       {"QamBrandConsistencyRuntime.Bootstrap", &Zor::Presentation::QamBrandConsistencyRuntime::Bootstrap},
       {"LobbySafeAreaRuntime.Install", &Zor::Lobby::LobbySafeAreaRuntime::Install},

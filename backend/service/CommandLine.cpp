@@ -104,7 +104,7 @@ std::string CommandLine::Usage()
            "                  [--match-fill-window SECONDS] [--room-max-age SECONDS]\n"
            "                  [--hosted [--publishable-key KEY] [--password-cost LOG2N] [--auth-redirect URL]...\n"
            "                   [--auth-test-identity EMAIL]]\n"
-           "                  [--relay-port N [--relay-tls-cert FILE --relay-tls-key FILE]]\n"
+           "                  [--relay-port N [--relay-tls-cert FILE --relay-tls-key FILE] [--relay-local-test]]\n"
            "                  [--voice-port N [--voice-tls-cert FILE --voice-tls-key FILE]]\n";
 }
 
@@ -136,6 +136,13 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
                 return refuse("--hosted takes no value");
             }
             options.service.hosted.enabled = true;
+            continue;
+        }
+        if (flag == "--relay-local-test") {
+            if (inlineValue) {
+                return refuse("--relay-local-test takes no value");
+            }
+            options.server.relay.localTest = true;
             continue;
         }
         std::string value;
@@ -246,6 +253,10 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args)
     }
     if (!options.service.hosted.testIdentityEmail.empty() && !IsLoopback(options.server.listenAddress)) {
         return refuse("--auth-test-identity signs anyone in: it is refused unless --listen is a loopback address");
+    }
+    if (options.server.relay.localTest && (!options.server.relayPort || !IsLoopback(options.server.listenAddress))) {
+        return refuse("--relay-local-test lets connections in without a token: it needs --relay-port and is refused "
+                      "unless --listen is a loopback address");
     }
     if (options.server.tlsCertPath.empty() != options.server.tlsKeyPath.empty()) {
         return refuse("--tls-cert and --tls-key go together");

@@ -164,11 +164,21 @@ TEST(CommandLineTest, RelayFlags)
     ASSERT_TRUE(shared.options) << shared.error;
     EXPECT_EQ(shared.options->server.relayPort, 9443);
     EXPECT_TRUE(shared.options->server.relayTlsCertPath.empty());
+    EXPECT_FALSE(shared.options->server.relay.localTest);
+
+    const auto local = CommandLine::Parse({"--relay-port", "0", "--relay-local-test"});
+    ASSERT_TRUE(local.options) << local.error;
+    EXPECT_TRUE(local.options->server.relay.localTest);
+    const auto localV6 = CommandLine::Parse({"--listen", "::1", "--relay-port", "0", "--relay-local-test"});
+    EXPECT_TRUE(localV6.options) << localV6.error;
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--relay-port", "65536"}, {"--relay-port", "-1"}, {"--relay-port"},
           {"--relay-port", "0", "--relay-tls-cert", "r.pem"}, {"--relay-port", "0", "--relay-tls-key", "r.key"},
-          {"--relay-tls-cert", "r.pem", "--relay-tls-key", "r.key"}}) {
+          {"--relay-tls-cert", "r.pem", "--relay-tls-key", "r.key"}, {"--relay-local-test"},
+          {"--listen", "0.0.0.0", "--relay-port", "0", "--relay-local-test"},
+          {"--listen", "192.168.1.4", "--relay-port", "0", "--relay-local-test"},
+          {"--relay-port", "0", "--relay-local-test=1"}}) {
         const auto refused = CommandLine::Parse(args);
         EXPECT_FALSE(refused.options) << args.back();
         EXPECT_FALSE(refused.error.empty());

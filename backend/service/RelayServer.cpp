@@ -1,5 +1,7 @@
 #include "backend/service/RelayServer.h"
 
+#include <stdexcept>
+
 #include "backend/service/GameApi.h"
 #include "backend/service/RelayRoomDirectory.h"
 #include "backend/service/ServerCore.h"
@@ -35,14 +37,17 @@ bool IsLoopback(const std::string& address)
 HttpRouter RelayRouter(std::function<void(WebSocketUpgrade)> accept)
 {
     HttpRouter router;
-    router.AddWebSocket(std::string(MatchRelay::kPath), std::move(accept));
-    router.Add(std::string(MatchRelay::kPath), HttpRouter::Runs::OnIoThread, [](const HttpRequest&, const std::string&) {
-        HttpResponse response;
-        response.result(http::status::bad_request);
-        response.set(http::field::content_type, "text/plain");
-        response.body() = "a WebSocket upgrade is required\n";
-        return response;
-    });
+    // "/relay/ws" is what a client given the game host's "/relay" address connects to: the same handler.
+    for (const std::string_view path : {MatchRelay::kPath, MatchRelay::kPrefixedPath}) {
+        router.AddWebSocket(std::string(path), accept);
+        router.Add(std::string(path), HttpRouter::Runs::OnIoThread, [](const HttpRequest&, const std::string&) {
+            HttpResponse response;
+            response.result(http::status::bad_request);
+            response.set(http::field::content_type, "text/plain");
+            response.body() = "a WebSocket upgrade is required\n";
+            return response;
+        });
+    }
     return router;
 }
 
@@ -57,6 +62,13 @@ RelayServer::RelayServer(ServerCore& core, GameApi& api, const Clock& clock, Opt
       ticker_(core.Io().First())
 {
     const std::string& address = options_.listener.address;
+    if (options_.settings.localTest && !IsLoopback(address)) {
+        throw std::invalid_argument("the relay's local test mode lets connections in without a token: it is refused "
+                                    "unless the relay listens on a loopback address");
+    }
+    if (options_.settings.localTest && log_) {
+        log_(fmt::format("warning: the relay on {} runs in local test mode (connections without a token)", address));
+    }
     listener_ = &core_.AddHttpListener(options_.listener,
                                        RelayRouter([this](WebSocketUpgrade upgrade) { Accept(std::move(upgrade)); }),
                                        log_);

@@ -120,7 +120,7 @@ TEST_F(RelayServerTest, UpgradesAreRefusedWithTheirStatusAndNoSocket) {
       {"matchId=" + room.id, "not-a-token", 401},
       {"matchId=" + room.id, stranger.token, 403},
       {"matchId=no-such-room", room.players[0].token, 404},
-      {"matchId=" + trialId, stranger.token, 400},
+      {"matchId=" + trialId, stranger.token, 101},
   };
   for (const auto& c : cases) {
     RelayTestPeer peer(harness.RelayUrl() + "?" + c.query, c.token, harness.CaFile());
@@ -128,7 +128,16 @@ TEST_F(RelayServerTest, UpgradesAreRefusedWithTheirStatusAndNoSocket) {
   }
   RelayTestPeer otherPath(harness.RelayUrl() + "x?matchId=" + room.id, room.players[0].token, harness.CaFile());
   EXPECT_EQ(otherPath.status(), 404);
-  EXPECT_EQ(harness.relay().RoomCount(), 1u);
+  // The trial room is served too, also under the game host's "/relay" prefix, and starts with its rules.
+  std::string prefixed = harness.RelayUrl();
+  prefixed.replace(prefixed.rfind("/ws"), 3, "/relay/ws");
+  RelayTestPeer trial(prefixed + "?matchId=" + trialId, stranger.token, harness.CaFile());
+  ASSERT_EQ(trial.status(), 101) << trial.error();
+  EXPECT_TRUE(trial.WaitFor([](const RelayMessageLog& log) {
+    const auto types = log.Types();
+    return types.size() >= 2 && types[0] == "combat_rules" && types[1] == "combat_state";
+  }));
+  EXPECT_EQ(harness.relay().RoomCount(), 2u);  // the match room and the trial room
   for (const auto& line : harness.RelayLogs()) EXPECT_EQ(line.find(room.players[0].token), std::string::npos);
 }
 
@@ -445,6 +454,53 @@ TEST(RelayServerSetupTest, StoppingTheServerEndsTheOpenRelayConnections) {
   harness.api().Host().Stop();
   peer->WaitClosed();
   EXPECT_FALSE(peer->open());
+}
+
+}  // namespace
+}  // namespace Zor::Backend::Service
+
+namespace Zor::Backend::Service {
+namespace {
+
+// Local test mode over the real relay: two clients without tokens meet in a room of any match id.
+TEST(RelayServerLocalTest, TokenlessClientsMeetInARoomOfAnyMatchIdAndSpeakOnlyForTheirFirstId) {
+  Networking::Relay::RelaySettings settings;
+  settings.localTest = true;
+  Networking::Relay::Testing::RelayTestHarness harness(2, settings);
+  const std::string url = harness.RelayUrl() + "?matchId=stage5-local-match&snapshotBatch=1";
+  using Networking::Relay::Testing::RelayTestPeer;
+  auto snapshot = [](const std::string& id) {
+    Networking::NetworkPlayerSnapshot s;
+    s.playerId = id;
+    s.matchId = "stage5-local-match";
+    s.alive = true;
+    s.health = 100.0f;
+    return s;
+  };
+  RelayTestPeer a(url, "", harness.CaFile());
+  RelayTestPeer b(url, "", harness.CaFile());
+  ASSERT_EQ(a.status(), 101) << a.error();
+  ASSERT_EQ(b.status(), 101) << b.error();
+  auto received = [&](std::int64_t count) {
+    return engine::testing::WaitOnWallClock([&] {
+      const auto room = harness.relay().Room("stage5-local-match");
+      return room && room->Counters().received() >= count;
+    });
+  };
+  // The first records bind the connections; what follows goes to the other.
+  a.Send("snapshot", snapshot("stage5-a"));
+  ASSERT_TRUE(received(1));
+  b.Send("snapshot", snapshot("stage5-b"));
+  ASSERT_TRUE(received(2));
+  a.Send("snapshot", snapshot("stage5-a"));
+  a.Send("snapshot", snapshot("stage5-b"));  // bound to stage5-a: dropped
+  ASSERT_TRUE(received(4));
+  harness.clock().AdvanceMs(200);
+  ASSERT_TRUE(b.WaitFor([](const Networking::Relay::Testing::RelayMessageLog& log) { return !log.Snapshots().empty(); }));
+  ASSERT_TRUE(a.WaitFor([](const Networking::Relay::Testing::RelayMessageLog& log) { return !log.Snapshots().empty(); }));
+  EXPECT_EQ(b.received().Snapshots().at(0).playerId, "stage5-a");
+  EXPECT_EQ(a.received().Snapshots().at(0).playerId, "stage5-b");
+  EXPECT_EQ(harness.relay().Room("stage5-local-match")->Counters().dropped("snapshot:not own id"), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // engine::Time: the frame clocks of the current application. Scaled time (`time`, `deltaTime`) drives game rules;
 // unscaled and real time drive housekeeping, user interface and network pacing.
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -32,6 +33,10 @@ class Time {
   static double utcNow();
   /// UTC now as 100-ns ticks since 0001-01-01 (for log stamps).
   static std::int64_t utcTicks();
+  /// UTC now in ISO 8601 form with seven fractional digits and "Z" (2026-12-18T00:12:00.1234567Z).
+  static std::string utcIso8601();
+  /// 100-ns ticks since 0001-01-01 in the form of utcIso8601.
+  static std::string FormatIso8601(std::int64_t ticks);
 };
 
 }  // namespace engine

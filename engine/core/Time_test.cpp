@@ -55,5 +55,20 @@ TEST_F(TimeTest, ScaledUnscaledAndRealClocks) {
   EXPECT_NEAR(static_cast<double>(Time::utcTicks()) / 1e7 - 62135596800.0, Time::utcNow(), 1e-3);
 }
 
+TEST_F(TimeTest, Iso8601StampsHaveSevenDecimalsFromTheUtcClock) {
+  struct Case {
+    double unixSeconds;
+    const char* expected;
+  };
+  for (const Case& c : {Case{0.0, "1970-01-01T00:00:00.0000000Z"},
+                        Case{1798071120.125, "2026-12-24T00:12:00.1250000Z"},
+                        Case{951782400.5, "2000-02-29T00:00:00.5000000Z"},
+                        Case{4107542399.75, "2100-02-28T23:59:59.7500000Z"}}) {
+    utcClock().Set(c.unixSeconds);
+    EXPECT_EQ(Time::utcIso8601(), c.expected) << c.unixSeconds;
+  }
+  EXPECT_EQ(Time::FormatIso8601(0), "0001-01-01T00:00:00.0000000Z");
+}
+
 }  // namespace
 }  // namespace engine

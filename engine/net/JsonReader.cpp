@@ -2,7 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -19,6 +24,65 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+/// Bytes that stand for themselves inside a string: all but the quote, the backslash and the control characters.
+constexpr auto kPlainStringByte = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 256; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+/// What the two-character escape with this letter stands for (0: none such).
+constexpr auto kShortEscape = [] {
+  std::array<char, 256> decoded{};
+  decoded['"'] = '"';
+  decoded['\\'] = '\\';
+  decoded['/'] = '/';
+  decoded['b'] = '\b';
+  decoded['f'] = '\f';
+  decoded['n'] = '\n';
+  decoded['r'] = '\r';
+  decoded['t'] = '\t';
+  return decoded;
+}();
+
+/// The high bit of every byte of `word` (eight bytes of text in memory order, little-endian) that is a quote, a
+/// backslash or a control character. Bytes above the lowest such one may be marked wrongly (a borrow runs on), so only
+/// the lowest mark counts.
+std::uint64_t SpecialStringBytes(std::uint64_t word) {
+  static_assert(std::endian::native == std::endian::little, "the lowest byte is the first in memory");
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  const std::uint64_t quote = zeroByte(word ^ (kOnes * '"'));
+  const std::uint64_t backslash = zeroByte(word ^ (kOnes * '\\'));
+  const std::uint64_t control = (word - kOnes * 0x20) & ~word & kHigh;
+  return quote | backslash | control;
+}
+
+/// The UTF-8 form of a code point (no surrogate, at most U+10FFFF) written at `out`; its length.
+std::size_t EncodeUtf8(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
 }
 
 double ParseDoubleText(std::string_view number) {
@@ -43,7 +107,7 @@ char JsonReader::Next() {
   return text_[pos_++];
 }
 
-void JsonReader::Expect(char c, std::string_view what) {
+void JsonReader::ExpectAfterSpace(char c, std::string_view what) {
   SkipSpace();
   if (pos_ >= text_.size() || text_[pos_] != c) Fail(what);
   ++pos_;
@@ -54,25 +118,9 @@ void JsonReader::ExpectLiteral(std::string_view literal) {
   pos_ += literal.size();
 }
 
-JsonKind JsonReader::Peek() {
-  SkipSpace();
+void JsonReader::PeekFailed() const {
   if (pos_ >= text_.size()) Fail("unexpected end of text, expected a value");
-  switch (text_[pos_]) {
-    case 'n':
-      return JsonKind::Null;
-    case 't':
-    case 'f':
-      return JsonKind::Bool;
-    case '"':
-      return JsonKind::String;
-    case '{':
-      return JsonKind::Object;
-    case '[':
-      return JsonKind::Array;
-    default:
-      if (text_[pos_] == '-' || IsDigit(text_[pos_])) return JsonKind::Number;
-      Fail("expected a value");
-  }
+  Fail("expected a value");
 }
 
 void JsonReader::ReadNull() {
@@ -163,105 +211,117 @@ unsigned long long JsonReader::ReadUnsigned() {
 
 std::string_view JsonReader::ScanString(std::string& scratch) {
   SkipSpace();
-  if (pos_ >= text_.size() || text_[pos_] != '"') Fail("expected a string");
-  ++pos_;
-  const std::size_t start = pos_;
-  // Fast path: no escapes.
-  while (pos_ < text_.size()) {
-    const auto c = static_cast<unsigned char>(text_[pos_]);
-    if (c == '"') {
-      return text_.substr(start, pos_++ - start);
-    }
-    if (c == '\\') break;
-    if (c < 0x20) Fail("control character in a string");
-    ++pos_;
+  const char* const data = text_.data();
+  const std::size_t size = text_.size();
+  if (pos_ >= size || data[pos_] != '"') Fail("expected a string");
+  const std::size_t start = ++pos_;
+  // Fast path: no escapes, a view into the text.
+  std::size_t i = start;
+  while (i < size && kPlainStringByte[static_cast<unsigned char>(data[i])]) ++i;
+  if (i < size && data[i] == '"') {
+    pos_ = i + 1;
+    return text_.substr(start, i - start);
   }
-  scratch.assign(text_.data() + start, pos_ - start);
+  // Escapes: decoded into `scratch` through a pointer, the buffer growing by doubling. Eight bytes at a time while
+  // the text and the room allow: all eight are copied and the count moves on to the first special byte, where a
+  // two-character escape is decoded at once. Anything else (the closing quote, a \u escape, the last few bytes of the
+  // text, an error) takes one careful step, which writes at most four bytes.
+  scratch.assign(data + start, i - start);
+  std::size_t n = scratch.size();
+  scratch.resize(std::max<std::size_t>(2 * n, 64));
+  char* out = scratch.data();
+  std::size_t room = scratch.size();
+  // Four hex digits of a \u escape at `i`; the error names the first bad digit.
+  const auto readUnit = [&]() -> char32_t {
+    char32_t unit = 0;
+    for (int k = 0; k < 4; ++k, ++i) {
+      const int h = i < size ? HexValue(data[i]) : -1;
+      if (h < 0) {
+        pos_ = i;
+        if (i >= size) Fail("unexpected end of text");
+        Fail("invalid \\u escape");
+      }
+      unit = unit * 16 + static_cast<char32_t>(h);
+    }
+    return unit;
+  };
   while (true) {
-    // A run of plain characters goes over at once.
-    std::size_t run = pos_;
-    while (run < text_.size()) {
-      const auto p = static_cast<unsigned char>(text_[run]);
-      if (p == '"' || p == '\\' || p < 0x20) break;
-      ++run;
+    if (room - n < 16) {
+      scratch.resize(2 * room);
+      out = scratch.data();
+      room = scratch.size();
     }
-    scratch.append(text_.data() + pos_, run - pos_);
-    pos_ = run;
-    const auto c = static_cast<unsigned char>(Next());
-    if (c == '"') return scratch;
-    if (c < 0x20) {
-      --pos_;
-      Fail("control character in a string");
+    while (i + 8 <= size && room - n >= 12) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      std::memcpy(out + n, &word, 8);
+      const std::uint64_t special = SpecialStringBytes(word);
+      if (special == 0) {
+        i += 8;
+        n += 8;
+        continue;
+      }
+      const auto plain = static_cast<std::size_t>(std::countr_zero(special) / 8);
+      i += plain;
+      n += plain;
+      if (data[i] != '\\' || i + 1 >= size) break;
+      const char decoded = kShortEscape[static_cast<unsigned char>(data[i + 1])];
+      if (decoded == 0) break;
+      out[n++] = decoded;
+      i += 2;
     }
-    if (c != '\\') {
-      scratch.push_back(static_cast<char>(c));
+    if (i >= size) {
+      pos_ = size;
+      Fail("unexpected end of text");
+    }
+    const char c = data[i];
+    if (kPlainStringByte[static_cast<unsigned char>(c)]) {
+      out[n++] = c;
+      ++i;
       continue;
     }
-    const char e = Next();
-    switch (e) {
-      case '"':
-        scratch.push_back('"');
-        break;
-      case '\\':
-        scratch.push_back('\\');
-        break;
-      case '/':
-        scratch.push_back('/');
-        break;
-      case 'b':
-        scratch.push_back('\b');
-        break;
-      case 'f':
-        scratch.push_back('\f');
-        break;
-      case 'n':
-        scratch.push_back('\n');
-        break;
-      case 'r':
-        scratch.push_back('\r');
-        break;
-      case 't':
-        scratch.push_back('\t');
-        break;
-      case 'u': {
-        auto readUnit = [this]() -> char32_t {
-          char32_t unit = 0;
-          for (int i = 0; i < 4; ++i) {
-            const int h = HexValue(Next());
-            if (h < 0) {
-              --pos_;
-              Fail("invalid \\u escape");
-            }
-            unit = unit * 16 + static_cast<char32_t>(h);
-          }
-          return unit;
-        };
-        char32_t cp = readUnit();
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-          // A high surrogate: combine with a following low surrogate escape, if any.
-          if (text_.substr(pos_, 2) == "\\u") {
-            const std::size_t save = pos_;
-            pos_ += 2;
-            const char32_t low = readUnit();
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            } else {
-              pos_ = save;  // read the second escape on its own
-              cp = kReplacementCharacter;
-            }
-          } else {
-            cp = kReplacementCharacter;
-          }
-        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+    if (c == '"') {
+      pos_ = i + 1;
+      scratch.resize(n);
+      return scratch;
+    }
+    if (c != '\\') {
+      pos_ = i;
+      Fail("control character in a string");
+    }
+    if (++i >= size) {
+      pos_ = size;
+      Fail("unexpected end of text");
+    }
+    const char e = data[i++];
+    if (const char decoded = kShortEscape[static_cast<unsigned char>(e)]) {
+      out[n++] = decoded;
+      continue;
+    }
+    if (e != 'u') {
+      pos_ = i - 1;
+      Fail("invalid escape in a string");
+    }
+    char32_t cp = readUnit();
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      // A high surrogate: combine with a following low surrogate escape, if any.
+      if (size - i >= 2 && data[i] == '\\' && data[i + 1] == 'u') {
+        const std::size_t save = i;
+        i += 2;
+        const char32_t low = readUnit();
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        } else {
+          i = save;  // read the second escape on its own
           cp = kReplacementCharacter;
         }
-        AppendUtf8(scratch, cp);
-        break;
+      } else {
+        cp = kReplacementCharacter;
       }
-      default:
-        --pos_;
-        Fail("invalid escape in a string");
+    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      cp = kReplacementCharacter;
     }
+    n += EncodeUtf8(cp, out + n);
   }
 }
 

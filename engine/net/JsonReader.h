@@ -39,7 +39,27 @@ class JsonReader {
   explicit JsonReader(std::string_view text) : text_(text) {}
 
   /// The kind of the next value (white space skipped); throws when no value starts here.
-  JsonKind Peek();
+  JsonKind Peek() {
+    SkipSpace();
+    if (pos_ < text_.size()) {
+      switch (text_[pos_]) {
+        case '"':
+          return JsonKind::String;
+        case '{':
+          return JsonKind::Object;
+        case '[':
+          return JsonKind::Array;
+        case 'n':
+          return JsonKind::Null;
+        case 't':
+        case 'f':
+          return JsonKind::Bool;
+        default:
+          if (text_[pos_] == '-' || (text_[pos_] >= '0' && text_[pos_] <= '9')) return JsonKind::Number;
+      }
+    }
+    PeekFailed();
+  }
 
   void ReadNull();
   bool ReadBool();
@@ -82,7 +102,16 @@ class JsonReader {
     }
   }
   char Next();
-  void Expect(char c, std::string_view what);
+  [[noreturn]] void PeekFailed() const;
+  /// Consumes `c` after any white space; throws `what` when something else comes.
+  void Expect(char c, std::string_view what) {
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return;
+    }
+    ExpectAfterSpace(c, what);
+  }
+  void ExpectAfterSpace(char c, std::string_view what);
   void ExpectLiteral(std::string_view literal);
   /// Validates a number at the position and returns its text; `integer` tells whether it has no fraction/exponent.
   std::string_view ScanNumber(bool& integer);

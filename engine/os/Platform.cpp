@@ -132,6 +132,28 @@ bool Platform::ParsePlatform(std::string_view text, RuntimePlatform& out) {
   return true;
 }
 
+std::string_view Platform::PlatformName(RuntimePlatform p) {
+  switch (p) {
+    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+    case RuntimePlatform::Android: return "Android";
+    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+    case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
+    case RuntimePlatform::OSXPlayer: return "OSXPlayer";
+    case RuntimePlatform::LinuxEditor: return "LinuxEditor";
+  }
+  return "Unknown";
+}
+
+std::string_view Platform::GraphicsApiName(GraphicsDeviceType type) {
+  switch (type) {
+    case GraphicsDeviceType::Null: return "Null";
+    case GraphicsDeviceType::OpenGLES3: return "OpenGLES3";
+    case GraphicsDeviceType::Vulkan: return "Vulkan";
+    case GraphicsDeviceType::OpenGLCore: return "OpenGLCore";
+  }
+  return "Unknown";
+}
+
 bool Platform::isMobilePlatform() {
   auto p = platform();
   return p == RuntimePlatform::Android || p == RuntimePlatform::IPhonePlayer;

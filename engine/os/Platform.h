@@ -66,6 +66,10 @@ class Platform {
   static void SetPlatform(RuntimePlatform p);
   /// Parses "android", "linux", "ios", "windows", "osx" (ignoring case); false when unknown.
   static bool ParsePlatform(std::string_view text, RuntimePlatform& out);
+  /// The platform's name as the engine reports it ("LinuxPlayer", "Android", ...).
+  static std::string_view PlatformName(RuntimePlatform p);
+  /// The graphics API's name ("Null", "OpenGLES3", "Vulkan", "OpenGLCore").
+  static std::string_view GraphicsApiName(GraphicsDeviceType type);
   static bool isMobilePlatform();
   static bool isEditor();
 

@@ -1,6 +1,8 @@
 #pragma once
 // Test fixture: the app's content and start-up hook lists booted into "Lobby" against a real game API service
-// (127.0.0.1, kernel-chosen port, fresh database), driven by taps and typing and read from the screen.
+// (127.0.0.1, kernel-chosen port, fresh database), driven by taps and typing and read from the screen. The title
+// stage that greets every lobby visit is dismissed with its "Continue" button first, as a player does, unless a test
+// boots with the stage kept; its review capture goes to the test's data folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +16,10 @@
 #include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
+#include "engine/os/Platform.h"
 #include "engine/ui/UITestDriver.h"
 #include "lobby/ProductionLobbyUiInstaller.h"
+#include "lobby/QamCinematicSplashRuntime.h"
 
 namespace Zor::Lobby::Testing {
 
@@ -36,11 +40,30 @@ class LobbyBootFixture : public Backend::Testing::GameApiFixture {
     GameApiFixture::TearDown();
     engine::Resources::Clear();
   }
-  /// Registers the content stand-ins and boots into "Lobby" through the app's hook lists.
+  /// Registers the content stand-ins, boots into "Lobby" through the app's hook lists and taps "Continue".
   void Boot() {
+    BootWithSplash();
+    DismissSplash();
+  }
+  /// Boots as Boot does but leaves the title stage standing.
+  void BootWithSplash() {
     Content::RegisterAll();
+    Presentation::QamCinematicSplashRuntime::SetCapturePathForTesting(engine::Platform::persistentDataPath() +
+                                                                       "/lobby-runtime.png");
     engine::SceneManager::Boot("Lobby", App::BeforeFirstSceneHooks(), App::AfterFirstSceneHooks());
     Step();
+  }
+  /// The path of the title stage's button while the stage stands.
+  static std::string SplashButtonPath() {
+    return std::string(Presentation::QamCinematicSplashRuntime::StageName) + "/SplashCanvas/Continue";
+  }
+  /// Taps the title stage's "Continue" when the stage stands (after a return from a match it comes two frames
+  /// into the lobby: run those first); true when it stood and is gone.
+  bool DismissSplash() {
+    auto splash = Presentation::QamCinematicSplashRuntime::Instance();
+    if (!splash || !splash->root) return false;
+    UITestDriver::Tap(SplashButtonPath());
+    return !splash->root;
   }
   /// Boots and runs until the guest sign-in has given a session and the connection line says so.
   void BootSignedIn() {

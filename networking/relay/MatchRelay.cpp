@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/net/QueryString.h"
+#include "engine/core/FieldMacros.h"
 #include "engine/text/Text.h"
+#include "networking/NetworkEnvelope.h"
 #include "networking/wire/NetworkWireCodec.h"
 
 namespace Zor::Networking::Relay {
@@ -28,14 +30,17 @@ MatchRelay::MatchRelay(RelayDirectory& directory, const Backend::Service::Clock&
                        LogSink log)
     : directory_(directory), clock_(clock), settings_(settings), log_(std::move(log)) {}
 
-MatchRelay::~MatchRelay() = default;
+MatchRelay::~MatchRelay() {
+  // A room that has not ended yet still gives its closing account.
+  for (const auto& [id, room] : rooms_) room->LogStopped();
+}
 
 MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_view authorization) {
   Admission a;
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
   const std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
-  if (path != kPath) {
+  if (path != kPath && path != kPrefixedPath) {
     a.reason = "not found";
     return a;
   }
@@ -46,6 +51,11 @@ MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_vie
     return a;
   }
   a.batching = QueryValue(query, "snapshotBatch") == std::optional<std::string>("1");
+  if (settings_.localTest && authorization.empty()) {
+    a.status = 101;
+    a.room = RelayRoomInfo{*matchId, std::string(kClassicRuleset), {}, 0};
+    return a;
+  }
   constexpr std::string_view kBearer = "Bearer ";
   if (authorization.size() <= kBearer.size() || authorization.substr(0, kBearer.size()) != kBearer) {
     a.status = 401;
@@ -79,7 +89,7 @@ MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_vie
     a.reason = "not a member of the room";
     return a;
   }
-  if (room->ruleset != kClassicRuleset) {
+  if (room->ruleset != kClassicRuleset && room->ruleset != RelayCombatRoom::kRuleset) {
     a.status = 400;
     a.reason = "the room's ruleset is not served";
     return a;
@@ -90,43 +100,92 @@ MatchRelay::Admission MatchRelay::Admit(std::string_view target, std::string_vie
   return a;
 }
 
-std::shared_ptr<RelayClient> MatchRelay::Open(const Admission& admitted, std::shared_ptr<RelayPeer> peer) {
-  if (admitted.status != 101 || !peer) return nullptr;
-  std::shared_ptr<RelayRoom> room;
-  {
-    std::lock_guard lock(mutex_);
-    if (ended_.count(admitted.room.matchId) > 0) return nullptr;
-    auto it = rooms_.find(admitted.room.matchId);
-    if (it == rooms_.end())
-      it = rooms_.emplace(admitted.room.matchId,
-                          std::make_shared<RelayRoom>(admitted.room, clock_, settings_, log_)).first;
-    room = it->second;
-  }
-  auto connection = room->Join(admitted.userId, std::move(peer), admitted.batching, admitted.room.members);
-  if (!connection) return nullptr;
-  return std::make_shared<RelayClient>(room, std::move(connection));
+template <class RoomT>
+std::shared_ptr<RoomT> MatchRelay::RoomFor(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms,
+                                          const RelayRoomInfo& info) {
+  std::lock_guard lock(mutex_);
+  if (ended_.count(info.matchId) > 0) return nullptr;
+  auto it = rooms.find(info.matchId);
+  if (it == rooms.end()) it = rooms.emplace(info.matchId, std::make_shared<RoomT>(info, clock_, settings_, log_)).first;
+  return it->second;
 }
 
-void MatchRelay::Tick() {
-  std::vector<std::shared_ptr<RelayRoom>> rooms;
+template <class RoomT>
+void MatchRelay::TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms) {
+  std::vector<std::shared_ptr<RoomT>> live;
   {
     std::lock_guard lock(mutex_);
-    rooms.reserve(rooms_.size());
-    for (const auto& [id, room] : rooms_) rooms.push_back(room);
+    live.reserve(rooms.size());
+    for (const auto& [id, room] : rooms) live.push_back(room);
   }
-  for (const auto& room : rooms) {
+  for (const auto& room : live) {
     if (room->Tick() == RelayRoom::EndReason::None) continue;
     std::lock_guard lock(mutex_);
-    rooms_.erase(room->matchId());
+    rooms.erase(room->matchId());
     // A member may still ask for the room while the game API holds it live: the match stays over.
     const std::int64_t endsAt = room->EndsAtMs();
     ended_[room->matchId()] = endsAt > clock_.NowMs() ? endsAt : clock_.NowMs() + kEndedMemoryMs;
   }
 }
 
+std::shared_ptr<RelayClient> MatchRelay::Open(const Admission& admitted, std::shared_ptr<RelayPeer> peer) {
+  if (admitted.status != 101 || !peer) return nullptr;
+  if (admitted.room.ruleset == RelayCombatRoom::kRuleset) {
+    const auto room = RoomFor(combatRooms_, admitted.room);
+    auto connection = room ? room->Join(admitted.userId, std::move(peer), admitted.room.members) : nullptr;
+    if (!connection) return nullptr;
+    return std::make_shared<RelayClient>(room, std::move(connection));
+  }
+  const auto room = RoomFor(rooms_, admitted.room);
+  if (!room) return nullptr;
+  if (admitted.userId.empty()) return std::make_shared<RelayClient>(room, std::move(peer), admitted.batching);
+  auto connection = room->Join(admitted.userId, std::move(peer), admitted.batching, admitted.room.members);
+  if (!connection) return nullptr;
+  return std::make_shared<RelayClient>(room, std::move(connection));
+}
+
+namespace {
+/// The sender field of a first record.
+struct FirstRecord {
+  std::string playerId;
+  ZOR_RECORD(playerId)
+};
+}  // namespace
+
+bool RelayClient::Bound(std::optional<std::string_view> firstText) {
+  std::lock_guard lock(bindMutex_);
+  if (!unboundPeer_) return room_ || combatRoom_;
+  if (!firstText) return false;
+  NetworkEnvelope envelope;
+  FirstRecord record;
+  const bool text = firstText->data() != nullptr;
+  if (!text || !NetworkWireCodec::Decode(*firstText, envelope) ||
+      !NetworkWireCodec::Decode(envelope.payload, record) || engine::IsBlank(record.playerId)) {
+    unboundPeer_->Close(text ? 1008 : 1003, text ? "the first record names no player" : "text only");
+    unboundPeer_.reset();
+    room_.reset();
+    return false;
+  }
+  connection_ = room_->Join(record.playerId, std::move(unboundPeer_), batching_, {});
+  unboundPeer_.reset();
+  if (!connection_) room_.reset();
+  return room_ != nullptr;
+}
+
+void MatchRelay::Tick() {
+  TickAll(combatRooms_);
+  TickAll(rooms_);
+}
+
 std::size_t MatchRelay::RoomCount() const {
   std::lock_guard lock(mutex_);
-  return rooms_.size();
+  return rooms_.size() + combatRooms_.size();
+}
+
+std::shared_ptr<RelayCombatRoom> MatchRelay::CombatRoom(std::string_view matchId) const {
+  std::lock_guard lock(mutex_);
+  const auto it = combatRooms_.find(matchId);
+  return it == combatRooms_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<RelayRoom> MatchRelay::Room(std::string_view matchId) const {

@@ -2,7 +2,8 @@
 // MatchRelay: the match relay's rooms and who may join them. The server core hands it each upgrade request of
 // "/ws" (Admit, run off the network threads since it asks the store), then each accepted socket (Open) and that
 // socket's messages; a timer calls Tick. Rooms live in memory; one is made by its first connection and forgotten
-// when it ends. The classic ruleset is served; other rulesets are refused until their rules exist.
+// when it ends. The rulesets "classic" (RelayRoom) and "combat_v1" (RelayCombatRoom) are served, the room's ruleset
+// coming from the directory's room lookup. "/relay/ws" is the same handler as "/ws".
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "backend/service/Clock.h"
+#include "networking/relay/RelayCombatRoom.h"
 #include "networking/relay/RelayCounters.h"
 #include "networking/relay/RelayDirectory.h"
 #include "networking/relay/RelayPeer.h"
@@ -21,29 +23,64 @@
 
 namespace Zor::Networking::Relay {
 
-/// One accepted socket: what its messages and its end are handed to.
+/// One accepted socket: what its messages and its end are handed to. In local test mode a socket is bound to a
+/// player by its first record; until then it holds only its room and its peer.
 class RelayClient {
  public:
   RelayClient(std::shared_ptr<RelayRoom> room, std::shared_ptr<RelayRoom::Connection> connection)
-      : room_(std::move(room)), connection_(std::move(connection)) {}
-  void OnText(std::string_view text) { room_->OnText(connection_, text); }
-  void OnBinary() { room_->OnBinary(connection_); }
+      : matchId_(room->matchId()), room_(std::move(room)), connection_(std::move(connection)) {}
+  RelayClient(std::shared_ptr<RelayCombatRoom> room, std::shared_ptr<RelayCombatRoom::Connection> connection)
+      : matchId_(room->matchId()), combatRoom_(std::move(room)), combatConnection_(std::move(connection)) {}
+  /// An unbound socket of local test mode.
+  RelayClient(std::shared_ptr<RelayRoom> room, std::shared_ptr<RelayPeer> unboundPeer, bool batching)
+      : matchId_(room->matchId()), room_(std::move(room)), unboundPeer_(std::move(unboundPeer)), batching_(batching) {}
+
+  void OnText(std::string_view text) {
+    if (!Bound(text)) return;
+    if (room_) room_->OnText(connection_, text);
+    else if (combatRoom_) combatRoom_->OnText(combatConnection_, text);
+  }
+  void OnBinary() {
+    if (!Bound(std::string_view())) return;
+    if (room_) room_->OnBinary(connection_);
+    else if (combatRoom_) combatRoom_->OnBinary(combatConnection_);
+  }
   /// Any frame, a pong included.
-  void OnHeard() { room_->OnHeard(connection_); }
+  void OnHeard() {
+    if (!Bound(std::nullopt)) return;
+    if (room_) room_->OnHeard(connection_);
+    else if (combatRoom_) combatRoom_->OnHeard(combatConnection_);
+  }
   /// The socket ended.
-  void OnClosed() { room_->OnClosed(connection_); }
-  const std::string& matchId() const { return room_->matchId(); }
+  void OnClosed() {
+    if (!Bound(std::nullopt)) return;
+    if (room_) room_->OnClosed(connection_);
+    else if (combatRoom_) combatRoom_->OnClosed(combatConnection_);
+  }
+  const std::string& matchId() const { return matchId_; }
 
  private:
+  /// Whether the socket is bound to a player. An unbound one is bound by `firstText` (a text message) to its
+  /// record's player id, or closed with 1008 when the record names none (1003 for a binary one, `firstText` empty
+  /// view); other frames (none) leave it unbound.
+  bool Bound(std::optional<std::string_view> firstText);
+
+  std::string matchId_;
   std::shared_ptr<RelayRoom> room_;
   std::shared_ptr<RelayRoom::Connection> connection_;
+  std::shared_ptr<RelayCombatRoom> combatRoom_;
+  std::shared_ptr<RelayCombatRoom::Connection> combatConnection_;
+  std::mutex bindMutex_;
+  std::shared_ptr<RelayPeer> unboundPeer_;
+  bool batching_ = false;
 };
 
 class MatchRelay {
  public:
   using LogSink = std::function<void(const std::string&)>;
-  /// The only path the relay serves.
+  /// The path the relay serves, and the same under the game host's "/relay" prefix.
   static constexpr std::string_view kPath = "/ws";
+  static constexpr std::string_view kPrefixedPath = "/relay/ws";
 
   /// The decision on one upgrade request.
   struct Admission {
@@ -62,7 +99,8 @@ class MatchRelay {
 
   /// Decides on an upgrade request for `target` (path and query) with the value of its Authorization header:
   /// 400 without a match id or for a ruleset not served, 401 without a valid bearer token, 404 for a path other than
-  /// "/ws" or a room that is not live (or whose match has ended here), 403 for a user who is not a member.
+  /// "/ws" and "/relay/ws" or a room that is not live (or whose match has ended here), 403 for a user who is not a member.
+  /// In local test mode an upgrade without an Authorization header is admitted (101, no user id) to a classic room.
   Admission Admit(std::string_view target, std::string_view authorization);
   /// Binds an admitted socket to its room (made by the first one) and sends it the replay. Null when the room has
   /// just ended: close the socket with 1000.
@@ -73,14 +111,25 @@ class MatchRelay {
   std::size_t RoomCount() const;
   /// The room of a match id, or null (tests, logs).
   std::shared_ptr<RelayRoom> Room(std::string_view matchId) const;
+  /// The "combat_v1" room of a match id, or null (tests, logs).
+  std::shared_ptr<RelayCombatRoom> CombatRoom(std::string_view matchId) const;
 
  private:
+  /// The room of `info`'s match id in `rooms`, made when missing; null once that match has ended here.
+  template <class RoomT>
+  std::shared_ptr<RoomT> RoomFor(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms,
+                                const RelayRoomInfo& info);
+  /// Runs the timers of every room in `rooms` and forgets the ones that ended.
+  template <class RoomT>
+  void TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms);
+
   RelayDirectory& directory_;
   const Backend::Service::Clock& clock_;
   RelaySettings settings_;
   LogSink log_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<RelayRoom>, std::less<>> rooms_;
+  std::map<std::string, std::shared_ptr<RelayCombatRoom>, std::less<>> combatRooms_;
   std::map<std::string, std::int64_t, std::less<>> ended_;  // match id -> when its room stops being live anyway
 };
 

@@ -32,7 +32,9 @@ TEST_F(MatchRelayTest, AdmissionTable) {
       {"/ws?matchId=m-1", "Bearer tok-unknown", 401},
       {"/ws?matchId=m-2", "Bearer tok-a", 404},
       {"/ws?matchId=m-1", "Bearer tok-x", 403},
-      {"/ws?matchId=trial", "Bearer tok-a", 400},
+      {"/ws?matchId=trial", "Bearer tok-a", 101},
+      {"/relay/ws?matchId=trial", "Bearer tok-a", 101},
+      {"/relay/ws?matchId=m-1", "Bearer tok-x", 403},
   };
   for (const auto& c : cases) {
     const auto admission = relay.Admit(c.target, c.authorization);
@@ -123,6 +125,65 @@ TEST_F(MatchRelayTest, LogsEscapeIdsAndNeverHoldTokens) {
   bool named = false;
   for (const auto& line : logs) named = named || line.find("user evil\\nzor-server: fake line joined") != std::string::npos;
   EXPECT_TRUE(named);
+}
+
+class MatchRelayLocalTest : public Testing::RelayRulesFixture {
+ protected:
+  static RelaySettings Local() {
+    RelaySettings settings;
+    settings.localTest = true;
+    return settings;
+  }
+  MatchRelayLocalTest() : RelayRulesFixture(Local()) {}
+  /// An unauthenticated connection to `match`.
+  Player Open(const std::string& match) {
+    const auto admission = relay.Admit("/ws?matchId=" + match + "&snapshotBatch=1", "");
+    EXPECT_EQ(admission.status, 101) << admission.reason;
+    Player p{"", std::make_shared<RecordingRelayPeer>(), nullptr};
+    p.client = relay.Open(admission, p.peer);
+    return p;
+  }
+};
+
+TEST_F(MatchRelayLocalTest, ConnectionsWithoutATokenMakeRoomsAndAreBoundToTheirFirstRecordsPlayer) {
+  {
+    Testing::FakeRelayDirectory none;
+    MatchRelay strict(none, clock);
+    EXPECT_EQ(strict.Admit("/ws?matchId=any", "").status, 401) << "only local test mode lets a tokenless upgrade in";
+  }
+  EXPECT_EQ(relay.Admit("/ws?matchId=any", "Bearer nobody").status, 401) << "a token given is checked";
+  EXPECT_EQ(relay.Admit("/ws", "").status, 400);
+
+  matchId = "stage5-local-match";
+  auto a = Open(matchId);
+  auto b = Open(matchId);
+  ASSERT_NE(Room(), nullptr) << "made on first connect for any match id";
+  // The first records bind the connections (a's goes to nobody: b is not in the room yet).
+  a.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-a")));
+  b.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-b")));
+  a.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-a")));
+  Advance(200);
+  ASSERT_FALSE(SnapshotsOf(*b.peer).empty());
+  EXPECT_EQ(SnapshotsOf(*b.peer).back().playerId, "stage5-a");
+  ASSERT_FALSE(SnapshotsOf(*a.peer).empty());
+  EXPECT_EQ(SnapshotsOf(*a.peer).back().playerId, "stage5-b");
+
+  // Bound from now on: a speaks only for stage5-a.
+  a.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-b")));
+  EXPECT_EQ(Counters().dropped("snapshot:not own id"), 1);
+
+  // A first record naming nobody, or a binary first message, closes the socket unbound.
+  auto nobody = Open(matchId);
+  nobody.client->OnText(R"({"type":"snapshot","payload":"{}"})");
+  EXPECT_EQ(nobody.peer->CloseCode(), 1008);
+  nobody.client->OnText(NetworkWireCodec::EncodeMessage("snapshot", Snapshot("stage5-c")));
+  auto binary = Open(matchId);
+  binary.client->OnBinary();
+  EXPECT_EQ(binary.peer->CloseCode(), 1003);
+  EXPECT_EQ(Room()->TotalCount(), 2);
+
+  Open("another-match");
+  EXPECT_EQ(relay.RoomCount(), 2u);
 }
 
 }  // namespace

@@ -892,6 +892,11 @@ RelayRoom::EndReason RelayRoom::Tick() {
 
 // ---- read-outs ----
 
+void RelayRoom::LogStopped() const {
+  std::lock_guard lock(mutex_);
+  if (ended_ == EndReason::None) Log("stopped while open: " + counters_.Format());
+}
+
 RelayCounters RelayRoom::Counters() const {
   std::lock_guard lock(mutex_);
   return counters_;

@@ -69,6 +69,8 @@ class RelayRoom {
 
   // Read-outs (tests, logs).
   RelayCounters Counters() const;
+  /// Logs the counters of a room still open when the relay stops ("stopped while open: ...").
+  void LogStopped() const;
   std::string BotAuthority() const;
   bool ClockRunning() const;
   int AliveCount() const;

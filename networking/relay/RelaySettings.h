@@ -40,6 +40,11 @@ struct RelaySettings {
   std::int64_t botZoneIntervalMs = 500;
   int maxLootKeys = 50'000;                 ///< past this many loot keys a room refuses claims of new keys
 
+  // Local test mode (zor-server --relay-local-test, loopback only): an upgrade without an Authorization header is
+  // let in to a classic room made on first connect for any match id, and the connection is bound to the player id
+  // of its first record, then checked like a bearer-bound one.
+  bool localTest = false;
+
   // Connections and rooms.
   std::int64_t pingAfterMs = 5'000;         ///< a connection silent this long is pinged
   std::int64_t silentCloseMs = 10'000;      ///< and closed when silent this long
