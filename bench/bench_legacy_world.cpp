@@ -7,6 +7,8 @@
 //   colliders.
 // - BM_PoiGenerate/0: a default blueprint (1 landmark, 18 buildings, 14 cover clusters) over open sky: 33 items,
 //   30 tries each, 990 rays. BM_PoiGenerate/1: the same footprint over flat ground, every item placed.
+// - BM_LegacyIslandPurge: one pass of the library-model authority's purge over the built island in "Match" (every
+//   component of the scene looked up by type name, the 15 listed builders switched off; under 0.5 ms).
 // - BM_StreamingRefreshNoChange: one refresh of a 32 x 32 grid whose cells are already in the state it gives them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <set>
 
+#include "bench/SceneCensus.h"
 #include "content/LootContent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
@@ -24,6 +27,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "presentation/environment/QamLibraryOnlyWorldRuntime.h"
 #include "world/PoiLayoutGenerator.h"
 #include "world/WorldStreamingController.h"
 #include "world/legacy/testing/LegacyIslandFixture.h"
@@ -36,40 +40,10 @@ using engine::GameObject;
 using engine::Vector3;
 using Zor::World::Testing::LegacyIslandFixture;
 
-double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+using bench::Census;
+using bench::HeapMegabytes;
 
-struct Census {
-  int objects = 0;
-  int renderers = 0;
-  int colliders = 0;
-  int materials = 0;
-  long long drawnVertices = 0;
-  long long uniqueMeshVertices = 0;
-};
-
-Census Count(const LegacyIslandFixture& island) {
-  Census census;
-  std::set<const engine::Material*> materials;
-  std::set<const engine::Mesh*> meshes;
-  for (GameObject* host : island.hosts()) {
-    census.objects += static_cast<int>(host->GetComponentsInChildren<engine::Transform>(true).size());
-    census.colliders += static_cast<int>(host->GetComponentsInChildren<engine::Collider>(true).size());
-    for (engine::Renderer* renderer : host->GetComponentsInChildren<engine::Renderer>(true)) {
-      ++census.renderers;
-      for (const auto& m : renderer->sharedMaterials()) materials.insert(m.get());
-      auto* filter = renderer->GetComponent<engine::MeshFilter>();
-      const engine::Mesh* mesh = filter ? filter->sharedMesh().get() : nullptr;
-      if (!mesh) continue;
-      meshes.insert(mesh);
-      if (dynamic_cast<engine::MeshRenderer*>(renderer) && renderer->enabled())
-        census.drawnVertices += mesh->vertexCount();
-    }
-  }
-  materials.erase(nullptr);
-  census.materials = static_cast<int>(materials.size());
-  for (const engine::Mesh* mesh : meshes) census.uniqueMeshVertices += mesh->vertexCount();
-  return census;
-}
+Census Count(const LegacyIslandFixture& island) { return bench::Count(island.hosts()); }
 
 void RegisterIslandContent() {
   Zor::Content::RegisterLootContent();
@@ -94,13 +68,7 @@ void BM_LegacyIslandBuild(benchmark::State& state) {
     census = Count(*island);
     engine::Resources::Clear();
   }
-  state.counters["heap_MB"] = heap;
-  state.counters["objects"] = census.objects;
-  state.counters["renderers"] = census.renderers;
-  state.counters["colliders"] = census.colliders;
-  state.counters["materials"] = census.materials;
-  state.counters["drawn_vertices"] = static_cast<double>(census.drawnVertices);
-  state.counters["unique_mesh_vertices"] = static_cast<double>(census.uniqueMeshVertices);
+  bench::Report(state, census, heap);
 }
 BENCHMARK(BM_LegacyIslandBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -118,6 +86,21 @@ void BM_LegacyIslandFirstPhysicsStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LegacyIslandFirstPhysicsStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LegacyIslandPurge(benchmark::State& state) {
+  engine::Log::SetConsoleEnabled(false);
+  engine::Application app;
+  RegisterIslandContent();
+  engine::SceneManager::RegisterScene("Match", [] {});
+  engine::SceneManager::LoadScene("Match");
+  app.Step(1.0f / 60.0f);
+  LegacyIslandFixture island;
+  island.BuildAll();
+  for (auto _ : state) Zor::Presentation::QamLibraryOnlyWorldRuntime::StopProceduralVisuals();
+  state.counters["components"] = static_cast<double>(engine::FindObjectsOfType<engine::Component>(true).size());
+  engine::Resources::Clear();
+}
+BENCHMARK(BM_LegacyIslandPurge)->Unit(benchmark::kMicrosecond);
 
 void BM_PoiGenerate(benchmark::State& state) {
   engine::Log::SetConsoleEnabled(false);

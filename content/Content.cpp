@@ -4,6 +4,7 @@
 #include "content/BotContent.h"
 #include "content/CharacterContent.h"
 #include "content/LanguageContent.h"
+#include "content/LibraryWorldContent.h"
 #include "content/LobbyContent.h"
 #include "content/LobbyPreviewContent.h"
 #include "content/LootContent.h"
@@ -23,6 +24,7 @@ void RegisterAll() {
   RegisterScenes();
   RegisterBotContent();
   RegisterLootContent();
+  RegisterLibraryWorldContent();
   RegisterNetworkContent();
   RegisterTouchContent();
   RegisterMatchContent();

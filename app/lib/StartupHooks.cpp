@@ -53,13 +53,21 @@
 #include "presentation/characters/QamRiggedCharacterMotionRuntime.h"
 #include "presentation/environment/AdaptivePerformanceController.h"
 #include "presentation/environment/DeviceGraphicsConfigurator.h"
+#include "presentation/environment/QamAuthoredEnvironmentRuntime.h"
+#include "presentation/environment/QamBattlefieldAtmosphereRuntime.h"
+#include "presentation/environment/QamExternal3DWorldRuntime.h"
+#include "presentation/environment/QamLibraryOnlyWorldRuntime.h"
 #include "presentation/environment/QamMatchFullScreenRuntime.h"
 #include "presentation/environment/QamMatchPlayableSafety.h"
 #include "presentation/environment/QamMobileVisualBudgetRuntime.h"
+#include "presentation/environment/QamModernVisualOverhaul.h"
 #include "presentation/environment/QamProductionAutoFitRuntime.h"
+#include "presentation/environment/QamProductionSetDressingRuntime.h"
 #include "presentation/environment/QamProductionVisualController.h"
 #include "presentation/environment/QamReleasePlayabilityGuard.h"
 #include "presentation/environment/QamReleaseVisualQualityGuard.h"
+#include "presentation/environment/QamRuntimeEnvironmentV2.h"
+#include "presentation/environment/QamRuntimeRoadSurfaceV2.h"
 #include "presentation/environment/QamRuntimeVisualStabilizer.h"
 #include "presentation/environment/QamSafeZoneVisualRuntime.h"
 #include "voice/SquadVoiceHudInstaller.h"
@@ -89,6 +97,8 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       {"RuntimeDiagnosticGuard.Boot", &Zor::Diagnostics::RuntimeDiagnosticGuard::Boot},
       // Bots: the release gate starts closed.
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
+      // Presentation: the library-model authority, so it handles a first "Match" scene through its handler too.
+      {"QamLibraryOnlyWorldRuntime.Bootstrap", &Zor::Presentation::QamLibraryOnlyWorldRuntime::Bootstrap},
   };
 }
 
@@ -99,6 +109,15 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       // Presentation: the prop distance budget and the safe-zone rings, persistent from the first scene on.
       {"QamMobileVisualBudgetRuntime.Bootstrap", &Zor::Presentation::QamMobileVisualBudgetRuntime::Bootstrap},
       {"QamSafeZoneVisualRuntime.Bootstrap", &Zor::Presentation::QamSafeZoneVisualRuntime::Bootstrap},
+      // Presentation: the authored environment root, sky and lights, and the set dressing of every "Match" load.
+      {"QamAuthoredEnvironmentRuntime.Bootstrap", &Zor::Presentation::QamAuthoredEnvironmentRuntime::Bootstrap},
+      {"QamProductionSetDressingRuntime.Bootstrap", &Zor::Presentation::QamProductionSetDressingRuntime::Bootstrap},
+      // Presentation: the dormant procedural environment layers (empty hooks; nothing in the game starts them).
+      {"QamBattlefieldAtmosphereRuntime.Bootstrap", &Zor::Presentation::QamBattlefieldAtmosphereRuntime::Bootstrap},
+      {"QamRuntimeEnvironmentV2.Bootstrap", &Zor::Presentation::QamRuntimeEnvironmentV2::Bootstrap},
+      {"QamRuntimeRoadSurfaceV2.Bootstrap", &Zor::Presentation::QamRuntimeRoadSurfaceV2::Bootstrap},
+      {"QamExternal3DWorldRuntime.Bootstrap", &Zor::Presentation::QamExternal3DWorldRuntime::Bootstrap},
+      {"QamModernVisualOverhaul.Bootstrap", &Zor::Presentation::QamModernVisualOverhaul::Bootstrap},
       // Presentation: the match's full-screen, playability and release-audit guards.
       {"QamMatchFullScreenRuntime.Bootstrap", &Zor::BattleRoyale::QamMatchFullScreenRuntime::Bootstrap},
       {"QamMatchPlayableSafety.Bootstrap", &Zor::BattleRoyale::QamMatchPlayableSafety::Bootstrap},

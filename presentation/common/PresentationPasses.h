@@ -24,6 +24,18 @@ struct PassSchedule {
   bool endAfterSceneLoad = false;  ///< end before a pass once another scene has loaded since the routine started
 };
 
+/// The usual schedule of a match-scene service: `passes` passes `intervalSeconds` apart (after one frame when
+/// `waitOneFrame`), only when the active scene is "Match", ending once another scene has loaded.
+inline PassSchedule MatchPasses(int passes, double intervalSeconds, bool waitOneFrame = false) {
+  PassSchedule schedule;
+  schedule.waitOneFrame = waitOneFrame;
+  schedule.passes = passes;
+  schedule.intervalSeconds = intervalSeconds;
+  schedule.sceneName = "Match";
+  schedule.endAfterSceneLoad = true;
+  return schedule;
+}
+
 /// The active scene's name equals `name` ignoring case.
 bool ActiveSceneIs(const std::string& name);
 

@@ -80,12 +80,7 @@ void LegacyBuild::ApplyMaterial(GameObject* root, const std::shared_ptr<engine::
 }
 
 std::shared_ptr<engine::Shader> LegacyBuild::FirstShader(std::initializer_list<ShaderSource> sources) {
-  for (const ShaderSource& source : sources) {
-    std::shared_ptr<engine::Shader> shader =
-        source.kind == ShaderSource::Kind::Resource ? engine::Shader::Load(source.id) : engine::Shader::Find(source.id);
-    if (shader && shader->isSupported()) return shader;
-  }
-  return nullptr;
+  return Presentation::EnvironmentLayerTools::FirstShader(sources);
 }
 
 std::shared_ptr<engine::Material> LegacyBuild::NewMaterial(const std::shared_ptr<engine::Shader>& shader,
@@ -111,13 +106,7 @@ std::shared_ptr<engine::Material> LegacyBuild::MobileSafeMaterial(const engine::
 }
 
 std::shared_ptr<engine::Texture2D> LegacyBuild::LoadTexture(std::string_view path) {
-  if (engine::IsBlank(path)) return nullptr;
-  std::shared_ptr<engine::Object> found = engine::Resources::LoadObject(path);
-  if (!found) return nullptr;
-  if (auto texture = std::dynamic_pointer_cast<engine::Texture2D>(found)) return texture;
-  // An image file under the content root: decoded once by the texture loader.
-  if (std::dynamic_pointer_cast<engine::TextAsset>(found)) return engine::Texture2D::Load(path);
-  return nullptr;
+  return Presentation::EnvironmentLayerTools::LoadTexture(path);
 }
 
 void LegacyBuild::MakeLoot(GameObject* object, InventoryItemType type, int ammo, float armor) {

@@ -13,6 +13,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/physics/PrimitiveType.h"
 #include "player/InventoryItemType.h"
+#include "presentation/environment/EnvironmentLayerTools.h"
 
 namespace engine {
 class GameObject;
@@ -27,13 +28,7 @@ namespace Zor::World {
 class LegacyBuild {
  public:
   /// One entry of a shader list: a shader resource path or a shader name.
-  struct ShaderSource {
-    enum class Kind { Resource, Name };
-    Kind kind;
-    std::string_view id;
-    static ShaderSource Resource(std::string_view path) { return {Kind::Resource, path}; }
-    static ShaderSource Named(std::string_view name) { return {Kind::Name, name}; }
-  };
+  using ShaderSource = Presentation::EnvironmentLayerTools::ShaderSource;
 
   /// The resource path and the name of the mobile-safe shader that most legacy materials prefer.
   static constexpr std::string_view kMobileSafeShaderPath = "Shaders/ZorMobileSafe";

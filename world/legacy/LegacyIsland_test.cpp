@@ -1,7 +1,9 @@
 // The whole legacy island from the fixture: every host builds under its legacy root name, a second round of builds
-// and the components' own starts add nothing, and the physics world takes the island.
+// and the components' own starts add nothing, and the physics world takes the island; in "Match" the library-model
+// authority's purge stops the listed builders before they start, while Lantern Coast still builds.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -10,6 +12,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
+#include "presentation/environment/QamLibraryOnlyWorldRuntime.h"
+#include "world/SwimVolume.h"
 #include "world/legacy/OldCrownInteriorPrototype.h"
 #include "world/legacy/testing/HierarchyQuery.h"
 #include "world/legacy/testing/LegacyBuilderTest.h"
@@ -93,6 +97,38 @@ TEST_F(LegacyIslandTest, StartsAloneBuildTheThreePointsOfInterestAndHangTheDoors
   EXPECT_EQ(CountNamed(island.Host("OldCrown_Interiors"), "EntryDoorPivot"), 0);
   Step();
   EXPECT_EQ(CountNamed(island.Host("OldCrown_Interiors"), "EntryDoorPivot"), 10);
+}
+
+TEST_F(LegacyIslandTest, InMatchThePurgeStopsEveryListedBuilderBeforeItStartsAndLanternCoastStillBuilds) {
+  using Authority = Presentation::QamLibraryOnlyWorldRuntime;
+  Content::RegisterLootContent();
+  LegacyIslandFixture::RegisterModelStandIns();
+  std::unique_ptr<LegacyIslandFixture> island;
+  Authority::Bootstrap();
+  engine::SceneManager::RegisterScene("Match", [&island] { island = std::make_unique<LegacyIslandFixture>(); });
+  engine::SceneManager::LoadScene("Match");
+  RunFor(1.5);
+  ASSERT_NE(island, nullptr);
+  int purged = 0;
+  for (GameObject* host : island->hosts()) {
+    for (engine::Component* c : host->components()) {
+      auto* builder = dynamic_cast<engine::Behaviour*>(c);
+      if (!builder) continue;
+      const bool listed = Authority::IsProceduralVisualType(c->TypeName());
+      EXPECT_EQ(builder->enabled(), !listed) << c->TypeName();
+      if (listed) ++purged;
+    }
+  }
+  EXPECT_EQ(purged, 15);
+  for (const char* root : {"GeneratedCopperPort", "GeneratedDryfield", "GeneratedInteriors", "GeneratedRedline",
+                           "GeneratedOldCrown", "GeneratedIslandPolish"}) {
+    EXPECT_EQ(engine::GameObject::Find(root), nullptr) << root;
+  }
+  EXPECT_EQ(CountNamed(island->Host("OldCrown_Interiors"), "EntryDoorPivot"), 0);
+  EXPECT_NE(engine::GameObject::Find("GeneratedLanternCoast"), nullptr);
+  GameObject* water = FirstNamed(island->Host("LanternCoast_Prototype"), "CoastWater");
+  ASSERT_NE(water, nullptr);
+  EXPECT_TRUE(water->GetComponent<SwimVolume>()->isActiveAndEnabled());
 }
 
 }  // namespace
