@@ -5,6 +5,8 @@
 #include "backend/MatchProgressReporter.h"
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
+#include "diagnostics/QamStage16ProductionOnlineBootstrap.h"
+#include "diagnostics/QamStage5LocalTestBootstrap.h"
 #include "diagnostics/RuntimeDiagnosticGuard.h"
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
@@ -99,6 +101,10 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
       // Presentation: the library-model authority, so it handles a first "Match" scene through its handler too.
       {"QamLibraryOnlyWorldRuntime.Bootstrap", &Zor::Presentation::QamLibraryOnlyWorldRuntime::Bootstrap},
+      // Diagnostics: the relay test probes, last (each does nothing unless its switch variable is "1").
+      {"QamStage16ProductionOnlineBootstrap.Bootstrap",
+       &Zor::DebugTools::QamStage16ProductionOnlineBootstrap::Bootstrap},
+      {"QamStage5LocalTestBootstrap.Bootstrap", &Zor::DebugTools::QamStage5LocalTestBootstrap::Bootstrap},
   };
 }
 
