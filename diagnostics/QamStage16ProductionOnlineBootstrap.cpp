@@ -64,11 +64,7 @@ void QamStage16ProductionOnlineBootstrap::OnDestroy() {
   engine::Singleton<QamStage16ProductionOnlineBootstrap>::Release(this);
 }
 
-engine::Routine QamStage16ProductionOnlineBootstrap::EnsureMatchScene() {
-  co_await engine::NextFrame();
-  if (Enabled() && !engine::EqualsIgnoreCase(engine::SceneManager::GetActiveScene().name(), "Match"))
-    engine::SceneManager::LoadScene("Match");
-}
+engine::Routine QamStage16ProductionOnlineBootstrap::EnsureMatchScene() { return RelayTestProbe::EnsureMatchScene(&Enabled); }
 
 void QamStage16ProductionOnlineBootstrap::OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
   if (Enabled() && engine::EqualsIgnoreCase(scene.name(), "Match")) StartCoroutine(RunProbe());

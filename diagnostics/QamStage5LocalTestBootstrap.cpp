@@ -57,11 +57,7 @@ void QamStage5LocalTestBootstrap::OnDestroy() {
   engine::Singleton<QamStage5LocalTestBootstrap>::Release(this);
 }
 
-engine::Routine QamStage5LocalTestBootstrap::EnsureMatchScene() {
-  co_await engine::NextFrame();
-  if (Enabled() && !engine::EqualsIgnoreCase(engine::SceneManager::GetActiveScene().name(), "Match"))
-    engine::SceneManager::LoadScene("Match");
-}
+engine::Routine QamStage5LocalTestBootstrap::EnsureMatchScene() { return RelayTestProbe::EnsureMatchScene(&Enabled); }
 
 void QamStage5LocalTestBootstrap::OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode) {
   if (Enabled() && engine::EqualsIgnoreCase(scene.name(), "Match")) StartCoroutine(RunProbe());

@@ -73,6 +73,12 @@ void RelayTestProbe::PlaceOnGround(engine::GameObject& player, bool secondSpot) 
   engine::Physics::SyncTransforms();
 }
 
+engine::Routine RelayTestProbe::EnsureMatchScene(bool (*enabled)()) {
+  co_await engine::NextFrame();
+  if (enabled() && !engine::EqualsIgnoreCase(engine::SceneManager::GetActiveScene().name(), "Match"))
+    engine::SceneManager::LoadScene("Match");
+}
+
 engine::Routine RelayTestProbe::Run(RelayTestProbeSettings settings) {
   // The local player.
   BattleRoyale::MatchParticipant* local = nullptr;

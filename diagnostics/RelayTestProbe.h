@@ -37,6 +37,8 @@ class RelayTestProbe {
   static constexpr float kFootOffset = 1.02f;
   static constexpr float kFallbackHeight = 1.12f;
 
+  /// Waits one frame, then loads "Match" (single) when `enabled()` still holds and another scene is active.
+  static engine::Routine EnsureMatchScene(bool (*enabled)());
   /// The probe routine with these settings.
   static engine::Routine Run(RelayTestProbeSettings settings);
   /// The highest walkable ground (normal y >= 0.7, at most 5 m high) of `environment` or its descendants under a ray

@@ -11,17 +11,16 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tools/online-run/ChildProcess.h"
 #include "tools/online-run/ServerLog.h"
+#include "tools/online-run/TextFile.h"
 #include "tools/relay-probes/RelayProbeLog.h"
 
 namespace fs = std::filesystem;
@@ -33,12 +32,7 @@ namespace {
 std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop.store(true); }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadFile(const fs::path& path) { return Zor::Tools::ReadTextFile(path); }
 
 struct Client {
   std::string player;
