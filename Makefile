@@ -32,9 +32,11 @@ run-online-faults: build
 	  $(BUILD_DIR)/tools/online-run/online-run --build-dir $(BUILD_DIR) --clients $(N) --fault $$fault || exit 1; \
 	done
 
-# run-relay-probes: two clients through zor-server's local test relay, read from their probe lines.
+# run-relay-probes: two clients through zor-server's local test relay, then two through its wss relay, read from their
+# probe lines.
 run-relay-probes: build
 	@$(BUILD_DIR)/tools/relay-probes/relay-probes --build-dir $(BUILD_DIR)
+	@$(BUILD_DIR)/tools/relay-probes/relay-probes --online --build-dir $(BUILD_DIR)
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure

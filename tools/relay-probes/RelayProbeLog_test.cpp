@@ -57,5 +57,28 @@ TEST(RelayProbeLogTest, FinishedAndPassedTable) {
   }
 }
 
+TEST(RelayProbeLogTest, ReadsTheOnlineProbeOfItsOwnTagUpToItsResultLine) {
+  const std::string passing =
+      "QAM_STAGE16_PASS connected tag=B room=r-1 relay=wss://127.0.0.1:5/ws\n"
+      "QAM_STAGE16_PASS connected tag=BB room=other relay=wss://127.0.0.1:5/ws\n"
+      "QAM_STAGE16_PASS remote_player tag=B count=1\n"
+      "QAM_STAGE16_SCREENSHOT tag=B path=/tmp/b.png\n";
+  auto outcome = ParseOnlineProbeLog(passing, "B");
+  EXPECT_TRUE(outcome.connected);
+  EXPECT_EQ(outcome.match, "r-1");
+  EXPECT_EQ(outcome.remoteCount, 1);
+  EXPECT_EQ(outcome.screenshot, "/tmp/b.png");
+  EXPECT_FALSE(outcome.Finished(true));  // the result line is still to come
+  outcome = ParseOnlineProbeLog(passing + "QAM_STAGE16_RESULT PASS tag=B\n", "B");
+  EXPECT_TRUE(outcome.Finished(true));
+  EXPECT_TRUE(outcome.Passed(true));
+  EXPECT_FALSE(ParseOnlineProbeLog(passing + "QAM_STAGE16_RESULT PASS tag=B\n", "A").connected);
+
+  outcome = ParseOnlineProbeLog("[Error] QAM_STAGE16_FAIL relay_not_connected tag=A\n", "A");
+  EXPECT_TRUE(outcome.Finished(true));
+  EXPECT_FALSE(outcome.Passed(true));
+  EXPECT_EQ(outcome.failure, "relay_not_connected");
+}
+
 }  // namespace
 }  // namespace Zor::Tools
