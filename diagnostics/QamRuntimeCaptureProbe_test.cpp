@@ -187,6 +187,29 @@ TEST_F(RuntimeCaptureProbeTest, AReviewPointPlacesThePlayerOnTheGroundAndTheCame
   EXPECT_EQ(Lines("QAM_REVIEW ").size(), 2u);
 }
 
+TEST_F(RuntimeCaptureProbeTest, AReviewPointResetsTheTouchCameraToFacePositiveZ) {
+  struct Case {
+    float minPitch;
+    float maxPitch;
+    float pitch;
+  };
+  for (const Case& c : {Case{-35, 65, 8}, Case{12, 65, 12}, Case{-35, 5, 5}}) {
+    RestartApplication();
+    Input::MobileGameplayAdapter* adapter = nullptr;
+    Boot("Match", [&] {
+      BattleRoyale::MatchParticipant* player = LocalPlayer();
+      adapter = player->gameObject()->AddComponent<Input::MobileGameplayAdapter>().get();
+    });
+    ASSERT_NE(adapter, nullptr);
+    adapter->minPitch = c.minPitch;
+    adapter->maxPitch = c.maxPitch;
+    adapter->SetVisualReviewView(45.0f, 0.0f);
+    QamRuntimeCaptureProbe::ReviewPoi(2);
+    EXPECT_FLOAT_EQ(adapter->CameraYaw(), 0.0f);
+    EXPECT_FLOAT_EQ(adapter->CameraPitch(), c.pitch) << c.minPitch << " " << c.maxPitch;
+  }
+}
+
 TEST_F(RuntimeCaptureProbeTest, TheReviewTableAndItsLimits) {
   const std::vector<std::pair<engine::Vector2, engine::Vector2>> table{
       {{-38, -32}, {-38, -50}}, {{42, -28}, {42, -46}}, {{-34, 38}, {-34, 20}}, {{38, 36}, {38, 18}}};
