@@ -5,6 +5,8 @@
 #include "backend/MatchProgressReporter.h"
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
+#include "diagnostics/QamPreviewSceneProbe.h"
+#include "diagnostics/QamRuntimeCaptureProbe.h"
 #include "diagnostics/QamStage16ProductionOnlineBootstrap.h"
 #include "diagnostics/QamStage5LocalTestBootstrap.h"
 #include "diagnostics/RuntimeDiagnosticGuard.h"
@@ -214,6 +216,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"QamParachutePreviewRuntime.Bootstrap", &Zor::Presentation::QamParachutePreviewRuntime::Bootstrap},
       {"QamRealisticArtRuntime.Bootstrap", &Zor::Presentation::QamRealisticArtRuntime::Bootstrap},
       {"LobbySafeAreaRuntime.Install", &Zor::Lobby::LobbySafeAreaRuntime::Install},
+      // Diagnostics: the review capture of the Linux player and the self-probe of a "Preview" first scene.
+      {"QamRuntimeCaptureProbe.Bootstrap", &Zor::DebugTools::QamRuntimeCaptureProbe::Bootstrap},
+      {"QamPreviewSceneProbe.Bootstrap", &Zor::DebugTools::QamPreviewSceneProbe::Bootstrap},
   };
 }
 
