@@ -7,6 +7,8 @@
 #include "bots/ProductionBotAgent.h"
 #include "diagnostics/QamPreviewSceneProbe.h"
 #include "diagnostics/QamRuntimeCaptureProbe.h"
+#include "diagnostics/QamStage16ProductionOnlineBootstrap.h"
+#include "diagnostics/QamStage5LocalTestBootstrap.h"
 #include "diagnostics/RuntimeDiagnosticGuard.h"
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
@@ -101,6 +103,10 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
       // Presentation: the library-model authority, so it handles a first "Match" scene through its handler too.
       {"QamLibraryOnlyWorldRuntime.Bootstrap", &Zor::Presentation::QamLibraryOnlyWorldRuntime::Bootstrap},
+      // Diagnostics: the relay test probes, last (each does nothing unless its switch variable is "1").
+      {"QamStage16ProductionOnlineBootstrap.Bootstrap",
+       &Zor::DebugTools::QamStage16ProductionOnlineBootstrap::Bootstrap},
+      {"QamStage5LocalTestBootstrap.Bootstrap", &Zor::DebugTools::QamStage5LocalTestBootstrap::Bootstrap},
   };
 }
 
