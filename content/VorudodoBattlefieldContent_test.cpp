@@ -8,8 +8,8 @@
 
 #include "bots/testing/BotFixtures.h"
 #include "engine/core/Random.h"
-#include "engine/render/Renderer.h"
 #include "engine/testing/EngineTest.h"
+#include "presentation/environment/QamProductionVisualController.h"
 #include "world/SafeSpawnResolver.h"
 
 namespace Zor::Content {
@@ -56,23 +56,9 @@ TEST_F(VorudodoBattlefieldContentTest, BotsSpawnedOnThePlayableRimBeforeTheIslan
   }
 }
 
-// What the match's environment step accepts: the island is about 180 m across and low.
-TEST_F(VorudodoBattlefieldContentTest, IslandFitsTheEnvironmentBounds) {
-  engine::GameObject* root = BuildVorudodoBattlefield();
-  engine::Bounds united;
-  bool first = true;
-  for (const engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) {
-    if (first) {
-      united = r->bounds();
-      first = false;
-    } else {
-      united.Encapsulate(r->bounds());
-    }
-  }
-  ASSERT_FALSE(first);
-  EXPECT_NEAR(united.size().x, 180.0f, 0.5f);
-  EXPECT_NEAR(united.size().z, 180.0f, 0.5f);
-  EXPECT_LE(united.size().y, 12.5f);
+// The environment step still accepts the island with its buildings on the shore.
+TEST_F(VorudodoBattlefieldContentTest, TheEnvironmentStepAcceptsTheIsland) {
+  EXPECT_TRUE(Presentation::QamProductionVisualController::EnvironmentBoundsAreSane(BuildVorudodoBattlefield()));
 }
 
 }  // namespace
