@@ -72,7 +72,7 @@ TEST(HudCaptureTest, AWholeMatchAddsTheEliminationAndTheResults) {
   o.dataDir = (dir / "data").string();
   o.captureDir = (dir / "run").string();
   const RunSummary s = RunApp(o, &Content::RegisterAll);
-  ASSERT_TRUE(s.matchFinished);
+  ASSERT_TRUE(s.matchFinished) << s.matchAccount;
   EXPECT_TRUE(DecodesAs(dir / "run" / "hud-finished.png", 1920, 1080));
   const std::string& dump = s.hudAccount;
   const auto finished = dump.find("HUD dump, match finished");
