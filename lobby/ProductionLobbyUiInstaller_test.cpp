@@ -354,7 +354,11 @@ TEST_F(LobbyScreenTest, AccountWindowConnectsSignsOutAndConnectsAgain) {
   EXPECT_EQ(Served("POST", "/me/profile"), directory);
 
   // CONNECT QAM re-runs the bootstrap: the same device signs in to the same account again.
-  ASSERT_TRUE(TapAt("AccountModal/SignIn"));
+  // Clicked from code so that no frame runs before the check: the local service can answer within a tap's frames.
+  auto* signIn = engine::GameObject::Find(Path("AccountModal/SignIn"));
+  ASSERT_NE(signIn, nullptr);
+  ASSERT_NE(signIn->GetComponent<engine::Button>(), nullptr);
+  signIn->GetComponent<engine::Button>()->Press();
   EXPECT_TRUE(Has("AccountModal", "Connecting to QAM...")) << Texts("AccountModal");
   ASSERT_TRUE(WaitFor("AccountModal", "QAM  •  " + username)) << Texts("AccountModal");
   EXPECT_TRUE(Backend::QamGameSession::IsAuthenticated());
@@ -372,7 +376,11 @@ TEST_F(LobbyScreenTest, AConnectionDuringAHangingBootstrapReportsThatRunsFailure
   engine::PlayerPrefs::SetString(Backend::QamGameApiConfig::OriginPreferenceKey, scripted.Origin());
   ASSERT_TRUE(TapAt("Account"));
   ASSERT_TRUE(TapAt("AccountModal/SignIn"));
-  ASSERT_TRUE(TapAt("AccountModal/SignIn"));
+  // Clicked from code so that no frame runs before the check: the local service can answer within a tap's frames.
+  auto* signIn = engine::GameObject::Find(Path("AccountModal/SignIn"));
+  ASSERT_NE(signIn, nullptr);
+  ASSERT_NE(signIn->GetComponent<engine::Button>(), nullptr);
+  signIn->GetComponent<engine::Button>()->Press();
   EXPECT_TRUE(Has("AccountModal", "Connecting to QAM...")) << Texts("AccountModal");
   ASSERT_TRUE(WaitFor("AccountModal", "QAM connection failed", 30.0)) << Texts("AccountModal");
   EXPECT_EQ(log().CountContaining("QAM account connection failed: "), 1);

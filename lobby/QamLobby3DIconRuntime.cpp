@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "hud/HudCanvasBuilder.h"
+#include "localization/ZorArabicTextRuntime.h"
 
 namespace Zor::Presentation {
 namespace {
@@ -82,7 +83,7 @@ int QamLobby3DIconRuntime::TileFor(std::string_view value) {
 
 int QamLobby3DIconRuntime::ResolveTile(const engine::Button& button) {
   std::string value = button.gameObject()->name() + " ";
-  if (auto* label = button.gameObject()->GetComponentInChildren<engine::Text>(true)) value += label->text();
+  if (auto* label = button.gameObject()->GetComponentInChildren<engine::Text>(true)) value += Localization::ZorArabicTextRuntime::LogicalText(*label);
   // The menu words are ASCII or Arabic (which has no case): lower-casing the ASCII letters is enough.
   for (char& c : value) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

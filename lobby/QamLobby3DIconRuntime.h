@@ -26,7 +26,8 @@ class QamLobby3DIconRuntime : public engine::Behaviour {
 
   /// One pass (nothing without the atlas or outside the lobby).
   void Apply();
-  /// The tile (0..11) the button's lower-cased name, a blank and its first label's lower-cased text name, or -1.
+  /// The tile (0..11) the button's lower-cased name, a blank and its first label's lower-cased text as written (the
+  /// logical text of a label shaped for Arabic) name, or -1.
   static int ResolveTile(const engine::Button& button);
   /// The tile for a lower-cased "name label" value: the first row of the menu table whose word occurs, or -1.
   static int TileFor(std::string_view value);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/EngineTest.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/Text.h"
+#include "localization/ZorArabicTextRuntime.h"
 #include "lobby/testing/LobbyBootFixture.h"
 
 namespace Zor::Presentation {
@@ -28,6 +32,37 @@ TEST(QamLobby3DIconRuntimeTest, TilesRunAlongRowsFromTheTopLeftCell) {
       {11, {0.75f, 0.25f, 0.25f, 0.25f}},
   };
   for (const auto& [tile, uv] : cases) EXPECT_EQ(QamLobby3DIconRuntime::TileUv(tile), uv) << tile;
+}
+
+class QamLobby3DIconLabelTest : public engine::testing::EngineTest {};
+
+// Labels shaped for Arabic display hold presentation forms in visual order, which no menu word matches: the label's
+// logical text is read while the label still shows it shaped.
+TEST_F(QamLobby3DIconLabelTest, ShapedArabicLabelsAreReadAsWritten) {
+  using Localization::ZorArabicTextRuntime;
+  const std::string start = "\xD8\xA7\xD8\xA8\xD8\xAF\xD8\xA3";  // the Arabic START
+  const std::string shop = "\xD9\x85\xD8\xAA\xD8\xAC\xD8\xB1";   // the Arabic STORE
+  const struct {
+    std::string shown;
+    const char* logical;  // the stored logical text, or none
+    int tile;
+  } cases[] = {
+      {ZorArabicTextRuntime::ShapeMultiline(start), nullptr, -1},  // shaped, nothing stored: no word matches
+      {ZorArabicTextRuntime::ShapeMultiline(start), start.c_str(), 0},
+      {ZorArabicTextRuntime::ShapeMultiline(shop), shop.c_str(), 6},
+      {start, nullptr, 0},                                         // not shaped yet
+      {"MAIL", start.c_str(), 7},  // the label was rewritten since it was shaped: what it shows counts
+  };
+  for (const auto& c : cases) {
+    auto* button = engine::GameObject::Create("Btn");
+    button->AddComponent<engine::Button>();
+    auto* label = engine::GameObject::Create("Label");
+    label->transform()->SetParent(button->transform(), false);
+    label->AddComponent<engine::Text>()->SetText(c.shown);
+    if (c.logical) label->AddComponent<ZorArabicTextRuntime::LogicalArabicText>()->Logical = c.logical;
+    EXPECT_EQ(QamLobby3DIconRuntime::ResolveTile(*button->GetComponent<engine::Button>()), c.tile) << c.shown;
+    engine::DestroyImmediate(button);
+  }
 }
 
 class LobbyIconsTest : public Zor::Lobby::Testing::LobbyBootFixture {};

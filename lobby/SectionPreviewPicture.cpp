@@ -25,25 +25,11 @@ void Hide(engine::RawImage* picture) {
   if (picture) picture->gameObject()->SetActive(false);
 }
 
-namespace {
-
-using Localization::ZorArabicTextRuntime;
-
-/// The text as written: a label shaped for Arabic display holds presentation forms in visual order, so its logical
-/// text (kept beside it) is read instead while the label still shows exactly that text shaped.
-std::string_view LogicalText(const engine::Text& text) {
-  const auto* logical = text.gameObject()->GetComponent<ZorArabicTextRuntime::LogicalArabicText>();
-  if (logical && ZorArabicTextRuntime::ShapeMultiline(logical->Logical) == text.text()) return logical->Logical;
-  return text.text();
-}
-
-}  // namespace
-
 bool AnyTextContains(const engine::GameObject& root, bool includeInactive, std::string_view name,
                      std::initializer_list<std::string_view> words) {
   for (const engine::Text* text : root.GetComponentsInChildren<engine::Text>(includeInactive)) {
     if (!name.empty() && text->gameObject()->name() != name) continue;
-    const std::string lowered = engine::ToLowerInvariant(LogicalText(*text));
+    const std::string lowered = engine::ToLowerInvariant(Localization::ZorArabicTextRuntime::LogicalText(*text));
     for (std::string_view word : words) {
       if (lowered.find(word) != std::string::npos) return true;
     }

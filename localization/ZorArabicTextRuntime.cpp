@@ -183,6 +183,12 @@ std::u16string ZorArabicTextRuntime::ShapeLine(std::u16string_view line) {
   return out;
 }
 
+std::string_view ZorArabicTextRuntime::LogicalText(const engine::Text& text) {
+  const auto* logical = text.gameObject()->GetComponent<LogicalArabicText>();
+  if (logical && ShapeMultiline(logical->Logical) == text.text()) return logical->Logical;
+  return text.text();
+}
+
 std::string ZorArabicTextRuntime::ShapeMultiline(std::string_view value) {
   const std::u16string text = engine::ToUtf16(value);
   const std::u16string_view view(text);

@@ -17,6 +17,10 @@
 #include "localization/LanguageFollowingRuntime.h"
 #include "localization/ZorLanguage.h"
 
+namespace engine {
+class Text;
+}
+
 namespace Zor::Localization {
 
 class ZorArabicTextRuntime : public LanguageFollowingRuntime<ZorArabicTextRuntime> {
@@ -64,6 +68,9 @@ class ZorArabicTextRuntime : public LanguageFollowingRuntime<ZorArabicTextRuntim
   static void RestoreLogicalText();
   /// Each line shaped by itself; CR LF becomes LF, empty lines stay.
   static std::string ShapeMultiline(std::string_view value);
+  /// The label's text as written: its stored logical text while the label still shows exactly that text shaped
+  /// (shaped labels hold presentation forms in visual order), else the text it shows.
+  static std::string_view LogicalText(const engine::Text& text);
   /// One line: its Arabic runs shaped and reversed, the runs in reverse order; a line without letters unchanged.
   static std::u16string ShapeLine(std::u16string_view line);
   /// One run of letters and marks in logical order, shaped and reversed.

@@ -72,7 +72,7 @@ TEST(HudCaptureTest, AWholeMatchAddsTheEliminationAndTheResults) {
   o.dataDir = (dir / "data").string();
   o.captureDir = (dir / "run").string();
   const RunSummary s = RunApp(o, &Content::RegisterAll);
-  ASSERT_TRUE(s.matchFinished);
+  ASSERT_TRUE(s.matchFinished) << s.matchAccount;
   EXPECT_TRUE(DecodesAs(dir / "run" / "hud-finished.png", 1920, 1080));
   const std::string& dump = s.hudAccount;
   const auto finished = dump.find("HUD dump, match finished");
@@ -83,11 +83,18 @@ TEST(HudCaptureTest, AWholeMatchAddsTheEliminationAndTheResults) {
   EXPECT_NE(s.resultsAccount.find(" | RETURN TO LOBBY\n"), std::string::npos) << s.resultsAccount;
 
   // The local player eliminated before the end: the spectator view, between the landing and the end.
-  const bool eliminated = s.matchAccount.find("  Player eliminated by") != std::string::npos;
+  // The bots fight at random, so any placement comes. The runner-up's elimination ends the match in that frame,
+  // and the results come instead of the spectator view.
+  const auto line = s.matchAccount.find("  Player eliminated by");
+  const bool eliminated = line != std::string::npos;
+  const bool runnerUp =
+      eliminated && s.matchAccount.substr(line, s.matchAccount.find('\n', line) - line).ends_with(", placement 2");
   const auto spectator = dump.find("HUD dump, local player eliminated");
-  EXPECT_EQ(spectator != std::string::npos, eliminated) << s.matchAccount << dump;
-  EXPECT_EQ(std::filesystem::exists(dir / "run" / "hud-eliminated.png"), eliminated);
-  if (eliminated) {
+  if (!runnerUp) {
+    EXPECT_EQ(spectator != std::string::npos, eliminated) << s.matchAccount << dump;
+    EXPECT_EQ(std::filesystem::exists(dir / "run" / "hud-eliminated.png"), eliminated);
+  }
+  if (spectator != std::string::npos) {
     EXPECT_LT(spectator, finished);
     EXPECT_NE(dump.find("  QAM_SpectatorCanvas (480): ELIMINATED  #", spectator), std::string::npos) << dump;
   }

@@ -176,22 +176,23 @@ TEST(GameApiServerTest, LogFieldsHoldNoControlCharacters)
         {"GET\x1b[2J /api/v1/me HTTP/1.1", "- - 400 "},
         {"G\tT /api/v1/me HTTP/1.1", "- - 400 "},
     };
-    for (const auto& c : cases) {
+    // A line is written just after its reply has gone out, so wait for each request's line before sending the
+    // next one: otherwise the next request's line may come first.
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
         Testing::HttpClient client("127.0.0.1", api.Host().Port());
         ASSERT_TRUE(client.Connect());
         ASSERT_TRUE(client.Send(c.requestLine + "\r\nHost: t\r\n\r\n"));
         EXPECT_NE(client.Receive().status, 0) << c.logged;
-    }
-    const auto logs = api.Logs(std::size(cases));
-    ASSERT_EQ(logs.size(), std::size(cases));
-    for (std::size_t i = 0; i < logs.size(); ++i) {
-        EXPECT_EQ(logs[i].rfind(cases[i].logged, 0), 0u) << logs[i];
-        for (std::size_t k = 0; k < logs[i].size(); ++k) {
-            const auto byte = static_cast<unsigned char>(logs[i][k]);
-            EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << logs[i];
-            EXPECT_FALSE(byte == 0xc2 && k + 1 < logs[i].size() &&
-                         static_cast<unsigned char>(logs[i][k + 1]) < 0xa0)
-                << logs[i];
+        const auto logs = api.Logs(i + 1);
+        ASSERT_EQ(logs.size(), i + 1) << c.logged;
+        const std::string& logged = logs[i];
+        EXPECT_EQ(logged.rfind(c.logged, 0), 0u) << logged;
+        for (std::size_t k = 0; k < logged.size(); ++k) {
+            const auto byte = static_cast<unsigned char>(logged[k]);
+            EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << logged;
+            EXPECT_FALSE(byte == 0xc2 && k + 1 < logged.size() && static_cast<unsigned char>(logged[k + 1]) < 0xa0)
+                << logged;
         }
     }
 }

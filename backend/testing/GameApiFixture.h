@@ -3,6 +3,7 @@
 // 127.0.0.1 (kernel-chosen port) with a fresh database in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,17 @@ class GameApiFixture : public ClientFixture {
       if (line.rfind(prefix, 0) == 0) ++n;
     }
     return n;
+  }
+
+  /// As Served, once at least `atLeast` such requests have been logged (a line is written just after its reply, so
+  /// a client may hold the reply before the line exists); waits at most the harness's bound.
+  int ServedAtLeast(const std::string& method, const std::string& path, int atLeast) {
+    const std::string prefix = method + " /api/v1" + path + " ";
+    const auto count = [&](const std::vector<std::string>& lines) {
+      return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                            [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+    };
+    return count(api->LogsWhen([&](const std::vector<std::string>& lines) { return count(lines) >= atLeast; }));
   }
 
   std::unique_ptr<Service::Testing::ApiTestHarness> api;

@@ -662,6 +662,8 @@ void WebSocketClient::Abort() { impl_->AbortNow(); }
 
 WebSocketState WebSocketClient::state() const { return impl_->state.load(); }
 
+std::uint64_t WebSocketClient::framesHeard() const { return impl_->heard.load(); }
+
 std::optional<int> WebSocketClient::closeStatus() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->closeStatus;

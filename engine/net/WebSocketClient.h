@@ -18,6 +18,7 @@
 // is given up: the socket aborts and the pending receive fails with "The WebSocket peer stopped answering.", as on
 // any lost connection. Destroying the client aborts it.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,8 @@ class WebSocketClient {
   std::string closeStatusDescription() const;
   /// The failure that ended the socket, or empty.
   std::string error() const;
+  /// How many frames of any kind (data, ping, pong, close) have been read from the peer so far. Any thread.
+  std::uint64_t framesHeard() const;
 
   struct Impl;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -414,14 +415,26 @@ TEST_F(WebSocketClientTest, KeepAlivePingsASilentPeerAfterFiveSecondsAndKeepsOne
   client.SendTextAsync("hello", [](auto) {});
   ASSERT_TRUE(RunUntil([&] { return inbox->count.load() == 1; }));
   auto peer = server.connections().at(0);
-  const double start = Time::realtimeSinceStartup();
-  RunFor(4.9);
-  ASSERT_TRUE(RunUntil([&] { return peer->pingsReceived() == 1; }, 0.5, 0.05f));
-  EXPECT_GE(Time::realtimeSinceStartup(), start + 5.0) << "pinged before 5 s of silence";
-  // The peer's pong counts as an answer: the client pings again after each 5 s of silence and never gives up.
-  ASSERT_TRUE(RunUntil([&] { return peer->pingsReceived() == 4; }, 20.0, 0.05f));
+  // The ping and its pong travel through real threads, which a fast run of manual frames can outpace (10 s of
+  // frames without the pong reads as a lost peer): wait on the wall clock for each before time moves on. The client
+  // takes the peer as heard at its first frame after a frame arrived, which lies between `earliest` and `latest`.
+  const auto now = [] { return Time::realtimeSinceStartup(); };
+  const double start = now();
+  double earliest = start, latest = start + 0.05;
+  for (int ping = 1; ping <= 4; ++ping) {
+    RunFor(std::max(0.0, earliest + 4.9 - now()), 0.05f);
+    EXPECT_EQ(peer->pingsReceived(), ping - 1) << "pinged before 5 s of silence";
+    const double windowStart = now();
+    const std::uint64_t heard = client.framesHeard();
+    RunFor(latest + 5.1 - now(), 0.05f);
+    ASSERT_TRUE(testing::WaitOnWallClock([&] { return peer->pingsReceived() == ping; })) << ping;
+    // The peer's pong counts as an answer: the client pings again after each 5 s of silence and never gives up.
+    ASSERT_TRUE(testing::WaitOnWallClock([&] { return client.framesHeard() > heard; })) << ping;
+    EXPECT_EQ(client.state(), WebSocketState::Open);
+    earliest = windowStart;
+    latest = now() + 0.05;
+  }
   EXPECT_GE(Time::realtimeSinceStartup(), start + 20.0);
-  EXPECT_EQ(client.state(), WebSocketState::Open);
   EXPECT_FALSE(inbox->ended.load());
   EXPECT_EQ(client.error(), "");
   client.SendTextAsync("still there", [](auto) {});

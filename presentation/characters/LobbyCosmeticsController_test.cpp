@@ -55,7 +55,8 @@ TEST_F(LobbyCosmeticsControllerTest, SignedInItEquipsOwnedItemsOnlyAndSavesThemO
   EXPECT_EQ(Testing::Worn(character, CosmeticSlot::Head), "head_gold");
   EXPECT_EQ(api->Get("/cosmetics/equipped", player.token).body["loadout"]["head_item_id"], "head_gold");
 
-  const int posts = Served("POST", "/cosmetics/equipped", api->Logs().size());
+  // The equip's reply is in, but its log line is written just after it: wait for the line.
+  const int posts = ServedAtLeast("POST", "/cosmetics/equipped", 1);
   for (const char* id : {"head_ruby", "", "  ", "legs_gold"}) {  // not owned / blank / owned nowhere
     auto refused = controller->TryEquip(id);
     Finish(refused, controller);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <mutex>
 #include <string>
@@ -223,8 +224,14 @@ public:
     // The request log so far, once it holds at least `count` lines (lines are written just after each reply).
     std::vector<std::string> Logs(std::size_t count = 0)
     {
+        return LogsWhen([count](const std::vector<std::string>& lines) { return lines.size() >= count; });
+    }
+
+    // The request log once `ready` holds for it, or after 10 s of waiting for the service's threads.
+    std::vector<std::string> LogsWhen(const std::function<bool(const std::vector<std::string>&)>& ready)
+    {
         std::unique_lock lock(logMutex_);
-        logged_.wait_for(lock, std::chrono::seconds(10), [&] { return logs_.size() >= count; });
+        logged_.wait_for(lock, std::chrono::seconds(10), [&] { return ready(logs_); });
         return logs_;
     }
 
