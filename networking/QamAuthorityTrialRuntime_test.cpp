@@ -17,6 +17,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/TextMesh.h"
 #include "engine/net/TrustStore.h"
+#include "engine/os/Platform.h"
 #include "engine/testing/EngineTest.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -337,6 +338,33 @@ TEST_F(AuthorityTrialOnTheRelayTest, OnlineTheArenaSendsMovesTwentyTimesASecondA
   EXPECT_EQ(Own().moveSequence, held + 1);
 }
 
+TEST_F(AuthorityTrialOnTheRelayTest, AShotThroughTheViewHitsTheOtherPlayerAndConfirmsTheHit) {
+  CreateAndGoOnline();
+  JoinPeer();
+  ASSERT_TRUE(Run([&] { return runtime->RemoteCount() == 1; }));
+  ASSERT_TRUE(Run([&] {
+    const auto* root = runtime->Remotes().at(other.userId).root.get();
+    return root && (root->transform()->position() - Combat()->Player(other.userId)->position).magnitude() < 0.01f;
+  }));
+  runtime->AimAt(Combat()->Player(other.userId)->position + Vector3(0.0f, 1.2f, 0.0f));
+  runtime->Fire();
+  ASSERT_TRUE(Run([&] { return Combat()->Player(other.userId)->health < 100.0f; }));
+  EXPECT_EQ(Combat()->Player(other.userId)->health, 80.0f);
+  EXPECT_EQ(Own().ammo, 29);
+  ASSERT_TRUE(Run([&] { return TextOf("Hint") == "HIT CONFIRMED"; }));
+  RunFor(0.4);
+  EXPECT_EQ(TextOf("Hint"), "") << "shown for 0.3 s";
+}
+
+TEST_F(AuthorityTrialOnTheRelayTest, LeaveClosesTheRelayLeavesTheRoomAndOpensTheLobby) {
+  engine::SceneManager::RegisterScene("Lobby", nullptr);
+  CreateAndGoOnline();
+  ASSERT_TRUE(engine::testing::UITestDriver::Tap("LEAVE"));
+  ASSERT_TRUE(RunUntil([] { return engine::SceneManager::GetActiveScene().name() == "Lobby"; }));
+  EXPECT_FALSE(Backend::QamMatchRoomClient::LastRoom()) << "the room was left";
+  EXPECT_TRUE(engine::FindObjectsOfType<CloudflareWebSocketTransport>().empty());
+}
+
 TEST_F(AuthorityTrialOnTheRelayTest, EliminatedNoMoveOrShotIsSent) {
   CreateAndGoOnline();
   JoinPeer();
@@ -400,7 +428,33 @@ TEST_F(AuthorityTrialOnTheRelayTest, WithoutARelayAddressItLogsOnceAndStaysConne
   runtime->CreateRoom();
   ASSERT_TRUE(Run([&] { return runtime->IsAttached(); }));
   RunFor(1.0);
+  runtime->ConnectStoredRoom();
+  RunFor(1.0);
   EXPECT_EQ(TextOf("Connection").rfind("CONNECTING / DISCONNECTED   ROOM ", 0), 0u) << TextOf("Connection");
+  EXPECT_EQ(log().CountContaining("Combat trial: no relay address"), 1);
+  EXPECT_EQ(harness->relay().RoomCount(), 0u);
+}
+
+TEST_F(AuthorityTrialArenaTest, TheRelayFlagComesBeforeThePreference) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string preference;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"zor"}, "", ""},
+      {{"zor"}, "https://game.example/relay", "https://game.example/relay"},
+      {{"zor", "--trial-relay-url", "https://flag.example/relay"}, "https://game.example/relay",
+       "https://flag.example/relay"},
+      {{"zor", "--trial-relay-url=https://flag.example/relay"}, "", "https://flag.example/relay"},
+      {{"zor", "--trial-relay-url", "  "}, "https://game.example/relay", "https://game.example/relay"},
+  };
+  for (const Case& c : cases) {
+    engine::Platform::SetCommandLine(c.args);
+    engine::PlayerPrefs::SetString(QamAuthorityTrialRuntime::kRelayUrlPreference, c.preference);
+    EXPECT_EQ(QamAuthorityTrialRuntime::TrialRelayUrl(), c.expected) << c.args.back() << " / " << c.preference;
+  }
+  engine::Platform::SetCommandLine({"zor"});
 }
 
 }  // namespace
