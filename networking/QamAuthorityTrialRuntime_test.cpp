@@ -299,12 +299,13 @@ TEST_F(AuthorityTrialOnTheRelayTest, OnlineTheArenaSendsMovesTwentyTimesASecondA
   EXPECT_NE(engine::GameObject::Find("Remote_" + other.userId), nullptr);
   EXPECT_EQ(TextOf("Connection"), "ONLINE   ROOM " + code + "\nPLAYERS 2");
 
-  // No input: a zero move every 0.05 s all the same (60 frames of 1/60 s: 20 moves).
+  // No input: a zero move once 0.05 s have passed since the last, all the same (frames of 0.026 s: every second
+  // frame, so 40 frames give exactly 20).
   ASSERT_TRUE(CaughtUp());
   const int before = Own().moveSequence;
-  for (int i = 0; i < 60; ++i) Step(1.0f / 60.0f);
+  for (int i = 0; i < 40; ++i) Step(0.026f);
   EXPECT_TRUE(CaughtUp());
-  EXPECT_NEAR(Own().moveSequence - before, 20, 1);
+  EXPECT_EQ(Own().moveSequence - before, 20);
 
   // UP and RIGHT at once: diagonal in the view's frame (the view looks along -z at yaw 180).
   const Vector3 start = Own().position;
