@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run run-lobby run-online run-online-faults test bench clean
+.PHONY: all deps configure build run run-lobby run-online run-online-faults run-relay-probes test bench clean
 
 # run-online: N headless clients (1 to 32) against a local zor-server; FAULT=name plays one fault scenario.
 N ?= 4
@@ -31,6 +31,12 @@ run-online-faults: build
 	@for fault in kill-client kill-authority spoof malformed; do \
 	  $(BUILD_DIR)/tools/online-run/online-run --build-dir $(BUILD_DIR) --clients $(N) --fault $$fault || exit 1; \
 	done
+
+# run-relay-probes: two clients through zor-server's local test relay, then two through its wss relay, read from their
+# probe lines.
+run-relay-probes: build
+	@$(BUILD_DIR)/tools/relay-probes/relay-probes --build-dir $(BUILD_DIR)
+	@$(BUILD_DIR)/tools/relay-probes/relay-probes --online --build-dir $(BUILD_DIR)
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure

@@ -130,7 +130,10 @@ void ProductionBotAgent::Update() {
 
   engine::Transform* self = transform();
   engine::Vector3 move = engine::Vector3::zero();
-  if (target && !TargetIsAlive(target.get())) target = nullptr;
+  if (target && !TargetIsAlive(target.get())) {
+    target = nullptr;
+    lineOfFireBlocked = false;
+  }
   if (engine::Transform* victim = target.get()) {
     const engine::Vector3 to = victim->position() - self->position();
     const float dist = std::sqrt(to.x * to.x + to.z * to.z);
@@ -139,13 +142,23 @@ void ProductionBotAgent::Update() {
       self->SetRotation(engine::Quaternion::Slerp(
           self->rotation(), engine::Quaternion::LookRotation(facing, engine::Vector3::up()), turnSpeed * dt));
     }
-    if (dist > attackRange) {
-      move = engine::Vector3(to.x / dist, 0.0f, to.z / dist);
-    } else if (now >= nextShot) {
+    const bool inRange = dist <= attackRange;
+    if (inRange && now >= nextShot) {
       nextShot = now + 1.0f / std::max(shotsPerSecond, kMinimumShotsPerSecond);
       // The roll comes first so that the sight test never changes the order of random draws.
       const float roll = engine::Random::value();
-      if (roll <= kHitChance && CanHit(*victim)) ApplyAttack(victim);
+      lineOfFireBlocked = !LineOfFireClear(*victim, blockerCentre);
+      if (roll <= kHitChance && !lineOfFireBlocked && !IsInTheAir(*victim->gameObject())) ApplyAttack(victim);
+    }
+    if (!inRange) {
+      move = engine::Vector3(to.x / dist, 0.0f, to.z / dist);
+    } else if (lineOfFireBlocked && dist > kMinimumTurnDistance) {
+      // In range but behind something (a parked vehicle, a body): standing still, both sides would wait for the
+      // zone. The bot steps sideways, away from the obstacle's centre; that side is the same for both of them, so
+      // the line between them leaves the obstacle.
+      const engine::Vector3 side(-to.z / dist, 0.0f, to.x / dist);
+      const engine::Vector3 toBlocker = blockerCentre - self->position();
+      move = toBlocker.x * side.x + toBlocker.z * side.z > 0.0f ? side * -1.0f : side;
     }
   }
 
@@ -178,6 +191,7 @@ void ProductionBotAgent::AcquireTarget() {
       best = remote->transform();
     }
   }
+  if (best != target.get()) lineOfFireBlocked = false;
   target = best;
 }
 
@@ -188,8 +202,7 @@ bool ProductionBotAgent::TargetIsAlive(const engine::Transform* candidate) {
   return false;
 }
 
-bool ProductionBotAgent::CanHit(const engine::Transform& victim) const {
-  if (IsInTheAir(*victim.gameObject())) return false;
+bool ProductionBotAgent::LineOfFireClear(const engine::Transform& victim, engine::Vector3& blocker) const {
   const engine::Vector3 origin = transform()->position() + engine::Vector3::up() * kSightHeight;
   const engine::Vector3 point = victim.position() + engine::Vector3::up() * kSightHeight;
   const engine::Vector3 along = point - origin;
@@ -197,15 +210,21 @@ bool ProductionBotAgent::CanHit(const engine::Transform& victim) const {
   if (distance < 0.0001f) return true;
   const engine::Transform* ownRoot = transform()->root();
   const engine::Transform* victimRoot = victim.root();
+  float nearest = distance;
+  bool clear = true;
   for (const auto& hit :
        engine::Physics::RaycastAll(origin, along / distance, distance, engine::LayerMask::Everything(),
                                    engine::QueryTriggerInteraction::Ignore)) {
     if (!hit.collider) continue;
     const engine::Transform* hitTransform = hit.collider->transform();
     if (hitTransform->IsChildOf(ownRoot) || hitTransform->IsChildOf(victimRoot)) continue;
-    return false;
+    if (clear || hit.distance < nearest) {
+      nearest = hit.distance;
+      blocker = hit.collider->bounds().center;
+    }
+    clear = false;
   }
-  return true;
+  return clear;
 }
 
 void ProductionBotAgent::ApplyAttack(engine::Transform* victim) {

@@ -79,9 +79,11 @@ class ProductionBotAgent : public engine::Behaviour {
   engine::Transform* Target() const { return target.get(); }
   /// The vertical speed of the bot's own gravity integration.
   float VerticalVelocity() const { return verticalVelocity; }
-  /// True when `victim` is on the ground and nothing but the two hierarchies lies between 1 m above this bot and
-  /// 1 m above the victim.
-  bool CanHit(const engine::Transform& victim) const;
+  /// True when nothing but the two hierarchies lies between 1 m above this bot and 1 m above `victim`; otherwise
+  /// false with `blocker` set to the centre of the first thing in the way.
+  bool LineOfFireClear(const engine::Transform& victim, engine::Vector3& blocker) const;
+  /// Whether the last attack attempt found the line of fire to the current target blocked (the bot then steps aside).
+  bool LineOfFireBlocked() const { return lineOfFireBlocked; }
 
   /// (agent, victim player id, damage, hit point): a hit on a networked player, raised instead of local damage
   /// when it has a subscriber.
@@ -92,7 +94,7 @@ class ProductionBotAgent : public engine::Behaviour {
 
   // Authored values.
   float moveSpeed = 3.8f;         ///< m/s while chasing
-  float attackRange = 15.0f;      ///< m horizontally at or below which the bot stops and shoots
+  float attackRange = 15.0f;      ///< m horizontally at or below which the bot stops (line of fire clear) and shoots
   float detectionRange = 210.0f;  ///< m, radius of the target search (3D)
   float damage = 7.0f;            ///< per hit
   float shotsPerSecond = 1.15f;   ///< attack rolls per second (at least 0.1 in use)
@@ -116,6 +118,8 @@ class ProductionBotAgent : public engine::Behaviour {
   float nextShot = 0.0f;          ///< scaled s
   float nextScan = 0.0f;          ///< scaled s
   float verticalVelocity = 0.0f;  ///< m/s
+  bool lineOfFireBlocked = false;  ///< as found by the last attack attempt on the current target
+  engine::Vector3 blockerCentre;   ///< centre of what blocked it
 };
 
 }  // namespace Zor::Bots

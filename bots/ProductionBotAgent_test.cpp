@@ -372,6 +372,40 @@ TEST_F(ProductionBotAgentTest, NoHitThroughAWallOrOnAVictimInTheAirAndTheRandomD
   }
 }
 
+// Two bots in range of each other with a parked vehicle or a body between them used to stand there, each waiting for
+// a clear shot, until the zone ended the match: they close in round the obstacle and fight instead.
+TEST_F(ProductionBotAgentTest, BotsInRangeBehindAnObstacleCloseInAndFight) {
+  enum class Obstacle { Vehicle, Body };
+  for (const Obstacle obstacle : {Obstacle::Vehicle, Obstacle::Body}) {
+    ProductionBotAgent::ResetForNewMatch();
+    MatchManager* own = MakeManager();
+    MakeLocalPlayer({0.0f, 0.0f, 180.0f});  // on the ground, far off
+    ProductionBotAgent* left = MakeBot({-6.0f, 0.0f, 0.0f}, "Left");
+    ProductionBotAgent* right = MakeBot({6.0f, 0.0f, 0.0f}, "Right");
+    GameObject* between = nullptr;
+    if (obstacle == Obstacle::Vehicle) {
+      between = GameObject::Create("Vehicle");
+      between->transform()->SetPosition({0.0f, 1.0f, 0.4f});
+      between->AddComponent<engine::BoxCollider>()->SetSize({2.0f, 2.0f, 4.5f});
+    } else {
+      between = MakeBot({0.0f, 0.0f, 0.3f}, "Fallen")->gameObject();
+      between->GetComponent<Player::PlayerVitals>()->ForceKill();
+    }
+    own->StartMatch();
+    const auto health = [](ProductionBotAgent* bot) { return bot->GetComponent<Player::PlayerVitals>()->Health(); };
+    RunFor(3.0);
+    ASSERT_EQ(left->Target(), right->transform()) << static_cast<int>(obstacle);
+    EXPECT_TRUE(left->LineOfFireBlocked() || right->LineOfFireBlocked() || health(left) < 100.0f ||
+                health(right) < 100.0f)
+        << static_cast<int>(obstacle);
+    EXPECT_TRUE(RunUntil([&] { return health(left) < 100.0f && health(right) < 100.0f; }, 20.0))
+        << static_cast<int>(obstacle) << ": " << health(left) << " / " << health(right);
+    engine::DestroyImmediate(own->gameObject());
+    engine::DestroyImmediate(between);
+    for (auto* p : engine::FindObjectsOfType<MatchParticipant>(true)) engine::DestroyImmediate(p->gameObject());
+  }
+}
+
 // ---- targets ----
 
 TEST_F(ProductionBotAgentTest, TheNearestLivingCandidateIsTargetedAndTiesKeepTheFirstParticipant) {

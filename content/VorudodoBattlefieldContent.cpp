@@ -27,6 +27,8 @@ using engine::PrimitiveType;
 using engine::Vector3;
 
 constexpr float kIslandSize = 180.0f;
+/// m from the centre to each building's middle: the nearest wall is 78.9 m out, the farthest 89.0 m.
+constexpr float kBuildingRingRadius = 86.0f;
 
 std::shared_ptr<engine::Material> Tint(const char* name, const engine::Color& colour) {
   auto material = std::make_shared<engine::Material>(engine::Shader::Find(engine::Shader::kStandardLit), name);
@@ -79,15 +81,17 @@ engine::GameObject* BuildVorudodoBattlefield() {
     terrain->AddComponent<engine::MeshCollider>()->SetSharedMesh(CollisionFor(*mesh));
   }
 
-  // Twelve buildings along the shore, 80 m out: bots walk straight at their targets, so solid walls in the middle of
-  // the island would pin them while the zone closes.
+  // Twelve buildings along the shore, 86 m out: bots walk straight at their targets, so solid walls in the middle of
+  // the island would pin them while the zone closes. Every wall stays outside the spawn resolver's playable disc
+  // (78 m, where far spawns are pulled onto its rim): the match places its bots before this island is built, and a
+  // bot the walls later enclose is pushed out through the floor.
   const auto walls = Tint("BUILDING_Material", {0.62f, 0.58f, 0.52f, 1.0f});
   for (int i = 0; i < 12; ++i) {
     const float angle = static_cast<float>(i) * 6.28318530718f / 12.0f + 0.26f;
     const float height = 5.0f + static_cast<float>(i % 3) * 2.5f;
     const Vector3 size(8.0f + static_cast<float>(i % 2) * 4.0f, height, 8.0f);
     AddSolid(root, fmt::format("BUILDING_{:02}", i + 1),
-             {std::cos(angle) * 80.0f, height * 0.5f, std::sin(angle) * 80.0f}, size, walls);
+             {std::cos(angle) * kBuildingRingRadius, height * 0.5f, std::sin(angle) * kBuildingRingRadius}, size, walls);
   }
 
   // Set dressing the distance budget culls by its size token; drawn only, nothing to walk into.

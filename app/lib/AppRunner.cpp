@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/lib/HudCapture.h"
+#include "diagnostics/ReviewCaptureFiles.h"
 #include "app/lib/MatchReport.h"
 #include "app/lib/StartupHooks.h"
 #include "app/lib/TapScript.h"
@@ -80,6 +81,8 @@ RunSummary RunApp(const AppOptions& options, void (*registerContent)()) {
     engine::Application app(settings);
     engine::PlayerPrefs::UseFile(engine::Platform::persistentDataPath() + "/player_prefs.json");
     if (!options.caFile.empty()) engine::TrustStore::SetCaFile(options.caFile);
+    // Review screenshots go to the capture folder when there is one, else to the data folder.
+    if (!options.captureDir.empty()) Zor::DebugTools::ReviewCaptureFiles::SetFolder(options.captureDir);
     if (registerContent) registerContent();
     if (!engine::SceneManager::CanLoad(options.scene)) {
       const std::vector<std::string> scenes = engine::SceneManager::RegisteredScenes();

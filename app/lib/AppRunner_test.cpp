@@ -129,6 +129,27 @@ TEST(AppRunnerTest, FixedStepRunLoadsTheSceneRunsTheFramesAndSavesPreferences) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(AppRunnerTest, TheLinuxPlayersReviewPictureGoesToTheCaptureFolderElseTheDataFolder) {
+  engine::Log::SetConsoleEnabled(false);
+  auto dir = engine::testing::MakeTempDir("zor-app-runner-review");
+  AppOptions o;
+  o.scene = "Match";
+  o.fixedDt = 0.05f;
+  o.seconds = 7.5;
+  o.dataDir = (dir / "data").string();
+  RunApp(o, &RegisterTestContent);
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "zor-match-runtime.png"));
+  o.captureDir = (dir / "run").string();
+  RunApp(o, &RegisterTestContent);
+  EXPECT_TRUE(std::filesystem::exists(dir / "run" / "zor-match-runtime.png"));
+  // Not on a phone.
+  o.captureDir = (dir / "phone").string();
+  o.platform = "android";
+  RunApp(o, &RegisterTestContent);
+  EXPECT_FALSE(std::filesystem::exists(dir / "phone" / "zor-match-runtime.png"));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(AppRunnerTest, AudioWavSavesTheWholeRunsMix) {
   engine::Log::SetConsoleEnabled(false);
   auto dir = engine::testing::MakeTempDir("zor-app-runner-audio-wav");

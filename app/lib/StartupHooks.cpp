@@ -5,6 +5,10 @@
 #include "backend/MatchProgressReporter.h"
 #include "backend/QamPresenceHeartbeat.h"
 #include "bots/ProductionBotAgent.h"
+#include "diagnostics/QamPreviewSceneProbe.h"
+#include "diagnostics/QamRuntimeCaptureProbe.h"
+#include "diagnostics/QamStage16ProductionOnlineBootstrap.h"
+#include "diagnostics/QamStage5LocalTestBootstrap.h"
 #include "diagnostics/RuntimeDiagnosticGuard.h"
 #include "hud/DirectionalCueRuntime.h"
 #include "hud/KillFeedController.h"
@@ -99,6 +103,10 @@ std::vector<engine::StartupHook> BeforeFirstSceneHooks() {
       {"ProductionBotAgent.ResetStartupGate", &Zor::Bots::ProductionBotAgent::ResetStartupGate},
       // Presentation: the library-model authority, so it handles a first "Match" scene through its handler too.
       {"QamLibraryOnlyWorldRuntime.Bootstrap", &Zor::Presentation::QamLibraryOnlyWorldRuntime::Bootstrap},
+      // Diagnostics: the relay test probes, last (each does nothing unless its switch variable is "1").
+      {"QamStage16ProductionOnlineBootstrap.Bootstrap",
+       &Zor::DebugTools::QamStage16ProductionOnlineBootstrap::Bootstrap},
+      {"QamStage5LocalTestBootstrap.Bootstrap", &Zor::DebugTools::QamStage5LocalTestBootstrap::Bootstrap},
   };
 }
 
@@ -208,6 +216,9 @@ std::vector<engine::StartupHook> AfterFirstSceneHooks() {
       {"QamParachutePreviewRuntime.Bootstrap", &Zor::Presentation::QamParachutePreviewRuntime::Bootstrap},
       {"QamRealisticArtRuntime.Bootstrap", &Zor::Presentation::QamRealisticArtRuntime::Bootstrap},
       {"LobbySafeAreaRuntime.Install", &Zor::Lobby::LobbySafeAreaRuntime::Install},
+      // Diagnostics: the review capture of the Linux player and the self-probe of a "Preview" first scene.
+      {"QamRuntimeCaptureProbe.Bootstrap", &Zor::DebugTools::QamRuntimeCaptureProbe::Bootstrap},
+      {"QamPreviewSceneProbe.Bootstrap", &Zor::DebugTools::QamPreviewSceneProbe::Bootstrap},
   };
 }
 

@@ -37,6 +37,7 @@
 #include "player/SimpleVehicleController.h"
 #include "player/StarterVehicleInput.h"
 #include "player/ThirdPersonMotor.h"
+#include "presentation/environment/QamRuntimeEnvironmentV2Marker.h"
 
 namespace Zor::App {
 namespace {
@@ -92,6 +93,30 @@ TEST_F(StartupHooksTest, LobbyFirstThenEveryMatchLoadGetsOneAssembler) {
     }
   }
   EXPECT_FALSE(log().Contains("ZOR Match: runtime safety assembler installed."));
+}
+
+// The services that compose a match's look (the authored environment's two passes, the model swap's environment step
+// over its 32 passes, the set dressing) agree on one marked battlefield root, on the first load and on a later one.
+TEST_F(StartupHooksTest, TheContentMatchKeepsOneMarkedEnvironmentRootAfterEveryPass) {
+  Content::RegisterAll();
+  Boot("Match");
+  const auto roots = [] {
+    int named = 0;
+    engine::SceneManager::GetActiveScene().ForEachGameObject([&](engine::GameObject* go) {
+      if (go->name() == "QAM_PRODUCTION_ENVIRONMENT") ++named;
+    });
+    return named;
+  };
+  for (int load = 1; load <= 2; ++load) {
+    RunFor(10.0, 1.0f / 30.0f);  // past the last of the model swap's passes, 8 s in
+    EXPECT_EQ(roots(), 1) << "load " << load;
+    EXPECT_EQ(engine::FindObjectsOfType<Presentation::QamRuntimeEnvironmentV2Marker>().size(), 1u) << "load " << load;
+    EXPECT_EQ(log().CountContaining("QAM_STAGE4_AUTHORED_ENV_READY"), load);
+    EXPECT_EQ(log().CountContaining("QAM_STAGE3_SET_DRESSING_READY children=11"), load);
+    EXPECT_FALSE(log().Contains("QAM authored environment prefab missing"));
+    Load("Lobby");
+    Load("Match");
+  }
 }
 
 TEST_F(StartupHooksTest, StartingInTheMatchSceneAssemblesOnce) {

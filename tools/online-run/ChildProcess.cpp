@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,6 +21,37 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& args, const std::string& stdoutPath,
+                         const std::string& stderrPath, std::string& error) {
+  return Spawn(args, environ, stdoutPath, stderrPath, error);
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                         const std::string& stdoutPath, const std::string& stderrPath, std::string& error) {
+  std::vector<char*> envp;
+  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  return Spawn(args, envp.data(), stdoutPath, stderrPath, error);
+}
+
+std::vector<std::string> ChildProcess::InheritedEnvironment(const std::vector<std::string>& dropPrefixes,
+                                                            const std::vector<std::string>& extra) {
+  const auto name = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> out;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    const bool dropped = std::any_of(dropPrefixes.begin(), dropPrefixes.end(), [&](const std::string& prefix) {
+      return name(entry).substr(0, prefix.size()) == prefix;
+    });
+    if (!dropped) out.emplace_back(entry);
+  }
+  for (const auto& entry : extra) {
+    std::erase_if(out, [&](const std::string& kept) { return name(kept) == name(entry); });
+    out.push_back(entry);
+  }
+  return out;
+}
+
+bool ChildProcess::Spawn(const std::vector<std::string>& args, char* const* envp, const std::string& stdoutPath,
                          const std::string& stderrPath, std::string& error) {
   if (args.empty()) {
     error = "nothing to start";
@@ -43,7 +75,7 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::string
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, args[0].c_str(), &actions, &attr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, args[0].c_str(), &actions, &attr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {

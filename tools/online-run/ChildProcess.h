@@ -21,6 +21,13 @@ class ChildProcess {
   /// when it could not be started.
   bool Start(const std::vector<std::string>& args, const std::string& stdoutPath, const std::string& stderrPath,
              std::string& error);
+  /// As above, with `environment` ("NAME=value" entries) as the child's whole environment.
+  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+             const std::string& stdoutPath, const std::string& stderrPath, std::string& error);
+  /// This process's environment without the variables whose names start with one of `prefixes`, plus `extra`
+  /// ("NAME=value"; a later entry replaces an earlier one of the same name).
+  static std::vector<std::string> InheritedEnvironment(const std::vector<std::string>& dropPrefixes,
+                                                       const std::vector<std::string>& extra);
   pid_t pid() const { return pid_; }
   /// True while started and not yet reaped.
   bool Running();
@@ -37,6 +44,8 @@ class ChildProcess {
 
  private:
   bool Reap(bool block);
+  bool Spawn(const std::vector<std::string>& args, char* const* envp, const std::string& stdoutPath,
+             const std::string& stderrPath, std::string& error);
 
   pid_t pid_ = -1;
   std::optional<int> status_;

@@ -48,6 +48,8 @@ class SpoofPeer {
   bool Connect(int relayPort, const std::string& caFile);
 
   const std::string& userId() const { return userId_; }
+  /// The game-API token of its guest sign-in.
+  const std::string& token() const { return token_; }
   const std::string& roomId() const { return roomId_; }
 
  private:

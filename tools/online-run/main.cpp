@@ -26,6 +26,7 @@
 #include "tools/online-run/OnlineRunChecks.h"
 #include "tools/online-run/OnlineRunOptions.h"
 #include "tools/online-run/ServerLog.h"
+#include "tools/online-run/TextFile.h"
 #include "tools/online-run/SpoofPeer.h"
 
 namespace fs = std::filesystem;
@@ -37,12 +38,7 @@ namespace {
 std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop.store(true); }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadFile(const fs::path& path) { return ReadTextFile(path); }
 
 bool WriteFile(const fs::path& path, const std::string& text, fs::perms perms) {
   {
