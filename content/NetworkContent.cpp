@@ -11,7 +11,9 @@
 #include "engine/core/Resources.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PrimitiveType.h"
+#include "engine/render/Material.h"
 #include "engine/render/RenderPrimitives.h"
+#include "engine/render/Shader.h"
 #include "networking/CloudflareWebSocketTransport.h"
 #include "networking/MatchNetworkRuntimeInstaller.h"
 #include "networking/NetworkAppearanceSync.h"
@@ -37,6 +39,17 @@ std::shared_ptr<engine::AnimatorController> BuildRemoteCombatController() {
 }
 
 void RegisterNetworkContent() {
+  // The combat trial arena's ground and cover.
+  const std::pair<const char*, engine::Color> trialMaterials[] = {
+      {"QAM/Cinematic/AsphaltGround", {0.17f, 0.18f, 0.19f, 1.0f}}, {"QAM/Authority/ConcretePBR", {0.55f, 0.55f, 0.52f, 1.0f}}};
+  for (const auto& [path, colour] : trialMaterials) {
+    const std::string name = std::string(path).substr(std::string(path).rfind('/') + 1);
+    engine::Resources::RegisterAsset(path, [name, colour = colour] {
+      auto material = std::make_shared<engine::Material>(engine::Shader::Find(engine::Shader::kStandardLit), name);
+      material->SetColor(colour);
+      return material;
+    });
+  }
   engine::Resources::RegisterAsset(std::string(Networking::RemotePlayerAnimationDriver::ControllerResource),
                                    [] { return BuildRemoteCombatController(); });
   engine::Resources::RegisterTemplate(std::string(kRemotePlayerPath), [] {

@@ -26,6 +26,7 @@
 #include "match/SafeZoneController.h"
 #include "networking/AuthoritativeWorldClockSync.h"
 #include "networking/NetworkThrowableRuntime.h"
+#include "networking/QamAuthorityTrialRuntime.h"
 
 namespace Zor::Content {
 
@@ -174,7 +175,10 @@ void BuildMatchScene() {
 void RegisterScenes() {
   engine::SceneManager::RegisterScene("Lobby", [] { AddCameraAndLight(); });
   engine::SceneManager::RegisterScene("Match", [] { BuildMatchScene(); });
-  engine::SceneManager::RegisterScene("AuthorityTrial", [] { AddCameraAndLight(); });
+  // The combat trial arena builds its own screen, camera and sun.
+  engine::SceneManager::RegisterScene("AuthorityTrial", [] {
+    engine::GameObject::Create("AuthorityTrialRuntime")->AddComponent<Networking::QamAuthorityTrialRuntime>();
+  });
   engine::SceneManager::RegisterScene(kAuthoredBattlefieldScene, [] { BuildAuthoredBattlefieldScene(); });
 }
 

@@ -32,6 +32,9 @@
 #include "networking/CloudflareWebSocketTransport.h"
 #include "networking/NetworkThrowableRuntime.h"
 #include "networking/NetworkWorldStateCache.h"
+#include "networking/QamAuthorityTrialRuntime.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 
 namespace Zor::Content {
 namespace {
@@ -155,6 +158,40 @@ TEST_F(ScenesTest, TheMatchLoadsTheAuthoredSafeZonePlanWithTheDefaultValues) {
     EXPECT_FLOAT_EQ(phase.centerShiftFactor, expected[i][3]);
     EXPECT_FLOAT_EQ(phase.damagePerSecond, expected[i][4]);
   }
+}
+
+}  // namespace
+}  // namespace Zor::Content
+
+namespace Zor::Content {
+namespace {
+
+TEST_F(ScenesTest, TheAuthorityTrialSceneCarriesTheArenaWithItsMaterialsAndTheSoldier) {
+  engine::SceneManager::Boot("AuthorityTrial", {}, {});
+  Step();
+  auto* runtime = engine::FindObjectOfType<Networking::QamAuthorityTrialRuntime>();
+  ASSERT_NE(runtime, nullptr);
+  EXPECT_EQ(runtime->gameObject()->name(), "AuthorityTrialRuntime");
+  runtime->Attach(nullptr, "me", "ROOM1");
+  Step();
+  const std::pair<const char*, const char*> boxes[] = {{"FlatGround", "AsphaltGround"}, {"ServerCover", "ConcretePBR"}};
+  for (const auto& [object, material] : boxes) {
+    engine::GameObject* box = engine::GameObject::Find(object);
+    ASSERT_NE(box, nullptr) << object;
+    auto* renderer = box->GetComponent<engine::Renderer>();
+    ASSERT_TRUE(renderer && renderer->sharedMaterial()) << object;
+    EXPECT_EQ(renderer->sharedMaterial()->name(), material);
+  }
+  // The registered soldier, fitted to 1.8 m standing on the operator's feet, its colliders off.
+  engine::GameObject* figure = engine::GameObject::Find("LocalOperator");
+  ASSERT_NE(figure, nullptr);
+  const auto renderers = figure->GetComponentsInChildren<engine::Renderer>(true);
+  ASSERT_FALSE(renderers.empty());
+  engine::Bounds united = renderers.front()->bounds();
+  for (auto* r : renderers) united.Encapsulate(r->bounds());
+  EXPECT_NEAR(united.size().y, 1.8f, 0.01f);
+  EXPECT_NEAR(united.center.y - united.extents.y, 0.0f, 0.01f);
+  for (auto* collider : figure->GetComponentsInChildren<engine::Collider>(true)) EXPECT_FALSE(collider->enabled());
 }
 
 }  // namespace

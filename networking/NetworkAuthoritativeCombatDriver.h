@@ -41,6 +41,9 @@ class NetworkAuthoritativeCombatDriver : public engine::Behaviour {
   void Apply(const NetworkServerCombatState& state);
 
   const std::string& PlayerId() const { return playerId; }
+  /// The last sequence numbers used for "move" and "fire".
+  int MoveSequence() const { return moveSequence; }
+  int FireSequence() const { return fireSequence; }
   int LastVersion() const { return lastVersion_; }
   int ServerAmmo() const { return serverAmmo_; }
   int ServerReserve() const { return serverReserve_; }

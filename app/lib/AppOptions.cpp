@@ -115,6 +115,7 @@ std::string AppUsage() {
          "  --tap NAME        tap the object NAME on screen (repeatable: one tap a second from 1 s on, in order)\n"
          "  --export-glb PATH  after the last frame write the scene's 3D objects as one binary glTF file\n"
          "  --print-screen    print every text visible at the end, one per line, topmost canvas first\n"
+         "  --trial-relay-url URL  the combat trial's relay address (scene AuthorityTrial; game argument)\n"
          "  -h, --help        print this and exit\n"
          "Arguments it does not know are kept for the game.\n";
 }
