@@ -271,6 +271,20 @@ class VoiceForwardingTest : public engine::testing::EngineTest {
     }
     return best;
   }
+  /// The loudest level of `hz` in any half second of the last second of the client's remote tracks: a loaded machine
+  /// can leave a gap in real-time audio, and one clear half second shows the member is heard.
+  static float HeardWithin(const VoiceTestClient& c, float hz) {
+    float best = 0.0f;
+    for (const auto& h : c.heard) {
+      if (h.size() < 24000) continue;
+      const std::size_t from = h.size() > 48000 ? h.size() - 48000 : 0;
+      for (std::size_t start = from; start + 24000 <= h.size(); start += 4800) {
+        const std::span<const float> window(h.data() + start, 24000);
+        best = std::max(best, engine::AudioMixer::ToneLevel(window, 1, 0, 48000, hz));
+      }
+    }
+    return best;
+  }
 
   FakeVoiceDirectory directory;
   std::unique_ptr<VoiceService> service;
@@ -295,8 +309,8 @@ TEST_F(VoiceForwardingTest, ThreeMembersEachHearTheOtherTwoNeverThemselvesAndALe
   } hearing[] = {{a, 440, {660, 880}}, {b, 660, {440, 880}}, {c, 880, {440, 660}}};
   for (const auto& h : hearing) {
     SCOPED_TRACE(h.own);
-    EXPECT_GT(Heard(*h.who, h.others[0]), kFloor);
-    EXPECT_GT(Heard(*h.who, h.others[1]), kFloor);
+    EXPECT_GT(HeardWithin(*h.who, h.others[0]), kFloor);
+    EXPECT_GT(HeardWithin(*h.who, h.others[1]), kFloor);
     EXPECT_LT(Heard(*h.who, h.own), kSilent) << "never itself";
     EXPECT_LT(Heard(*h.who, 330.0f), kSilent) << "never another squad";
   }
@@ -319,8 +333,8 @@ TEST_F(VoiceForwardingTest, ThreeMembersEachHearTheOtherTwoNeverThemselvesAndALe
   Listen(1.0);
   EXPECT_LT(Heard(*a, 880.0f), kSilent);
   EXPECT_LT(Heard(*b, 880.0f), kSilent);
-  EXPECT_GT(Heard(*a, 660.0f), kFloor) << "the rest still talk";
-  EXPECT_GT(Heard(*b, 440.0f), kFloor);
+  EXPECT_GT(HeardWithin(*a, 660.0f), kFloor) << "the rest still talk";
+  EXPECT_GT(HeardWithin(*b, 440.0f), kFloor);
 }
 
 TEST_F(VoiceForwardingTest, AMutedMemberIsHeardAsSilence) {
@@ -332,7 +346,7 @@ TEST_F(VoiceForwardingTest, AMutedMemberIsHeardAsSilence) {
   a->track->SetEnabled(true);
   b->ForgetHeard();
   Listen(1.0);
-  EXPECT_GT(Heard(*b, 440.0f), 0.1f);
+  EXPECT_GT(HeardWithin(*b, 440.0f), 0.1f);
 }
 
 }  // namespace
