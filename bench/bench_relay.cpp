@@ -4,7 +4,7 @@
 // bot snapshots at 10 Hz. Latency runs from the sender's UTC stamp to receipt at two sampled peers per room.
 //
 // ZOR_BENCH_RELAY_SECONDS sets the measured time of a run (60 by default); ZOR_BENCH_RELAY_SATURATION the room
-// counts the saturation run tries in turn ("80,100,120,140,160" by default, 15 s each).
+// counts the saturation run tries in turn ("10,20,30,40,50,60,80,100,120" by default, 15 s each).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -72,6 +73,14 @@ void WriteFile(const fs::path& path, const std::string& text) {
 double EnvSeconds(const char* name, double fallback) {
   const char* value = std::getenv(name);
   return value && std::atof(value) > 0 ? std::atof(value) : fallback;
+}
+
+// This process's user and system CPU seconds: the load generator's share of the machine.
+double OwnCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Percentile(std::vector<double>& values, double p) {
@@ -185,6 +194,7 @@ struct Figures {
   int rooms = 0, connections = 0, open = 0;
   double inboundPerSecond = 0, framesOutPerSecond = 0, mbOutPerSecond = 0;
   double fireP50 = 0, fireP99 = 0, fireP999 = 0, snapshotP99 = 0;
+  double generatorCores = 0;
   double relayCores = 0, relayMbBefore = 0, relayMbAfter = 0;
   double connectSeconds = 0, signInSeconds = 0;
   std::int64_t relayReceived = 0, relayDropped = 0;
@@ -330,6 +340,11 @@ void SendLoad(std::vector<std::unique_ptr<Client>>& clients, SteadyClock::time_p
         const double now = std::chrono::duration<double>(SteadyClock::now() - start).count();
         for (Client* client : mine) {
           Client& c = *client;
+          // A sender that fell behind skips the sends it missed, as a client's frame loop would, instead of bursting
+          // them (a burst would only meet the relay's rate limits).
+          for (double* due : {&c.snapshotDue, &c.fireDue, &c.damageDue, &c.zoneDue, &c.botsDue}) {
+            if (*due < now - 0.05) *due = now;
+          }
           auto* peer = c.guest.peer();
           if (!peer->open()) continue;
           if (now >= c.snapshotDue) {
@@ -430,10 +445,12 @@ Figures Run(int rooms, bool tls, double seconds) {
   }
   figures.relayMbBefore = server.ResidentMb();
   const double cpuBefore = server.CpuSeconds();
+  const double ownCpuBefore = OwnCpuSeconds();
   const auto start = SteadyClock::now();
   SendLoad(clients, loadStart, seconds);
   figures.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   figures.relayCores = (server.CpuSeconds() - cpuBefore) / figures.seconds;
+  figures.generatorCores = (OwnCpuSeconds() - ownCpuBefore) / figures.seconds;
   figures.relayMbAfter = server.ResidentMb();
   std::vector<double> fire, snapshot;
   std::uint64_t sent = 0, frames = 0, bytes = 0;
@@ -482,6 +499,7 @@ void Report(benchmark::State& state, const Figures& f) {
   state.counters["snap_p99_ms"] = f.snapshotP99;
   state.counters["relay_cores"] = f.relayCores;
   state.counters["relay_MB"] = f.relayMbAfter;
+  state.counters["generator_cores"] = f.generatorCores;
   state.counters["relay_dropped"] = static_cast<double>(f.relayDropped);
   state.counters["connect_s"] = f.connectSeconds;
   state.counters["signin_s"] = f.signInSeconds;
@@ -504,7 +522,7 @@ BENCHMARK(BM_RelayFiftyRooms)->Iterations(1)->Unit(benchmark::kSecond)->UseRealT
 void BM_RelaySaturation(benchmark::State& state) {
   const char* list = std::getenv("ZOR_BENCH_RELAY_SATURATION");
   std::vector<int> steps;
-  std::istringstream in(list ? list : "80,100,120,140,160");
+  std::istringstream in(list ? list : "10,20,30,40,50,60,80,100,120");
   for (std::string step; std::getline(in, step, ',');) steps.push_back(std::atoi(step.c_str()));
   for (auto _ : state) {
     Figures held;
