@@ -487,22 +487,24 @@ void Report(benchmark::State& state, const Figures& f) {
     state.SkipWithError(f.error.c_str());
     return;
   }
-  state.counters["rooms"] = f.rooms;
-  state.counters["connections"] = f.connections;
-  state.counters["still_open"] = f.open;
-  state.counters["inbound_msg_s"] = f.inboundPerSecond;
-  state.counters["out_frames_s"] = f.framesOutPerSecond;
-  state.counters["out_MB_s"] = f.mbOutPerSecond;
-  state.counters["fire_p50_ms"] = f.fireP50;
-  state.counters["fire_p99_ms"] = f.fireP99;
-  state.counters["fire_p999_ms"] = f.fireP999;
-  state.counters["snap_p99_ms"] = f.snapshotP99;
-  state.counters["relay_cores"] = f.relayCores;
-  state.counters["relay_MB"] = f.relayMbAfter;
-  state.counters["generator_cores"] = f.generatorCores;
-  state.counters["relay_dropped"] = static_cast<double>(f.relayDropped);
-  state.counters["connect_s"] = f.connectSeconds;
-  state.counters["signin_s"] = f.signInSeconds;
+  const std::pair<const char*, double> counters[] = {
+      {"rooms", f.rooms},
+      {"connections", f.connections},
+      {"still_open", f.open},
+      {"inbound_msg_s", f.inboundPerSecond},
+      {"out_frames_s", f.framesOutPerSecond},
+      {"out_MB_s", f.mbOutPerSecond},
+      {"fire_p50_ms", f.fireP50},
+      {"fire_p99_ms", f.fireP99},
+      {"fire_p999_ms", f.fireP999},
+      {"snap_p99_ms", f.snapshotP99},
+      {"relay_cores", f.relayCores},
+      {"relay_MB", f.relayMbAfter},
+      {"generator_cores", f.generatorCores},
+      {"relay_dropped", static_cast<double>(f.relayDropped)},
+      {"connect_s", f.connectSeconds},
+      {"signin_s", f.signInSeconds}};
+  for (const auto& [name, value] : counters) state.counters[name] = value;
   if (!f.drops.empty()) state.SetLabel("drops: " + f.drops);
 }
 
