@@ -93,15 +93,21 @@ void BM_LegacyIslandFirstPhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_LegacyIslandFirstPhysicsStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_LegacyIslandPurge(benchmark::State& state) {
+// The scene "Match" loaded and stepped once, then the whole legacy island built in it.
+std::unique_ptr<LegacyIslandFixture> BuildIslandInMatch(engine::Application& app) {
   engine::Log::SetConsoleEnabled(false);
-  engine::Application app;
   RegisterIslandContent();
   engine::SceneManager::RegisterScene("Match", [] {});
   engine::SceneManager::LoadScene("Match");
   app.Step(1.0f / 60.0f);
-  LegacyIslandFixture island;
-  island.BuildAll();
+  auto island = std::make_unique<LegacyIslandFixture>();
+  island->BuildAll();
+  return island;
+}
+
+void BM_LegacyIslandPurge(benchmark::State& state) {
+  engine::Application app;
+  const auto island = BuildIslandInMatch(app);
   for (auto _ : state) Zor::Presentation::QamLibraryOnlyWorldRuntime::StopProceduralVisuals();
   state.counters["components"] = static_cast<double>(engine::FindObjectsOfType<engine::Component>(true).size());
   engine::Resources::Clear();
@@ -111,14 +117,8 @@ BENCHMARK(BM_LegacyIslandPurge)->Unit(benchmark::kMicrosecond);
 // The built island in "Match", one object carrying `Component`, and its Update timed.
 template <class Component, class Setup>
 void TimeIslandUpdate(benchmark::State& state, const Setup& setup) {
-  engine::Log::SetConsoleEnabled(false);
   engine::Application app;
-  RegisterIslandContent();
-  engine::SceneManager::RegisterScene("Match", [] {});
-  engine::SceneManager::LoadScene("Match");
-  app.Step(1.0f / 60.0f);
-  LegacyIslandFixture island;
-  island.BuildAll();
+  const auto island = BuildIslandInMatch(app);
   Component& component = *GameObject::Create("BenchComponent")->template AddComponent<Component>().get();
   setup(component);
   component.Update();
