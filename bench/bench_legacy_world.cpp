@@ -9,6 +9,9 @@
 //   30 tries each, 990 rays. BM_PoiGenerate/1: the same footprint over flat ground, every item placed.
 // - BM_LegacyIslandPurge: one pass of the library-model authority's purge over the built island in "Match" (every
 //   component of the scene looked up by type name, the 15 listed builders switched off; under 0.5 ms).
+// - BM_ReleaseGuardFrameHide: the release playability guard's frame in "Match" with the built island's sixteen legacy
+//   roots present (each found by name, its renderers looked up and kept hidden).
+// - BM_WorldOptimizerRescan: one rescan of the built island's scene by the mobile world optimizer.
 // - BM_StreamingRefreshNoChange: one refresh of a 32 x 32 grid whose cells are already in the state it gives them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -28,6 +31,9 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "presentation/environment/QamLibraryOnlyWorldRuntime.h"
+#include "presentation/environment/QamReleasePlayabilityGuard.h"
+#include "world/LegacyWorldRoots.h"
+#include "world/MobileWorldOptimizer.h"
 #include "world/PoiLayoutGenerator.h"
 #include "world/WorldStreamingController.h"
 #include "world/legacy/testing/LegacyIslandFixture.h"
@@ -87,20 +93,59 @@ void BM_LegacyIslandFirstPhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_LegacyIslandFirstPhysicsStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_LegacyIslandPurge(benchmark::State& state) {
+// The scene "Match" loaded and stepped once, then the whole legacy island built in it.
+std::unique_ptr<LegacyIslandFixture> BuildIslandInMatch(engine::Application& app) {
   engine::Log::SetConsoleEnabled(false);
-  engine::Application app;
   RegisterIslandContent();
   engine::SceneManager::RegisterScene("Match", [] {});
   engine::SceneManager::LoadScene("Match");
   app.Step(1.0f / 60.0f);
-  LegacyIslandFixture island;
-  island.BuildAll();
+  auto island = std::make_unique<LegacyIslandFixture>();
+  island->BuildAll();
+  return island;
+}
+
+void BM_LegacyIslandPurge(benchmark::State& state) {
+  engine::Application app;
+  const auto island = BuildIslandInMatch(app);
   for (auto _ : state) Zor::Presentation::QamLibraryOnlyWorldRuntime::StopProceduralVisuals();
   state.counters["components"] = static_cast<double>(engine::FindObjectsOfType<engine::Component>(true).size());
   engine::Resources::Clear();
 }
 BENCHMARK(BM_LegacyIslandPurge)->Unit(benchmark::kMicrosecond);
+
+// The built island in "Match", one object carrying `Component`, and its Update timed.
+template <class Component, class Setup>
+void TimeIslandUpdate(benchmark::State& state, const Setup& setup) {
+  engine::Application app;
+  const auto island = BuildIslandInMatch(app);
+  Component& component = *GameObject::Create("BenchComponent")->template AddComponent<Component>().get();
+  setup(component);
+  component.Update();
+  for (auto _ : state) component.Update();
+  int roots = 0;
+  for (std::string_view name : Zor::World::LegacyWorldRoots::Names) roots += GameObject::Find(name) ? 1 : 0;
+  int shown = 0;
+  for (engine::MeshRenderer* r : engine::FindObjectsOfType<engine::MeshRenderer>(true)) shown += r->enabled() ? 1 : 0;
+  state.counters["roots"] = roots;
+  state.counters["renderers"] = static_cast<double>(engine::FindObjectsOfType<engine::MeshRenderer>(true).size());
+  state.counters["still_shown"] = shown;
+  engine::Resources::Clear();
+}
+
+void BM_ReleaseGuardFrameHide(benchmark::State& state) {
+  TimeIslandUpdate<Zor::Presentation::QamReleasePlayabilityGuard>(state, [](auto&) {});
+}
+BENCHMARK(BM_ReleaseGuardFrameHide)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldOptimizerRescan(benchmark::State& state) {
+  // A rescan due at every update; the culling pass itself waits for its interval.
+  TimeIslandUpdate<Zor::World::MobileWorldOptimizer>(state, [](auto& optimizer) {
+    optimizer.recacheInterval = 0.0f;
+    optimizer.updateInterval = 1e9f;
+  });
+}
+BENCHMARK(BM_WorldOptimizerRescan)->Unit(benchmark::kMicrosecond);
 
 void BM_PoiGenerate(benchmark::State& state) {
   engine::Log::SetConsoleEnabled(false);

@@ -78,7 +78,7 @@ std::string SpoofPeer::PollRoom() {
 
 bool SpoofPeer::Connect(int relayPort, const std::string& caFile) {
   peer_ = std::make_unique<Networking::Relay::Testing::RelayTestPeer>(
-      "wss://127.0.0.1:" + std::to_string(relayPort) + "/ws?matchId=" + roomId_ + "&snapshotBatch=1&combatAuthority=1",
+      (caFile.empty() ? "ws://127.0.0.1:" : "wss://127.0.0.1:") + std::to_string(relayPort) + "/ws?matchId=" + roomId_ + "&snapshotBatch=1&combatAuthority=1",
       token_, caFile);
   return peer_->status() == 101;
 }

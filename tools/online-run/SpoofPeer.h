@@ -44,8 +44,10 @@ class SpoofPeer {
   /// Closes the connection (the relay eliminates the peer once it is lost for good).
   void Leave();
 
-  /// Connects (again) to the room.
+  /// Connects (again) to the room: over wss trusting `caFile`, or over plain ws when `caFile` is empty.
   bool Connect(int relayPort, const std::string& caFile);
+  /// The relay connection of the last Connect or Join; null before.
+  Networking::Relay::Testing::RelayTestPeer* peer() const { return peer_.get(); }
 
   const std::string& userId() const { return userId_; }
   /// The game-API token of its guest sign-in.

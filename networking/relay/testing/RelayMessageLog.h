@@ -2,6 +2,7 @@
 // RelayMessageLog: the messages one relay client received, in order, with readers by message key; thread-safe. The
 // records are read as a client reads them (the lenient read), batches opened into their snapshots.
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,9 +17,23 @@ namespace Zor::Networking::Relay::Testing {
 
 class RelayMessageLog {
  public:
+  /// Called with each message as it arrives, on the receiving thread.
+  using Observer = std::function<void(const std::string& text)>;
+
   void Add(std::string text) {
     std::lock_guard lock(mutex_);
+    if (observer_) {
+      observer_(text);
+      return;
+    }
     messages_.push_back(std::move(text));
+  }
+  /// From now on every message goes to `observer` and is no longer kept; those kept so far are handed to it first.
+  void Observe(Observer observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+    for (const auto& text : messages_) observer_(text);
+    messages_.clear();
   }
   void Clear() {
     std::lock_guard lock(mutex_);
@@ -81,6 +96,7 @@ class RelayMessageLog {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> messages_;
+  Observer observer_;
 };
 
 }  // namespace Zor::Networking::Relay::Testing

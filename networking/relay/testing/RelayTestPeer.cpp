@@ -156,11 +156,14 @@ RelayTestPeer::RelayTestPeer(std::string url, std::string token, std::string caF
       impl_->secure = std::make_unique<TlsWs>(impl_->io, *impl_->tls);
       impl_->secure->next_layer().set_verify_callback(asio::ssl::host_name_verification(target->host));
       beast::get_lowest_layer(*impl_->secure).connect(endpoints);
+      // Small messages go out at once, as a game client's must (no coalescing behind a delayed ACK).
+      beast::get_lowest_layer(*impl_->secure).socket().set_option(asio::ip::tcp::no_delay(true));
       impl_->secure->next_layer().handshake(asio::ssl::stream_base::client);
       handshake(*impl_->secure);
     } else {
       impl_->plain = std::make_unique<PlainWs>(impl_->io);
       beast::get_lowest_layer(*impl_->plain).connect(endpoints);
+      beast::get_lowest_layer(*impl_->plain).socket().set_option(asio::ip::tcp::no_delay(true));
       handshake(*impl_->plain);
     }
   } catch (const std::exception& e) {
