@@ -2,7 +2,8 @@
 // - BM_LegacyIslandBuild: the whole legacy island from the fixture (sixteen hosts, every build operation, the content's
 //   loot crate and shaders, stand-ins for the airstrip models), timed from creating the hosts to the last door. The
 //   counters give the heap growth (mallinfo2, MB), objects, renderers, colliders, unique materials, the vertices of
-//   the enabled mesh renderers (drawn) and of the unique meshes.
+//   the enabled mesh renderers (drawn) and of the unique meshes. With ZOR_EXPORT_DIR set, the first build is written
+//   there as legacy_island.glb.
 // - BM_LegacyIslandFirstPhysicsStep: the first frame after the build, whose physics step takes in the island's static
 //   colliders.
 // - BM_PoiGenerate/0: a default blueprint (1 landmark, 18 buildings, 14 cover clusters) over open sky: 33 items,
@@ -17,7 +18,9 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <set>
 
 #include "bench/SceneCensus.h"
@@ -26,6 +29,7 @@
 #include "engine/core/Resources.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/GltfExport.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -60,6 +64,7 @@ void BM_LegacyIslandBuild(benchmark::State& state) {
   engine::Log::SetConsoleEnabled(false);
   Census census;
   double heap = 0.0;
+  bool exported = false;
   for (auto _ : state) {
     engine::Application app;
     RegisterIslandContent();
@@ -72,6 +77,9 @@ void BM_LegacyIslandBuild(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     heap = HeapMegabytes() - heapBefore;
     census = Count(*island);
+    if (const char* dir = std::getenv("ZOR_EXPORT_DIR"); dir && *dir && !exported) {
+      exported = engine::GltfExport::ExportScene(std::string(dir) + "/legacy_island.glb");
+    }
     engine::Resources::Clear();
   }
   bench::Report(state, census, heap);
