@@ -13,7 +13,7 @@
 #include "networking/NetworkEnvelope.h"
 #include "networking/NetworkPlayerSnapshot.h"
 #include "networking/NetworkSnapshotBatch.h"
-#include "backend/service/ManualClock.h"
+#include "bench/RelayBenchRoom.h"
 #include "networking/NetworkDamageEvent.h"
 #include "networking/NetworkFireEvent.h"
 #include "networking/NetworkZoneProbe.h"
@@ -82,24 +82,13 @@ BENCHMARK(BM_SnapshotBatchDecode96);
 void BM_RelayRoom32ClientsOneSecondOfTraffic(benchmark::State& state) {
   namespace Relay = Zor::Networking::Relay;
   constexpr int kClients = 32;
-  Zor::Backend::Service::ManualClock clock(1'735'689'600'000);
-  Relay::Testing::FakeRelayDirectory directory;
-  std::vector<std::string> ids;
-  for (int i = 0; i < kClients; ++i) {
-    ids.push_back("user-" + std::to_string(1000 + i));
-    directory.AddUser("tok-" + ids.back(), ids.back());
-  }
-  const std::string matchId = "b7a1c2d3-e4f5-4678-9abc-def012345678";
-  directory.AddRoom({matchId, "classic", ids, clock.NowMs() + 3'600'000});
-  Relay::MatchRelay relay(directory, clock);
-  std::vector<std::shared_ptr<Relay::Testing::RecordingRelayPeer>> peers;
-  std::vector<std::shared_ptr<Relay::RelayClient>> clients;
-  for (const auto& id : ids) {
-    peers.push_back(std::make_shared<Relay::Testing::RecordingRelayPeer>());
-    peers.back()->keep = false;
-    clients.push_back(relay.Open(relay.Admit("/ws?matchId=" + matchId + "&snapshotBatch=1", "Bearer tok-" + id),
-                                 peers.back()));
-  }
+  bench::RelayBenchRoom setup(kClients, "b7a1c2d3-e4f5-4678-9abc-def012345678", "classic", "&snapshotBatch=1");
+  auto& clock = setup.clock;
+  auto& relay = setup.relay;
+  const auto& ids = setup.ids;
+  const auto& peers = setup.peers;
+  const auto& clients = setup.clients;
+  const std::string& matchId = setup.matchId;
   clock.AdvanceMs(9'000);  // the countdown is over
   relay.Tick();
 

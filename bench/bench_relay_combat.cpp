@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/service/ManualClock.h"
+#include "bench/RelayBenchRoom.h"
 #include "networking/NetworkCombatInput.h"
-#include "networking/relay/MatchRelay.h"
 #include "networking/relay/RelayCombatRoom.h"
-#include "networking/relay/testing/FakeRelayDirectory.h"
-#include "networking/relay/testing/RecordingRelayPeer.h"
 #include "networking/wire/NetworkWireCodec.h"
 
 namespace {
@@ -35,23 +32,12 @@ void BM_CombatRoom32ClientsThirtySeconds(benchmark::State& state) {
   std::vector<double> tickCpuMicros;
   std::size_t stateBytes = 0;
   for (auto _ : state) {
-    Zor::Backend::Service::ManualClock clock(1'735'689'600'000);
-    Relay::Testing::FakeRelayDirectory directory;
-    std::vector<std::string> ids;
-    for (int i = 0; i < kClients; ++i) {
-      ids.push_back("user-" + std::to_string(1000 + i));
-      directory.AddUser("tok-" + ids.back(), ids.back());
-    }
-    const std::string matchId = "c7a1c2d3-e4f5-4678-9abc-def012345678";
-    directory.AddRoom({matchId, "combat_v1", ids, clock.NowMs() + 3'600'000});
-    Relay::MatchRelay relay(directory, clock);
-    std::vector<std::shared_ptr<Relay::Testing::RecordingRelayPeer>> peers;
-    std::vector<std::shared_ptr<Relay::RelayClient>> clients;
-    for (const auto& id : ids) {
-      peers.push_back(std::make_shared<Relay::Testing::RecordingRelayPeer>());
-      peers.back()->keep = false;
-      clients.push_back(relay.Open(relay.Admit("/ws?matchId=" + matchId, "Bearer tok-" + id), peers.back()));
-    }
+    bench::RelayBenchRoom setup(kClients, "c7a1c2d3-e4f5-4678-9abc-def012345678", "combat_v1");
+    auto& clock = setup.clock;
+    auto& relay = setup.relay;
+    const auto& ids = setup.ids;
+    const auto& clients = setup.clients;
+    const std::string& matchId = setup.matchId;
     std::vector<int> moveSeq(kClients, 0);
     std::vector<int> fireSeq(kClients, 0);
     const std::int64_t start = clock.NowMs();
