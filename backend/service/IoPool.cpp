@@ -1,5 +1,7 @@
 #include "backend/service/IoPool.h"
 
+#include "backend/service/IdleSpin.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -31,15 +33,19 @@ void IoPool::Start()
 void IoPool::Run(boost::asio::io_context& io) const
 {
     pthread_setname_np(pthread_self(), "zor-io");
+    IdleSpin idle;
     while (!io.stopped()) {
         if (io.poll_one() > 0) {
             continue;
         }
-        const auto until = std::chrono::steady_clock::now() + spin_;
         bool ran = false;
-        while (!ran && std::chrono::steady_clock::now() < until && !io.stopped()) {
-            std::this_thread::yield();
-            ran = io.poll_one() > 0;
+        if (spin_.count() > 0 && idle.ShouldPoll()) {
+            const auto until = std::chrono::steady_clock::now() + spin_;
+            while (!ran && std::chrono::steady_clock::now() < until && !io.stopped()) {
+                std::this_thread::yield();
+                ran = io.poll_one() > 0;
+            }
+            idle.Record(ran);
         }
         if (!ran) {
             io.run_one();

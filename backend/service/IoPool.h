@@ -15,7 +15,9 @@ namespace Zor::Backend::Service {
 // connection does (reads, writes, timers, the replies posted back from the store pool) runs on one thread, in
 // order, with no lock between connections. Connections are spread over the threads in turn. A thread with
 // nothing to run keeps polling for `spin` (yielding between polls) before it blocks: a reply posted back from the
-// store pool, or the next request, usually comes within that window and is then served without a wake-up.
+// store pool, or the next request, usually comes within that window and is then served without a wake-up. A
+// thread whose polls keep finding nothing (many quiet connections, as the relay's) blocks at once instead
+// (IdleSpin), trying a poll now and then.
 class IoPool {
 public:
     explicit IoPool(int threads, std::chrono::microseconds spin = std::chrono::microseconds(100));

@@ -209,6 +209,14 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
     if (aborted || connectTimedOut) throw beast::system_error(asio::error::operation_aborted);
   }
 
+  /// Small messages (a few hundred bytes, each awaited before the next) go out when written instead of waiting for
+  /// the peer's acknowledgement of the last one (Nagle), which a delayed acknowledgement holds back by up to 40 ms.
+  template <class Socket>
+  static void SendAtOnce(Socket& socket) {
+    beast::error_code ignored;
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+  }
+
   asio::awaitable<void> DoConnect(Uri uri, HttpHeaders requestHeaders, std::string caFile) {
     resolver.emplace(context);
     auto endpoints = co_await resolver->async_resolve(uri.host, std::to_string(uri.port), asio::use_awaitable);
@@ -232,6 +240,7 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
       stream.set_verify_callback(ssl::host_name_verification(uri.host));
       co_await beast::get_lowest_layer(*tls).async_connect(endpoints, asio::use_awaitable);
       CheckAborted();
+      SendAtOnce(beast::get_lowest_layer(*tls).socket());
       co_await stream.async_handshake(ssl::stream_base::client, asio::use_awaitable);
       CheckAborted();
       co_await Handshake(*tls, uri, requestHeaders);
@@ -239,6 +248,7 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
       plain = std::make_unique<PlainWs>(context);
       co_await beast::get_lowest_layer(*plain).async_connect(endpoints, asio::use_awaitable);
       CheckAborted();
+      SendAtOnce(beast::get_lowest_layer(*plain).socket());
       co_await Handshake(*plain, uri, requestHeaders);
     }
     CheckAborted();

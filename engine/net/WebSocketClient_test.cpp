@@ -1,11 +1,16 @@
 #include "engine/net/WebSocketClient.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Engine.h"
@@ -155,6 +160,38 @@ TEST_F(WebSocketClientTest, WssWithBearerHeaderExchangesAThousandMessagesInOrder
   std::lock_guard seenLock(seenMutex);
   ASSERT_EQ(seen.size(), 1000u);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(seen[i], "message " + std::to_string(i));
+}
+
+// The TCP_NODELAY option of this process's socket connected to 127.0.0.1:port (none: no such socket).
+std::optional<int> NoDelayOfSocketTo(int port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET ||
+        ntohs(peer.sin_port) != port || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+      continue;
+    int value = 0;
+    socklen_t size = sizeof value;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &size) != 0) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
+}
+
+TEST_F(WebSocketClientTest, SmallMessagesGoOutWithoutWaitingForTheLastOnesAcknowledgement) {
+  for (const bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "wss" : "ws");
+    std::optional<LoopbackWebSocketServer> server;
+    if (secure)
+      server.emplace(LoopbackWebSocketServer::Options{&certs_}, EchoHandlers());
+    else
+      server.emplace(EchoHandlers());
+    TrustStore::SetCaFile(certs_.caFile());
+    WebSocketClient client;
+    auto inbox = ConnectWithInbox(client, *server);
+    ASSERT_TRUE(inbox);
+    EXPECT_EQ(NoDelayOfSocketTo(server->port()), std::optional<int>(1));
+  }
 }
 
 TEST_F(WebSocketClientTest, HandshakeFailuresAreReported) {
