@@ -252,8 +252,10 @@ void Receive(Client& c, std::string_view text, std::mutex& authorityMutex,
              std::map<std::string, std::string>& authorities) {
   c.framesIn.fetch_add(1, std::memory_order_relaxed);
   c.bytesIn.fetch_add(text.size(), std::memory_order_relaxed);
-  const bool news = text.find("\"bot_authority\"") != std::string_view::npos ||
-                    (c.activeAt == 0 && text.find("\"world_state\"") != std::string_view::npos);
+  // The relay's envelopes name their type first: the head of a message tells whether it is news.
+  const std::string_view head = text.substr(0, 48);
+  const bool news = head.find("\"bot_authority\"") != std::string_view::npos ||
+                    (c.activeAt == 0 && head.find("\"world_state\"") != std::string_view::npos);
   if (!c.sample && !news) return;
   const double now = UtcNow();
   Zor::Networking::NetworkEnvelope envelope;
@@ -549,11 +551,11 @@ void BM_RelayOneRoom(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayOneRoom)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// 50 rooms at once over wss: 1,600 connections; connect_s is the connect storm of their 1,600 handshakes.
+// 50 rooms at once (arg 1: wss, 0: ws): 1,600 connections; connect_s is the connect storm of their 1,600 handshakes.
 void BM_RelayFiftyRooms(benchmark::State& state) {
-  for (auto _ : state) Report(state, Run(50, true, EnvSeconds("ZOR_BENCH_RELAY_SECONDS", 60)));
+  for (auto _ : state) Report(state, Run(50, state.range(0) == 1, EnvSeconds("ZOR_BENCH_RELAY_SECONDS", 60)));
 }
-BENCHMARK(BM_RelayFiftyRooms)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RelayFiftyRooms)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Saturation: the room counts in turn until fire p99 passes 50 ms or anything is dropped; reports the last that held.
 void BM_RelaySaturation(benchmark::State& state) {
