@@ -6,7 +6,7 @@
 //
 // ZOR_BENCH_RELAY_SECONDS sets the measured time of a run (60 by default); ZOR_BENCH_RELAY_SATURATION the room
 // counts the saturation run tries in turn ("10,20,30,40,50,60,80,100,120" by default, 15 s each);
-// ZOR_BENCH_RELAY_THREADS the generator's threads (4 by default). ZOR_BENCH_RELAY_SERVER_CPUS and
+// ZOR_BENCH_RELAY_THREADS the generator's threads (8 by default). ZOR_BENCH_RELAY_SERVER_CPUS and
 // ZOR_BENCH_RELAY_GENERATOR_CPUS ("0-7", "8-14,15") pin the relay and the generator to their own cores.
 #include <benchmark/benchmark.h>
 
@@ -90,7 +90,7 @@ double OwnCpuSeconds() {
 
 int GeneratorThreads() {
   const char* value = std::getenv("ZOR_BENCH_RELAY_THREADS");
-  return value && std::atoi(value) > 0 ? std::atoi(value) : 4;
+  return value && std::atoi(value) > 0 ? std::atoi(value) : 8;
 }
 
 // The cores of a list such as "0-7,12" in the environment variable `name`; none when it is unset or empty.
@@ -477,6 +477,7 @@ Figures Run(int rooms, bool tls, double seconds) {
       c->sample->snapshot.ms.clear();
     }
   }
+  std::fprintf(stderr, "bench_relay: measuring %d rooms for %.0f s\n", figures.rooms, seconds);
   figures.relayMbBefore = server.ResidentMb();
   const double cpuBefore = server.CpuSeconds();
   const double ownCpuBefore = OwnCpuSeconds();
