@@ -227,7 +227,9 @@ private:
                 buffer.consume(buffer.size());
             }
             open = false;
-            outbox.clear();
+            if (!writing) {
+                outbox.clear();  // a write still out keeps its message until it completes
+            }
         }
 
         void Queue(std::string text)
@@ -250,7 +252,7 @@ private:
             writing = true;
             ws.async_write(boost::asio::buffer(outbox.front()), [this, &ws](boost::beast::error_code ec, std::size_t) {
                 writing = false;
-                if (ec) {
+                if (ec || !open.load(std::memory_order_relaxed)) {
                     open = false;
                     outbox.clear();
                     return;
