@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/webrtc/gst/GstAudioSender.h"
+#include "engine/webrtc/gst/GstBundleEventFilter.h"
 #include "engine/webrtc/gst/GstIncoming.h"
 #include "engine/webrtc/gst/GstWebRtc.h"
 
@@ -292,6 +293,17 @@ void OnConnectionState(GObject* webrtc, GParamSpec*, gpointer data) {
   GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
   g_object_get(webrtc, "connection-state", &state, nullptr);
   peer->SetState(FromGst(state));
+}
+
+// webrtcbin's bundle funnel repeats the segment and DSCP update of every stream it switches to; see
+// GstBundleEventFilter.
+void OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  if (!factory || g_strcmp0(GST_OBJECT_NAME(factory), "rtpfunnel") != 0) return;
+  if (GstPad* src = gst_element_get_static_pad(element, "src")) {
+    GstBundleEventFilter::Attach(src);
+    gst_object_unref(src);
+  }
 }
 
 void OnPadAddedSignal(GstElement*, GstPad* pad, gpointer data) {
@@ -629,6 +641,7 @@ std::shared_ptr<GstPeer> GstPeer::Create(Options options, Callbacks callbacks, s
   g_signal_connect(impl->webrtc, "notify::ice-gathering-state", G_CALLBACK(OnGatheringState), raw);
   g_signal_connect(impl->webrtc, "notify::connection-state", G_CALLBACK(OnConnectionState), raw);
   g_signal_connect(impl->webrtc, "pad-added", G_CALLBACK(OnPadAddedSignal), raw);
+  g_signal_connect(impl->pipeline, "deep-element-added", G_CALLBACK(OnDeepElementAdded), nullptr);
   if (gst_element_set_state(impl->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     return fail("The WebRTC pipeline does not start.");
   return std::shared_ptr<GstPeer>(new GstPeer(std::move(impl)));
