@@ -477,9 +477,11 @@ void GstPeer::Impl::OnPadAdded(GstPad* pad) {
   }
   if (cb.incoming) cb.incoming(incoming);
 
+  // Decoding gets a thread of its own; depayloaded frames go on from the jitter buffer's thread, whose sink hands
+  // them on without waiting.
   std::vector<GstElement*> chain;
-  GstElement* queue = Make("queue");
-  chain.push_back(queue);
+  const bool depayloadOnly = kind == "audio" && !incoming.pcmSink() && incoming.opusSink();
+  if (!depayloadOnly) chain.push_back(Make("queue"));
   if (fixed) {
     GstElement* filter = Make("capsfilter");
     if (filter) g_object_set(filter, "caps", fixed, nullptr);
@@ -525,7 +527,7 @@ void GstPeer::Impl::OnPadAdded(GstPad* pad) {
   for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline), e);
   if (!LinkAll(chain)) GstWebRtc::Report(true, options.name + ": the receiving chain does not link");
   for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
-  GstPad* sinkPad = gst_element_get_static_pad(queue, "sink");
+  GstPad* sinkPad = gst_element_get_static_pad(chain.front(), "sink");
   if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK)
     GstWebRtc::Report(true, options.name + ": an incoming stream does not link");
   gst_object_unref(sinkPad);
