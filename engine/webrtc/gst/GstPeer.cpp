@@ -168,7 +168,7 @@ void GstAudioSender::PushOpus(const OpusFrame& frame) {
   if (s.pcm || frame.data.empty() || s.stopped) return;
   const std::lock_guard lock(s.feedMutex);
   if (s.stopped) return;
-  if (frame.caps && (!s.caps || *s.caps != *frame.caps)) {
+  if (frame.caps && frame.caps != s.caps && (!s.caps || *s.caps != *frame.caps)) {
     s.caps = frame.caps;
     if (GstCaps* caps = gst_caps_from_string(frame.caps->c_str())) {
       gst_pad_push_event(s.feed, gst_event_new_caps(caps));
@@ -359,13 +359,18 @@ GstFlowReturn OnPcmSample(GstAppSink* sink, gpointer data) {
 struct OpusSinkContext {
   GstIncoming::OpusSink sink;
   std::shared_ptr<const std::string> caps;
+  GstCaps* lastCaps = nullptr;  // ref: the caps `caps` was written from (a stream keeps its caps object)
+  ~OpusSinkContext() {
+    if (lastCaps) gst_caps_unref(lastCaps);
+  }
 };
 
 GstFlowReturn OnOpusSample(GstAppSink* sink, gpointer data) {
   auto* ctx = static_cast<OpusSinkContext*>(data);
   GstSample* sample = gst_app_sink_pull_sample(sink);
   if (!sample) return GST_FLOW_EOS;
-  if (GstCaps* caps = gst_sample_get_caps(sample)) {
+  if (GstCaps* caps = gst_sample_get_caps(sample); caps && caps != ctx->lastCaps) {
+    gst_caps_replace(&ctx->lastCaps, caps);
     gchar* text = gst_caps_to_string(caps);
     if (!ctx->caps || *ctx->caps != text) ctx->caps = std::make_shared<const std::string>(text);
     g_free(text);
