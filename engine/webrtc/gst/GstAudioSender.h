@@ -1,7 +1,8 @@
 #pragma once
 // engine::gst::GstAudioSender: one outgoing audio transceiver of a GstPeer, fed from any thread. A PCM sender encodes
 // mono float samples to Opus (timestamps follow the sample count, re-anchored to the pipeline's clock when the
-// feeding falls behind or runs ahead by more than 200 ms); an Opus sender payloads encoded frames as they come.
+// feeding falls behind or runs ahead by more than 200 ms); an Opus sender payloads encoded frames as they come, on
+// the pushing thread (no queue or thread of its own), stamped with the pipeline's running time.
 // Frames queue in a bounded buffer that drops its oldest when the transceiver cannot send yet.
 #include <cstddef>
 #include <memory>

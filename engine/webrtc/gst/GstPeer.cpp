@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <utility>
 
 #include "engine/webrtc/gst/GstAudioSender.h"
+#include "engine/webrtc/gst/GstBundleEventFilter.h"
 #include "engine/webrtc/gst/GstIncoming.h"
 #include "engine/webrtc/gst/GstWebRtc.h"
 
@@ -90,7 +92,7 @@ GstElement* Make(const char* factory) { return gst_element_factory_make(factory,
 struct GstAudioSender::Impl {
   bool pcm = false;
   int sampleRate = 48000;
-  GstElement* appsrc = nullptr;  // owned by the pipeline; a ref is kept here
+  GstElement* appsrc = nullptr;  // PCM senders: owned by the pipeline; a ref is kept here
   GstWebRTCRTPTransceiver* transceiver = nullptr;
   GstElement* pipeline = nullptr;  // ref
   std::mutex mutex;
@@ -102,7 +104,23 @@ struct GstAudioSender::Impl {
   std::shared_ptr<const std::string> caps;
   std::atomic<bool> stopped{false};
 
+  // Opus senders push each frame down the payloader from the caller's thread (no queue and no thread of their own)
+  // through `feed`, a source pad of no element, once the frames can go without blocking: webrtcbin holds a
+  // transceiver's pad until the transceiver is negotiated, and the transport until DTLS has its keys (the peer's
+  // first Connected). Until then frames wait in `backlog` (the oldest dropped beyond the queue's bound).
+  GstPad* feed = nullptr;
+  GstPad* webrtcSink = nullptr;  // ref
+  std::shared_ptr<std::atomic<bool>> transportReady;
+  std::mutex feedMutex;  // one push at a time, in order; Shutdown waits for the one under way
+  std::deque<GstBuffer*> backlog;
+
   ~Impl() {
+    for (GstBuffer* b : backlog) gst_buffer_unref(b);
+    if (feed) {
+      gst_pad_set_active(feed, FALSE);
+      gst_object_unref(feed);
+    }
+    if (webrtcSink) gst_object_unref(webrtcSink);
     if (appsrc) gst_object_unref(appsrc);
     if (transceiver) gst_object_unref(transceiver);
     if (pipeline) gst_object_unref(pipeline);
@@ -148,19 +166,31 @@ void GstAudioSender::PushPcm(const float* samples, std::size_t count) {
 void GstAudioSender::PushOpus(const OpusFrame& frame) {
   Impl& s = *impl_;
   if (s.pcm || frame.data.empty() || s.stopped) return;
-  {
-    const std::lock_guard lock(s.mutex);
-    if (frame.caps && (!s.caps || *s.caps != *frame.caps)) {
-      s.caps = frame.caps;
-      if (GstCaps* caps = gst_caps_from_string(frame.caps->c_str())) {
-        gst_app_src_set_caps(GST_APP_SRC(s.appsrc), caps);
-        gst_caps_unref(caps);
-      }
+  const std::lock_guard lock(s.feedMutex);
+  if (s.stopped) return;
+  if (frame.caps && frame.caps != s.caps && (!s.caps || *s.caps != *frame.caps)) {
+    s.caps = frame.caps;
+    if (GstCaps* caps = gst_caps_from_string(frame.caps->c_str())) {
+      gst_pad_push_event(s.feed, gst_event_new_caps(caps));
+      gst_caps_unref(caps);
     }
   }
+  const GstClockTime now = s.RunningTime();
+  if (now == GST_CLOCK_TIME_NONE) return;  // not playing yet
   GstBuffer* buffer = gst_buffer_new_memdup(frame.data.data(), frame.data.size());
+  GST_BUFFER_PTS(buffer) = now;
   if (frame.durationNs) GST_BUFFER_DURATION(buffer) = frame.durationNs;
-  gst_app_src_push_buffer(GST_APP_SRC(s.appsrc), buffer);
+  const bool ready = s.transportReady && *s.transportReady && !gst_pad_is_blocked(s.webrtcSink);
+  if (!ready) {
+    s.backlog.push_back(buffer);
+    while (s.backlog.size() > kSenderQueueBuffers) {
+      gst_buffer_unref(s.backlog.front());
+      s.backlog.pop_front();
+    }
+    return;
+  }
+  for (; !s.backlog.empty(); s.backlog.pop_front()) gst_pad_push(s.feed, s.backlog.front());
+  gst_pad_push(s.feed, buffer);
 }
 
 void GstAudioSender::SetDirection(Direction direction) {
@@ -195,6 +225,8 @@ struct GstPeer::Impl : std::enable_shared_from_this<GstPeer::Impl> {
   std::vector<SdpDone> waitingForGathering;
   std::vector<GstWebRTCRTPTransceiver*> senderTransceivers;  // not owned; compared only
   std::vector<std::weak_ptr<GstAudioSender::Impl>> senders;
+  // Set at the first Connected: DTLS has its keys and the transport no longer holds what is sent.
+  std::shared_ptr<std::atomic<bool>> transportReady = std::make_shared<std::atomic<bool>>(false);
 
   ~Impl() { Shutdown(); }
 
@@ -294,6 +326,17 @@ void OnConnectionState(GObject* webrtc, GParamSpec*, gpointer data) {
   peer->SetState(FromGst(state));
 }
 
+// webrtcbin's bundle funnel repeats the segment and DSCP update of every stream it switches to; see
+// GstBundleEventFilter.
+void OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  if (!factory || g_strcmp0(GST_OBJECT_NAME(factory), "rtpfunnel") != 0) return;
+  if (GstPad* src = gst_element_get_static_pad(element, "src")) {
+    GstBundleEventFilter::Attach(src);
+    gst_object_unref(src);
+  }
+}
+
 void OnPadAddedSignal(GstElement*, GstPad* pad, gpointer data) {
   static_cast<GstPeer::Impl*>(data)->OnPadAdded(pad);
 }
@@ -316,13 +359,18 @@ GstFlowReturn OnPcmSample(GstAppSink* sink, gpointer data) {
 struct OpusSinkContext {
   GstIncoming::OpusSink sink;
   std::shared_ptr<const std::string> caps;
+  GstCaps* lastCaps = nullptr;  // ref: the caps `caps` was written from (a stream keeps its caps object)
+  ~OpusSinkContext() {
+    if (lastCaps) gst_caps_unref(lastCaps);
+  }
 };
 
 GstFlowReturn OnOpusSample(GstAppSink* sink, gpointer data) {
   auto* ctx = static_cast<OpusSinkContext*>(data);
   GstSample* sample = gst_app_sink_pull_sample(sink);
   if (!sample) return GST_FLOW_EOS;
-  if (GstCaps* caps = gst_sample_get_caps(sample)) {
+  if (GstCaps* caps = gst_sample_get_caps(sample); caps && caps != ctx->lastCaps) {
+    gst_caps_replace(&ctx->lastCaps, caps);
     gchar* text = gst_caps_to_string(caps);
     if (!ctx->caps || *ctx->caps != text) ctx->caps = std::make_shared<const std::string>(text);
     g_free(text);
@@ -351,6 +399,7 @@ void GstPeer::Impl::SetState(PeerState s) {
     if (closed && s != PeerState::Closed) return;
     if (s == state) return;
     state = s;
+    if (s == PeerState::Connected) *transportReady = true;
     notify = callbacks.stateChanged;
   }
   if (notify) notify(s);
@@ -433,9 +482,11 @@ void GstPeer::Impl::OnPadAdded(GstPad* pad) {
   }
   if (cb.incoming) cb.incoming(incoming);
 
+  // Decoding gets a thread of its own; depayloaded frames go on from the jitter buffer's thread, whose sink hands
+  // them on without waiting.
   std::vector<GstElement*> chain;
-  GstElement* queue = Make("queue");
-  chain.push_back(queue);
+  const bool depayloadOnly = kind == "audio" && !incoming.pcmSink() && incoming.opusSink();
+  if (!depayloadOnly) chain.push_back(Make("queue"));
   if (fixed) {
     GstElement* filter = Make("capsfilter");
     if (filter) g_object_set(filter, "caps", fixed, nullptr);
@@ -481,7 +532,7 @@ void GstPeer::Impl::OnPadAdded(GstPad* pad) {
   for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline), e);
   if (!LinkAll(chain)) GstWebRtc::Report(true, options.name + ": the receiving chain does not link");
   for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
-  GstPad* sinkPad = gst_element_get_static_pad(queue, "sink");
+  GstPad* sinkPad = gst_element_get_static_pad(chain.front(), "sink");
   if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK)
     GstWebRtc::Report(true, options.name + ": an incoming stream does not link");
   gst_object_unref(sinkPad);
@@ -503,20 +554,14 @@ std::shared_ptr<GstAudioSender> GstPeer::Impl::AddSender(bool pcm, int sampleRat
   s->direction = direction;
   s->pipeline = GST_ELEMENT(gst_object_ref(pipeline));
 
-  GstElement* src = Make("appsrc");
-  std::vector<GstElement*> chain{src};
-  GstCaps* srcCaps = nullptr;
+  // PCM: appsrc, conversion and the encoder before the payloader; Opus: the payloader fed by a pad of no element.
+  std::vector<GstElement*> chain;
+  GstElement* src = nullptr;
   if (pcm) {
-    srcCaps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "rate", G_TYPE_INT,
-                                  s->sampleRate, "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING, "interleaved",
-                                  nullptr);
+    src = Make("appsrc");
     GstElement* encoder = Make("opusenc");
     if (encoder) g_object_set(encoder, "bitrate", 32000, nullptr);
-    chain.insert(chain.end(), {Make("audioconvert"), Make("audioresample"), encoder});
-    g_object_set(src, "do-timestamp", FALSE, nullptr);
-  } else {
-    srcCaps = gst_caps_from_string("audio/x-opus,channel-mapping-family=(int)0,channels=(int)1,rate=(int)48000");
-    g_object_set(src, "do-timestamp", TRUE, nullptr);
+    chain.insert(chain.end(), {src, Make("audioconvert"), Make("audioresample"), encoder});
   }
   GstElement* payloader = Make("rtpopuspay");
   if (payloader) g_object_set(payloader, "pt", 111u, nullptr);
@@ -525,14 +570,19 @@ std::shared_ptr<GstAudioSender> GstPeer::Impl::AddSender(bool pcm, int sampleRat
     if (!e) {
       for (GstElement* other : chain)
         if (other) gst_object_unref(other);
-      if (srcCaps) gst_caps_unref(srcCaps);
       return fail("An element of the sending chain is missing.");
     }
   }
-  g_object_set(src, "is-live", TRUE, "format", GST_FORMAT_TIME, "caps", srcCaps, "max-buffers", kSenderQueueBuffers,
-               "leaky-type", 2 /* downstream: drop the oldest */, "block", FALSE, nullptr);
-  gst_caps_unref(srcCaps);
-  s->appsrc = GST_ELEMENT(gst_object_ref(src));
+  if (pcm) {
+    GstCaps* srcCaps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "rate", G_TYPE_INT,
+                                           s->sampleRate, "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING,
+                                           "interleaved", nullptr);
+    g_object_set(src, "do-timestamp", FALSE, "is-live", TRUE, "format", GST_FORMAT_TIME, "caps", srcCaps,
+                 "max-buffers", kSenderQueueBuffers, "leaky-type", 2 /* downstream: drop the oldest */, "block",
+                 FALSE, nullptr);
+    gst_caps_unref(srcCaps);
+    s->appsrc = GST_ELEMENT(gst_object_ref(src));
+  }
 
   for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline), e);
   if (!LinkAll(chain)) return fail("The sending chain does not link.");
@@ -549,9 +599,40 @@ std::shared_ptr<GstAudioSender> GstPeer::Impl::AddSender(bool pcm, int sampleRat
   GstPad* srcPad = gst_element_get_static_pad(payloader, "src");
   const GstPadLinkReturn linked = gst_pad_link(srcPad, sinkPad);
   gst_object_unref(srcPad);
+  if (linked != GST_PAD_LINK_OK) {
+    gst_object_unref(sinkPad);
+    return fail("The sending chain does not link to webrtcbin.");
+  }
+  if (!pcm) {
+    // Frames are stamped with the pipeline's running time on a time segment, as a live source would.
+    s->feed = gst_pad_new("feed", GST_PAD_SRC);
+    gst_pad_set_active(s->feed, TRUE);
+    GstPad* payloaderSink = gst_element_get_static_pad(payloader, "sink");
+    const GstPadLinkReturn fed = gst_pad_link(s->feed, payloaderSink);
+    gst_object_unref(payloaderSink);
+    if (fed != GST_PAD_LINK_OK) {
+      gst_object_unref(sinkPad);
+      return fail("The sending chain does not link to its feed.");
+    }
+    s->webrtcSink = GST_PAD(gst_object_ref(sinkPad));
+    s->transportReady = transportReady;
+  }
   gst_object_unref(sinkPad);
-  if (linked != GST_PAD_LINK_OK) return fail("The sending chain does not link to webrtcbin.");
   for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
+  if (!pcm) {
+    // Sent at once (the payloader is playing): webrtcbin negotiates a transceiver only once its pad has had caps.
+    gchar* streamId = g_strdup_printf("opus-feed-%p", static_cast<void*>(s.get()));
+    GstEvent* start = gst_event_new_stream_start(streamId);
+    g_free(streamId);
+    gst_event_set_group_id(start, gst_util_group_id_next());
+    gst_pad_push_event(s->feed, start);
+    GstCaps* caps = gst_caps_from_string("audio/x-opus,channel-mapping-family=(int)0,channels=(int)1,rate=(int)48000");
+    gst_pad_push_event(s->feed, gst_event_new_caps(caps));
+    gst_caps_unref(caps);
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    gst_pad_push_event(s->feed, gst_event_new_segment(&segment));
+  }
   {
     const std::lock_guard lock(mutex);
     senderTransceivers.push_back(transceiver);
@@ -562,15 +643,30 @@ std::shared_ptr<GstAudioSender> GstPeer::Impl::AddSender(bool pcm, int sampleRat
 
 void GstPeer::Impl::Shutdown() {
   std::vector<SdpDone> waiting;
+  std::vector<std::shared_ptr<GstAudioSender::Impl>> live;
   {
     const std::lock_guard lock(mutex);
     if (!pipeline) return;
     closed = true;
     waiting.swap(waitingForGathering);
     for (auto& weak : senders)
-      if (auto s = weak.lock()) s->stopped = true;
+      if (auto s = weak.lock()) {
+        s->stopped = true;
+        live.push_back(std::move(s));
+      }
   }
+  // Stopping flushes the pads, so a push under way from another thread returns; then none is left.
   gst_element_set_state(pipeline, GST_STATE_NULL);
+  for (auto& s : live) {
+    if (!s->feed) continue;
+    const std::lock_guard lock(s->feedMutex);
+    for (GstBuffer* b : s->backlog) gst_buffer_unref(b);
+    s->backlog.clear();
+    if (GstPad* peer = gst_pad_get_peer(s->feed)) {
+      gst_pad_unlink(s->feed, peer);
+      gst_object_unref(peer);
+    }
+  }
   g_signal_handlers_disconnect_by_data(webrtc, this);
   if (GstBus* bus = gst_element_get_bus(pipeline)) {
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -629,6 +725,7 @@ std::shared_ptr<GstPeer> GstPeer::Create(Options options, Callbacks callbacks, s
   g_signal_connect(impl->webrtc, "notify::ice-gathering-state", G_CALLBACK(OnGatheringState), raw);
   g_signal_connect(impl->webrtc, "notify::connection-state", G_CALLBACK(OnConnectionState), raw);
   g_signal_connect(impl->webrtc, "pad-added", G_CALLBACK(OnPadAddedSignal), raw);
+  g_signal_connect(impl->pipeline, "deep-element-added", G_CALLBACK(OnDeepElementAdded), nullptr);
   if (gst_element_set_state(impl->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     return fail("The WebRTC pipeline does not start.");
   return std::shared_ptr<GstPeer>(new GstPeer(std::move(impl)));
