@@ -1,7 +1,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <limits>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
@@ -32,7 +35,41 @@ bool OrderLess(const Component* a, const Component* b) {
 namespace {
 std::atomic<std::uint64_t> g_listingVersion{0};
 std::atomic<std::uint64_t> g_renameOrMoveVersion{0};
+
+// The objects of the latest path changes: change number v (counting from 0) sits at v % kRepathLogSize.
+constexpr std::uint64_t kRepathLogSize = 1024;
+struct RepathLog {
+  std::mutex mutex;
+  std::uint64_t version = 0;
+  std::array<std::int64_t, kRepathLogSize> ids{};
+};
+RepathLog& Repaths() {
+  static RepathLog log;
+  return log;
+}
 }  // namespace
+
+std::uint64_t ObjectPathVersion() {
+  RepathLog& log = Repaths();
+  const std::lock_guard lock(log.mutex);
+  return log.version;
+}
+
+std::int64_t OldestObjectRepathedSince(std::uint64_t version) {
+  RepathLog& log = Repaths();
+  const std::lock_guard lock(log.mutex);
+  if (version > log.version || log.version - version > kRepathLogSize) return 0;
+  std::int64_t oldest = std::numeric_limits<std::int64_t>::max();
+  for (std::uint64_t v = version; v < log.version; ++v) oldest = std::min(oldest, log.ids[v % kRepathLogSize]);
+  return oldest;
+}
+
+void detail::NoteObjectRepathed(std::int64_t objectId) {
+  RepathLog& log = Repaths();
+  const std::lock_guard lock(log.mutex);
+  log.ids[log.version % kRepathLogSize] = objectId;
+  ++log.version;
+}
 
 std::uint64_t ObjectListingVersion() { return g_listingVersion.load(std::memory_order_relaxed); }
 std::uint64_t ObjectRenameOrMoveVersion() { return g_renameOrMoveVersion.load(std::memory_order_relaxed); }
