@@ -51,6 +51,30 @@ TEST_F(FindTest, SceneWideFindsByTypeAndInterfaceInCreationOrder) {
   EXPECT_EQ(FindObjectOfType<Other>(), nullptr);
 }
 
+TEST_F(FindTest, FindsCreatedAfterAnIdSeeOnlyLaterComponentsAndMarkTheNewest) {
+  auto* old = GameObject::Create("old");
+  auto first = old->AddComponent<Target>();
+  std::int64_t mark = 0;
+  EXPECT_EQ(FindObjectsOfTypeCreatedAfter<IDamageable>(0, mark), std::vector<IDamageable*>{first.get()});
+  EXPECT_EQ(mark, first->GetInstanceID());
+  std::int64_t next = 0;
+  EXPECT_TRUE(FindObjectsOfTypeCreatedAfter<IDamageable>(mark, next).empty());
+  EXPECT_EQ(next, mark);
+  // A component added to an older object counts as new; a destroyed one is left out but still moves the mark, an
+  // inactive one only comes when asked.
+  auto added = old->AddComponent<Target>();
+  auto* hidden = GameObject::Create("hidden");
+  auto inactive = hidden->AddComponent<Target>();
+  hidden->SetActive(false);
+  auto gone = GameObject::Create("gone")->AddComponent<Target>();
+  const std::int64_t goneId = gone->GetInstanceID();
+  Destroy(gone->gameObject());
+  EXPECT_EQ(FindObjectsOfTypeCreatedAfter<IDamageable>(mark, next), std::vector<IDamageable*>{added.get()});
+  EXPECT_EQ(next, goneId);
+  EXPECT_EQ(FindObjectsOfTypeCreatedAfter<Target>(mark, next, true),
+            (std::vector<Target*>{added.get(), inactive.get()}));
+}
+
 TEST_F(FindTest, InactiveObjectsOnlyWhenAsked) {
   auto* a = GameObject::Create("hidden");
   a->AddComponent<Target>();
