@@ -75,6 +75,37 @@ TEST_F(FindTest, FindsCreatedAfterAnIdSeeOnlyLaterComponentsAndMarkTheNewest) {
             (std::vector<Target*>{added.get(), inactive.get()}));
 }
 
+// The registries decide membership once per component type: they must list what a cast of every component says,
+// whichever type was asked about first and whatever was added before or after.
+TEST_F(FindTest, RegistriesListWhatACastOfEveryComponentSays) {
+  std::vector<GameObject*> objects;
+  const auto add = [&objects](int i) {
+    GameObject* go = GameObject::Create("o" + std::to_string(i));
+    if (i % 2 == 0) go->AddComponent<Target>();
+    if (i % 3 == 0) go->AddComponent<Other>();
+    objects.push_back(go);
+  };
+  const auto scan = [&objects]<class T>(T*) {
+    std::vector<T*> out;
+    for (GameObject* go : objects) {
+      for (Component* c : go->components()) {
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+      }
+    }
+    return out;
+  };
+  for (int i = 0; i < 6; ++i) add(i);
+  EXPECT_EQ(FindObjectsOfType<Other>(), scan(static_cast<Other*>(nullptr)));
+  for (int i = 6; i < 12; ++i) add(i);
+  EXPECT_EQ(FindObjectsOfType<IDamageable>(), scan(static_cast<IDamageable*>(nullptr)));
+  EXPECT_EQ(FindObjectsOfType<Behaviour>(), scan(static_cast<Behaviour*>(nullptr)));
+  for (int i = 12; i < 18; ++i) add(i);
+  EXPECT_EQ(FindObjectsOfType<Other>(), scan(static_cast<Other*>(nullptr)));
+  EXPECT_EQ(FindObjectsOfType<IDamageable>(), scan(static_cast<IDamageable*>(nullptr)));
+  EXPECT_EQ(FindObjectsOfType<Behaviour>(), scan(static_cast<Behaviour*>(nullptr)));
+  EXPECT_EQ(FindObjectsOfType<Transform>().size(), objects.size());
+}
+
 TEST_F(FindTest, InactiveObjectsOnlyWhenAsked) {
   auto* a = GameObject::Create("hidden");
   a->AddComponent<Target>();

@@ -98,7 +98,7 @@ GameObject* ObjectStore::CreateGameObject(std::string name, Transform* parent) {
   raw->transform_ = tr;
   raw->components_.push_back(std::move(t));
   for (auto& [type, reg] : registries_) {
-    if (reg.cast(tr)) reg.items.push_back(tr);
+    if (Casts(reg, tr)) reg.items.push_back(tr);
   }
   if (parent) tr->SetParent(parent, false);
   return raw;
@@ -110,7 +110,7 @@ Component* ObjectStore::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->order_ = raw->ExecutionOrder();
   go->components_.push_back(std::move(c));
   for (auto& [type, reg] : registries_) {
-    if (reg.cast(raw)) reg.items.push_back(raw);
+    if (Casts(reg, raw)) reg.items.push_back(raw);
   }
   if (inBuild()) {
     buildList_.push_back(raw);
@@ -537,6 +537,15 @@ void ObjectStore::Unname(GameObject* go, const std::string& name) {
   if (it->second.empty()) byName_.erase(it);
 }
 
+bool ObjectStore::Casts(TypeRegistry& reg, Component* c) {
+  if (c->typeSlot_ < 0) c->typeSlot_ = detail::ComponentTypeSlot(typeid(*c));
+  const auto slot = static_cast<std::size_t>(c->typeSlot_);
+  if (slot >= reg.castsBySlot.size()) reg.castsBySlot.resize(slot + 1, -1);
+  std::int8_t& casts = reg.castsBySlot[slot];
+  if (casts < 0) casts = reg.cast(c) ? 1 : 0;
+  return casts != 0;
+}
+
 const std::vector<Component*>& ObjectStore::Registry(std::type_index type, detail::CastFn cast) {
   auto it = registries_.find(type);
   if (it != registries_.end()) return it->second.items;
@@ -544,7 +553,7 @@ const std::vector<Component*>& ObjectStore::Registry(std::type_index type, detai
   for (auto& o : objects_) {
     if (!o || o->freed_) continue;
     for (auto& c : o->components_)
-      if (!c->freed_ && cast(c.get())) reg.items.push_back(c.get());
+      if (!c->freed_ && Casts(reg, c.get())) reg.items.push_back(c.get());
   }
   std::sort(reg.items.begin(), reg.items.end(),
             [](Component* a, Component* b) { return a->GetInstanceID() < b->GetInstanceID(); });
