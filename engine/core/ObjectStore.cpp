@@ -419,7 +419,13 @@ void ObjectStore::StartPass() {
   if (pendingStart_.empty()) return;
   auto batch = std::move(pendingStart_);
   pendingStart_.clear();
-  std::stable_sort(batch.begin(), batch.end(), OrderLess);
+  // What waited last time comes first, still in order: only the components added since need sorting, then a merge.
+  // The order is total (instance ids are unique), so this gives what sorting the whole batch would.
+  const auto sortedEnd = std::is_sorted_until(batch.begin(), batch.end(), OrderLess);
+  if (sortedEnd != batch.end()) {
+    std::stable_sort(sortedEnd, batch.end(), OrderLess);
+    std::inplace_merge(batch.begin(), sortedEnd, batch.end(), OrderLess);
+  }
   std::vector<Component*> started, waiting;
   for (Component* c : batch) {
     if (c->freed_ || c->IsDestroyed() || c->started_) continue;
