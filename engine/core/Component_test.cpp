@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -241,6 +242,45 @@ TEST_F(LifecycleTest, ExecutionOrderSortsEveryPhaseIncludingAwakeInBuilds) {
     EXPECT_LT(e, p);
     EXPECT_LT(p, l);
   }
+}
+
+// Components that wait (switched off before their start) stay pending across frames while others join; when they
+// start together they still start in execution order, then creation order.
+TEST_F(LifecycleTest, StartsStayInOrderWhenWaitingComponentsMeetNewOnes) {
+  std::vector<Ref<Recorder>> waiting;
+  const std::array<const char*, 3> kinds = {"late", "plain", "early"};
+  const auto make = [](const std::string& id, int kind) -> Ref<Recorder> {
+    GameObject* go = GameObject::Create(id);
+    Ref<Recorder> r = kind == 0 ? Ref<Recorder>(go->AddComponent<Late>().get())
+                      : kind == 1 ? go->AddComponent<Recorder>()
+                                  : Ref<Recorder>(go->AddComponent<Early>().get());
+    r->id = id;
+    return r;
+  };
+  for (int frame = 0; frame < 4; ++frame) {
+    for (int i = 0; i < 3; ++i) {
+      Ref<Recorder> r = make(std::string(kinds[(frame + i) % 3]) + std::to_string(frame) + std::to_string(i),
+                             (frame + i) % 3);
+      r->SetEnabled(false);
+      waiting.push_back(r);
+    }
+    Step();
+  }
+  g_calls.clear();
+  for (const Ref<Recorder>& r : waiting) r->SetEnabled(true);
+  std::vector<Ref<Recorder>> all = waiting;
+  for (int i = 0; i < 3; ++i) all.push_back(make(std::string(kinds[i]) + "new" + std::to_string(i), i));
+  Step();
+  std::vector<std::string> starts;
+  for (const std::string& call : g_calls) {
+    if (call.ends_with(".Start")) starts.push_back(call);
+  }
+  std::stable_sort(all.begin(), all.end(), [](const Ref<Recorder>& a, const Ref<Recorder>& b) {
+    return a->ExecutionOrder() < b->ExecutionOrder();  // created in id order already
+  });
+  std::vector<std::string> expected;
+  for (const Ref<Recorder>& r : all) expected.push_back(r->id + ".Start");
+  EXPECT_EQ(starts, expected);
 }
 
 TEST_F(LifecycleTest, DestroyMarksAtOnceAndTearsDownInTheDestructionStep) {

@@ -24,6 +24,7 @@ GameObject::~GameObject() = default;
 
 void GameObject::OnNameChanged(const std::string& oldName) {
   detail::AdvanceObjectRenameOrMoveVersion();
+  detail::NoteObjectRepathed(GetInstanceID());
   // The name index drops freed objects by their current name, so it follows every rename.
   if (auto* app = Application::Current()) app->store().Renamed(this, oldName);
 }

@@ -206,6 +206,23 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
   return out;
 }
 
+/// The same for the components created after the object with instance id `afterId`; `newest` receives the newest
+/// instance id among the components of type T created after it, live or not (`afterId` when there is none), for the
+/// next call. The cost follows the number of such components, not of all of type T.
+template <class T>
+std::vector<T*> FindObjectsOfTypeCreatedAfter(std::int64_t afterId, std::int64_t& newest, bool includeInactive = false) {
+  const auto& reg = detail::RegistryFor(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+  // The registry lists components in creation order, so instance ids rise along it.
+  std::size_t first = reg.size();
+  while (first > 0 && reg[first - 1]->GetInstanceID() > afterId) --first;
+  newest = first < reg.size() ? reg.back()->GetInstanceID() : afterId;
+  std::vector<T*> out;
+  for (std::size_t i = first; i < reg.size(); ++i) {
+    if (detail::IsFindable(reg[i], includeInactive)) out.push_back(detail::RegistryCast<T>(reg[i]));
+  }
+  return out;
+}
+
 /// The first live component with the given type name, in creation order.
 Component* FindObjectByTypeName(std::string_view typeName, bool includeInactive = false);
 

@@ -51,6 +51,61 @@ TEST_F(FindTest, SceneWideFindsByTypeAndInterfaceInCreationOrder) {
   EXPECT_EQ(FindObjectOfType<Other>(), nullptr);
 }
 
+TEST_F(FindTest, FindsCreatedAfterAnIdSeeOnlyLaterComponentsAndMarkTheNewest) {
+  auto* old = GameObject::Create("old");
+  auto first = old->AddComponent<Target>();
+  std::int64_t mark = 0;
+  EXPECT_EQ(FindObjectsOfTypeCreatedAfter<IDamageable>(0, mark), std::vector<IDamageable*>{first.get()});
+  EXPECT_EQ(mark, first->GetInstanceID());
+  std::int64_t next = 0;
+  EXPECT_TRUE(FindObjectsOfTypeCreatedAfter<IDamageable>(mark, next).empty());
+  EXPECT_EQ(next, mark);
+  // A component added to an older object counts as new; a destroyed one is left out but still moves the mark, an
+  // inactive one only comes when asked.
+  auto added = old->AddComponent<Target>();
+  auto* hidden = GameObject::Create("hidden");
+  auto inactive = hidden->AddComponent<Target>();
+  hidden->SetActive(false);
+  auto gone = GameObject::Create("gone")->AddComponent<Target>();
+  const std::int64_t goneId = gone->GetInstanceID();
+  Destroy(gone->gameObject());
+  EXPECT_EQ(FindObjectsOfTypeCreatedAfter<IDamageable>(mark, next), std::vector<IDamageable*>{added.get()});
+  EXPECT_EQ(next, goneId);
+  EXPECT_EQ(FindObjectsOfTypeCreatedAfter<Target>(mark, next, true),
+            (std::vector<Target*>{added.get(), inactive.get()}));
+}
+
+// The registries decide membership once per component type: they must list what a cast of every component says,
+// whichever type was asked about first and whatever was added before or after.
+TEST_F(FindTest, RegistriesListWhatACastOfEveryComponentSays) {
+  std::vector<GameObject*> objects;
+  const auto add = [&objects](int i) {
+    GameObject* go = GameObject::Create("o" + std::to_string(i));
+    if (i % 2 == 0) go->AddComponent<Target>();
+    if (i % 3 == 0) go->AddComponent<Other>();
+    objects.push_back(go);
+  };
+  const auto scan = [&objects]<class T>(T*) {
+    std::vector<T*> out;
+    for (GameObject* go : objects) {
+      for (Component* c : go->components()) {
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+      }
+    }
+    return out;
+  };
+  for (int i = 0; i < 6; ++i) add(i);
+  EXPECT_EQ(FindObjectsOfType<Other>(), scan(static_cast<Other*>(nullptr)));
+  for (int i = 6; i < 12; ++i) add(i);
+  EXPECT_EQ(FindObjectsOfType<IDamageable>(), scan(static_cast<IDamageable*>(nullptr)));
+  EXPECT_EQ(FindObjectsOfType<Behaviour>(), scan(static_cast<Behaviour*>(nullptr)));
+  for (int i = 12; i < 18; ++i) add(i);
+  EXPECT_EQ(FindObjectsOfType<Other>(), scan(static_cast<Other*>(nullptr)));
+  EXPECT_EQ(FindObjectsOfType<IDamageable>(), scan(static_cast<IDamageable*>(nullptr)));
+  EXPECT_EQ(FindObjectsOfType<Behaviour>(), scan(static_cast<Behaviour*>(nullptr)));
+  EXPECT_EQ(FindObjectsOfType<Transform>().size(), objects.size());
+}
+
 TEST_F(FindTest, InactiveObjectsOnlyWhenAsked) {
   auto* a = GameObject::Create("hidden");
   a->AddComponent<Target>();

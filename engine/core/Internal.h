@@ -81,7 +81,11 @@ class ObjectStore {
   struct TypeRegistry {
     detail::CastFn cast;
     std::vector<Component*> items;
+    // Whether a component of each dynamic type slot casts (-1 not asked yet): one cast per type, not per component.
+    std::vector<std::int8_t> castsBySlot;
   };
+  /// Whether `c` belongs in `reg` (its cast, asked once per dynamic type).
+  static bool Casts(TypeRegistry& reg, Component* c);
   std::unordered_map<std::type_index, TypeRegistry> registries_;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> lists_[3];  // fixed, update, late

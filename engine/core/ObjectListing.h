@@ -11,12 +11,22 @@ std::uint64_t ObjectListingVersion();
 /// A number that changes whenever a game object is renamed or moves to another scene: a filtered list kept up to
 /// date from newly created objects alone (Scene::ForEachGameObjectCreatedAfter) must be built anew then.
 std::uint64_t ObjectRenameOrMoveVersion();
+/// A number that changes whenever a game object is renamed or re-parented, that is whenever the full path
+/// ("root/.../name") of it and of its descendants may have changed.
+std::uint64_t ObjectPathVersion();
+/// The lowest instance id among the game objects renamed or re-parented since ObjectPathVersion() returned
+/// `version`: INT64_MAX when none was, 0 when that lies too far back to tell. A list filtered by path and kept up
+/// to date from newly created objects stays whole while this is above the newest object it has seen (a descendant
+/// older than that under a newer object got there by a re-parenting of its own).
+std::int64_t OldestObjectRepathedSince(std::uint64_t version);
 
 namespace detail {
 /// Advances ObjectListingVersion (the object store and scene moves call it).
 void AdvanceObjectListingVersion();
 /// Advances ObjectRenameOrMoveVersion (renames and scene moves call it).
 void AdvanceObjectRenameOrMoveVersion();
+/// Notes that `objectId`'s path changed (renames and re-parenting call it); advances ObjectPathVersion.
+void NoteObjectRepathed(std::int64_t objectId);
 }  // namespace detail
 
 }  // namespace engine

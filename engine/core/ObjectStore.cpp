@@ -1,7 +1,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <limits>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
@@ -32,7 +35,41 @@ bool OrderLess(const Component* a, const Component* b) {
 namespace {
 std::atomic<std::uint64_t> g_listingVersion{0};
 std::atomic<std::uint64_t> g_renameOrMoveVersion{0};
+
+// The objects of the latest path changes: change number v (counting from 0) sits at v % kRepathLogSize.
+constexpr std::uint64_t kRepathLogSize = 1024;
+struct RepathLog {
+  std::mutex mutex;
+  std::uint64_t version = 0;
+  std::array<std::int64_t, kRepathLogSize> ids{};
+};
+RepathLog& Repaths() {
+  static RepathLog log;
+  return log;
+}
 }  // namespace
+
+std::uint64_t ObjectPathVersion() {
+  RepathLog& log = Repaths();
+  const std::lock_guard lock(log.mutex);
+  return log.version;
+}
+
+std::int64_t OldestObjectRepathedSince(std::uint64_t version) {
+  RepathLog& log = Repaths();
+  const std::lock_guard lock(log.mutex);
+  if (version > log.version || log.version - version > kRepathLogSize) return 0;
+  std::int64_t oldest = std::numeric_limits<std::int64_t>::max();
+  for (std::uint64_t v = version; v < log.version; ++v) oldest = std::min(oldest, log.ids[v % kRepathLogSize]);
+  return oldest;
+}
+
+void detail::NoteObjectRepathed(std::int64_t objectId) {
+  RepathLog& log = Repaths();
+  const std::lock_guard lock(log.mutex);
+  log.ids[log.version % kRepathLogSize] = objectId;
+  ++log.version;
+}
 
 std::uint64_t ObjectListingVersion() { return g_listingVersion.load(std::memory_order_relaxed); }
 std::uint64_t ObjectRenameOrMoveVersion() { return g_renameOrMoveVersion.load(std::memory_order_relaxed); }
@@ -61,7 +98,7 @@ GameObject* ObjectStore::CreateGameObject(std::string name, Transform* parent) {
   raw->transform_ = tr;
   raw->components_.push_back(std::move(t));
   for (auto& [type, reg] : registries_) {
-    if (reg.cast(tr)) reg.items.push_back(tr);
+    if (Casts(reg, tr)) reg.items.push_back(tr);
   }
   if (parent) tr->SetParent(parent, false);
   return raw;
@@ -73,7 +110,7 @@ Component* ObjectStore::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->order_ = raw->ExecutionOrder();
   go->components_.push_back(std::move(c));
   for (auto& [type, reg] : registries_) {
-    if (reg.cast(raw)) reg.items.push_back(raw);
+    if (Casts(reg, raw)) reg.items.push_back(raw);
   }
   if (inBuild()) {
     buildList_.push_back(raw);
@@ -382,7 +419,13 @@ void ObjectStore::StartPass() {
   if (pendingStart_.empty()) return;
   auto batch = std::move(pendingStart_);
   pendingStart_.clear();
-  std::stable_sort(batch.begin(), batch.end(), OrderLess);
+  // What waited last time comes first, still in order: only the components added since need sorting, then a merge.
+  // The order is total (instance ids are unique), so this gives what sorting the whole batch would.
+  const auto sortedEnd = std::is_sorted_until(batch.begin(), batch.end(), OrderLess);
+  if (sortedEnd != batch.end()) {
+    std::stable_sort(sortedEnd, batch.end(), OrderLess);
+    std::inplace_merge(batch.begin(), sortedEnd, batch.end(), OrderLess);
+  }
   std::vector<Component*> started, waiting;
   for (Component* c : batch) {
     if (c->freed_ || c->IsDestroyed() || c->started_) continue;
@@ -500,6 +543,15 @@ void ObjectStore::Unname(GameObject* go, const std::string& name) {
   if (it->second.empty()) byName_.erase(it);
 }
 
+bool ObjectStore::Casts(TypeRegistry& reg, Component* c) {
+  if (c->typeSlot_ < 0) c->typeSlot_ = detail::ComponentTypeSlot(typeid(*c));
+  const auto slot = static_cast<std::size_t>(c->typeSlot_);
+  if (slot >= reg.castsBySlot.size()) reg.castsBySlot.resize(slot + 1, -1);
+  std::int8_t& casts = reg.castsBySlot[slot];
+  if (casts < 0) casts = reg.cast(c) ? 1 : 0;
+  return casts != 0;
+}
+
 const std::vector<Component*>& ObjectStore::Registry(std::type_index type, detail::CastFn cast) {
   auto it = registries_.find(type);
   if (it != registries_.end()) return it->second.items;
@@ -507,7 +559,7 @@ const std::vector<Component*>& ObjectStore::Registry(std::type_index type, detai
   for (auto& o : objects_) {
     if (!o || o->freed_) continue;
     for (auto& c : o->components_)
-      if (!c->freed_ && cast(c.get())) reg.items.push_back(c.get());
+      if (!c->freed_ && Casts(reg, c.get())) reg.items.push_back(c.get());
   }
   std::sort(reg.items.begin(), reg.items.end(),
             [](Component* a, Component* b) { return a->GetInstanceID() < b->GetInstanceID(); });

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -186,29 +187,54 @@ TEST_F(SceneTest, TheListingVersionMovesWithNewObjectsAndSceneChangesOnly) {
     std::function<void()> change;
     bool moves;
     bool renamesOrMoves;  // ObjectRenameOrMoveVersion
+    bool repaths;         // ObjectPathVersion, with the child as the object repathed
   };
   const Case cases[] = {
-      {"a new object", [] { GameObject::Create("new"); }, true, false},
+      {"a new object", [] { GameObject::Create("new"); }, true, false, false},
       {"a move to the persistent set",
        [&] {
          child->transform()->SetParent(nullptr);
          DontDestroyOnLoad(child);
        },
-       true, true},
-      {"a move back under a scene object", [&] { child->transform()->SetParent(root->transform()); }, true, true},
-      {"a re-parenting inside the scene", [&] { child->transform()->SetParent(nullptr); }, false, false},
-      {"a rename", [&] { child->SetName("renamed"); }, false, true},
-      {"a deactivation", [&] { root->SetActive(false); }, false, false},
-      {"a destruction", [&] { Destroy(root); }, false, false},
-      {"a frame", [&] { Step(); }, false, false},
+       true, true, true},
+      {"a move back under a scene object", [&] { child->transform()->SetParent(root->transform()); }, true, true, true},
+      {"a re-parenting inside the scene", [&] { child->transform()->SetParent(nullptr); }, false, false, true},
+      {"a rename", [&] { child->SetName("renamed"); }, false, true, true},
+      {"a deactivation", [&] { root->SetActive(false); }, false, false, false},
+      {"a destruction", [&] { Destroy(root); }, false, false, false},
+      {"a frame", [&] { Step(); }, false, false, false},
   };
   for (const Case& c : cases) {
     const std::uint64_t before = ObjectListingVersion();
     const std::uint64_t renameOrMoveBefore = ObjectRenameOrMoveVersion();
+    const std::uint64_t pathBefore = ObjectPathVersion();
     c.change();
+    EXPECT_EQ(ObjectPathVersion() != pathBefore, c.repaths) << c.what;
+    EXPECT_EQ(OldestObjectRepathedSince(pathBefore),
+              c.repaths ? child->GetInstanceID() : std::numeric_limits<std::int64_t>::max())
+        << c.what;
     EXPECT_EQ(ObjectListingVersion() != before, c.moves) << c.what;
     EXPECT_EQ(ObjectRenameOrMoveVersion() != renameOrMoveBefore, c.renamesOrMoves) << c.what;
   }
+}
+
+TEST_F(SceneTest, TheOldestObjectRepathedIsTheLowestIdSinceAVersionOrZeroWhenTooFarBack) {
+  SceneManager::Boot("A", {}, {});
+  auto* older = GameObject::Create("older");
+  auto* newer = GameObject::Create("newer");
+  const std::uint64_t start = ObjectPathVersion();
+  newer->SetName("newer-renamed");
+  const std::uint64_t afterNewer = ObjectPathVersion();
+  older->transform()->SetParent(newer->transform());
+  newer->SetName("newer-again");
+  EXPECT_EQ(OldestObjectRepathedSince(start), older->GetInstanceID());
+  EXPECT_EQ(OldestObjectRepathedSince(afterNewer), older->GetInstanceID());
+  EXPECT_EQ(OldestObjectRepathedSince(ObjectPathVersion()), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(OldestObjectRepathedSince(ObjectPathVersion() + 1), 0);  // a version not given out yet
+  // Beyond what the log keeps, nothing can be told.
+  const std::uint64_t longAgo = ObjectPathVersion();
+  for (int i = 0; i < 1100; ++i) newer->SetName("n" + std::to_string(i));
+  EXPECT_EQ(OldestObjectRepathedSince(longAgo), 0);
 }
 
 TEST_F(SceneTest, AVisitOfTheObjectsCreatedAfterAnIdSeesOnlyLaterOnesOfTheScene) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectListing.h"
 
 namespace engine {
 namespace {
@@ -113,6 +114,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   DetachFromParent();
   parent_ = parent;
   GameObject* go = gameObject();
+  detail::NoteObjectRepathed(go->GetInstanceID());
   if (parent) {
     parent->children_.push_back(this);
     go->persistent_ = false;

@@ -177,10 +177,15 @@ void PhysicsWorld::Impl::Add(Collider& c) {
   SetGeometry(e, c.worldShape());
   e.index = entries.size();
   entries.push_back(&e);
-  entriesByTransform[c.transform()].push_back(&e);
+  byTransform[c.transform()].colliders.push_back(&e);
   ownedEntries.push_back(std::move(owned));
   c.entry_ = &e;
   AttachObject(e);
+}
+
+void PhysicsWorld::Impl::ForgetTransformIfBare(const Transform* t) {
+  auto it = byTransform.find(t);
+  if (it != byTransform.end() && !it->second.body && it->second.colliders.empty()) byTransform.erase(it);
 }
 
 void PhysicsWorld::Impl::DropPairs(std::int64_t order) {
@@ -195,9 +200,9 @@ void PhysicsWorld::Impl::Remove(Collider& c) {
   DetachObject(*e);
   DropPairs(e->order);
   if (c.IsDestroyed()) ForgetIgnored(e->order);
-  if (auto it = entriesByTransform.find(c.transform()); it != entriesByTransform.end()) {
-    std::erase(it->second, e);
-    if (it->second.empty()) entriesByTransform.erase(it);
+  if (auto it = byTransform.find(c.transform()); it != byTransform.end()) {
+    std::erase(it->second.colliders, e);
+    ForgetTransformIfBare(c.transform());
   }
   // The last entry takes its place in both lists.
   const std::size_t i = e->index;
@@ -302,7 +307,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   rb.entry_ = &b;
   bodyList.push_back(&b);
   bodies.emplace(&rb, std::move(owned));
-  bodyByTransform[rb.transform()] = &b;
+  byTransform[rb.transform()].body = &b;
   ApplyMass(b);
   AddBodyToWorld(b);
   // Colliders below the body now move with it.
@@ -320,7 +325,10 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   rb.entry_ = nullptr;
   bodyList.erase(std::remove(bodyList.begin(), bodyList.end(), b), bodyList.end());
   bodies.erase(&rb);
-  bodyByTransform.erase(rb.transform());
+  if (auto it = byTransform.find(rb.transform()); it != byTransform.end()) {
+    it->second.body = nullptr;
+    ForgetTransformIfBare(rb.transform());
+  }
   ReattachBelow(rb.transform());
   // The component may still be found until it is freed; look again below it at the next sync.
   reattachRoots.emplace_back(rb.transform());

@@ -182,10 +182,16 @@ struct PhysicsWorld::Impl {
   // removed component may still be found until it is freed).
   std::vector<Ref<Transform>> reattachRoots;
   std::unique_ptr<Transform> probe = std::make_unique<Transform>();
-  // Colliders and bodies by the transform that carries them, for syncing only what moved.
-  std::unordered_map<const Transform*, std::vector<ColliderEntry*>> entriesByTransform;
-  std::unordered_map<const Transform*, BodyEntry*> bodyByTransform;
+  // Colliders and the body a transform carries, for syncing only what moved (one look-up per moved transform).
+  struct OnTransform {
+    BodyEntry* body = nullptr;
+    std::vector<ColliderEntry*> colliders;
+  };
+  std::unordered_map<const Transform*, OnTransform> byTransform;
+  /// Drops `t`'s record once it carries nothing.
+  void ForgetTransformIfBare(const Transform* t);
   std::vector<Transform*> changedScratch;
+  std::vector<OnTransform*> movedScratch;
   std::uint64_t lastProbe = 0;
   bool everSynced = false;
   bool stepping = false;

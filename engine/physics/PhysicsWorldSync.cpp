@@ -106,13 +106,16 @@ void PhysicsWorld::Impl::Sync() {
       if (e.collider->transform()->changeStamp() != e.stamp) SyncEntry(e);
     }
   } else {
+    // Bodies first, then colliders; syncing adds and removes no record, so the ones found stay valid.
+    movedScratch.clear();
     for (Transform* t : changedScratch) {
-      if (auto it = bodyByTransform.find(t); it != bodyByTransform.end()) SyncBody(*it->second);
+      auto it = byTransform.find(t);
+      if (it == byTransform.end()) continue;
+      if (it->second.body) SyncBody(*it->second.body);
+      movedScratch.push_back(&it->second);
     }
-    for (Transform* t : changedScratch) {
-      auto it = entriesByTransform.find(t);
-      if (it == entriesByTransform.end()) continue;
-      for (ColliderEntry* e : it->second)
+    for (OnTransform* moved : movedScratch) {
+      for (ColliderEntry* e : moved->colliders)
         if (e->collider->transform()->changeStamp() != e->stamp) SyncEntry(*e);
     }
   }
@@ -126,8 +129,8 @@ void PhysicsWorld::Impl::Sync() {
     while (!stack.empty()) {
       const Transform* t = stack.back();
       stack.pop_back();
-      if (auto it = entriesByTransform.find(t); it != entriesByTransform.end()) {
-        const std::vector<ColliderEntry*> below = it->second;
+      if (auto it = byTransform.find(t); it != byTransform.end()) {
+        const std::vector<ColliderEntry*> below = it->second.colliders;
         for (ColliderEntry* e : below) SyncEntry(*e);
       }
       for (const Transform* child : t->children()) stack.push_back(child);

@@ -281,6 +281,16 @@ char32_t Lookup(const CaseMap (&table)[N], char32_t c) {
   return it != end && it->from == c ? it->to : c;
 }
 
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+// Two ASCII texts of one length, equal but for letter case.
+bool AsciiEqualIgnoreCase(std::string_view a, std::string_view b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
 std::u32string Folded(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
@@ -471,6 +481,9 @@ bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix) {
 }
 
 bool EndsWithIgnoreCase(std::string_view s, std::string_view suffix) {
+  if (IsAsciiOnly(s) && IsAsciiOnly(suffix)) {
+    return suffix.size() <= s.size() && AsciiEqualIgnoreCase(s.substr(s.size() - suffix.size()), suffix);
+  }
   const std::u32string fs = Folded(s);
   const std::u32string fx = Folded(suffix);
   return std::u32string_view(fs).ends_with(fx);
@@ -485,6 +498,13 @@ int IndexOf(std::string_view s, std::string_view value) {
 }
 
 int IndexOfIgnoreCase(std::string_view s, std::string_view value) {
+  // ASCII texts fold letter by letter (a character beyond ASCII may fold onto an ASCII letter, so only both).
+  if (IsAsciiOnly(s) && IsAsciiOnly(value)) {
+    for (std::size_t i = 0; i + value.size() <= s.size(); ++i) {
+      if (AsciiEqualIgnoreCase(s.substr(i, value.size()), value)) return static_cast<int>(i);
+    }
+    return -1;
+  }
   const std::u32string fs = Folded(s);
   const std::u32string fv = Folded(value);
   const std::size_t at = std::u32string_view(fs).find(fv);

@@ -123,6 +123,16 @@ TEST(Text, OrdinalSearchAndComparison) {
   EXPECT_EQ(IndexOf("abc", ""), 0);
   EXPECT_EQ(IndexOfIgnoreCase(kEAcute + "ABC", "bc"), 2);
   EXPECT_EQ(IndexOfIgnoreCase("abc", "x"), -1);
+  // ASCII texts take a letter-by-letter way; a text beyond ASCII still folds whole (the long s folds onto S).
+  EXPECT_EQ(IndexOfIgnoreCase("aXbXC", "xc"), 3);
+  EXPECT_EQ(IndexOfIgnoreCase("abc", ""), 0);
+  EXPECT_EQ(IndexOfIgnoreCase("", "a"), -1);
+  EXPECT_EQ(IndexOfIgnoreCase("[a]", "{A}"), -1);  // only letters fold
+  EXPECT_TRUE(ContainsIgnoreCase("qam_PRODUCTION_Character_03", "QAM_production_CHARACTER"));
+  EXPECT_EQ(ContainsIgnoreCase("Ba\xC5\xBF", "BAS"), ToUpperInvariant("\xC5\xBF") == "S");
+  EXPECT_TRUE(EndsWithIgnoreCase("mixamorig:HIPS", ":hips"));
+  EXPECT_FALSE(EndsWithIgnoreCase("ps", "hips"));
+  EXPECT_TRUE(EndsWithIgnoreCase("x", ""));
 
   EXPECT_LT(CompareOrdinal("a", "b"), 0);
   EXPECT_LT(CompareOrdinal("B", "a"), 0);

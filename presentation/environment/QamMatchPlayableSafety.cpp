@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/ObjectListing.h"
 #include "engine/core/Singleton.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
@@ -102,6 +103,33 @@ Vector3 OnBearing(const Vector3& p, float distance) {
   return {p.x / d * distance, p.y, p.z / d * distance};
 }
 
+bool Oversized(const engine::Renderer& r) {
+  const Vector3 size = r.bounds().size();
+  return std::max(size.x, size.z) > 330.0f || size.y > 95.0f;
+}
+
+// What the stray scan keeps between passes: the renderers outside production pieces (sky and horizon shells
+// flagged), in creation order, and what they were gathered from.
+struct StrayCandidate {
+  engine::Ref<engine::Renderer> renderer;
+  bool shell = false;
+};
+
+struct StrayScan {
+  std::vector<StrayCandidate> candidates;
+  std::int64_t newestRenderer = 0;  // the newest renderer's instance id at the last pass
+  std::int64_t newestObject = 0;    // the newest game object's instance id at the last pass
+  std::uint64_t pathVersion = 0;
+  bool built = false;
+};
+
+StrayScan& StrayScanState() { return engine::PerApplication<StrayScan>(); }
+
+// The newest game object's instance id (over every scene), found from the one seen last.
+std::int64_t NewestObjectId(std::int64_t seen) {
+  return engine::SceneManager::GetActiveScene().ForEachGameObjectCreatedAfter(seen, [](engine::GameObject*) {});
+}
+
 MatchParticipant* FirstLocalPlayer() {
   for (MatchParticipant* p : engine::FindObjectsOfType<MatchParticipant>()) {
     if (p->IsLocalPlayer()) return p;
@@ -183,17 +211,37 @@ void QamMatchPlayableSafety::RescueLocalPlayers() {
   }
 }
 
+bool QamMatchPlayableSafety::IsStrayChunk(const engine::Renderer& renderer) {
+  const PathMarks marks = MarksOf(renderer.transform());
+  if (marks.production) return false;
+  if (marks.sky || marks.horizon) return true;
+  return Oversized(renderer);
+}
+
 void QamMatchPlayableSafety::HideStrayWorldChunks() {
-  for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>(true)) {
-    if (!r->enabled()) continue;
+  StrayScan& scan = StrayScanState();
+  const std::uint64_t pathVersion = engine::ObjectPathVersion();
+  // A renamed or re-parented object among those seen may change the marks of renderers below it: all are marked
+  // anew then. Path changes of objects created since come with them, as do renderers added to older objects.
+  const bool whole = !scan.built || (pathVersion != scan.pathVersion &&
+                                     engine::OldestObjectRepathedSince(scan.pathVersion) <= scan.newestObject);
+  if (whole) {
+    scan.candidates.clear();
+    scan.newestRenderer = 0;
+  } else {
+    std::erase_if(scan.candidates, [](const StrayCandidate& c) { return !c.renderer; });
+  }
+  scan.pathVersion = pathVersion;
+  scan.newestObject = NewestObjectId(scan.newestObject);
+  scan.built = true;
+  for (engine::Renderer* r : engine::FindObjectsOfTypeCreatedAfter<engine::Renderer>(scan.newestRenderer,
+                                                                                      scan.newestRenderer, true)) {
     const PathMarks marks = MarksOf(r->transform());
-    if (marks.production) continue;
-    if (marks.sky || marks.horizon) {
-      r->SetEnabled(false);
-      continue;
-    }
-    const Vector3 size = r->bounds().size();
-    if (std::max(size.x, size.z) > 330.0f || size.y > 95.0f) r->SetEnabled(false);
+    if (!marks.production) scan.candidates.push_back({engine::Ref<engine::Renderer>(r), marks.sky || marks.horizon});
+  }
+  for (const StrayCandidate& c : scan.candidates) {
+    engine::Renderer* r = c.renderer.get();
+    if (r && r->enabled() && (c.shell || Oversized(*r))) r->SetEnabled(false);
   }
 }
 

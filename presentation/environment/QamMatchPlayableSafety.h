@@ -10,6 +10,10 @@
 #include "engine/math/Vector3.h"
 #include "match/MatchParticipant.h"
 
+namespace engine {
+class Renderer;
+}
+
 namespace Zor::BattleRoyale {
 
 class QamMatchPlayableSafety : public engine::Behaviour {
@@ -29,6 +33,10 @@ class QamMatchPlayableSafety : public engine::Behaviour {
   /// Switches off sky shells and renderers wider than 330 m or taller than 95 m (production pieces and the safe-zone
   /// rings exempt).
   static void HideStrayWorldChunks();
+  /// Whether HideStrayWorldChunks switches `renderer` off when it is on: the rule above, read afresh. The pass keeps
+  /// the renderers outside production pieces between calls and looks again at their names only after a rename or
+  /// re-parenting of an object it has seen, so it acts as a scan of every renderer with this rule would.
+  static bool IsStrayChunk(const engine::Renderer& renderer);
   /// Whether water lies directly below `point` before solid ground (`ignore`'s hierarchy skipped).
   static bool IsWaterBelow(const engine::Vector3& point, const engine::Transform* ignore);
   /// Puts a main camera far from the local player's head back behind it (pulled in by obstacles).

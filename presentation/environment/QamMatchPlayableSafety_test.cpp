@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider.h"
@@ -140,6 +144,76 @@ TEST_F(QamMatchPlayableSafetyTest, StrayChunksAreHiddenButProductionPiecesAndThe
   }
   QamMatchPlayableSafety::HideStrayWorldChunks();
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(!renderers[i]->enabled(), cases[i].hidden) << cases[i].name;
+}
+
+// The pass keeps what it learnt between calls; after random creations, renames, re-parentings, rescalings,
+// re-enablings, added renderers and destructions it must switch off exactly what the rule, applied to every
+// renderer, says.
+TEST_F(QamMatchPlayableSafetyTest, RepeatedPassesHideWhatAWholeScanWould) {
+  const std::array<const char*, 8> names = {"Rock",           "Backdrop",      "qam_production_character_01",
+                                            "SkyDome",        "Horizon_Shell", "qam_safe_zone_ring",
+                                            "Shed",           "Panorama"};
+  const std::array<Vector3, 4> scales = {{{1, 1, 1}, {400, 1, 1}, {1, 100, 1}, {20, 20, 20}}};
+  std::mt19937 rng(29);
+  auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  std::vector<engine::Ref<engine::GameObject>> objects;
+  auto live = [&objects] {
+    std::vector<engine::GameObject*> out;
+    for (const auto& o : objects) {
+      if (o && !o->IsDestroyed()) out.push_back(o.get());
+    }
+    return out;
+  };
+  int hidden = 0;
+  for (int round = 0; round < 150; ++round) {
+    for (int op = 0; op < 4; ++op) {
+      const std::vector<engine::GameObject*> now = live();
+      const std::size_t kind = now.empty() ? 0 : pick(8);
+      engine::GameObject* some = now.empty() ? nullptr : now[pick(now.size())];
+      switch (kind) {
+        case 0:
+        case 1: {  // a new object, a child of an older one every other time, with a renderer most times
+          engine::GameObject* go = engine::GameObject::Create(names[pick(names.size())]);
+          if (some && kind == 1) go->transform()->SetParent(some->transform(), false);
+          go->transform()->SetLocalScale(scales[pick(scales.size())]);
+          if (pick(4) != 0) engine::RenderPrimitives::AddRenderer(go, engine::PrimitiveType::Cube);
+          objects.emplace_back(go);
+          break;
+        }
+        case 2: some->SetName(names[pick(names.size())]); break;
+        case 3: {
+          engine::GameObject* other = now[pick(now.size())];
+          if (!other->transform()->IsChildOf(some->transform())) {
+            some->transform()->SetParent(pick(3) == 0 ? nullptr : other->transform());
+          }
+          break;
+        }
+        case 4: some->transform()->SetLocalScale(scales[pick(scales.size())]); break;
+        case 5:
+          if (auto* r = some->GetComponent<engine::Renderer>()) {
+            r->SetEnabled(true);
+          } else {
+            engine::RenderPrimitives::AddRenderer(some, engine::PrimitiveType::Cube);
+          }
+          break;
+        case 6:
+          if (pick(3) == 0) engine::Destroy(some);
+          break;
+        default: break;  // nothing changes between two passes
+      }
+    }
+    if (round % 5 == 0) Step();  // frees what was destroyed
+    std::vector<std::pair<engine::Renderer*, bool>> before;
+    for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>(true)) {
+      before.emplace_back(r, r->enabled() && !QamMatchPlayableSafety::IsStrayChunk(*r));
+    }
+    QamMatchPlayableSafety::HideStrayWorldChunks();
+    for (const auto& [r, staysOn] : before) {
+      ASSERT_EQ(r->enabled(), staysOn) << "round " << round << ": " << r->gameObject()->GetFullPath();
+      if (!staysOn) ++hidden;
+    }
+  }
+  EXPECT_GT(hidden, 100);  // the rounds did hide things
 }
 
 TEST_F(QamMatchPlayableSafetyTest, ADriftedCameraReturnsBehindTheHeadShortOfAWall) {
