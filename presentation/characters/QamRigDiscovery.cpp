@@ -72,6 +72,19 @@ bool QamRigDiscovery::HasWeaponVisual(const engine::Transform* root) {
   });
 }
 
+bool QamRigDiscovery::HasWeaponVisual(const engine::Transform* root, WeaponVisualMemo& memo) {
+  const std::uint64_t hierarchy = engine::Transform::HierarchyVersion();
+  const std::uint64_t rename = engine::ObjectRenameOrMoveVersion();
+  if (!memo.known || memo.root != root || memo.hierarchyVersion != hierarchy || memo.renameVersion != rename) {
+    memo.answer = HasWeaponVisual(root);
+    memo.root = root;
+    memo.hierarchyVersion = hierarchy;
+    memo.renameVersion = rename;
+    memo.known = true;
+  }
+  return memo.answer;
+}
+
 const std::vector<engine::Transform*>& QamRigDiscovery::CandidateRoots() {
   CandidateCache& cache = Cache();
   const engine::Application* app = engine::Application::Current();

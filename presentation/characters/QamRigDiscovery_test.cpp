@@ -92,5 +92,54 @@ TEST_F(QamRigDiscoveryTest, ARenameWaitsForTheNextNewObjectEvenAfterIncrementalS
   EXPECT_EQ(Listed(), (std::vector<std::string>{"QAM_Character_Lobby"}));
 }
 
+TEST_F(QamRigDiscoveryTest, TheRememberedWeaponAnswerFollowsEveryChangeOfTheSubtree) {
+  auto* holder = engine::GameObject::Create("Player");
+  auto* body = engine::GameObject::Create("QAM_Character_Body", holder->transform());
+  auto* hand = engine::GameObject::Create("Hand", body->transform());
+  auto* elsewhere = engine::GameObject::Create("Elsewhere");
+  engine::GameObject* gun = nullptr;
+  QamRigDiscovery::WeaponVisualMemo memo;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"nothing yet", [] {}},
+      {"a weapon created under the hand", [&] { gun = engine::GameObject::Create("Rifle_Model", hand->transform()); }},
+      {"the weapon moved out", [&] { gun->transform()->SetParent(elsewhere->transform()); }},
+      {"the weapon moved back", [&] { gun->transform()->SetParent(hand->transform()); }},
+      {"the weapon renamed", [&] { gun->SetName("Scope"); }},
+      {"a prop renamed into a weapon", [&] { hand->SetName("Weapon_Socket"); }},
+      {"a prop renamed back", [&] { hand->SetName("Hand"); }},
+      {"a weapon destroyed at the frame's end", [&] {
+         auto* smg = engine::GameObject::Create("SMG", body->transform());
+         EXPECT_TRUE(QamRigDiscovery::HasWeaponVisual(holder->transform(), memo));
+         engine::Destroy(smg);
+         Step();
+       }},
+      {"a weapon freed at once", [&] {
+         auto* rifle = engine::GameObject::Create("rifle", hand->transform());
+         EXPECT_TRUE(QamRigDiscovery::HasWeaponVisual(holder->transform(), memo));
+         engine::DestroyImmediate(rifle);
+       }},
+      {"children reordered", [&] {
+         engine::GameObject::Create("WEAPON", body->transform());
+         hand->transform()->SetAsLastSibling();
+       }},
+      {"the body moved under another holder", [&] { body->transform()->SetParent(elsewhere->transform()); }},
+      {"a frame", [&] { Step(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    for (const engine::GameObject* root : {holder, elsewhere, body}) {
+      EXPECT_EQ(QamRigDiscovery::HasWeaponVisual(root->transform(), memo),
+                QamRigDiscovery::HasWeaponVisual(root->transform()));
+    }
+    EXPECT_EQ(QamRigDiscovery::HasWeaponVisual(holder->transform(), memo),
+              QamRigDiscovery::HasWeaponVisual(holder->transform()));  // and so when asked again
+  }
+}
+
 }  // namespace
 }  // namespace Zor::BattleRoyale

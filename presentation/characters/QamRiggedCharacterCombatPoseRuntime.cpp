@@ -160,7 +160,7 @@ void QamRiggedCharacterCombatPoseRuntime::Pose(float dt) {
       continue;
     }
     engine::Transform* holder = rig.root->parent() ? rig.root->parent() : rig.root.get();
-    if (!HasWeaponVisual(holder)) continue;
+    if (!QamRigDiscovery::HasWeaponVisual(holder, rig.weaponVisual)) continue;
     Blend(rig.chest.get(), -5.0f - 0.15f * k, 0, 0, 8.0f * w, dt);
     Blend(rig.spine.get(), -2, 0, 0, 7.0f * w, dt);
     Blend(rig.rightUpperArm.get(), -58.0f - k, 8, 13, 10.0f * w, dt);
