@@ -12,6 +12,10 @@ std::uint64_t ObjectListingVersion();
 /// date from newly created objects alone (Scene::ForEachGameObjectCreatedAfter) must be built anew then.
 std::uint64_t ObjectRenameOrMoveVersion();
 
+/// A number that changes whenever a component is attached to a game object: a lookup by type that found nothing
+/// can only find something once it or Transform::HierarchyVersion() has moved.
+std::uint64_t ComponentAttachVersion();
+
 namespace detail {
 /// Advances ObjectListingVersion (the object store and scene moves call it).
 void AdvanceObjectListingVersion();

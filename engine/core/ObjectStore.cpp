@@ -32,7 +32,10 @@ bool OrderLess(const Component* a, const Component* b) {
 namespace {
 std::atomic<std::uint64_t> g_listingVersion{0};
 std::atomic<std::uint64_t> g_renameOrMoveVersion{0};
+std::uint64_t g_attachVersion = 0;  // main thread only, as attaching
 }  // namespace
+
+std::uint64_t ComponentAttachVersion() { return g_attachVersion; }
 
 std::uint64_t ObjectListingVersion() { return g_listingVersion.load(std::memory_order_relaxed); }
 std::uint64_t ObjectRenameOrMoveVersion() { return g_renameOrMoveVersion.load(std::memory_order_relaxed); }
@@ -72,6 +75,7 @@ Component* ObjectStore::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->gameObject_ = go;
   raw->order_ = raw->ExecutionOrder();
   go->components_.push_back(std::move(c));
+  ++g_attachVersion;
   for (auto& [type, reg] : registries_) {
     if (reg.cast(raw)) reg.items.push_back(raw);
   }
