@@ -386,7 +386,8 @@ void ObjectStore::StartPass() {
   if (pendingStart_.empty()) return;
   auto batch = std::move(pendingStart_);
   pendingStart_.clear();
-  std::stable_sort(batch.begin(), batch.end(), OrderLess);
+  // The components still waiting from earlier passes come back in order: often nothing is left to sort.
+  if (!std::is_sorted(batch.begin(), batch.end(), OrderLess)) std::stable_sort(batch.begin(), batch.end(), OrderLess);
   std::vector<Component*> started, waiting;
   for (Component* c : batch) {
     if (c->freed_ || c->IsDestroyed() || c->started_) continue;
