@@ -220,14 +220,24 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 void Transform::Invalidate() { MarkChanged(ChangeLog(), g_stamp.fetch_add(1)); }
 
 void Transform::MarkChanged(std::vector<Transform*>& log, std::uint64_t stamp) {
-  dirty_ = true;
-  hasChanged_ = true;
-  stamp_ = stamp;
-  if (logIndex_ < 0) {
-    logIndex_ = static_cast<std::int64_t>(log.size());
-    log.push_back(this);
+  // Leaves, the most of a rig, are marked here without a call of their own.
+  const auto mark = [&log, stamp](Transform* t) {
+    t->dirty_ = true;
+    t->hasChanged_ = true;
+    t->stamp_ = stamp;
+    if (t->logIndex_ < 0) {
+      t->logIndex_ = static_cast<std::int64_t>(log.size());
+      log.push_back(t);
+    }
+  };
+  mark(this);
+  for (Transform* ch : children_) {
+    if (ch->children_.empty()) {
+      mark(ch);
+    } else {
+      ch->MarkChanged(log, stamp);
+    }
   }
-  for (Transform* ch : children_) ch->MarkChanged(log, stamp);
 }
 
 void Transform::Recompute() const {
