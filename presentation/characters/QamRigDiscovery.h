@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/anim/Animator.h"
+#include "engine/core/Ref.h"
 #include "engine/math/Quaternion.h"
 
 namespace engine {
@@ -34,6 +36,17 @@ class QamRigDiscovery {
   /// The first animator on the root or below (inactive included) is switched on, has a controller and a valid
   /// humanoid avatar.
   static bool HasWorkingAnimator(const engine::Transform* root);
+  /// The first animator found under one root and what it was found from.
+  struct AnimatorMemo {
+    engine::Ref<engine::Animator> animator;
+    bool found = false;
+    bool known = false;
+    std::uint64_t hierarchyVersion = 0;
+    std::uint64_t attachVersion = 0;
+  };
+  /// HasWorkingAnimator(root), the first animator looked up again only once a component was attached somewhere, the
+  /// hierarchy changed, the one found was destroyed or the root is being destroyed.
+  static bool HasWorkingAnimator(const engine::Transform* root, AnimatorMemo& memo);
   /// True when a transform under `root` (itself and inactive ones included) has a name containing "Rifle", "SMG" or
   /// "Weapon", ignoring case.
   static bool HasWeaponVisual(const engine::Transform* root);

@@ -71,7 +71,10 @@ void QamRiggedCharacterCombatPoseRuntime::OnDestroy() {
   Service::Release(this);
 }
 
-void QamRiggedCharacterCombatPoseRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) { rigs_.clear(); }
+void QamRiggedCharacterCombatPoseRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
+  rigs_.clear();
+  animatorChecks_.clear();
+}
 
 engine::Transform* QamRiggedCharacterCombatPoseRuntime::Find(engine::Transform* root, std::string_view name) {
   return Presentation::FindFirstNamed(root, {name});
@@ -102,7 +105,7 @@ void QamRiggedCharacterCombatPoseRuntime::LateUpdate() {
 void QamRiggedCharacterCombatPoseRuntime::Discover() {
   for (engine::Transform* t : QamRigDiscovery::CandidateRoots()) {
     if (rigs_.count(t->GetInstanceID())) continue;
-    if (QamRigDiscovery::HasWorkingAnimator(t)) continue;
+    if (QamRigDiscovery::HasWorkingAnimator(t, animatorChecks_[t->GetInstanceID()])) continue;
     engine::Transform* hips = Find(t, "Hips");
     if (!hips) continue;
     using D = QamRigDiscovery;

@@ -64,6 +64,7 @@ class QamRiggedCharacterCombatPoseRuntime : public engine::Behaviour {
   void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
 
   std::unordered_map<std::int64_t, Rig> rigs_;  // by the root's instance id
+  std::unordered_map<std::int64_t, QamRigDiscovery::AnimatorMemo> animatorChecks_;  // candidates, by instance id
   float fireKick_ = 0.0f;
   float reloadPhase_ = 0.0f;
   engine::EventToken sceneLoadedToken_ = 0;
