@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
@@ -19,8 +20,23 @@ std::vector<Transform*>& ChangeLog() {
 
 bool IsAffine(const Matrix4x4& m) { return m.m30 == 0.0f && m.m31 == 0.0f && m.m32 == 0.0f && m.m33 == 1.0f; }
 
+/// Four floats worked on at once; each lane rounds as the scalar operation would.
+using Lanes = float __attribute__((vector_size(16)));
+static_assert(sizeof(Matrix4x4) == 16 * sizeof(float), "a matrix is its 16 floats, column by column");
+
+Lanes Column(const Matrix4x4& m, int c) {
+  Lanes v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&m) + c * sizeof(Lanes), sizeof(Lanes));
+  return v;
+}
+
+void SetColumn(Matrix4x4& m, int c, const Lanes& v) {
+  std::memcpy(reinterpret_cast<unsigned char*>(&m) + c * sizeof(Lanes), &v, sizeof(Lanes));
+}
+
 /// parent * TRS(p, q, s) for an affine parent, without building the local matrix: the same products and sums in
-/// the same order as Matrix4x4::TRS and operator*, less the terms that multiply the zeros of the bottom rows.
+/// the same order as Matrix4x4::TRS and operator*, less the terms that multiply the zeros of the bottom rows, a
+/// column at a time.
 void ComposeAffine(const Matrix4x4& a, const Vector3& p, const Quaternion& q, const Vector3& s, Matrix4x4& r) {
   const float x = q.x * 2.0f, y = q.y * 2.0f, z = q.z * 2.0f;
   const float xx = q.x * x, yy = q.y * y, zz = q.z * z;
@@ -29,18 +45,11 @@ void ComposeAffine(const Matrix4x4& a, const Vector3& p, const Quaternion& q, co
   const float b00 = (1.0f - (yy + zz)) * s.x, b10 = (xy + wz) * s.x, b20 = (xz - wy) * s.x;
   const float b01 = (xy - wz) * s.y, b11 = (1.0f - (xx + zz)) * s.y, b21 = (yz + wx) * s.y;
   const float b02 = (xz + wy) * s.z, b12 = (yz - wx) * s.z, b22 = (1.0f - (xx + yy)) * s.z;
-  r.m00 = a.m00 * b00 + a.m01 * b10 + a.m02 * b20;
-  r.m01 = a.m00 * b01 + a.m01 * b11 + a.m02 * b21;
-  r.m02 = a.m00 * b02 + a.m01 * b12 + a.m02 * b22;
-  r.m03 = a.m00 * p.x + a.m01 * p.y + a.m02 * p.z + a.m03;
-  r.m10 = a.m10 * b00 + a.m11 * b10 + a.m12 * b20;
-  r.m11 = a.m10 * b01 + a.m11 * b11 + a.m12 * b21;
-  r.m12 = a.m10 * b02 + a.m11 * b12 + a.m12 * b22;
-  r.m13 = a.m10 * p.x + a.m11 * p.y + a.m12 * p.z + a.m13;
-  r.m20 = a.m20 * b00 + a.m21 * b10 + a.m22 * b20;
-  r.m21 = a.m20 * b01 + a.m21 * b11 + a.m22 * b21;
-  r.m22 = a.m20 * b02 + a.m21 * b12 + a.m22 * b22;
-  r.m23 = a.m20 * p.x + a.m21 * p.y + a.m22 * p.z + a.m23;
+  const Lanes a0 = Column(a, 0), a1 = Column(a, 1), a2 = Column(a, 2), a3 = Column(a, 3);
+  SetColumn(r, 0, a0 * b00 + a1 * b10 + a2 * b20);
+  SetColumn(r, 1, a0 * b01 + a1 * b11 + a2 * b21);
+  SetColumn(r, 2, a0 * b02 + a1 * b12 + a2 * b22);
+  SetColumn(r, 3, a0 * p.x + a1 * p.y + a2 * p.z + a3);
   r.m30 = r.m31 = r.m32 = 0.0f;
   r.m33 = 1.0f;
 }
