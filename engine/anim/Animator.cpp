@@ -442,15 +442,18 @@ void Animator::StepLayer(LayerRuntime& l, float dt) {
 void Animator::RunIKPass() {
   // Callbacks may destroy anything, this animator included: hold references, never pointers.
   const Ref<Animator> self(this);
+  std::vector<Ref<Component>> components;
+  components.swap(ikScratch_);  // a pass run from a callback finds the scratch list taken and makes its own
   for (int layer = 0; layer < layerCount(); ++layer) {
     if (!layers_[layer].def->ikPass) continue;
     ++ikPassCount_;
-    const auto list = gameObject()->components();
-    const std::vector<Ref<Component>> components(list.begin(), list.end());
+    components.clear();
+    for (Component* c : gameObject()->components()) components.emplace_back(c);
     for (const Ref<Component>& ref : components) {
       Component* c = ref.get();
       if (!c) continue;
-      if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->enabled()) continue;
+      // Only a behaviour can be disabled: a plain component's flag stays set.
+      if (!c->enabledFlag()) continue;
       try {
         c->OnAnimatorIK(layer);
       } catch (...) {
@@ -459,6 +462,8 @@ void Animator::RunIKPass() {
       if (!self) return;
     }
   }
+  components.clear();
+  ikScratch_.swap(components);
   for (const auto& [bone, rotation] : boneOverrides_) {
     if (Transform* t = GetBoneTransform(bone)) {
       overridden_.push_back({Ref<Transform>(t), t->localRotation(), rotation});

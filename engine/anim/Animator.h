@@ -233,6 +233,7 @@ class Animator final : public Behaviour {
 
   std::vector<std::pair<HumanBodyBones, Quaternion>> boneOverrides_;
   std::vector<Overridden> overridden_;
+  std::vector<Ref<Component>> ikScratch_;  // the IK pass's list of callback targets, kept for its storage
   int ikPassCount_ = 0;
   mutable std::vector<std::string> warned_;
   std::shared_ptr<AnimatorController> built_;

@@ -20,6 +20,10 @@ std::uint64_t ObjectPathVersion();
 /// older than that under a newer object got there by a re-parenting of its own).
 std::int64_t OldestObjectRepathedSince(std::uint64_t version);
 
+/// A number that changes whenever a component is attached to a game object: a lookup by type that found nothing
+/// can only find something once it or Transform::HierarchyVersion() has moved.
+std::uint64_t ComponentAttachVersion();
+
 namespace detail {
 /// Advances ObjectListingVersion (the object store and scene moves call it).
 void AdvanceObjectListingVersion();

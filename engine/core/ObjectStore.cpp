@@ -35,6 +35,7 @@ bool OrderLess(const Component* a, const Component* b) {
 namespace {
 std::atomic<std::uint64_t> g_listingVersion{0};
 std::atomic<std::uint64_t> g_renameOrMoveVersion{0};
+std::uint64_t g_attachVersion = 0;  // main thread only, as attaching
 
 // The objects of the latest path changes: change number v (counting from 0) sits at v % kRepathLogSize.
 constexpr std::uint64_t kRepathLogSize = 1024;
@@ -48,6 +49,8 @@ RepathLog& Repaths() {
   return log;
 }
 }  // namespace
+
+std::uint64_t ComponentAttachVersion() { return g_attachVersion; }
 
 std::uint64_t ObjectPathVersion() {
   RepathLog& log = Repaths();
@@ -109,6 +112,7 @@ Component* ObjectStore::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->gameObject_ = go;
   raw->order_ = raw->ExecutionOrder();
   go->components_.push_back(std::move(c));
+  ++g_attachVersion;
   for (auto& [type, reg] : registries_) {
     if (Casts(reg, raw)) reg.items.push_back(raw);
   }

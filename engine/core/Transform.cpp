@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
 
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
@@ -10,10 +12,81 @@
 namespace engine {
 namespace {
 std::atomic<std::uint64_t> g_stamp{1};
+std::uint64_t g_hierarchyVersion = 1;  // main thread only, as the hierarchy
 // Transforms changed since the last TakeChangedTransforms (main thread only).
 std::vector<Transform*>& ChangeLog() {
   static std::vector<Transform*> log;
   return log;
+}
+
+bool IsAffine(const Matrix4x4& m) { return m.m30 == 0.0f && m.m31 == 0.0f && m.m32 == 0.0f && m.m33 == 1.0f; }
+
+/// Four floats worked on at once; each lane rounds as the scalar operation would.
+using Lanes = float __attribute__((vector_size(16)));
+static_assert(sizeof(Matrix4x4) == 16 * sizeof(float), "a matrix is its 16 floats, column by column");
+
+Lanes Column(const Matrix4x4& m, int c) {
+  Lanes v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&m) + c * sizeof(Lanes), sizeof(Lanes));
+  return v;
+}
+
+void SetColumn(Matrix4x4& m, int c, const Lanes& v) {
+  std::memcpy(reinterpret_cast<unsigned char*>(&m) + c * sizeof(Lanes), &v, sizeof(Lanes));
+}
+
+/// parent * TRS(p, q, s) for an affine parent, without building the local matrix: the same products and sums in
+/// the same order as Matrix4x4::TRS and operator*, less the terms that multiply the zeros of the bottom rows, a
+/// column at a time.
+void ComposeAffine(const Matrix4x4& a, const Vector3& p, const Quaternion& q, const Vector3& s, Matrix4x4& r) {
+  const float x = q.x * 2.0f, y = q.y * 2.0f, z = q.z * 2.0f;
+  const float xx = q.x * x, yy = q.y * y, zz = q.z * z;
+  const float xy = q.x * y, xz = q.x * z, yz = q.y * z;
+  const float wx = q.w * x, wy = q.w * y, wz = q.w * z;
+  const float b00 = (1.0f - (yy + zz)) * s.x, b10 = (xy + wz) * s.x, b20 = (xz - wy) * s.x;
+  const float b01 = (xy - wz) * s.y, b11 = (1.0f - (xx + zz)) * s.y, b21 = (yz + wx) * s.y;
+  const float b02 = (xz + wy) * s.z, b12 = (yz - wx) * s.z, b22 = (1.0f - (xx + yy)) * s.z;
+  const Lanes a0 = Column(a, 0), a1 = Column(a, 1), a2 = Column(a, 2), a3 = Column(a, 3);
+  SetColumn(r, 0, a0 * b00 + a1 * b10 + a2 * b20);
+  SetColumn(r, 1, a0 * b01 + a1 * b11 + a2 * b21);
+  SetColumn(r, 2, a0 * b02 + a1 * b12 + a2 * b22);
+  SetColumn(r, 3, a0 * p.x + a1 * p.y + a2 * p.z + a3);
+  r.m30 = r.m31 = r.m32 = 0.0f;
+  r.m33 = 1.0f;
+}
+
+/// The top three rows of inverse() for an affine matrix: the same cofactors in double, less the terms that
+/// multiply the bottom row's zeros (the bottom row is not needed to map points and vectors).
+Matrix4x4 AffineInverseRows(const Matrix4x4& source) {
+  const double m0 = source.m00, m1 = source.m10, m2 = source.m20;
+  const double m4 = source.m01, m5 = source.m11, m6 = source.m21;
+  const double m8 = source.m02, m9 = source.m12, m10 = source.m22;
+  const double m12 = source.m03, m13 = source.m13, m14 = source.m23;
+  const double inv0 = m5 * m10 - m9 * m6;
+  const double inv4 = -m4 * m10 + m8 * m6;
+  const double inv8 = m4 * m9 - m8 * m5;
+  const double inv12 =
+      -m4 * m9 * m14 + m4 * m10 * m13 + m8 * m5 * m14 - m8 * m6 * m13 - m12 * m5 * m10 + m12 * m6 * m9;
+  const double inv1 = -m1 * m10 + m9 * m2;
+  const double inv5 = m0 * m10 - m8 * m2;
+  const double inv9 = -m0 * m9 + m8 * m1;
+  const double inv13 =
+      m0 * m9 * m14 - m0 * m10 * m13 - m8 * m1 * m14 + m8 * m2 * m13 + m12 * m1 * m10 - m12 * m2 * m9;
+  const double inv2 = m1 * m6 - m5 * m2;
+  const double inv6 = -m0 * m6 + m4 * m2;
+  const double inv10 = m0 * m5 - m4 * m1;
+  const double inv14 =
+      -m0 * m5 * m14 + m0 * m6 * m13 + m4 * m1 * m14 - m4 * m2 * m13 - m12 * m1 * m6 + m12 * m2 * m5;
+  const double det = m0 * inv0 + m1 * inv4 + m2 * inv8;
+  Matrix4x4 r;
+  if (det == 0.0 || !std::isfinite(det)) return r;
+  const double invDet = 1.0 / det;
+  const auto f = [invDet](double v) { return static_cast<float>(v * invDet); };
+  r.m00 = f(inv0), r.m10 = f(inv1), r.m20 = f(inv2);
+  r.m01 = f(inv4), r.m11 = f(inv5), r.m21 = f(inv6);
+  r.m02 = f(inv8), r.m12 = f(inv9), r.m22 = f(inv10);
+  r.m03 = f(inv12), r.m13 = f(inv13), r.m23 = f(inv14);
+  return r;
 }
 }  // namespace
 
@@ -32,6 +105,8 @@ void Transform::TakeChangedTransforms(std::vector<Transform*>& out) {
   out.insert(out.end(), log.begin(), log.end());
   log.clear();
 }
+
+std::uint64_t Transform::HierarchyVersion() { return g_hierarchyVersion; }
 
 Transform* Transform::root() const {
   const Transform* t = this;
@@ -81,6 +156,7 @@ void Transform::SetSiblingIndex(int index) {
   v.erase(std::find(v.begin(), v.end(), this));
   index = std::clamp(index, 0, static_cast<int>(v.size()));
   v.insert(v.begin() + index, this);
+  ++g_hierarchyVersion;
 }
 
 void Transform::SetAsLastSibling() {
@@ -99,6 +175,7 @@ void Transform::DetachFromParent() {
   auto& v = parent_->children_;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   parent_ = nullptr;
+  ++g_hierarchyVersion;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -117,6 +194,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   detail::NoteObjectRepathed(go->GetInstanceID());
   if (parent) {
     parent->children_.push_back(this);
+    ++g_hierarchyVersion;
     go->persistent_ = false;
     go->SetSceneHandleRecursive(parent->gameObject()->sceneHandle_);
   }
@@ -153,25 +231,38 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 void Transform::Invalidate() { MarkChanged(ChangeLog(), g_stamp.fetch_add(1)); }
 
 void Transform::MarkChanged(std::vector<Transform*>& log, std::uint64_t stamp) {
-  dirty_ = true;
-  hasChanged_ = true;
-  stamp_ = stamp;
-  if (logIndex_ < 0) {
-    logIndex_ = static_cast<std::int64_t>(log.size());
-    log.push_back(this);
+  // Leaves, the most of a rig, are marked here without a call of their own.
+  const auto mark = [&log, stamp](Transform* t) {
+    t->dirty_ = true;
+    t->hasChanged_ = true;
+    t->stamp_ = stamp;
+    if (t->logIndex_ < 0) {
+      t->logIndex_ = static_cast<std::int64_t>(log.size());
+      log.push_back(t);
+    }
+  };
+  mark(this);
+  for (Transform* ch : children_) {
+    if (ch->children_.empty()) {
+      mark(ch);
+    } else {
+      ch->MarkChanged(log, stamp);
+    }
   }
-  for (Transform* ch : children_) ch->MarkChanged(log, stamp);
 }
 
 void Transform::Recompute() const {
   if (!dirty_) return;
-  Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
   if (parent_) {
     parent_->Recompute();
-    world_ = parent_->world_ * local;
+    if (IsAffine(parent_->world_)) {
+      ComposeAffine(parent_->world_, localPosition_, localRotation_, localScale_, world_);
+    } else {
+      world_ = parent_->world_ * Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    }
     worldRotation_ = parent_->worldRotation_ * localRotation_;
   } else {
-    world_ = local;
+    world_ = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     worldRotation_ = localRotation_;
   }
   dirty_ = false;
@@ -270,10 +361,12 @@ Vector3 Transform::TransformPoint(const Vector3& p) const {
   return world_.MultiplyPoint3x4(p);
 }
 
-Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+Matrix4x4 Transform::WorldInverseRows() const {
   Recompute();
-  return world_.inverse().MultiplyPoint3x4(p);
+  return IsAffine(world_) ? AffineInverseRows(world_) : world_.inverse();
 }
+
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const { return WorldInverseRows().MultiplyPoint3x4(p); }
 
 Vector3 Transform::TransformDirection(const Vector3& d) const { return rotation() * d; }
 
@@ -284,10 +377,7 @@ Vector3 Transform::TransformVector(const Vector3& v) const {
   return world_.MultiplyVector(v);
 }
 
-Vector3 Transform::InverseTransformVector(const Vector3& v) const {
-  Recompute();
-  return world_.inverse().MultiplyVector(v);
-}
+Vector3 Transform::InverseTransformVector(const Vector3& v) const { return WorldInverseRows().MultiplyVector(v); }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
   Recompute();

@@ -85,6 +85,9 @@ class Transform final : public Component {
   /// Appends every live transform whose world pose changed since the last call (each once) and starts a new log.
   /// The physics world reads it to re-sync only the colliders that moved; it has one reader.
   static void TakeChangedTransforms(std::vector<Transform*>& out);
+  /// A process-wide number that changes whenever a transform gains or loses a child or its children are reordered:
+  /// a result worked out from a subtree's shape holds while it stays the same (renames aside).
+  static std::uint64_t HierarchyVersion();
   ~Transform() override;
 
  private:
@@ -94,6 +97,8 @@ class Transform final : public Component {
   /// Marks this transform and its subtree changed with `stamp`, logging the ones not yet in `log`.
   void MarkChanged(std::vector<Transform*>& log, std::uint64_t stamp);
   void Recompute() const;
+  /// The world matrix's inverse; for an affine world matrix only its top three rows are filled.
+  Matrix4x4 WorldInverseRows() const;
   void DetachFromParent();
 
   // What marking a subtree changed touches comes first, together.

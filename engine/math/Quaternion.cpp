@@ -79,9 +79,10 @@ Quaternion Quaternion::Euler(float ex, float ey, float ez) {
   const double hx = static_cast<double>(ex) * kDeg2RadD * 0.5;
   const double hy = static_cast<double>(ey) * kDeg2RadD * 0.5;
   const double hz = static_cast<double>(ez) * kDeg2RadD * 0.5;
-  const double sx = std::sin(hx), cx = std::cos(hx);
-  const double sy = std::sin(hy), cy = std::cos(hy);
-  const double sz = std::sin(hz), cz = std::cos(hz);
+  // A zero angle (often two of the three) needs no sine: sin(±0) is ±0 and cos(±0) is 1 exactly.
+  const double sx = hx == 0.0 ? hx : std::sin(hx), cx = hx == 0.0 ? 1.0 : std::cos(hx);
+  const double sy = hy == 0.0 ? hy : std::sin(hy), cy = hy == 0.0 ? 1.0 : std::cos(hy);
+  const double sz = hz == 0.0 ? hz : std::sin(hz), cz = hz == 0.0 ? 1.0 : std::cos(hz);
   // qY * qX * qZ expanded.
   return {static_cast<float>(cy * sx * cz + sy * cx * sz), static_cast<float>(sy * cx * cz - cy * sx * sz),
           static_cast<float>(cy * cx * sz - sy * sx * cz), static_cast<float>(cy * cx * cz + sy * sx * sz)};

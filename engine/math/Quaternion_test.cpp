@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 namespace engine {
 namespace {
 
@@ -105,6 +108,34 @@ TEST(Quaternion, InterpolationAndRotateTowards) {
   const Quaternion negB(-b.x, -b.y, -b.z, -b.w);
   EXPECT_NEAR(Quaternion::Angle(a, Quaternion::Slerp(a, negB, 0.5f)), 45.0f, 1e-3f);
   EXPECT_TRUE(Quaternion(0, 0, 0, 0).normalized() == Quaternion::identity());
+}
+
+TEST(Quaternion, EulerWithZeroAnglesIsBitForBitTheFullFormula) {
+  // The full formula, every sine and cosine taken.
+  const auto full = [](float ex, float ey, float ez) {
+    const double deg2Rad = 3.14159265358979323846 / 180.0;
+    const double hx = static_cast<double>(ex) * deg2Rad * 0.5, hy = static_cast<double>(ey) * deg2Rad * 0.5,
+                 hz = static_cast<double>(ez) * deg2Rad * 0.5;
+    const double sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy), sz = std::sin(hz),
+                 cz = std::cos(hz);
+    return std::array<float, 4>{static_cast<float>(cy * sx * cz + sy * cx * sz),
+                                static_cast<float>(sy * cx * cz - cy * sx * sz),
+                                static_cast<float>(cy * cx * sz - sy * sx * cz),
+                                static_cast<float>(cy * cx * cz + sy * sx * sz)};
+  };
+  const float angles[][3] = {{0, 0, 0},       {-0.0f, 0, 0},   {0, -0.0f, -0.0f}, {12.5f, 0, 0}, {0, -33.0f, 0},
+                             {0, 0, 170.0f},  {-48, -10, -18}, {-58.0f, 8, 13},   {0, 7.5f, -0.0f}, {90, 0, 0},
+                             {-0.0f, 180, 0}, {1e-30f, 0, 0}};
+  for (const auto& a : angles) {
+    SCOPED_TRACE(testing::Message() << a[0] << " " << a[1] << " " << a[2]);
+    const Quaternion q = Quaternion::Euler(a[0], a[1], a[2]);
+    const std::array<float, 4> expected = full(a[0], a[1], a[2]);
+    const float got[4] = {q.x, q.y, q.z, q.w};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(got[i], expected[i]) << i;
+      EXPECT_EQ(std::signbit(got[i]), std::signbit(expected[i])) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -85,15 +85,22 @@ void QamCombatAnimationDriver::Configure(engine::Animator* target, engine::Trans
   BindWeapon(true);
 }
 
+std::uint32_t QamCombatAnimationDriver::MissingCompanions() const {
+  return (motor_ ? 0u : 1u) | (inventory_ ? 0u : 2u) | (vehicleInput_ ? 0u : 4u) | (vitals_ ? 0u : 8u) |
+         (knockState_ ? 0u : 16u) | (throwable_ ? 0u : 32u);
+}
+
 void QamCombatAnimationDriver::ResolveComponents() {
   engine::Transform* source = motionSource.get();
   if (!source) return;
+  if (!companionLookups_.Stale(source, MissingCompanions())) return;
   if (!motor_) motor_ = source->GetComponentInParent<Player::ThirdPersonMotor>(true);
   if (!inventory_) inventory_ = source->GetComponentInParent<Inventory::PlayerInventory>(true);
   if (!vehicleInput_) vehicleInput_ = source->GetComponentInParent<Vehicles::StarterVehicleInput>(true);
   if (!vitals_) vitals_ = source->GetComponentInParent<Player::PlayerVitals>(true);
   if (!knockState_) knockState_ = source->GetComponentInParent<Player::PlayerKnockState>(true);
   if (!throwable_) throwable_ = source->GetComponentInParent<Combat::ThrowableController>(true);
+  companionLookups_.Remember(source, MissingCompanions());
 }
 
 void QamCombatAnimationDriver::SubscribeVitals() {

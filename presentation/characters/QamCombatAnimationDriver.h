@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/math/Vector3.h"
 #include "player/ThrowableKind.h"
+#include "presentation/characters/MissingLookupMemo.h"
 
 namespace Zor::Player {
 class ThirdPersonMotor;
@@ -76,6 +77,8 @@ class QamCombatAnimationDriver : public engine::Behaviour {
 
  private:
   void ResolveComponents();
+  /// A bit for each gameplay companion not found (motor, inventory, vehicle input, vitals, knock state, throwable).
+  std::uint32_t MissingCompanions() const;
   void SubscribeVitals();
   void BindKnockState();
   void BindThrowable();
@@ -93,6 +96,7 @@ class QamCombatAnimationDriver : public engine::Behaviour {
   void OnReloadStarted();
 
   engine::Ref<Player::ThirdPersonMotor> motor_;
+  Presentation::MissingLookupMemo companionLookups_;
   engine::Ref<Inventory::PlayerInventory> inventory_;
   engine::Ref<Vehicles::StarterVehicleInput> vehicleInput_;
   engine::Ref<Player::PlayerVitals> vitals_;

@@ -58,11 +58,38 @@ bool QamRigDiscovery::IsCandidateName(std::string_view name) {
   return ContainsAsciiLower(name, "qam") && ContainsAsciiLower(name, "character");
 }
 
-bool QamRigDiscovery::HasWorkingAnimator(const engine::Transform* root) {
-  const engine::Animator* animator = root->gameObject()->GetComponentInChildren<engine::Animator>(true);
+namespace {
+
+bool IsWorking(const engine::Animator* animator) {
   if (!animator || !animator->enabled() || !animator->runtimeAnimatorController()) return false;
   const auto& avatar = animator->avatar();
   return avatar && avatar->isValid() && avatar->isHuman();
+}
+
+}  // namespace
+
+bool QamRigDiscovery::HasWorkingAnimator(const engine::Transform* root) {
+  return IsWorking(root->gameObject()->GetComponentInChildren<engine::Animator>(true));
+}
+
+bool QamRigDiscovery::HasWorkingAnimator(const engine::Transform* root, AnimatorMemo& memo) {
+  // The first animator in hierarchy order can only change when a component is attached, the hierarchy changes or
+  // the one found goes; a root being destroyed sees its subtree's destroyed components, so it is looked at afresh.
+  const std::uint64_t hierarchy = engine::Transform::HierarchyVersion();
+  const std::uint64_t attach = engine::ComponentAttachVersion();
+  const bool rootDestroyed = root->gameObject()->IsDestroyed();
+  const bool foundGone = memo.found && (!memo.animator || memo.animator->IsDestroyed());
+  if (rootDestroyed || !memo.known || foundGone || memo.hierarchyVersion != hierarchy ||
+      memo.attachVersion != attach) {
+    engine::Animator* animator = root->gameObject()->GetComponentInChildren<engine::Animator>(true);
+    memo.animator = animator;
+    memo.found = animator != nullptr;
+    memo.known = !rootDestroyed;
+    memo.hierarchyVersion = hierarchy;
+    memo.attachVersion = attach;
+    return IsWorking(animator);
+  }
+  return IsWorking(memo.animator.get());
 }
 
 bool QamRigDiscovery::HasWeaponVisual(const engine::Transform* root) {
@@ -70,6 +97,19 @@ bool QamRigDiscovery::HasWeaponVisual(const engine::Transform* root) {
   return AnyNamed(root, [](std::string_view name) {
     return ContainsAsciiLower(name, "rifle") || ContainsAsciiLower(name, "smg") || ContainsAsciiLower(name, "weapon");
   });
+}
+
+bool QamRigDiscovery::HasWeaponVisual(const engine::Transform* root, WeaponVisualMemo& memo) {
+  const std::uint64_t hierarchy = engine::Transform::HierarchyVersion();
+  const std::uint64_t rename = engine::ObjectRenameOrMoveVersion();
+  if (!memo.known || memo.root != root || memo.hierarchyVersion != hierarchy || memo.renameVersion != rename) {
+    memo.answer = HasWeaponVisual(root);
+    memo.root = root;
+    memo.hierarchyVersion = hierarchy;
+    memo.renameVersion = rename;
+    memo.known = true;
+  }
+  return memo.answer;
 }
 
 const std::vector<engine::Transform*>& QamRigDiscovery::CandidateRoots() {

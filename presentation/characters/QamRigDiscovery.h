@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/anim/Animator.h"
+#include "engine/core/Ref.h"
 #include "engine/math/Quaternion.h"
 
 namespace engine {
@@ -34,9 +36,31 @@ class QamRigDiscovery {
   /// The first animator on the root or below (inactive included) is switched on, has a controller and a valid
   /// humanoid avatar.
   static bool HasWorkingAnimator(const engine::Transform* root);
+  /// The first animator found under one root and what it was found from.
+  struct AnimatorMemo {
+    engine::Ref<engine::Animator> animator;
+    bool found = false;
+    bool known = false;
+    std::uint64_t hierarchyVersion = 0;
+    std::uint64_t attachVersion = 0;
+  };
+  /// HasWorkingAnimator(root), the first animator looked up again only once a component was attached somewhere, the
+  /// hierarchy changed, the one found was destroyed or the root is being destroyed.
+  static bool HasWorkingAnimator(const engine::Transform* root, AnimatorMemo& memo);
   /// True when a transform under `root` (itself and inactive ones included) has a name containing "Rifle", "SMG" or
   /// "Weapon", ignoring case.
   static bool HasWeaponVisual(const engine::Transform* root);
+  /// HasWeaponVisual's last answer for one root and what it was worked out from.
+  struct WeaponVisualMemo {
+    const engine::Transform* root = nullptr;
+    std::uint64_t hierarchyVersion = 0;
+    std::uint64_t renameVersion = 0;
+    bool known = false;
+    bool answer = false;
+  };
+  /// HasWeaponVisual(root), looked up again only when `memo` is for another root or a transform has gained, lost or
+  /// reordered a child, or an object has been renamed, since it was filled.
+  static bool HasWeaponVisual(const engine::Transform* root, WeaponVisualMemo& memo);
   /// The live transforms of the active scene (inactive included) whose name passes IsCandidateName, in creation
   /// order. The list changes only when another scene is active or the engine's listing version moved (an object
   /// created or moved between scenes) since the last call, so a root renamed into a character name in a later frame

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/testing/EngineTest.h"
+#include "presentation/characters/testing/AnimatorFixture.h"
 
 namespace Zor::BattleRoyale {
 namespace {
@@ -90,6 +92,123 @@ TEST_F(QamRigDiscoveryTest, ARenameWaitsForTheNextNewObjectEvenAfterIncrementalS
   Step();
   engine::GameObject::Create("QAM_Character_Lobby");
   EXPECT_EQ(Listed(), (std::vector<std::string>{"QAM_Character_Lobby"}));
+}
+
+TEST_F(QamRigDiscoveryTest, TheRememberedWeaponAnswerFollowsEveryChangeOfTheSubtree) {
+  auto* holder = engine::GameObject::Create("Player");
+  auto* body = engine::GameObject::Create("QAM_Character_Body", holder->transform());
+  auto* hand = engine::GameObject::Create("Hand", body->transform());
+  auto* elsewhere = engine::GameObject::Create("Elsewhere");
+  engine::GameObject* gun = nullptr;
+  QamRigDiscovery::WeaponVisualMemo memo;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"nothing yet", [] {}},
+      {"a weapon created under the hand", [&] { gun = engine::GameObject::Create("Rifle_Model", hand->transform()); }},
+      {"the weapon moved out", [&] { gun->transform()->SetParent(elsewhere->transform()); }},
+      {"the weapon moved back", [&] { gun->transform()->SetParent(hand->transform()); }},
+      {"the weapon renamed", [&] { gun->SetName("Scope"); }},
+      {"a prop renamed into a weapon", [&] { hand->SetName("Weapon_Socket"); }},
+      {"a prop renamed back", [&] { hand->SetName("Hand"); }},
+      {"a weapon destroyed at the frame's end", [&] {
+         auto* smg = engine::GameObject::Create("SMG", body->transform());
+         EXPECT_TRUE(QamRigDiscovery::HasWeaponVisual(holder->transform(), memo));
+         engine::Destroy(smg);
+         Step();
+       }},
+      {"a weapon freed at once", [&] {
+         auto* rifle = engine::GameObject::Create("rifle", hand->transform());
+         EXPECT_TRUE(QamRigDiscovery::HasWeaponVisual(holder->transform(), memo));
+         engine::DestroyImmediate(rifle);
+       }},
+      {"children reordered", [&] {
+         engine::GameObject::Create("WEAPON", body->transform());
+         hand->transform()->SetAsLastSibling();
+       }},
+      {"the body moved under another holder", [&] { body->transform()->SetParent(elsewhere->transform()); }},
+      {"a frame", [&] { Step(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    for (const engine::GameObject* root : {holder, elsewhere, body}) {
+      EXPECT_EQ(QamRigDiscovery::HasWeaponVisual(root->transform(), memo),
+                QamRigDiscovery::HasWeaponVisual(root->transform()));
+    }
+    EXPECT_EQ(QamRigDiscovery::HasWeaponVisual(holder->transform(), memo),
+              QamRigDiscovery::HasWeaponVisual(holder->transform()));  // and so when asked again
+  }
+}
+
+TEST_F(QamRigDiscoveryTest, TheRememberedAnimatorAnswerMatchesAFreshLookUpUnderRandomChanges) {
+  std::mt19937 rng(5);
+  std::vector<engine::GameObject*> nodes;
+  for (int i = 0; i < 10; ++i) {
+    engine::Transform* parent = nodes.empty() || i % 5 == 0 ? nullptr : nodes[rng() % nodes.size()]->transform();
+    nodes.push_back(engine::GameObject::Create("QAM_Character_" + std::to_string(i), parent));
+  }
+  std::vector<QamRigDiscovery::AnimatorMemo> memos(nodes.size());
+  std::vector<engine::Ref<engine::GameObject>> handles(nodes.begin(), nodes.end());
+  const auto controller = Presentation::Testing::ControllerWith({});
+  const auto pick = [&]() -> engine::GameObject* {
+    engine::GameObject* go = nodes[rng() % nodes.size()];
+    return go && !go->IsDestroyed() ? go : nullptr;
+  };
+  for (int step = 0; step < 500; ++step) {
+    SCOPED_TRACE(step);
+    engine::GameObject* go = pick();
+    if (!go) continue;
+    engine::Animator* animator = go->GetComponent<engine::Animator>();
+    switch (rng() % 10) {
+      case 0:
+        animator = go->AddComponent<engine::Animator>().get();
+        if (animator && rng() % 2) animator->SetRuntimeAnimatorController(controller);
+        if (animator && rng() % 3) animator->SetAvatar(engine::Avatar::CreateHumanoid());
+        break;
+      case 1:
+        if (animator) animator->SetEnabled(!animator->enabled());
+        break;
+      case 2:
+        if (animator) animator->SetRuntimeAnimatorController(rng() % 2 ? controller : nullptr);
+        break;
+      case 3:
+        if (animator) engine::Destroy(animator);
+        break;
+      case 4:
+        if (animator) engine::DestroyImmediate(animator);
+        break;
+      case 5:
+        if (engine::GameObject* other = pick(); other && !other->transform()->IsChildOf(go->transform()))
+          go->transform()->SetParent(other->transform());
+        break;
+      case 6:
+        go->transform()->SetParent(nullptr);
+        break;
+      case 7:
+        if (rng() % 4 == 0) engine::Destroy(go);
+        break;
+      case 8:
+        go->transform()->SetAsFirstSibling();
+        break;
+      default:
+        Step();
+        break;
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const engine::GameObject* node = nodes[i];
+      if (!node) continue;
+      if (!handles[i].rawHandle()->object) {  // freed at the end of a frame
+        nodes[i] = nullptr;
+        continue;
+      }  // a node marked for destruction and not freed yet is asked too
+      EXPECT_EQ(QamRigDiscovery::HasWorkingAnimator(node->transform(), memos[i]),
+                QamRigDiscovery::HasWorkingAnimator(node->transform()))
+          << "node " << i;
+    }
+  }
 }
 
 }  // namespace

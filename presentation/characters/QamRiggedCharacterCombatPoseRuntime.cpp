@@ -71,7 +71,10 @@ void QamRiggedCharacterCombatPoseRuntime::OnDestroy() {
   Service::Release(this);
 }
 
-void QamRiggedCharacterCombatPoseRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) { rigs_.clear(); }
+void QamRiggedCharacterCombatPoseRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
+  rigs_.clear();
+  animatorChecks_.clear();
+}
 
 engine::Transform* QamRiggedCharacterCombatPoseRuntime::Find(engine::Transform* root, std::string_view name) {
   return Presentation::FindFirstNamed(root, {name});
@@ -102,7 +105,7 @@ void QamRiggedCharacterCombatPoseRuntime::LateUpdate() {
 void QamRiggedCharacterCombatPoseRuntime::Discover() {
   for (engine::Transform* t : QamRigDiscovery::CandidateRoots()) {
     if (rigs_.count(t->GetInstanceID())) continue;
-    if (QamRigDiscovery::HasWorkingAnimator(t)) continue;
+    if (QamRigDiscovery::HasWorkingAnimator(t, animatorChecks_[t->GetInstanceID()])) continue;
     engine::Transform* hips = Find(t, "Hips");
     if (!hips) continue;
     using D = QamRigDiscovery;
@@ -160,7 +163,7 @@ void QamRiggedCharacterCombatPoseRuntime::Pose(float dt) {
       continue;
     }
     engine::Transform* holder = rig.root->parent() ? rig.root->parent() : rig.root.get();
-    if (!HasWeaponVisual(holder)) continue;
+    if (!QamRigDiscovery::HasWeaponVisual(holder, rig.weaponVisual)) continue;
     Blend(rig.chest.get(), -5.0f - 0.15f * k, 0, 0, 8.0f * w, dt);
     Blend(rig.spine.get(), -2, 0, 0, 7.0f * w, dt);
     Blend(rig.rightUpperArm.get(), -58.0f - k, 8, 13, 10.0f * w, dt);

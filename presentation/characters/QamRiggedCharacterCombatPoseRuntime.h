@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "player/PlayerVitals.h"
+#include "presentation/characters/QamRigDiscovery.h"
 
 namespace Zor::BattleRoyale {
 
@@ -27,6 +28,7 @@ class QamRiggedCharacterCombatPoseRuntime : public engine::Behaviour {
         leftUpperLeg, rightUpperLeg, leftLowerLeg, rightLowerLeg;
     engine::Ref<Player::PlayerVitals> vitals;  ///< on the root or above; may be missing
     float standingHipsHeight = 0.0f;           ///< the hips' local height at registration
+    QamRigDiscovery::WeaponVisualMemo weaponVisual;  ///< whether the root's holder carries a weapon visual
   };
 
   /// Start-up hook (once per launch, after the first scene): creates the persistent service unless its instance
@@ -62,6 +64,7 @@ class QamRiggedCharacterCombatPoseRuntime : public engine::Behaviour {
   void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
 
   std::unordered_map<std::int64_t, Rig> rigs_;  // by the root's instance id
+  std::unordered_map<std::int64_t, QamRigDiscovery::AnimatorMemo> animatorChecks_;  // candidates, by instance id
   float fireKick_ = 0.0f;
   float reloadPhase_ = 0.0f;
   engine::EventToken sceneLoadedToken_ = 0;

@@ -39,7 +39,10 @@ void QamRiggedCharacterMotionRuntime::OnDestroy() {
   Service::Release(this);
 }
 
-void QamRiggedCharacterMotionRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) { rigs_.clear(); }
+void QamRiggedCharacterMotionRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
+  rigs_.clear();
+  animatorChecks_.clear();
+}
 
 engine::Transform* QamRiggedCharacterMotionRuntime::FindBone(engine::Transform* root, std::string_view name) {
   return Presentation::FindFirstNamed(root, {name});
@@ -66,7 +69,7 @@ void QamRiggedCharacterMotionRuntime::LateUpdate() {
 void QamRiggedCharacterMotionRuntime::DiscoverRigs() {
   for (engine::Transform* t : QamRigDiscovery::CandidateRoots()) {
     if (rigs_.count(t->GetInstanceID())) continue;
-    if (QamRigDiscovery::HasWorkingAnimator(t)) continue;
+    if (QamRigDiscovery::HasWorkingAnimator(t, animatorChecks_[t->GetInstanceID()])) continue;
     engine::Transform* hips = FindBone(t, "Hips");
     if (!hips) continue;
     using D = QamRigDiscovery;

@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/math/Vector3.h"
+#include "presentation/characters/QamRigDiscovery.h"
 
 namespace Zor::BattleRoyale {
 
@@ -58,6 +59,7 @@ class QamRiggedCharacterMotionRuntime : public engine::Behaviour {
   void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
 
   std::unordered_map<std::int64_t, RigState> rigs_;  // by the root's instance id
+  std::unordered_map<std::int64_t, QamRigDiscovery::AnimatorMemo> animatorChecks_;  // candidates, by instance id
   engine::EventToken sceneLoadedToken_ = 0;
 };
 

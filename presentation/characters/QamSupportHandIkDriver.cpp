@@ -38,11 +38,17 @@ void QamSupportHandIkDriver::Configure(engine::Animator* target, engine::Transfo
 }
 
 void QamSupportHandIkDriver::ResolveCompanions() {
-  if (gameplayRoot) {
-    if (!inventory_) inventory_ = gameplayRoot->GetComponentInParent<Inventory::PlayerInventory>(true);
-    if (!gameplayAdapter_) gameplayAdapter_ = gameplayRoot->GetComponentInParent<Input::MobileGameplayAdapter>(true);
+  engine::Transform* root = gameplayRoot.get();
+  const auto missing = [this] {
+    return (inventory_ ? 0u : 1u) | (gameplayAdapter_ ? 0u : 2u) | (stateDriver_ ? 0u : 4u);
+  };
+  if (!companionLookups_.Stale(root, missing())) return;
+  if (root) {
+    if (!inventory_) inventory_ = root->GetComponentInParent<Inventory::PlayerInventory>(true);
+    if (!gameplayAdapter_) gameplayAdapter_ = root->GetComponentInParent<Input::MobileGameplayAdapter>(true);
   }
   if (!stateDriver_) stateDriver_ = GetComponentInParent<QamCombatAnimationDriver>(true);
+  companionLookups_.Remember(root, missing());
 }
 
 bool QamSupportHandIkDriver::HasGripTarget() const { return gripValid_ && cachedVisual_; }

@@ -9,6 +9,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/math/Vector3.h"
+#include "presentation/characters/MissingLookupMemo.h"
 
 namespace Zor::Combat {
 class HitscanWeapon;
@@ -67,6 +68,7 @@ class QamSupportHandIkDriver : public engine::Behaviour {
   engine::Ref<Inventory::PlayerInventory> inventory_;
   engine::Ref<Input::MobileGameplayAdapter> gameplayAdapter_;
   engine::Ref<QamCombatAnimationDriver> stateDriver_;
+  Presentation::MissingLookupMemo companionLookups_;
   engine::Ref<Combat::HitscanWeapon> cachedWeapon_;
   engine::Ref<engine::Transform> cachedVisual_;
   engine::Vector3 cachedLocalGrip_;

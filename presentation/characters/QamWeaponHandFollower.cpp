@@ -138,11 +138,20 @@ void QamWeaponHandFollower::PlaceInHand() {
   if (!visual_ || !rightHand_) return;
   const float c = weapon->IsAiming() ? 0.82f : 1.0f;
   const engine::Transform* hand = rightHand_.get();
-  const engine::Vector3 position =
-      hand->position() + hand->right() * 0.025f + hand->forward() * (0.11f - c * recoilKick_) - hand->up() * 0.01f;
+  const engine::Quaternion handRotation = hand->rotation();
+  const engine::Vector3 position = hand->position() + handRotation * engine::Vector3::right() * 0.025f +
+                                   handRotation * engine::Vector3::forward() * (0.11f - c * recoilKick_) -
+                                   handRotation * engine::Vector3::up() * 0.01f;
   const engine::Quaternion rotation =
-      hand->rotation() * engine::Quaternion::Euler(2.0f - c * recoilPitch_, 88.0f + c * recoilYaw_, -4.0f);
+      handRotation * engine::Quaternion::Euler(2.0f - c * recoilPitch_, 88.0f + c * recoilYaw_, -4.0f);
   visual_->SetPositionAndRotation(position, rotation);
+  ApplyFittedScale();
+}
+
+void QamWeaponHandFollower::ApplyFittedScale() {
+  // Setting the scale it already has would only mark the visual changed a second time.
+  const engine::Vector3 s = visual_->localScale();
+  if (s.x == fittedScale_ && s.y == fittedScale_ && s.z == fittedScale_) return;
   visual_->SetLocalScale({fittedScale_, fittedScale_, fittedScale_});
 }
 
@@ -151,12 +160,15 @@ void QamWeaponHandFollower::PlaceOnBack() {
   const bool primary = inventory_ && inventory_->PrimaryWeapon() == weapon.get();
   const engine::Transform* back = backBone_.get();
   const float side = primary ? -0.14f : 0.14f;
-  const engine::Vector3 position =
-      back->position() - back->forward() * 0.13f + back->right() * side + back->up() * 0.02f;
-  const engine::Quaternion rotation = back->rotation() * (primary ? engine::Quaternion::Euler(8.0f, 18.0f, 42.0f)
-                                                                  : engine::Quaternion::Euler(-6.0f, -20.0f, -38.0f));
+  const engine::Quaternion backRotation = back->rotation();
+  const engine::Vector3 position = back->position() - backRotation * engine::Vector3::forward() * 0.13f +
+                                   backRotation * engine::Vector3::right() * side +
+                                   backRotation * engine::Vector3::up() * 0.02f;
+  static const engine::Quaternion kPrimaryOnBack = engine::Quaternion::Euler(8.0f, 18.0f, 42.0f);
+  static const engine::Quaternion kSecondaryOnBack = engine::Quaternion::Euler(-6.0f, -20.0f, -38.0f);
+  const engine::Quaternion rotation = backRotation * (primary ? kPrimaryOnBack : kSecondaryOnBack);
   visual_->SetPositionAndRotation(position, rotation);
-  visual_->SetLocalScale({fittedScale_, fittedScale_, fittedScale_});
+  ApplyFittedScale();
 }
 
 void QamWeaponHandFollower::OnShotFired(engine::Vector3, engine::Vector3) {

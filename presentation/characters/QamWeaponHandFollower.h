@@ -60,6 +60,8 @@ class QamWeaponHandFollower : public engine::Behaviour {
   void Resolve(bool immediate);
   void PlaceInHand();
   void PlaceOnBack();
+  /// Gives the visual its fitted scale unless it has it already.
+  void ApplyFittedScale();
   void OnShotFired(engine::Vector3 origin, engine::Vector3 direction);
 
   engine::Ref<Combat::HitscanWeapon> subscribedWeapon_;
