@@ -177,8 +177,11 @@ TEST(JsonReaderTest, NumbersReadAsTheNearestFloatAndDoubleLikeTheStandardConvers
     }
   }
   for (const auto& text : texts) {
-    ASSERT_TRUE(SameBits(ReadNumber<float>(text), Reference<float>(text))) << text;
-    ASSERT_TRUE(SameBits(ReadNumber<double>(text), Reference<double>(text))) << text;
+    // Alone (its digits at the end of the text) and followed by more text (read eight bytes at a time).
+    for (const std::string& document : {text, text + "          "}) {
+      ASSERT_TRUE(SameBits(ReadNumber<float>(document), Reference<float>(text))) << text;
+      ASSERT_TRUE(SameBits(ReadNumber<double>(document), Reference<double>(text))) << text;
+    }
   }
 }
 
