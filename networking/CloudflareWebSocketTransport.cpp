@@ -1,5 +1,7 @@
 #include "networking/CloudflareWebSocketTransport.h"
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -108,8 +110,16 @@ CloudflareWebSocketTransport::CloudflareWebSocketTransport() : shared_(std::make
 CloudflareWebSocketTransport::~CloudflareWebSocketTransport() = default;
 
 bool CloudflareWebSocketTransport::IsStage5LocalTest() {
+  // Asked for every message and snapshot: the answer is kept (generation + 1, shifted, with the answer in the lowest
+  // bit) until the environment's overrides change.
+  static std::atomic<std::uint64_t> cached{0};
+  const std::uint64_t generation = engine::Environment::Generation() + 1;
+  const std::uint64_t known = cached.load(std::memory_order_relaxed);
+  if (known >> 1 == generation) return (known & 1) != 0;
   const auto value = engine::Environment::Get(kLocalTestVariable);
-  return value && *value == "1";
+  const bool on = value && *value == "1";
+  cached.store(generation << 1 | (on ? 1 : 0), std::memory_order_relaxed);
+  return on;
 }
 
 bool CloudflareWebSocketTransport::ConfigureRelayBaseUrl(std::string_view value) {

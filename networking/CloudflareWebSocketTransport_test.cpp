@@ -130,6 +130,32 @@ TEST_F(TransportFixture, BaseAddressesNormaliseAndOnlySecureOnesAreAccepted) {
   EXPECT_FALSE(transport_->IsConfigured());
 }
 
+// The local-test switch is kept between environment changes: after each override, hide or clear it still answers
+// what a fresh read of the variable gives.
+TEST_F(TransportFixture, LocalTestSwitchFollowsEveryEnvironmentChange) {
+  using Env = engine::Environment;
+  const auto plain = [] {
+    const auto value = Env::Get(CloudflareWebSocketTransport::kLocalTestVariable);
+    return value && *value == "1";
+  };
+  const std::function<void()> steps[] = {
+      [] { Env::Override(CloudflareWebSocketTransport::kLocalTestVariable, "1"); },
+      [] { Env::Override("ZOR_SOME_OTHER_VARIABLE", "1"); },
+      [] { Env::Override(CloudflareWebSocketTransport::kLocalTestVariable, "0"); },
+      [] { Env::Override(CloudflareWebSocketTransport::kLocalTestVariable, "1"); },
+      [] { Env::Hide(CloudflareWebSocketTransport::kLocalTestVariable); },
+      [] { Env::Override(CloudflareWebSocketTransport::kLocalTestVariable, "1"); },
+      [] { Env::ClearOverrides(); },
+  };
+  EXPECT_EQ(CloudflareWebSocketTransport::IsStage5LocalTest(), plain());
+  int step = 0;
+  for (const auto& change : steps) {
+    change();
+    for (int read = 0; read < 2; ++read) EXPECT_EQ(CloudflareWebSocketTransport::IsStage5LocalTest(), plain()) << step;
+    ++step;
+  }
+}
+
 TEST_F(TransportFixture, ConnectionAddressEscapesTheMatchId) {
   const std::pair<const char*, const char*> cases[] = {
       {"wss://r.example/ws", "wss://r.example/ws?matchId=m-1&snapshotBatch=1&combatAuthority=1"},

@@ -87,10 +87,17 @@ class PoseRing {
       out.rotation = oldest.rotation;
       return out;
     }
+    // From the oldest, the first entry arriving at or after the render time closes the span; slots are walked in
+    // ring order and only their arrival times read until then.
+    std::size_t earlier = static_cast<std::size_t>(start_);
     for (int i = 0; i + 1 < count_; ++i) {
-      const PoseView b = view(At(i + 1));
-      if (b.arrivalTime < renderTime) continue;
-      const PoseView a = view(At(i));
+      const std::size_t later = earlier + 1 == static_cast<std::size_t>(N) ? 0 : earlier + 1;
+      if (view(slots_[later]).arrivalTime < renderTime) {
+        earlier = later;
+        continue;
+      }
+      const PoseView a = view(slots_[earlier]);
+      const PoseView b = view(slots_[later]);
       const double span = b.arrivalTime - a.arrivalTime;
       const float t =
           span <= kSameArrival ? 1.0f : static_cast<float>(std::clamp((renderTime - a.arrivalTime) / span, 0.0, 1.0));

@@ -24,8 +24,10 @@
 // (except into an optional, which it clears), a number that is not finite in its field's type and a number read into
 // an integer that is not a whole number within the type's range all fail the whole read.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,32 +80,56 @@ void WriteRecord(JsonWriter& w, const T& record) {
   w.EndObject();
 }
 
+/// One field of a record type for reading: its name, where it lies in the record and how its value is read.
+struct FieldReader {
+  std::string_view name;
+  std::ptrdiff_t offset;
+  void (*read)(JsonReader&, void*);
+};
+
+template <class F, bool Strict>
+void ReadField(JsonReader& r, void* field) {
+  Read<F, Strict>(r, *static_cast<F*>(field));
+}
+
+/// The record type's fields in declaration order, taken once from the first record read: names and offsets belong
+/// to the type, not to the instance.
+template <class T, bool Strict>
+const std::vector<FieldReader>& FieldReadersOf(T& record) {
+  static const std::vector<FieldReader> fields = [&record] {
+    std::vector<FieldReader> out;
+    const char* const base = reinterpret_cast<const char*>(std::addressof(record));
+    record.VisitFields([&](const char* name, auto& field) {
+      out.push_back({name, reinterpret_cast<const char*>(std::addressof(field)) - base,
+                     &ReadField<std::remove_cvref_t<decltype(field)>, Strict>});
+    });
+    return out;
+  }();
+  return fields;
+}
+
 /// Reads the members of an object (positioned at '{') into the record's fields. Members usually come in declaration
 /// order (our writer's), so each key is first compared with the field after the last one matched only, then, when
 /// that is not it, with every field.
 template <class T, bool Strict = false>
 void ReadRecordMembers(JsonReader& r, T& record) {
+  const std::vector<FieldReader>& fields = FieldReadersOf<T, Strict>(record);
+  const std::size_t count = fields.size();
+  char* const base = reinterpret_cast<char*>(std::addressof(record));
   r.BeginObject();
   std::string_view key;
-  int expected = 0;
+  std::size_t expected = 0;
   for (bool first = true; r.NextMember(key, first);) {
-    int matched = -1;
-    const auto visit = [&](bool onlyExpected) {
-      int index = 0;
-      record.VisitFields([&](const char* name, auto& field) {
-        if (matched < 0 && (!onlyExpected || index == expected) && key == name) {
-          matched = index;
-          Read<std::remove_cvref_t<decltype(field)>, Strict>(r, field);
-        }
-        ++index;
-      });
-    };
-    visit(true);
-    if (matched < 0) visit(false);
-    if (matched < 0) {
-      r.Skip();
-      continue;
+    std::size_t matched = expected;
+    if (matched >= count || fields[matched].name != key) {
+      matched = 0;
+      while (matched < count && fields[matched].name != key) ++matched;
+      if (matched == count) {
+        r.Skip();
+        continue;
+      }
     }
+    fields[matched].read(r, base + fields[matched].offset);
     expected = matched + 1;
   }
 }

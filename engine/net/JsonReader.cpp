@@ -139,43 +139,135 @@ bool JsonReader::ReadBool() {
 }
 
 std::string_view JsonReader::ScanNumber(bool& integer) {
-  SkipSpace();
-  const std::size_t start = pos_;
-  integer = true;
-  if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
-  if (pos_ >= text_.size()) Fail("invalid number");
-  if (text_[pos_] == '0') {
-    ++pos_;
-  } else if (IsDigit(text_[pos_])) {
-    while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
-  } else {
-    Fail("invalid number");
-  }
-  if (pos_ < text_.size() && text_[pos_] == '.') {
-    integer = false;
-    ++pos_;
-    if (pos_ >= text_.size() || !IsDigit(text_[pos_])) Fail("invalid number: digits expected after '.'");
-    while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
-  }
-  if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-    integer = false;
-    ++pos_;
-    if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (pos_ >= text_.size() || !IsDigit(text_[pos_])) Fail("invalid number: digits expected in the exponent");
-    while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
-  }
-  return text_.substr(start, pos_ - start);
+  Decimal decimal;
+  return ScanNumber(integer, decimal);
 }
+
+std::string_view JsonReader::ScanNumber(bool& integer, Decimal& decimal) {
+  SkipSpace();
+  const char* const data = text_.data();
+  const std::size_t size = text_.size();
+  std::size_t i = pos_;
+  const std::size_t start = i;
+  const auto fail = [&](std::string_view what) {
+    pos_ = i;
+    Fail(what);
+  };
+  integer = true;
+  // Up to nineteen significant digits fit `digits` (leading zeros of a fraction are not significant); a digit past
+  // them makes the value inexact.
+  constexpr int kMaxDigits = 19;
+  int significant = 0;
+  std::uint64_t digits = 0;
+  int exponent = 0;
+  if (i < size && data[i] == '-') {
+    decimal.negative = true;
+    ++i;
+  }
+  if (i >= size) fail("invalid number");
+  if (data[i] == '0') {
+    ++i;
+  } else if (IsDigit(data[i])) {
+    for (; i < size && IsDigit(data[i]); ++i) {
+      if (significant < kMaxDigits) {
+        digits = digits * 10 + static_cast<unsigned>(data[i] - '0');
+        ++significant;
+      } else {
+        decimal.exact = false;
+        ++exponent;
+      }
+    }
+  } else {
+    fail("invalid number");
+  }
+  if (i < size && data[i] == '.') {
+    integer = false;
+    ++i;
+    if (i >= size || !IsDigit(data[i])) fail("invalid number: digits expected after '.'");
+    for (; i < size && IsDigit(data[i]); ++i) {
+      if (significant < kMaxDigits) {
+        digits = digits * 10 + static_cast<unsigned>(data[i] - '0');
+        significant += digits != 0 ? 1 : 0;
+        --exponent;
+      } else {
+        decimal.exact = false;
+      }
+    }
+  }
+  if (i < size && (data[i] == 'e' || data[i] == 'E')) {
+    integer = false;
+    ++i;
+    bool negative = false;
+    if (i < size && (data[i] == '+' || data[i] == '-')) negative = data[i++] == '-';
+    if (i >= size || !IsDigit(data[i])) fail("invalid number: digits expected in the exponent");
+    int power = 0;
+    for (; i < size && IsDigit(data[i]); ++i)
+      if (power < 100000) power = power * 10 + (data[i] - '0');
+    if (power >= 100000) decimal.exact = false;
+    exponent += negative ? -power : power;
+  }
+  decimal.digits = digits;
+  decimal.exponent = exponent;
+  pos_ = i;
+  return text_.substr(start, i - start);
+}
+
+namespace {
+
+/// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/// The decimal as the nearest double when one multiplication or division of exact operands gives it (digits up to
+/// 2^53, a power of ten up to 10^22); false otherwise.
+bool ExactDouble(std::uint64_t digits, int exponent, bool negative, double& out) {
+  if (digits > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return false;
+  const auto value = static_cast<double>(digits);
+  const double scaled = exponent < 0 ? value / kExactPowersOfTen[static_cast<std::size_t>(-exponent)]
+                                     : value * kExactPowersOfTen[static_cast<std::size_t>(exponent)];
+  out = negative ? -scaled : scaled;
+  return true;
+}
+
+/// The nearest float to the decimal through its nearest double, when that double is no tie between two floats
+/// (then rounding it again gives what rounding the decimal would) and lies in the range of normal floats.
+bool ExactFloat(std::uint64_t digits, int exponent, bool negative, float& out) {
+  double value;
+  if (!ExactDouble(digits, exponent, negative, value)) return false;
+  if (value == 0) {
+    out = static_cast<float>(value);
+    return true;
+  }
+  const double magnitude = std::fabs(value);
+  if (magnitude < static_cast<double>(std::numeric_limits<float>::min()) ||
+      magnitude > static_cast<double>(std::numeric_limits<float>::max()))
+    return false;
+  // A normal float keeps 23 of a double's 52 fraction bits: the tie between two floats has the 29 dropped bits
+  // 1000...0.
+  constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
+  if ((std::bit_cast<std::uint64_t>(value) & kDropped) == (std::uint64_t{1} << 28)) return false;
+  out = static_cast<float>(value);
+  return true;
+}
+
+}  // namespace
 
 double JsonReader::ReadDouble() {
   bool integer;
-  return ParseDoubleText(ScanNumber(integer));
+  Decimal decimal;
+  const std::string_view number = ScanNumber(integer, decimal);
+  double value;
+  if (decimal.exact && ExactDouble(decimal.digits, decimal.exponent, decimal.negative, value)) return value;
+  return ParseDoubleText(number);
 }
 
 float JsonReader::ReadFloat() {
   bool integer;
-  const std::string_view number = ScanNumber(integer);
+  Decimal decimal;
+  const std::string_view number = ScanNumber(integer, decimal);
   float value = 0;
+  if (decimal.exact && ExactFloat(decimal.digits, decimal.exponent, decimal.negative, value)) return value;
   auto r = std::from_chars(number.data(), number.data() + number.size(), value);
   if (r.ec == std::errc::result_out_of_range) value = static_cast<float>(ParseDoubleText(number));
   return value;
@@ -215,9 +307,22 @@ std::string_view JsonReader::ScanString(std::string& scratch) {
   const std::size_t size = text_.size();
   if (pos_ >= size || data[pos_] != '"') Fail("expected a string");
   const std::size_t start = ++pos_;
-  // Fast path: no escapes, a view into the text.
+  // Fast path: no escapes, a view into the text. Eight bytes a step up to the first special byte, then byte by byte
+  // near the end of the text.
   std::size_t i = start;
-  while (i < size && kPlainStringByte[static_cast<unsigned char>(data[i])]) ++i;
+  while (true) {
+    if (i + 8 > size) {
+      while (i < size && kPlainStringByte[static_cast<unsigned char>(data[i])]) ++i;
+      break;
+    }
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (const std::uint64_t special = SpecialStringBytes(word)) {
+      i += static_cast<std::size_t>(std::countr_zero(special) / 8);
+      break;
+    }
+    i += 8;
+  }
   if (i < size && data[i] == '"') {
     pos_ = i + 1;
     return text_.substr(start, i - start);

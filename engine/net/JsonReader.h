@@ -113,8 +113,17 @@ class JsonReader {
   }
   void ExpectAfterSpace(char c, std::string_view what);
   void ExpectLiteral(std::string_view literal);
+  /// A number's value as digits times a power of ten, gathered while it is scanned. `exact` is false when the number
+  /// has more significant digits than `digits` holds or an exponent too large to keep.
+  struct Decimal {
+    unsigned long long digits = 0;
+    int exponent = 0;
+    bool negative = false;
+    bool exact = true;
+  };
   /// Validates a number at the position and returns its text; `integer` tells whether it has no fraction/exponent.
   std::string_view ScanNumber(bool& integer);
+  std::string_view ScanNumber(bool& integer, Decimal& decimal);
   /// Reads a string at '"'; returns a view into the text when it has no escapes, else decodes into `scratch`.
   std::string_view ScanString(std::string& scratch);
   void Enter();

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/net/JsonWriter.h"
@@ -96,6 +103,85 @@ TEST(JsonReaderTest, AnyTextComesBackThroughTheWriterAndAStringHoldingJsonReadsA
     std::string envelope;
     JsonWriter(envelope).String(json);
     ASSERT_EQ(ReadOne(envelope), json) << envelope;
+  }
+}
+
+/// The plain conversion the reader's quick one must agree with: std::from_chars, and strtod's infinity or zero for a
+/// magnitude out of the type's range.
+template <class F>
+F Reference(const std::string& text) {
+  F value{};
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (r.ec == std::errc::result_out_of_range) return static_cast<F>(std::strtod(text.c_str(), nullptr));
+  EXPECT_EQ(r.ptr, text.data() + text.size()) << text;
+  return value;
+}
+
+template <class F>
+F ReadNumber(std::string_view text) {
+  JsonReader r(text);
+  F value;
+  if constexpr (std::is_same_v<F, float>)
+    value = r.ReadFloat();
+  else
+    value = r.ReadDouble();
+  r.Finish();
+  return value;
+}
+
+/// Same value and same sign bit (a NaN never comes out of a number text).
+template <class F>
+bool SameBits(F a, F b) {
+  if constexpr (std::is_same_v<F, float>)
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  else
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+TEST(JsonReaderTest, NumbersReadAsTheNearestFloatAndDoubleLikeTheStandardConversion) {
+  // Fixed cases: ties between two floats (which one more rounding would break the wrong way), digits past what the
+  // quick way holds, exponents near and past its limits, zeros and signs, the ends of the float range.
+  std::vector<std::string> texts = {
+      "0", "-0", "0.0", "-0.0", "1", "-1", "0.1", "0.3", "3.4999998", "1e0", "1E+2", "1e-2", "123456789",
+      "16777217", "16777219", "-16777217", "33554435", "0.000000059604644775390625", "9007199254740993",
+      "9007199254740992", "9007199254740991", "12345678901234567890", "1234567890123456789", "0.1234567890123456789",
+      "1e22", "1e23", "1e-22", "1e-23", "4.7e-22", "1.7976931348623157e308", "1e400", "-1e400", "1e-400",
+      "3.4028235e38", "3.4028236e38", "3.5e38", "1.17549435e-38", "1.1754942e-38", "1e-45", "1.4e-45", "7e-46",
+      "1800000012.345678", "1800000000.0166667", "100000000000000000000000", "0.00000000000000000000000000001",
+      "0e99999999", "1e-99999999", "1.5e300", "2.5", "-2.5", "0.5e1", "5e-1", "1000000000000000000000e-21"};
+  std::mt19937_64 random(20261228);
+  for (int i = 0; i < 4000; ++i) {
+    char buffer[64];
+    // Shortest texts of random floats and doubles, as the writer makes them.
+    float f;
+    const auto fbits = static_cast<std::uint32_t>(random());
+    std::memcpy(&f, &fbits, sizeof f);
+    if (std::isfinite(f)) texts.emplace_back(buffer, std::to_chars(buffer, buffer + sizeof buffer, f).ptr);
+    double d;
+    const std::uint64_t dbits = random();
+    std::memcpy(&d, &dbits, sizeof d);
+    if (std::isfinite(d)) texts.emplace_back(buffer, std::to_chars(buffer, buffer + sizeof buffer, d).ptr);
+    // Plain game values: positions, times.
+    const double plain = static_cast<double>(random() % 2000000) / 1000.0 - 1000.0;
+    texts.emplace_back(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(plain)).ptr);
+    // Random digits with a random exponent, and the floats on either side of a tie between two floats.
+    std::string digits = std::to_string(random() % 100000000000ull);
+    texts.push_back(digits + "e" + std::to_string(static_cast<int>(random() % 60) - 30));
+    texts.push_back("0." + digits);
+    // Sixteen digits next to the tie between a float and the next: their nearest double is often the tie itself,
+    // which a second rounding would then break to the even float whichever side the digits lie on.
+    if (std::isnormal(f) && std::fabs(f) < 1e30f) {
+      const double tie = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 2 * f))) / 2;
+      texts.emplace_back(buffer,
+                         std::to_chars(buffer, buffer + sizeof buffer, tie, std::chars_format::scientific, 15).ptr);
+    }
+  }
+  for (const auto& text : texts) {
+    // Alone (its digits at the end of the text) and followed by more text (read eight bytes at a time).
+    for (const std::string& document : {text, text + "          "}) {
+      ASSERT_TRUE(SameBits(ReadNumber<float>(document), Reference<float>(text))) << text;
+      ASSERT_TRUE(SameBits(ReadNumber<double>(document), Reference<double>(text))) << text;
+    }
   }
 }
 

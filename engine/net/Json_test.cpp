@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "engine/core/FieldMacros.h"
 
@@ -249,6 +253,84 @@ TEST(JsonTest, MembersInAnyOrderFindTheirFieldsAndARepeatedOneWins) {
     EXPECT_EQ(r.b, c.b);
     EXPECT_EQ(r.c, c.c);
     EXPECT_EQ(r.d, c.d);
+  }
+}
+
+/// Copies field `index` of `from` into the same field of `to` (both records of one type), by visiting both.
+template <class T>
+void CopyFieldAt(const T& from, T& to, int index) {
+  int i = 0;
+  to.VisitFields([&](const char*, auto& target) {
+    if (i++ != index) return;
+    int j = 0;
+    from.VisitFields([&](const char*, const auto& source) {
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(source)>, std::remove_cvref_t<decltype(target)>>)
+        if (j == index) target = source;
+      ++j;
+    });
+  });
+}
+
+TEST(JsonTest, MembersInRandomOrderReadAsAssigningEachNamedFieldInTurn) {
+  // Two records with a value in every field; documents of their members shuffled, some left out, some given twice
+  // and unknown ones between. The read must equal a default record with each member's field copied in document
+  // order.
+  Sample one;
+  one.zeta = "first";
+  one.alpha = 7;
+  one.flag = true;
+  one.speed = 2.5f;
+  one.utc = 1'800'000'000.125;
+  one.stance = Stance::Prone;
+  one.position = {1, 2, 3};
+  one.rotation = {0.5f, 0.5f, 0.5f, 0.5f};
+  one.held = {"held", 3};
+  one.items = {{"a", 1}, {"b", 2}};
+  one.numbers = {4, 5, 6};
+  one.note = "note";
+  one.extra = Item{"extra", 9};
+  one.tags = std::vector<int>{1};
+  Sample two = one;
+  two.zeta = "second";
+  two.alpha = -3;
+  two.flag = false;
+  two.speed = -1.0f;
+  two.position = {-1, -2, -3};
+  two.held = {"other", 4};
+  two.note = std::nullopt;
+  two.tags = std::vector<int>{2, 3};
+  // Each member's text, from either record.
+  std::vector<std::string> names;
+  std::vector<std::string> texts[2];
+  for (int k = 0; k < 2; ++k) {
+    (k == 0 ? one : two).VisitFields([&](const char* name, const auto& field) {
+      std::string text;
+      JsonWriter w(text);
+      json_detail::Write(w, field);
+      if (k == 0) names.emplace_back(name);
+      texts[k].push_back(std::move(text));
+    });
+  }
+  const int fieldCount = static_cast<int>(names.size());
+  std::mt19937 random(1227);
+  for (int round = 0; round < 300; ++round) {
+    std::string doc = "{";
+    Sample expected;
+    const int members = static_cast<int>(random() % 24);
+    for (int m = 0; m < members; ++m) {
+      if (m > 0) doc += ",";
+      if (random() % 6 == 0) {
+        doc += R"("unknown)" + std::to_string(m) + R"(":{"x":[1,2]})";
+        continue;
+      }
+      // Mostly the next field in declaration order, as the writer puts them; otherwise any.
+      const int field = random() % 3 != 0 ? m % fieldCount : static_cast<int>(random() % fieldCount);
+      const int from = static_cast<int>(random() % 2);
+      doc += "\"" + names[field] + "\":" + texts[from][field];
+      CopyFieldAt(from == 0 ? one : two, expected, field);
+    }
+    doc += "}";
+    ASSERT_EQ(ToJson(FromJson<Sample>(doc)), ToJson(expected)) << doc;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/os/Environment.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -9,6 +10,7 @@ namespace {
 struct State {
   std::mutex mutex;
   std::map<std::string, std::optional<std::string>, std::less<>> overrides;
+  std::atomic<std::uint64_t> generation{0};
 };
 State& S() {
   static State s;
@@ -36,18 +38,23 @@ void Environment::Override(std::string_view name, std::string_view value) {
   auto& s = S();
   std::lock_guard lock(s.mutex);
   s.overrides[std::string(name)] = std::string(value);
+  s.generation.fetch_add(1, std::memory_order_release);
 }
 
 void Environment::Hide(std::string_view name) {
   auto& s = S();
   std::lock_guard lock(s.mutex);
   s.overrides[std::string(name)] = std::nullopt;
+  s.generation.fetch_add(1, std::memory_order_release);
 }
 
 void Environment::ClearOverrides() {
   auto& s = S();
   std::lock_guard lock(s.mutex);
   s.overrides.clear();
+  s.generation.fetch_add(1, std::memory_order_release);
 }
+
+std::uint64_t Environment::Generation() { return S().generation.load(std::memory_order_acquire); }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 // Environment variables through one mutex-guarded service; tests can override or hide variables.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ class Environment {
   static void Hide(std::string_view name);
   /// Drops every override.
   static void ClearOverrides();
+  /// Moves on with every Override, Hide and ClearOverrides: a reader may keep a value it read while this stays the
+  /// same (the process environment itself is taken as fixed).
+  static std::uint64_t Generation();
 };
 
 }  // namespace engine
