@@ -84,6 +84,7 @@ struct RelayRoom::Connection {
   std::int64_t firstClockedWorldStateMs = -1;
   std::int64_t nextFlushMs = 0;
   std::vector<std::shared_ptr<const std::string>> pending;  // escaped snapshot records, in arrival order
+  std::vector<std::shared_ptr<const std::string>> flushing;  // the records of the flush under way (kept for its capacity)
   std::deque<std::int64_t> badInputs;
   std::array<RelayRateLimit, kKeyCount> limits;
 };
@@ -263,11 +264,21 @@ void RelayRoom::Send(Connection& to, const Message& message) {
   }
 }
 
+template <class Visit>
+void RelayRoom::ForEachConnection(Visit&& visit) {
+  // A send may close the connection it sends to, which takes that one out of the list (and only that one): the
+  // next connection then sits at the same index.
+  for (std::size_t i = 0; i < connections_.size();) {
+    Connection* c = connections_[i].get();
+    visit(*c);
+    if (i < connections_.size() && connections_[i].get() == c) ++i;
+  }
+}
+
 void RelayRoom::Broadcast(const Message& message, const Connection* except) {
-  // A copy: a send may close a connection, which leaves the list as it is until the socket reports the close.
-  const auto targets = connections_;
-  for (const auto& c : targets)
-    if (c.get() != except) Send(*c, message);
+  ForEachConnection([&](Connection& c) {
+    if (&c != except) Send(c, message);
+  });
 }
 
 void RelayRoom::QueueSnapshot(const std::string& recordJson, const Connection* except) {
@@ -285,10 +296,20 @@ void RelayRoom::Flush(Connection& to) {
   static const std::string kBatchSuffix = R"(]}"})";
   static const std::string kSinglePrefix = R"({"type":"snapshot","payload":")";
   static const std::string kSingleSuffix = R"("})";
-  std::vector<std::shared_ptr<const std::string>> pending;
+  // The records move to the connection's second list, so that both keep their capacity from flush to flush.
+  std::vector<std::shared_ptr<const std::string>>& pending = to.flushing;
   pending.swap(to.pending);
+  struct Clear {
+    std::vector<std::shared_ptr<const std::string>>& list;
+    ~Clear() { list.clear(); }
+  } clear{pending};
   if (!to.batching) {
-    for (const auto& fragment : pending) Send(to, std::make_shared<const std::string>(kSinglePrefix + *fragment + kSingleSuffix));
+    for (const auto& fragment : pending) {
+      std::string text;
+      text.reserve(kSinglePrefix.size() + fragment->size() + kSingleSuffix.size());
+      text.append(kSinglePrefix).append(*fragment).append(kSingleSuffix);
+      Send(to, std::make_shared<const std::string>(std::move(text)));
+    }
     return;
   }
   std::size_t i = 0;
@@ -326,8 +347,7 @@ void RelayRoom::SendWorldState(Connection& to) {
 }
 
 void RelayRoom::BroadcastWorldState() {
-  const auto targets = connections_;
-  for (const auto& c : targets) SendWorldState(*c);
+  ForEachConnection([&](Connection& c) { SendWorldState(c); });
 }
 
 bool RelayRoom::MatchStateEligible(const Connection& to) const {
@@ -345,9 +365,9 @@ void RelayRoom::MaybeBroadcastMatchState(bool periodic) {
   lastMatchState_ = counts;
   const NetworkMatchState state{CountAlive(), CountTotal(), winnerId_, finished_, Seconds(Now())};
   const Message message = MessageOf(Keys::MatchState, Codec::Encode(state));
-  const auto targets = connections_;
-  for (const auto& c : targets)
-    if (MatchStateEligible(*c)) Send(*c, message);
+  ForEachConnection([&](Connection& c) {
+    if (MatchStateEligible(c)) Send(c, message);
+  });
 }
 
 // ---- inbound ----
@@ -831,17 +851,17 @@ RelayRoom::EndReason RelayRoom::Tick() {
   if (clockStartMs_ < 0 && firstJoinMs_ >= 0 && now - firstJoinMs_ >= settings_.clockStartDelayMs) StartClock();
 
   // Silent connections are pinged, then closed; lost players are eliminated after the grace time.
-  for (const auto& c : std::vector<std::shared_ptr<Connection>>(connections_)) {
-    if (!c->open) continue;
-    const std::int64_t silent = now - c->lastHeardMs;
+  ForEachConnection([&](Connection& c) {
+    if (!c.open) return;
+    const std::int64_t silent = now - c.lastHeardMs;
     if (silent >= settings_.silentCloseMs) {
       counters_.Dropped("silent");
-      CloseConnection(*c, 1001, "silent");
-    } else if (silent >= settings_.pingAfterMs && (c->lastPingMs < 0 || now - c->lastPingMs >= settings_.pingAfterMs)) {
-      c->lastPingMs = now;
-      c->peer->Ping();
+      CloseConnection(c, 1001, "silent");
+    } else if (silent >= settings_.pingAfterMs && (c.lastPingMs < 0 || now - c.lastPingMs >= settings_.pingAfterMs)) {
+      c.lastPingMs = now;
+      c.peer->Ping();
     }
-  }
+  });
   for (const auto& m : members_) {
     if (m->connection || m->lostSinceMs < 0 || now - m->lostSinceMs < settings_.lostGraceMs) continue;
     m->lostSinceMs = -1;
@@ -868,11 +888,11 @@ RelayRoom::EndReason RelayRoom::Tick() {
     MaybeBroadcastMatchState(periodic);
   }
 
-  for (const auto& c : std::vector<std::shared_ptr<Connection>>(connections_)) {
-    if (!c->open || now < c->nextFlushMs) continue;
-    c->nextFlushMs = now + settings_.snapshotFlushMs;
-    Flush(*c);
-  }
+  ForEachConnection([&](Connection& c) {
+    if (!c.open || now < c.nextFlushMs) return;
+    c.nextFlushMs = now + settings_.snapshotFlushMs;
+    Flush(c);
+  });
 
   EndReason reason = EndReason::None;
   if (finished_ && now - finishedAtMs_ >= settings_.finishedLingerMs)

@@ -109,6 +109,9 @@ class RelayRoom {
   // Outbound.
   void Send(Connection& to, const Message& message);
   void Broadcast(const Message& message, const Connection* except = nullptr);
+  /// Visits every connection in the list, in order, while a visit may close the connection it visits.
+  template <class Visit>
+  void ForEachConnection(Visit&& visit);
   static Message MessageOf(std::string_view type, std::string_view payload);
   void QueueSnapshot(const std::string& recordJson, const Connection* except);
   void Flush(Connection& to);

@@ -126,6 +126,62 @@ TEST_F(RelayRoomTest, EverySnapshotArrivesInOrderInBatchesOfAtMost96EntriesAnd65
   EXPECT_EQ(messages.size(), 2u);
 }
 
+TEST_F(RelayRoomTest, FlushAfterFlushEachPeerGetsEveryOtherRecordOnceInSendingOrder) {
+  MakeRoom({"a", "b", "c"});
+  a = Join("a");
+  b = Join("b");
+  c = Join("c", /*batching=*/false);
+  ClearAll();
+  // Rounds of different sizes, each flushed before the next: a record of an earlier flush never comes again.
+  std::vector<Player*> players = {&a, &b, &c};
+  std::vector<std::vector<std::string>> expected(players.size());
+  int n = 0;
+  for (int round : {5, 1, 0, 9, 3, 12, 2}) {  // under the snapshot rate
+    for (int k = 0; k < round; ++k) {
+      for (std::size_t from = 0; from < players.size(); ++from) {
+        if ((k + static_cast<int>(from)) % 3 == 2) continue;  // not every player every time
+        const int x = n++;
+        players[from]->Send("snapshot", Snapshot(players[from]->id, {static_cast<float>(x), 0, 0}));
+        for (std::size_t to = 0; to < players.size(); ++to)
+          if (to != from) expected[to].push_back(players[from]->id + ":" + std::to_string(x));
+      }
+    }
+    Advance(70);
+  }
+  for (std::size_t to = 0; to < players.size(); ++to) {
+    std::vector<std::string> got;
+    for (const auto& s : SnapshotsOf(*players[to]->peer))
+      got.push_back(s.playerId + ":" + std::to_string(static_cast<int>(s.position.x)));
+    EXPECT_EQ(got, expected[to]) << players[to]->id;
+  }
+}
+
+TEST_F(RelayRoomTest, ABroadcastThatClosesOneConnectionStillReachesEveryOther) {
+  MakeRoom({"a", "b", "c", "d", "e"});
+  a = Join("a");
+  b = Join("b");
+  c = Join("c");
+  Player d = Join("d");
+  Player e = Join("e");
+  for (auto* p : {&a, &b, &c, &d, &e}) p->peer->Clear();
+  b.peer->queuedBytes = (4u << 20) + 1;  // two neighbours in the list backlogged: both close on the same send
+  c.peer->queuedBytes = (4u << 20) + 1;
+  a.Send("fire", NetworkFireEvent{"a", {}, {}, 0, 1.0});
+  EXPECT_EQ(b.peer->CloseCode(), 1008);
+  EXPECT_EQ(c.peer->CloseCode(), 1008);
+  for (auto* p : {&d, &e}) {
+    EXPECT_EQ(Got<NetworkFireEvent>(*p, "fire").size(), 1u) << p->id;
+    EXPECT_FALSE(p->peer->CloseCode()) << p->id;
+  }
+  EXPECT_TRUE(Got<NetworkFireEvent>(a, "fire").empty());
+  // The next broadcast goes to those left, once each.
+  d.Send("fire", NetworkFireEvent{"d", {}, {}, 0, 2.0});
+  EXPECT_EQ(Got<NetworkFireEvent>(a, "fire").size(), 1u);
+  EXPECT_EQ(Got<NetworkFireEvent>(e, "fire").size(), 2u);
+  EXPECT_EQ(Got<NetworkFireEvent>(b, "fire").size(), 1u);  // the one it was closed on
+  EXPECT_EQ(Counters().dropped("backlog"), 2);
+}
+
 TEST_F(RelayRoomTest, BotSnapshotsComeOnlyFromTheAuthorityAndReachTheOthersAsSnapshots) {
   MakeRoom({"a", "b"});
   a = Join("a");  // the first to join is the bot authority

@@ -7,6 +7,7 @@
 // post to it from any thread. Templated on the byte stream (plain TCP, TLS, or a server's own stream type) and on
 // the request's body type.
 #include <atomic>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -147,11 +148,19 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     Shut();
   }
 
+  // Hands the item to the socket's executor. With no hand-off of an earlier item still on its way, it is
+  // dispatched: already on the socket's own thread, it joins the queue at once (nothing can be ahead of it);
+  // otherwise it is posted, and every later item is posted behind it until it has arrived.
   void Queue(Item item) {
-    boost::asio::post(ws_.get_executor(), [self = this->shared_from_this(), item = std::move(item)]() mutable {
+    auto arrive = [self = this->shared_from_this(), item = std::move(item)]() mutable {
+      self->inFlight_.fetch_sub(1, std::memory_order_acq_rel);
       self->queue_.push_back(std::move(item));
       self->WriteNext();
-    });
+    };
+    if (inFlight_.fetch_add(1, std::memory_order_acq_rel) == 0)
+      boost::asio::dispatch(ws_.get_executor(), std::move(arrive));
+    else
+      boost::asio::post(ws_.get_executor(), std::move(arrive));
   }
 
   void WriteNext() {
@@ -211,6 +220,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   bool writing_ = false;
   bool closed_ = false;
   std::atomic<std::size_t> queued_{0};
+  std::atomic<int> inFlight_{0};  // items handed to the executor that have not joined the queue yet
 };
 
 }  // namespace Zor::Networking::Relay
