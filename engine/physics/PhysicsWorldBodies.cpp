@@ -159,6 +159,7 @@ void PhysicsWorld::Impl::DetachObject(ColliderEntry& e) {
     if (!e.body->removing) RebuildCompound(*e.body);
     e.body = nullptr;
   }
+  Unstage(e);
   if (e.object) {
     if (e.inWorld) world.removeCollisionObject(e.object.get());
     e.object.reset();

@@ -78,6 +78,7 @@ struct ColliderEntry {
   std::unique_ptr<btCollisionObject> object;  // own object when not in a compound
   bool inWorld = false;
   std::size_t index = 0;
+  bool restage = false;  // listed in Impl::restaged
 };
 
 struct BodyEntry {
@@ -288,6 +289,15 @@ struct PhysicsWorld::Impl {
   // deep: the dynamic set at the next sync, the fixed set after the next step (which moves them there).
   void RebuildTreesAfterBatch();
   static void RebuildIfDeep(btDbvt& tree);
+  // The broadphase moves a box that was not set during its last two pair updates into its fixed set, and a step makes
+  // two pair updates (the step's own and the trigger pass after it). A static collider moved once per step would thus
+  // go to the fixed set and back (two tree insertions and a full pair search) in every step. The static colliders
+  // whose boxes the step's first sync set are listed here and have their boxes set again, unchanged, before the
+  // second pair update.
+  std::vector<ColliderEntry*> restaged;
+  void Restage(ColliderEntry& e);
+  void Unstage(ColliderEntry& e);
+  void RestageMovedStatics();
   bool rebuildFixedSet = false;
   void ControllerMoved(CharacterController& controller);
 
