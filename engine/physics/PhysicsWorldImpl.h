@@ -189,8 +189,18 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderEntry*> colliders;
   };
   std::unordered_map<const Transform*, OnTransform> byTransform;
+  /// `t`'s record, made when it has none.
+  OnTransform& RecordFor(const Transform* t);
   /// Drops `t`'s record once it carries nothing.
   void ForgetTransformIfBare(const Transform* t);
+  // How many records of byTransform fall in each slot of a cheap hash of the transform's address. Most transforms the
+  // change log names carry nothing of the world (the bones of a rig): one whose slot counts none needs no look-up.
+  static constexpr std::size_t kTransformSlots = 4096;
+  static std::size_t TransformSlot(const Transform* t) {
+    const auto a = reinterpret_cast<std::uintptr_t>(t);
+    return ((a >> 4) ^ (a >> 16)) & (kTransformSlots - 1);
+  }
+  std::vector<std::uint32_t> recordsInSlot = std::vector<std::uint32_t>(kTransformSlots, 0);
   std::vector<Transform*> changedScratch;
   std::vector<OnTransform*> movedScratch;
   std::uint64_t lastProbe = 0;

@@ -138,6 +138,7 @@ void PhysicsWorld::Impl::Sync() {
     // Bodies first, then colliders; syncing adds and removes no record, so the ones found stay valid.
     movedScratch.clear();
     for (Transform* t : changedScratch) {
+      if (recordsInSlot[TransformSlot(t)] == 0) continue;
       auto it = byTransform.find(t);
       if (it == byTransform.end()) continue;
       if (it->second.body) SyncBody(*it->second.body);
