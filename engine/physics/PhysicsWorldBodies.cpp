@@ -159,6 +159,7 @@ void PhysicsWorld::Impl::DetachObject(ColliderEntry& e) {
     if (!e.body->removing) RebuildCompound(*e.body);
     e.body = nullptr;
   }
+  Unstage(e);
   if (e.object) {
     if (e.inWorld) world.removeCollisionObject(e.object.get());
     e.object.reset();
@@ -177,15 +178,24 @@ void PhysicsWorld::Impl::Add(Collider& c) {
   SetGeometry(e, c.worldShape());
   e.index = entries.size();
   entries.push_back(&e);
-  byTransform[c.transform()].colliders.push_back(&e);
+  RecordFor(c.transform()).colliders.push_back(&e);
   ownedEntries.push_back(std::move(owned));
   c.entry_ = &e;
   AttachObject(e);
 }
 
+auto PhysicsWorld::Impl::RecordFor(const Transform* t) -> OnTransform& {
+  auto [it, made] = byTransform.try_emplace(t);
+  if (made) ++recordsInSlot[TransformSlot(t)];
+  return it->second;
+}
+
 void PhysicsWorld::Impl::ForgetTransformIfBare(const Transform* t) {
   auto it = byTransform.find(t);
-  if (it != byTransform.end() && !it->second.body && it->second.colliders.empty()) byTransform.erase(it);
+  if (it != byTransform.end() && !it->second.body && it->second.colliders.empty()) {
+    byTransform.erase(it);
+    --recordsInSlot[TransformSlot(t)];
+  }
 }
 
 void PhysicsWorld::Impl::DropPairs(std::int64_t order) {
@@ -307,7 +317,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   rb.entry_ = &b;
   bodyList.push_back(&b);
   bodies.emplace(&rb, std::move(owned));
-  byTransform[rb.transform()].body = &b;
+  RecordFor(rb.transform()).body = &b;
   ApplyMass(b);
   AddBodyToWorld(b);
   // Colliders below the body now move with it.

@@ -78,6 +78,7 @@ struct ColliderEntry {
   std::unique_ptr<btCollisionObject> object;  // own object when not in a compound
   bool inWorld = false;
   std::size_t index = 0;
+  bool restage = false;  // listed in Impl::restaged
 };
 
 struct BodyEntry {
@@ -188,8 +189,18 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderEntry*> colliders;
   };
   std::unordered_map<const Transform*, OnTransform> byTransform;
+  /// `t`'s record, made when it has none.
+  OnTransform& RecordFor(const Transform* t);
   /// Drops `t`'s record once it carries nothing.
   void ForgetTransformIfBare(const Transform* t);
+  // How many records of byTransform fall in each slot of a cheap hash of the transform's address. Most transforms the
+  // change log names carry nothing of the world (the bones of a rig): one whose slot counts none needs no look-up.
+  static constexpr std::size_t kTransformSlots = 4096;
+  static std::size_t TransformSlot(const Transform* t) {
+    const auto a = reinterpret_cast<std::uintptr_t>(t);
+    return ((a >> 4) ^ (a >> 16)) & (kTransformSlots - 1);
+  }
+  std::vector<std::uint32_t> recordsInSlot = std::vector<std::uint32_t>(kTransformSlots, 0);
   std::vector<Transform*> changedScratch;
   std::vector<OnTransform*> movedScratch;
   std::uint64_t lastProbe = 0;
@@ -288,6 +299,15 @@ struct PhysicsWorld::Impl {
   // deep: the dynamic set at the next sync, the fixed set after the next step (which moves them there).
   void RebuildTreesAfterBatch();
   static void RebuildIfDeep(btDbvt& tree);
+  // The broadphase moves a box that was not set during its last two pair updates into its fixed set, and a step makes
+  // two pair updates (the step's own and the trigger pass after it). A static collider moved once per step would thus
+  // go to the fixed set and back (two tree insertions and a full pair search) in every step. The static colliders
+  // whose boxes the step's first sync set are listed here and have their boxes set again, unchanged, before the
+  // second pair update.
+  std::vector<ColliderEntry*> restaged;
+  void Restage(ColliderEntry& e);
+  void Unstage(ColliderEntry& e);
+  void RestageMovedStatics();
   bool rebuildFixedSet = false;
   void ControllerMoved(CharacterController& controller);
 

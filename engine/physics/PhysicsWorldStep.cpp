@@ -254,6 +254,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   ClampContinuousMotion();
   WriteBackBodies();
   Sync();
+  RestageMovedStatics();
   auto nowContacts = GatherContacts();
   auto nowTriggers = GatherTriggers();
   if (rebuildFixedSet) {

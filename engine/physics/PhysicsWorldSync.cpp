@@ -39,8 +39,37 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
   } else if (e.object) {
     e.object->setWorldTransform(e.pose);
     e.object->setInterpolationWorldTransform(e.pose);
-    if (e.inWorld) world.updateSingleAabb(e.object.get());
+    if (e.inWorld) {
+      world.updateSingleAabb(e.object.get());
+      Restage(e);
+    }
   }
+}
+
+void PhysicsWorld::Impl::Restage(ColliderEntry& e) {
+  if (e.restage || !DynamicsWorld::IsStaticCollider(e.object.get())) return;
+  e.restage = true;
+  restaged.push_back(&e);
+}
+
+void PhysicsWorld::Impl::Unstage(ColliderEntry& e) {
+  if (!e.restage) return;
+  e.restage = false;
+  std::erase(restaged, &e);
+}
+
+void PhysicsWorld::Impl::RestageMovedStatics() {
+  for (ColliderEntry* e : restaged) {
+    e->restage = false;
+    if (!e->object || !e->inWorld) continue;
+    auto* proxy = static_cast<btDbvtProxy*>(e->object->getBroadphaseHandle());
+    // Only a box still in the moving set: the same box there changes no tree and searches no pairs.
+    if (!proxy || proxy->stage == btDbvtBroadphase::STAGECOUNT) continue;
+    const btVector3 mn = proxy->m_aabbMin;
+    const btVector3 mx = proxy->m_aabbMax;
+    broadphase.setAabb(proxy, mn, mx, &dispatcher);
+  }
+  restaged.clear();
 }
 
 void PhysicsWorld::Impl::UpdateCompoundChildren(BodyEntry& b) {
@@ -109,6 +138,7 @@ void PhysicsWorld::Impl::Sync() {
     // Bodies first, then colliders; syncing adds and removes no record, so the ones found stay valid.
     movedScratch.clear();
     for (Transform* t : changedScratch) {
+      if (recordsInSlot[TransformSlot(t)] == 0) continue;
       auto it = byTransform.find(t);
       if (it == byTransform.end()) continue;
       if (it->second.body) SyncBody(*it->second.body);

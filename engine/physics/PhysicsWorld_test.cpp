@@ -346,6 +346,136 @@ TEST_F(PhysicsCallbackTest, StepsSeeStaticCollidersMovedBetweenThemAndBodiesLand
   EXPECT_NEAR(caught->transform()->position().y, 1.5f, 0.05f);
 }
 
+TEST_F(PhysicsCallbackTest, StaticCollidersMovedEveryStepTriggerCarryAndMayBeRemovedBetweenSteps) {
+  // A kinematic trigger zone crossed by a static box moved a little in every step (as a remote player's capsule is).
+  BoxCollider* zone = TriggerBox({5, 1, 0}, {2, 2, 2});
+  zone->gameObject()->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  Recorder* zoneLog = zone->gameObject()->AddComponent<Recorder>();
+  GameObject* sled = GameObject::Create("sled");
+  sled->transform()->SetPosition({0, 1, 0});
+  sled->AddComponent<BoxCollider>();
+  // A ball resting on a static platform that trembles in every step, then slides away from under it.
+  GameObject* platform = GameObject::Create("platform");
+  platform->transform()->SetPosition({0, -0.5f, 20});
+  platform->AddComponent<BoxCollider>()->SetSize({4, 1, 4});
+  Rigidbody* ball = Ball({0, 0.5f, 20});
+
+  std::vector<float> enterX, exitX;
+  for (int i = 0; i < 150; ++i) {
+    sled->transform()->SetPosition({0.07f * static_cast<float>(i), 1, 0});
+    platform->transform()->SetPosition({(i % 2 == 0 ? 0.01f : -0.01f), -0.5f, 20});
+    const int enters = zoneLog->Count("TriggerEnter");
+    const int exits = zoneLog->Count("TriggerExit");
+    Step(kDt);
+    if (zoneLog->Count("TriggerEnter") > enters) enterX.push_back(sled->transform()->position().x);
+    if (zoneLog->Count("TriggerExit") > exits) exitX.push_back(sled->transform()->position().x);
+  }
+  ASSERT_EQ(enterX.size(), 1u);
+  ASSERT_EQ(exitX.size(), 1u);
+  // The unit box touches the zone (x 4..6) from x = 3.5 and leaves it past x = 6.5.
+  EXPECT_NEAR(enterX[0], 3.5f, 0.08f);
+  EXPECT_NEAR(exitX[0], 6.5f, 0.08f);
+  EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.05f);
+  for (int i = 0; i < 100; ++i) {
+    platform->transform()->SetPosition({0.07f * static_cast<float>(i), -0.5f, 20});
+    Step(kDt);
+  }
+  EXPECT_LT(ball->transform()->position().y, -1.0f);
+
+  // Moved and synced by a query, then removed before the next step: destroyed, disabled, deactivated.
+  std::vector<GameObject*> gone;
+  for (int i = 0; i < 3; ++i) {
+    GameObject* go = GameObject::Create("gone");
+    go->transform()->SetPosition({-10.0f * static_cast<float>(i + 1), 1, 0});
+    go->AddComponent<BoxCollider>();
+    gone.push_back(go);
+  }
+  Steps(3);
+  for (GameObject* go : gone) go->transform()->SetPosition(go->transform()->position() + Vector3(0, 0, 1));
+  EXPECT_EQ(Physics::OverlapSphere({-10, 1, 1}, 0.1f).size(), 1u);
+  DestroyImmediate(gone[0]);
+  gone[1]->GetComponent<BoxCollider>()->SetEnabled(false);
+  gone[2]->SetActive(false);
+  Steps(3);
+  EXPECT_TRUE(Physics::OverlapSphere({-20, 1, 1}, 0.1f).empty());
+  gone[1]->GetComponent<BoxCollider>()->SetEnabled(true);
+  gone[2]->SetActive(true);
+  Steps(3);
+  EXPECT_EQ(Physics::OverlapSphere({-20, 1, 1}, 0.1f).size(), 1u);
+  EXPECT_EQ(Physics::OverlapSphere({-30, 1, 1}, 0.1f).size(), 1u);
+}
+
+TEST_F(PhysicsCallbackTest, QueriesAfterRandomMovesRescalesAndRemovalsMatchEachCollidersOwnGeometry) {
+  // Colliders on their own objects and below moving parents, among many transforms that carry nothing (a rig's
+  // bones); random moves, turns, rescales, re-parenting, removals and additions, with steps in between. Whatever
+  // the world skips while syncing, an overlap must find exactly the colliders whose own geometry (worked out afresh
+  // from their transforms) is within reach.
+  std::mt19937 rng(20261227);
+  auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto randomPoint = [&] { return Vector3(uniform(-15, 15), uniform(-3, 3), uniform(-15, 15)); };
+  std::vector<GameObject*> parents;
+  for (int i = 0; i < 6; ++i) {
+    parents.push_back(GameObject::Create("parent"));
+    parents.back()->transform()->SetPosition(randomPoint());
+  }
+  std::vector<GameObject*> bones;
+  for (int i = 0; i < 300; ++i) {
+    Transform* under = bones.empty() || i % 10 == 0 ? nullptr : bones[pick(bones.size())]->transform();
+    bones.push_back(GameObject::Create("bone", under));
+  }
+  std::vector<Collider*> colliders;
+  auto addCollider = [&] {
+    Transform* under = pick(3) == 0 ? parents[pick(parents.size())]->transform() : nullptr;
+    GameObject* go = GameObject::Create("shape", under);
+    go->transform()->SetPosition(randomPoint());
+    switch (pick(3)) {
+      case 0: colliders.push_back(go->AddComponent<BoxCollider>()); break;
+      case 1: colliders.push_back(go->AddComponent<SphereCollider>()); break;
+      default: colliders.push_back(go->AddComponent<CapsuleCollider>()); break;
+    }
+  };
+  for (int i = 0; i < 40; ++i) addCollider();
+
+  int checked = 0;
+  for (int round = 0; round < 300; ++round) {
+    for (int n = 0; n < 40; ++n) bones[pick(bones.size())]->transform()->SetLocalPosition(randomPoint());
+    Transform* t = colliders[pick(colliders.size())]->transform();
+    switch (pick(7)) {
+      case 0: t->SetPosition(randomPoint()); break;
+      case 1: t->SetRotation(Quaternion::Euler(uniform(0, 360), uniform(0, 360), uniform(0, 360))); break;
+      case 2: t->SetLocalScale(Vector3(uniform(0.3f, 3), uniform(0.3f, 3), uniform(0.3f, 3))); break;
+      case 3: parents[pick(parents.size())]->transform()->SetPosition(randomPoint()); break;
+      case 4: t->SetParent(pick(2) == 0 ? nullptr : parents[pick(parents.size())]->transform()); break;
+      case 5: {
+        const std::size_t i = pick(colliders.size());
+        DestroyImmediate(colliders[i]->gameObject());
+        colliders.erase(colliders.begin() + static_cast<std::ptrdiff_t>(i));
+        addCollider();
+        break;
+      }
+      default: t->SetPosition(t->position() + Vector3(uniform(-0.1f, 0.1f), 0, uniform(-0.1f, 0.1f))); break;
+    }
+    if (round % 3 == 0) Step(kDt);
+    for (int probe = 0; probe < 4; ++probe) {
+      const Vector3 p = randomPoint();
+      const float radius = uniform(0.5f, 4.0f);
+      const std::vector<Collider*> found = Physics::OverlapSphere(p, radius);
+      for (Collider* c : colliders) {
+        const float d = (c->ClosestPoint(p) - p).magnitude();
+        const bool listed = std::find(found.begin(), found.end(), c) != found.end();
+        if (d < radius - 1e-3f) {
+          EXPECT_TRUE(listed) << "round " << round << ": a collider " << d << " from the centre is missing";
+          ++checked;
+        } else if (d > radius + 1e-3f) {
+          EXPECT_FALSE(listed) << "round " << round << ": a collider " << d << " from the centre is listed";
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
 // A controller's sweeps and penetration tests answer for boxes, spheres and capsules directly; they must agree with
 // Bullet's casts and with the shapes' own geometry.
 class ControllerQueryTest : public testing::EngineTest {};
