@@ -273,6 +273,20 @@ bool PhysicsGeometry::ClosestPointsOfSegmentAndTriangle(const Vector3& s0, const
     const float w = Vector3::Dot(Vector3::Cross(a - p, b - p), n);
     if (u >= 0.0f && v >= 0.0f && w >= 0.0f) return false;
   }
+  // The segment lies on one side of the plane, nearest it at one end: when that end's foot on the plane falls inside
+  // the triangle, the pair is found.
+  if ((d0 > 0.0f && d1 > 0.0f) || (d0 < 0.0f && d1 < 0.0f)) {
+    const bool first = std::fabs(d0) <= std::fabs(d1);
+    const Vector3& p = first ? s0 : s1;
+    const Vector3 foot = p - n * ((first ? d0 : d1) / area2);
+    if (Vector3::Dot(Vector3::Cross(b - foot, c - foot), n) >= 0.0f &&
+        Vector3::Dot(Vector3::Cross(c - foot, a - foot), n) >= 0.0f &&
+        Vector3::Dot(Vector3::Cross(a - foot, b - foot), n) >= 0.0f) {
+      onSegment = p;
+      onTriangle = foot;
+      return true;
+    }
+  }
   // Otherwise the nearest pair joins an end of the segment to the triangle, or the segment to an edge.
   float best = std::numeric_limits<float>::infinity();
   auto consider = [&](const Vector3& onS, const Vector3& onT) {
