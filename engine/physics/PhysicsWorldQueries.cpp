@@ -532,7 +532,7 @@ bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, 
 
 template <class ContactAt>
 PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::Advance(const Vector3& motion, ContactAt&& contactAt,
-                                                            float& fraction, CoreContact& c) {
+                                                            float& fraction, CoreContact& c, float limit) {
   // The steps of btContinuousConvexCollision::calcTimeOfImpact, for a shape that moves without turning.
   constexpr float kWithin = 0.001f;
   constexpr int kMaxIterations = 64;
@@ -548,7 +548,8 @@ PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::Advance(const Vector3& motio
     // Moving apart (or alongside): the distance only grows from here.
     if (speed <= SIMD_EPSILON) return SweepResult::Miss;
     lambda += c.distance / speed;
-    if (lambda > 1.0f || lambda < 0.0f) return SweepResult::Miss;
+    // It only grows from here.
+    if (lambda > limit || lambda < 0.0f) return SweepResult::Miss;
     if (lambda <= lastLambda) return SweepResult::Miss;
     lastLambda = lambda;
     if (!contactAt(motion * lambda, c)) return SweepResult::AskBullet;
@@ -619,8 +620,8 @@ bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, co
     float t0, t1;
     if (!PhysicsGeometry::RayAabb(centerLocal, motionLocal, Vector3::Min(Vector3::Min(a, b), c) - reach,
                                   Vector3::Max(Vector3::Max(a, b), c) + reach, t0, t1) ||
-        t1 < 0.0f || t0 > 1.0f) {
-      continue;
+        t1 < 0.0f || t0 > best) {
+      continue;  // out of reach, or reached only after the nearest triangle met so far
     }
     CoreContact contact;
     float f = 1.0f;
@@ -645,7 +646,7 @@ bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, co
           start = false;
           return true;
         },
-        f, contact);
+        f, contact, best);
     btVector3 n, p;
     if (r == SweepResult::Hit) {
       n = e.pose.getBasis() * contact.normal;
