@@ -256,6 +256,60 @@ Vector3 PhysicsGeometry::ClosestPointOnTriangle(const Vector3& p, const Vector3&
   return a + ab * (vb * denom) + ac * (vc * denom);
 }
 
+bool PhysicsGeometry::ClosestPointsOfSegmentAndTriangle(const Vector3& s0, const Vector3& s1, const Vector3& a,
+                                                        const Vector3& b, const Vector3& c, Vector3& onSegment,
+                                                        Vector3& onTriangle) {
+  const Vector3 n = Vector3::Cross(b - a, c - a);
+  const float area2 = n.sqrMagnitude();
+  if (!(area2 > 1e-12f)) return false;
+  // A segment that crosses the triangle's plane inside the triangle meets it.
+  const float d0 = Vector3::Dot(s0 - a, n);
+  const float d1 = Vector3::Dot(s1 - a, n);
+  if ((d0 <= 0.0f && d1 >= 0.0f) || (d0 >= 0.0f && d1 <= 0.0f)) {
+    const float span = d0 - d1;
+    const Vector3 p = std::fabs(span) > 0.0f ? s0 + (s1 - s0) * (d0 / span) : s0;
+    const float u = Vector3::Dot(Vector3::Cross(b - p, c - p), n);
+    const float v = Vector3::Dot(Vector3::Cross(c - p, a - p), n);
+    const float w = Vector3::Dot(Vector3::Cross(a - p, b - p), n);
+    if (u >= 0.0f && v >= 0.0f && w >= 0.0f) return false;
+  }
+  // The segment lies on one side of the plane, nearest it at one end: when that end's foot on the plane falls inside
+  // the triangle, the pair is found.
+  if ((d0 > 0.0f && d1 > 0.0f) || (d0 < 0.0f && d1 < 0.0f)) {
+    const bool first = std::fabs(d0) <= std::fabs(d1);
+    const Vector3& p = first ? s0 : s1;
+    const Vector3 foot = p - n * ((first ? d0 : d1) / area2);
+    if (Vector3::Dot(Vector3::Cross(b - foot, c - foot), n) >= 0.0f &&
+        Vector3::Dot(Vector3::Cross(c - foot, a - foot), n) >= 0.0f &&
+        Vector3::Dot(Vector3::Cross(a - foot, b - foot), n) >= 0.0f) {
+      onSegment = p;
+      onTriangle = foot;
+      return true;
+    }
+  }
+  // Otherwise the nearest pair joins an end of the segment to the triangle, or the segment to an edge.
+  float best = std::numeric_limits<float>::infinity();
+  auto consider = [&](const Vector3& onS, const Vector3& onT) {
+    const float d = (onS - onT).sqrMagnitude();
+    if (d < best) {
+      best = d;
+      onSegment = onS;
+      onTriangle = onT;
+    }
+  };
+  consider(s0, ClosestPointOnTriangle(s0, a, b, c));
+  if ((s1 - s0).sqrMagnitude() > 1e-12f) {
+    consider(s1, ClosestPointOnTriangle(s1, a, b, c));
+    const Vector3* corners[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+      Vector3 onS, onE;
+      ClosestPointsOfSegments(s0, s1, *corners[i], *corners[(i + 1) % 3], onS, onE);
+      consider(onS, onE);
+    }
+  }
+  return true;
+}
+
 bool PhysicsGeometry::RayAabb(const Vector3& origin, const Vector3& direction, const Vector3& min, const Vector3& max,
                               float& tEnter, float& tExit) {
   float t0 = -std::numeric_limits<float>::infinity();

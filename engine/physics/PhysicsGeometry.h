@@ -31,6 +31,10 @@ class PhysicsGeometry {
                                            Vector3& onSegment, Vector3& onBox);
   /// The point of triangle a-b-c nearest `p`.
   static Vector3 ClosestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c);
+  /// The closest points of segment s0-s1 (may be a single point) and triangle a-b-c; false when the segment meets the
+  /// triangle or the triangle has no area (the points are then not set).
+  static bool ClosestPointsOfSegmentAndTriangle(const Vector3& s0, const Vector3& s1, const Vector3& a, const Vector3& b,
+                                                const Vector3& c, Vector3& onSegment, Vector3& onTriangle);
   /// Entry and exit distances of a ray (any direction length) through an axis-aligned box; false when it misses.
   static bool RayAabb(const Vector3& origin, const Vector3& direction, const Vector3& min, const Vector3& max,
                       float& tEnter, float& tExit);

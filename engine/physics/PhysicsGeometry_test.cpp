@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace engine {
@@ -78,6 +79,46 @@ TEST(PhysicsGeometryTest, ClosestPointsOfASegmentAndABox) {
     EXPECT_NEAR(found, boxDistance(onSegment), 1e-5f);
     for (int k = 0; k <= 100; ++k) EXPECT_LE(found, boxDistance(Vector3::Lerp(a0, a1, k / 100.0f)) + 1e-5f);
   }
+}
+
+TEST(PhysicsGeometryTest, ClosestPointsOfASegmentAndATriangle) {
+  // Against points sampled along random segments (some single points, some lying in the plane, some crossing it):
+  // nothing on the segment comes nearer the triangle, and a segment that passes through it is told apart.
+  std::mt19937 rng(8);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto point = [&](float r) { return Vector3(uniform(-r, r), uniform(-r, r), uniform(-r, r)); };
+  int meeting = 0, apart = 0;
+  for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(i);
+    const Vector3 a = point(3), b = point(3), c = point(3);
+    Vector3 s0 = point(4), s1 = i % 6 == 0 ? s0 : point(4);
+    if (i % 7 == 0) {  // in the triangle's plane
+      const Vector3 n = Vector3::Cross(b - a, c - a).normalized();
+      s0 -= n * Vector3::Dot(s0 - a, n);
+      s1 -= n * Vector3::Dot(s1 - a, n);
+    }
+    auto gap = [&](const Vector3& p) { return (PhysicsGeometry::ClosestPointOnTriangle(p, a, b, c) - p).magnitude(); };
+    float sampled = std::numeric_limits<float>::infinity();
+    for (int k = 0; k <= 400; ++k) sampled = std::min(sampled, gap(Vector3::Lerp(s0, s1, k / 400.0f)));
+    Vector3 onSegment, onTriangle;
+    if (!PhysicsGeometry::ClosestPointsOfSegmentAndTriangle(s0, s1, a, b, c, onSegment, onTriangle)) {
+      ++meeting;
+      EXPECT_LT(sampled, 0.02f);  // within the sampling's step
+      continue;
+    }
+    ++apart;
+    const float found = (onSegment - onTriangle).magnitude();
+    EXPECT_TRUE(OnSegment(s0, s1, onSegment));
+    EXPECT_LT((PhysicsGeometry::ClosestPointOnTriangle(onTriangle, a, b, c) - onTriangle).magnitude(), 1e-4f);
+    EXPECT_LE(found, sampled + 1e-4f);
+    EXPECT_NEAR(found, gap(onSegment), 1e-4f);
+  }
+  EXPECT_GT(meeting, 100);
+  EXPECT_GT(apart, 2000);
+  // A triangle without area has no answer.
+  Vector3 onSegment, onTriangle;
+  EXPECT_FALSE(PhysicsGeometry::ClosestPointsOfSegmentAndTriangle({0, 1, 0}, {0, 2, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0},
+                                                                  onSegment, onTriangle));
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ void PhysicsWorld::GatherMoveCandidates(const Bounds& region, const Filter& filt
   impl_->GatherMoveCandidates(region, filter);
 }
 
+void PhysicsWorld::SetDirectMeshSweeps(bool direct) { impl_->directMeshSweeps = direct; }
+
 bool PhysicsWorld::SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
                                 float distance, RaycastHit& hit) {
   return impl_->SweepCapsule(point0, point1, radius, direction, distance, hit);

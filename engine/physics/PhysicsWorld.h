@@ -118,6 +118,9 @@ class PhysicsWorld {
   /// Tells the world that a controller has just set its transform, so that its own pose is current without a full
   /// sync when nothing else moved.
   void ControllerMoved(CharacterController& controller);
+  /// Whether a move's sweeps measure a mesh's triangles directly (the default) or leave each mesh to Bullet's cast,
+  /// the slower way they agree with (for comparing the two).
+  void SetDirectMeshSweeps(bool direct);
 
   // Registration, called by the components.
   void AddCollider(Collider& collider);

@@ -405,6 +405,21 @@ struct PhysicsWorld::Impl {
   // that cannot answer. `fraction` is of `motion`.
   SweepResult SweepCore(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
                         const Vector3& motion, float& fraction, btVector3& normal, btVector3& point) const;
+  // The advancement itself: `contactAt(shift, contact)` measures with the capsule moved by `shift` (false when it
+  // cannot). A Miss as soon as the contact is known to come after `limit` (a fraction of the motion).
+  template <class ContactAt>
+  static SweepResult Advance(const Vector3& motion, ContactAt&& contactAt, float& fraction, CoreContact& contact,
+                             float limit = 1.0f);
+  // Bullet's cast of the capsule from p0-p1 along `motion` against a mesh's triangles, taken in the order and with
+  // the box Bullet takes them, each measured directly (through Bullet's own per-triangle cast when that cannot
+  // answer). False when the mesh's shape is not one this knows (the caller asks Bullet), else `hit` tells.
+  bool SweepMesh(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, const Vector3& motion,
+                 bool& hit, float& fraction, btVector3& normal, btVector3& point);
+  struct MeshTriangle {
+    btVector3 corner[3];
+  };
+  std::vector<MeshTriangle> sweepTriangles;  // SweepMesh's scratch list
+  bool directMeshSweeps = true;
   bool SweepMoveCandidate(ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, const Vector3& dir,
                           float maxDistance, RaycastHit& out);
   bool SweepCapsule(const Vector3& p0, const Vector3& p1, float radius, const Vector3& direction, float maxDistance,

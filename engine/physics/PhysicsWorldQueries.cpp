@@ -1,6 +1,7 @@
 // Scene queries: rays, sphere and capsule casts, overlaps, and a character controller's move: its candidates, sweeps,
 // penetration tests and rays.
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -529,17 +530,15 @@ bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, 
   return true;
 }
 
-PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::SweepCore(const ColliderEntry& e, const Vector3& p0,
-                                                              const Vector3& p1, float radius, const Vector3& motion,
-                                                              float& fraction, btVector3& normal,
-                                                              btVector3& point) const {
+template <class ContactAt>
+PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::Advance(const Vector3& motion, ContactAt&& contactAt,
+                                                            float& fraction, CoreContact& c, float limit) {
   // The steps of btContinuousConvexCollision::calcTimeOfImpact, for a shape that moves without turning.
   constexpr float kWithin = 0.001f;
   constexpr int kMaxIterations = 64;
   const btVector3 closing = -ToBt(motion);  // the collider's motion relative to the capsule
   if (closing.length() == 0.0f) return SweepResult::Miss;
-  CoreContact c;
-  if (!ContactCore(e, p0, p1, radius, c)) return SweepResult::AskBullet;
+  if (!contactAt(Vector3::zero(), c)) return SweepResult::AskBullet;
   float lambda = 0.0f;
   float lastLambda = 0.0f;
   int iterations = 0;
@@ -549,17 +548,136 @@ PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::SweepCore(const ColliderEntr
     // Moving apart (or alongside): the distance only grows from here.
     if (speed <= SIMD_EPSILON) return SweepResult::Miss;
     lambda += c.distance / speed;
-    if (lambda > 1.0f || lambda < 0.0f) return SweepResult::Miss;
+    // It only grows from here.
+    if (lambda > limit || lambda < 0.0f) return SweepResult::Miss;
     if (lambda <= lastLambda) return SweepResult::Miss;
     lastLambda = lambda;
-    const Vector3 shift = motion * lambda;
-    if (!ContactCore(e, p0 + shift, p1 + shift, radius, c)) return SweepResult::AskBullet;
+    if (!contactAt(motion * lambda, c)) return SweepResult::AskBullet;
     if (++iterations > kMaxIterations) return SweepResult::Miss;
   }
   fraction = lambda;
-  normal = c.normal;
-  point = c.point;
   return SweepResult::Hit;
+}
+
+PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::SweepCore(const ColliderEntry& e, const Vector3& p0,
+                                                              const Vector3& p1, float radius, const Vector3& motion,
+                                                              float& fraction, btVector3& normal,
+                                                              btVector3& point) const {
+  CoreContact c;
+  const SweepResult r = Advance(
+      motion,
+      [&](const Vector3& shift, CoreContact& out) { return ContactCore(e, p0 + shift, p1 + shift, radius, out); },
+      fraction, c);
+  if (r == SweepResult::Hit) {
+    normal = c.normal;
+    point = c.point;
+  }
+  return r;
+}
+
+bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
+                                   const Vector3& motion, bool& hit, float& fraction, btVector3& normal,
+                                   btVector3& point) {
+  if (!e.btShape || e.btShape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
+  const auto* mesh = static_cast<const btConcaveShape*>(e.btShape.get());
+  const QueryShape& q = MoveShape(p0, p1, radius);
+  const Vector3 center = (p0 + p1) * 0.5f;
+  const btTransform from = q.At(center);
+  const btTransform to = q.At(center + motion);
+  // The triangles btCollisionWorld::objectQuerySingle hands its per-triangle cast, in its order: those whose boxes
+  // meet the box round the whole cast, in the mesh's frame.
+  const btTransform toLocal = e.pose.inverse();
+  const btVector3 fromLocal = toLocal * from.getOrigin();
+  const btVector3 endLocal = toLocal * to.getOrigin();
+  btVector3 shapeMin, shapeMax;
+  q.shape->getAabb(btTransform(toLocal.getBasis() * to.getBasis()), shapeMin, shapeMax);
+  btVector3 boxMin = fromLocal, boxMax = fromLocal;
+  boxMin.setMin(endLocal);
+  boxMax.setMax(endLocal);
+  struct Collect : btTriangleCallback {
+    std::vector<MeshTriangle>* out;
+    void processTriangle(btVector3* tri, int, int) override { out->push_back(MeshTriangle{{tri[0], tri[1], tri[2]}}); }
+  } collect;
+  sweepTriangles.clear();
+  collect.out = &sweepTriangles;
+  mesh->processAllTriangles(&collect, boxMin + shapeMin, boxMax + shapeMax);
+
+  // Each triangle in the mesh's frame, where the capsule's segment and motion are carried over.
+  const Vector3 a0 = FromBt(toLocal(ToBt(p0)));
+  const Vector3 a1 = FromBt(toLocal(ToBt(p1)));
+  const Vector3 motionLocal = FromBt(toLocal.getBasis() * ToBt(motion));
+  const Vector3 centerLocal = (a0 + a1) * 0.5f;
+  const float queryMargin = std::max(radius, 1e-4f);
+  const float triangleMargin = mesh->getMargin();
+  constexpr float kStartClearance = 0.01f;
+  // A triangle whose box the capsule's box never comes within a centimetre of cannot stop it.
+  const Vector3 reach = QueryHalfBox(a0, a1, radius) + Vector3::one() * (triangleMargin + 0.01f);
+  // As Bullet's callbacks keep them: of the triangles met first, the last one taken.
+  float best = 1.0f;
+  hit = false;
+  for (const MeshTriangle& tri : sweepTriangles) {
+    const Vector3 a = FromBt(tri.corner[0]), b = FromBt(tri.corner[1]), c = FromBt(tri.corner[2]);
+    float t0, t1;
+    if (!PhysicsGeometry::RayAabb(centerLocal, motionLocal, Vector3::Min(Vector3::Min(a, b), c) - reach,
+                                  Vector3::Max(Vector3::Max(a, b), c) + reach, t0, t1) ||
+        t1 < 0.0f || t0 > best) {
+      continue;  // out of reach, or reached only after the nearest triangle met so far
+    }
+    CoreContact contact;
+    float f = 1.0f;
+    bool start = true;
+    const SweepResult r = Advance(
+        motionLocal,
+        [&](const Vector3& shift, CoreContact& out) {
+          Vector3 onSegment, onTriangle;
+          if (!PhysicsGeometry::ClosestPointsOfSegmentAndTriangle(a0 + shift, a1 + shift, a, b, c, onSegment,
+                                                                  onTriangle)) {
+            return false;
+          }
+          const Vector3 between = onSegment - onTriangle;
+          const float length = between.magnitude();
+          if (!(length > 1e-5f)) return false;
+          const Vector3 n = between / length;
+          out.distance = length - queryMargin - triangleMargin;
+          out.normal = ToBt(n);  // in the mesh's frame until it is kept
+          out.point = ToBt(onTriangle + n * triangleMargin);
+          // Starting in or against the triangle, Bullet's answer rests on its penetration solver: ask it.
+          if (start && out.distance < kStartClearance) return false;
+          start = false;
+          return true;
+        },
+        f, contact, best);
+    btVector3 n, p;
+    if (r == SweepResult::Hit) {
+      n = e.pose.getBasis() * contact.normal;
+      p = e.pose(contact.point);
+    } else if (r == SweepResult::AskBullet) {
+      // As btTriangleConvexcastCallback::processTriangle casts one triangle.
+      btTriangleShape shape(tri.corner[0], tri.corner[1], tri.corner[2]);
+      shape.setMargin(triangleMargin);
+      btVoronoiSimplexSolver simplex;
+      btGjkEpaPenetrationDepthSolver epa;
+      btContinuousConvexCollision caster(q.shape.get(), &shape, &simplex, &epa);
+      btConvexCast::CastResult result;
+      result.m_fraction = 1.0f;
+      result.m_allowedPenetration = 0.0f;
+      if (!caster.calcTimeOfImpact(from, to, e.pose, e.pose, result)) continue;
+      if (!(result.m_normal.length2() > 0.0001f)) continue;
+      f = result.m_fraction;
+      n = result.m_normal.normalized();
+      p = result.m_hitPoint;
+    } else {
+      continue;
+    }
+    if (f < 1.0f && f <= best) {
+      best = f;
+      normal = n;
+      point = p;
+      hit = true;
+    }
+  }
+  fraction = best;
+  return true;
 }
 
 bool PhysicsWorld::Impl::SweepMoveCandidate(ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
@@ -577,7 +695,17 @@ bool PhysicsWorld::Impl::SweepMoveCandidate(ColliderEntry& e, const Vector3& p0,
   const Vector3 from = dir * t0;
   float fraction = 1.0f;
   btVector3 normal, point;
-  const SweepResult r = SweepCore(e, p0 + from, p1 + from, radius, dir * t1 - from, fraction, normal, point);
+  SweepResult r;
+  if (e.shape.kind == Collider::Kind::Mesh) {
+    bool hit = false;
+    if (!directMeshSweeps || !SweepMesh(e, p0 + from, p1 + from, radius, dir * t1 - from, hit, fraction, normal, point)) {
+      r = SweepResult::AskBullet;
+    } else {
+      r = hit ? SweepResult::Hit : SweepResult::Miss;
+    }
+  } else {
+    r = SweepCore(e, p0 + from, p1 + from, radius, dir * t1 - from, fraction, normal, point);
+  }
   if (r == SweepResult::AskBullet) {
     return CastEntry(e, MoveShape(p0, p1, radius), origin, dir, maxDistance, StartInside::BlockIfDeeper, out);
   }

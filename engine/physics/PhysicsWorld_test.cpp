@@ -12,6 +12,8 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsMeshData.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsGeometry.h"
 #include "engine/physics/Rigidbody.h"
@@ -558,6 +560,127 @@ TEST_F(ControllerQueryTest, SweepsAndPenetrationsAgreeWithBulletForBoxesSpheresA
   // The cases cover hits and penetrations.
   EXPECT_GT(hits, 300);
   EXPECT_GT(penetrations, 30);
+}
+
+// A bumpy grid of cells, some raised into steps and walls, with a few loose triangles at any angle: ground, slopes,
+// ledges and edges for a capsule to meet.
+std::shared_ptr<PhysicsMeshData> RandomTerrain(std::mt19937& rng) {
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto data = std::make_shared<PhysicsMeshData>();
+  constexpr int kCells = 10;
+  for (int z = 0; z <= kCells; ++z) {
+    for (int x = 0; x <= kCells; ++x) {
+      const float roll = uniform(0, 1);
+      const float y = roll < 0.1f ? uniform(0.5f, 2.0f) : uniform(0.0f, 0.3f);
+      data->vertices.emplace_back(static_cast<float>(x - kCells / 2), y, static_cast<float>(z - kCells / 2));
+    }
+  }
+  for (int z = 0; z < kCells; ++z) {
+    for (int x = 0; x < kCells; ++x) {
+      const int i = z * (kCells + 1) + x;
+      data->indices.insert(data->indices.end(), {i, i + kCells + 1, i + 1, i + 1, i + kCells + 1, i + kCells + 2});
+    }
+  }
+  for (int t = 0; t < 6; ++t) {
+    const Vector3 c(uniform(-4, 4), uniform(0, 2), uniform(-4, 4));
+    const auto first = static_cast<std::int32_t>(data->vertices.size());
+    for (int k = 0; k < 3; ++k) data->vertices.push_back(c + Vector3(uniform(-1.5f, 1.5f), uniform(-1.5f, 1.5f), uniform(-1.5f, 1.5f)));
+    data->indices.insert(data->indices.end(), {first, first + 1, first + 2});
+  }
+  return data;
+}
+
+TEST_F(ControllerQueryTest, MeshSweepsMeasuredDirectlyAgreeWithBulletsCast) {
+  std::mt19937 rng(91);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  PhysicsWorld& world = PhysicsWorld::Get();
+  const PhysicsWorld::Filter all;
+  int hits = 0, misses = 0;
+  for (int m = 0; m < 30; ++m) {
+    SCOPED_TRACE(m);
+    GameObject* go = GameObject::Create("terrain");
+    go->transform()->SetPositionAndRotation(Vector3(uniform(-1, 1), uniform(-1, 0), uniform(-1, 1)),
+                                            Quaternion::Euler(uniform(-15, 15), uniform(0, 360), uniform(-15, 15)));
+    go->transform()->SetLocalScale(Vector3(uniform(0.7f, 1.5f), uniform(0.7f, 1.5f), uniform(0.7f, 1.5f)) *
+                                   (m % 5 == 4 ? -1.0f : 1.0f));
+    go->AddComponent<MeshCollider>()->SetSharedMesh(RandomTerrain(rng));
+    for (int i = 0; i < 60; ++i) {
+      SCOPED_TRACE(i);
+      // An upright capsule (sometimes a sphere) over or in the terrain, moving any way, often along the ground.
+      const Vector3 center(uniform(-5, 5), uniform(-0.5f, 3), uniform(-5, 5));
+      const Vector3 axis = Vector3::up() * (i % 7 == 0 ? 0.0f : uniform(0.1f, 0.6f));
+      const float radius = uniform(0.1f, 0.6f);
+      Vector3 dir(uniform(-1, 1), i % 3 == 0 ? 0.0f : uniform(-1, 1), uniform(-1, 1));
+      if (i % 5 == 0) dir = Vector3(0, i % 2 == 0 ? -1.0f : 1.0f, 0);
+      dir.Normalize();
+      const float distance = uniform(0.05f, 4);
+      const Vector3 p0 = center - axis, p1 = center + axis;
+      world.GatherMoveCandidates(Bounds(center, Vector3::one() * (2 * (distance + 2))), all);
+      RaycastHit plain, direct;
+      world.SetDirectMeshSweeps(false);
+      const bool byBullet = world.SweepCapsule(p0, p1, radius, dir, distance, plain);
+      world.SetDirectMeshSweeps(true);
+      ASSERT_EQ(world.SweepCapsule(p0, p1, radius, dir, distance, direct), byBullet);
+      if (!byBullet) {
+        ++misses;
+        continue;
+      }
+      ++hits;
+      EXPECT_EQ(direct.collider, plain.collider);
+      EXPECT_NEAR(direct.distance, plain.distance, 5e-4f);
+      EXPECT_GT(Vector3::Dot(direct.normal, plain.normal), 0.9999f);
+      EXPECT_LT((direct.point - plain.point).magnitude(), 2e-3f);
+    }
+    DestroyImmediate(go);
+  }
+  EXPECT_GT(hits, 500);
+  EXPECT_GT(misses, 200);
+}
+
+TEST_F(ControllerQueryTest, ControllersMoveOverMeshesAsWithBulletsCast) {
+  std::mt19937 rng(5);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  PhysicsWorld& world = PhysicsWorld::Get();
+  int grounded = 0, sides = 0;
+  for (int m = 0; m < 12; ++m) {
+    SCOPED_TRACE(m);
+    GameObject* terrain = GameObject::Create("terrain");
+    terrain->transform()->SetRotation(Quaternion::Euler(uniform(-10, 10), uniform(0, 360), uniform(-10, 10)));
+    terrain->AddComponent<MeshCollider>()->SetSharedMesh(RandomTerrain(rng));
+    // The same walk, twice: each run's positions and flags, move by move.
+    const Vector3 start(uniform(-3, 3), 2.5f, uniform(-3, 3));
+    std::vector<Vector3> motions;
+    for (int k = 0; k < 40; ++k) {
+      motions.emplace_back(uniform(-0.3f, 0.3f), k % 10 == 0 ? 0.4f : -0.2f, uniform(-0.3f, 0.3f));
+    }
+    auto walk = [&](bool direct, std::vector<Vector3>& positions, std::vector<CollisionFlags>& flags) {
+      world.SetDirectMeshSweeps(direct);
+      GameObject* go = GameObject::Create("walker");
+      go->transform()->SetPosition(start);
+      CharacterController* controller = go->AddComponent<CharacterController>();
+      for (const Vector3& motion : motions) {
+        flags.push_back(controller->Move(motion));
+        positions.push_back(go->transform()->position());
+      }
+      DestroyImmediate(go);
+    };
+    std::vector<Vector3> plainAt, directAt;
+    std::vector<CollisionFlags> plainFlags, directFlags;
+    walk(false, plainAt, plainFlags);
+    walk(true, directAt, directFlags);
+    world.SetDirectMeshSweeps(true);
+    for (std::size_t k = 0; k < motions.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_LT((directAt[k] - plainAt[k]).magnitude(), 5e-4f);
+      EXPECT_EQ(directFlags[k], plainFlags[k]);
+      if ((plainFlags[k] & CollisionFlags::Below) != CollisionFlags::None) ++grounded;
+      if ((plainFlags[k] & CollisionFlags::Sides) != CollisionFlags::None) ++sides;
+    }
+    DestroyImmediate(terrain);
+  }
+  // The walks stand on the meshes and meet their steps.
+  EXPECT_GT(grounded, 200);
+  EXPECT_GT(sides, 10);
 }
 
 }  // namespace
