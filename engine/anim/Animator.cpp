@@ -448,7 +448,7 @@ void Animator::RunIKPass() {
     if (!layers_[layer].def->ikPass) continue;
     ++ikPassCount_;
     components.clear();
-    for (Component* c : gameObject()->components()) components.emplace_back(c);
+    gameObject()->ForEachComponent([&components](Component* c) { components.emplace_back(c); });
     for (const Ref<Component>& ref : components) {
       Component* c = ref.get();
       if (!c) continue;

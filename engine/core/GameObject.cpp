@@ -73,8 +73,8 @@ Component* GameObject::GetComponentByTypeName(std::string_view typeName) const {
 
 std::vector<Component*> GameObject::components() const {
   std::vector<Component*> out;
-  for (auto& c : components_)
-    if (!c->freed_) out.push_back(c.get());
+  out.reserve(components_.size());
+  ForEachComponent([&out](Component* c) { out.push_back(c); });
   return out;
 }
 

@@ -87,6 +87,13 @@ class GameObject final : public Object {
   Component* GetComponentByTypeName(std::string_view typeName) const;
   /// Every component in the order added (the Transform first).
   std::vector<Component*> components() const;
+  /// Calls `fn(Component*)` for each component components() lists, in the same order, without building a list; `fn`
+  /// must not add or remove components (collect references first when callbacks may).
+  template <class Fn>
+  void ForEachComponent(Fn&& fn) const {
+    for (const auto& c : components_)
+      if (!c->freed_) fn(c.get());
+  }
 
   /// The first active object with this name; a name with '/' is a path from a root.
   static GameObject* Find(std::string_view name);

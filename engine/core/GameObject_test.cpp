@@ -106,6 +106,26 @@ TEST_F(FindTest, RegistriesListWhatACastOfEveryComponentSays) {
   EXPECT_EQ(FindObjectsOfType<Transform>().size(), objects.size());
 }
 
+TEST_F(FindTest, TheComponentVisitSeesTheComponentsInTheOrderAddedUntilTheyAreFreed) {
+  auto* go = GameObject::Create("o");
+  Component* first = go->AddComponent<Target>().get();
+  Component* second = go->AddComponent<Other>().get();
+  Component* third = go->AddComponent<Other>().get();
+  const auto visited = [go] {
+    std::vector<Component*> out;
+    go->ForEachComponent([&out](Component* c) { out.push_back(c); });
+    return out;
+  };
+  EXPECT_EQ(visited(), (std::vector<Component*>{go->transform(), first, second, third}));
+  Destroy(second);  // marked: still listed until the frame's destruction step frees it
+  EXPECT_EQ(visited(), (std::vector<Component*>{go->transform(), first, second, third}));
+  DestroyImmediate(first);
+  EXPECT_EQ(visited(), (std::vector<Component*>{go->transform(), second, third}));
+  Step();
+  EXPECT_EQ(visited(), (std::vector<Component*>{go->transform(), third}));
+  EXPECT_EQ(visited(), go->components());
+}
+
 TEST_F(FindTest, InactiveObjectsOnlyWhenAsked) {
   auto* a = GameObject::Create("hidden");
   a->AddComponent<Target>();

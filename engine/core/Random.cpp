@@ -3,15 +3,42 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <atomic>
 #include <mutex>
 #include <random>
+#include <thread>
 
 namespace engine {
 namespace {
+/// A lock for a few instructions of work: draws come almost only from the main thread, so it is nearly never
+/// contended, and taking it costs one atomic exchange where a mutex costs two library calls.
+class SpinLock {
+ public:
+  void lock() {
+    while (flag_.test_and_set(std::memory_order_acquire)) {
+      while (flag_.test(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_;
+};
+
 struct State {
-  std::mutex mutex;
+  SpinLock lock;
   std::uint32_t x = 123456789, y = 362436069, z = 521288629, w = 88675123;
   std::deque<float> queued;
+
+  /// xorshift128; the caller holds the lock.
+  std::uint32_t Next() {
+    const std::uint32_t t = x ^ (x << 11);
+    x = y;
+    y = z;
+    z = w;
+    w = w ^ (w >> 19) ^ (t ^ (t >> 8));
+    return w;
+  }
 };
 State& S() {
   static State s;
@@ -21,7 +48,7 @@ State& S() {
 
 void Random::InitState(std::uint32_t seed) {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
+  std::lock_guard lock(s.lock);
   s.queued.clear();
   // Spread the seed over the four words (never all zero).
   s.x = seed;
@@ -38,37 +65,34 @@ void Random::InitFromSystem() {
 
 std::uint32_t Random::NextUInt() {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
-  std::uint32_t t = s.x ^ (s.x << 11);
-  s.x = s.y;
-  s.y = s.z;
-  s.z = s.w;
-  s.w = s.w ^ (s.w >> 19) ^ (t ^ (t >> 8));
-  return s.w;
+  std::lock_guard lock(s.lock);
+  return s.Next();
 }
 
 float Random::value() {
+  auto& s = S();
+  std::uint32_t bits;
   {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
+    std::lock_guard lock(s.lock);
     if (!s.queued.empty()) {
       const float v = s.queued.front();
       s.queued.pop_front();
       return v;
     }
+    bits = s.Next();
   }
-  return static_cast<float>(NextUInt() & 0x7FFFFFu) / static_cast<float>(0x7FFFFFu);
+  return static_cast<float>(bits & 0x7FFFFFu) / static_cast<float>(0x7FFFFFu);
 }
 
 void Random::QueueValues(std::initializer_list<float> values) {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
+  std::lock_guard lock(s.lock);
   for (float v : values) s.queued.push_back(std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f));
 }
 
 std::size_t Random::QueuedValueCount() {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
+  std::lock_guard lock(s.lock);
   return s.queued.size();
 }
 

@@ -186,19 +186,25 @@ Quaternion Quaternion::SlerpUnclamped(const Quaternion& a, const Quaternion& b, 
     dot = -dot;
   }
   double wa, wb;
+  double scale = 1.0;  // the weights' common factor, left out of them
   if (dot > 0.9995) {
     // Nearly the same rotation: linear interpolation is accurate and stable.
     wa = 1.0 - t;
     wb = t;
   } else {
+    // The weights are sin((1 - t) theta) / sin(theta) and sin(t theta) / sin(theta). The result is normalised below,
+    // so the common divisor is left out, and sin((1 - t) theta) = sin(theta) cos(t theta) - cos(theta) sin(t theta),
+    // with cos(theta) = dot and sin(theta) = sqrt(1 - dot^2): one sine-cosine pair instead of three sines.
     const double theta = std::acos(dot);
-    const double sinTheta = std::sin(theta);
-    wa = std::sin((1.0 - t) * theta) / sinTheta;
-    wb = std::sin(t * theta) / sinTheta;
+    const double sinTheta = std::sqrt(1.0 - dot * dot);
+    const double s = std::sin(t * theta), c = std::cos(t * theta);
+    wa = sinTheta * c - dot * s;
+    wb = s;
+    scale = sinTheta;
   }
   double rx = wa * ax + wb * bx, ry = wa * ay + wb * by, rz = wa * az + wb * bz, rw = wa * aw + wb * bw;
   const double len = std::sqrt(rx * rx + ry * ry + rz * rz + rw * rw);
-  if (len < 1e-12) return identity();
+  if (len < 1e-12 * scale) return identity();
   return {static_cast<float>(rx / len), static_cast<float>(ry / len), static_cast<float>(rz / len),
           static_cast<float>(rw / len)};
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <algorithm>
 
 namespace engine {
 namespace {
@@ -136,6 +138,54 @@ TEST(Quaternion, EulerWithZeroAnglesIsBitForBitTheFullFormula) {
       EXPECT_EQ(std::signbit(got[i]), std::signbit(expected[i])) << i;
     }
   }
+}
+
+
+/// Spherical interpolation written out plainly, in double: three sines over the angle between the rotations.
+Quaternion PlainSlerp(const Quaternion& a, const Quaternion& b, double t) {
+  double bx = b.x, by = b.y, bz = b.z, bw = b.w;
+  double dot = a.x * bx + a.y * by + a.z * bz + a.w * bw;
+  if (dot < 0.0) {
+    bx = -bx, by = -by, bz = -bz, bw = -bw;
+    dot = -dot;
+  }
+  double wa = 1.0 - t, wb = t;
+  if (dot <= 0.9995) {
+    const double theta = std::acos(dot);
+    wa = std::sin((1.0 - t) * theta) / std::sin(theta);
+    wb = std::sin(t * theta) / std::sin(theta);
+  }
+  const double rx = wa * a.x + wb * bx, ry = wa * a.y + wb * by, rz = wa * a.z + wb * bz, rw = wa * a.w + wb * bw;
+  const double len = std::sqrt(rx * rx + ry * ry + rz * rz + rw * rw);
+  return {static_cast<float>(rx / len), static_cast<float>(ry / len), static_cast<float>(rz / len),
+          static_cast<float>(rw / len)};
+}
+
+TEST(Quaternion, SlerpMatchesThePlainFormulaOverManyPairsAndFractions) {
+  std::uint32_t state = 12345u;
+  const auto next = [&state] {  // a small LCG in [-1, 1]
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 23) - 1.0f;
+  };
+  const auto randomRotation = [&next] { return Quaternion(next(), next(), next(), next()).normalized(); };
+  float worst = 0.0f;
+  for (int pair = 0; pair < 400; ++pair) {
+    const Quaternion a = randomRotation();
+    // Far apart, close together (just either side of the linear cut-off), opposite and the same.
+    Quaternion b = randomRotation();
+    if (pair % 4 == 1) b = (a * Quaternion::Euler(next() * 3.0f, next() * 3.0f, next() * 3.0f)).normalized();
+    if (pair % 4 == 2) b = {-b.x, -b.y, -b.z, -b.w};
+    if (pair == 3) b = a;
+    for (const float t : {0.0f, 0.01f, 0.2f, 0.5f, 0.73f, 0.99f, 1.0f, -0.5f, 1.5f}) {
+      const Quaternion got = Quaternion::SlerpUnclamped(a, b, t);
+      const Quaternion expected = PlainSlerp(a, b, t);
+      for (int i = 0; i < 4; ++i) worst = std::max(worst, std::fabs(got[i] - expected[i]));
+    }
+    const Quaternion clamped = Quaternion::Slerp(a, b, 1.7f);
+    const Quaternion expected = PlainSlerp(a, b, 1.0);
+    for (int i = 0; i < 4; ++i) worst = std::max(worst, std::fabs(clamped[i] - expected[i]));
+  }
+  EXPECT_LT(worst, 2e-6f);
 }
 
 }  // namespace

@@ -126,11 +126,34 @@ void ParticleSystem::ShapeSample(Vector3& position, Vector3& direction) {
   position += shape_.position;
 }
 
+int ParticleSystem::ShapeDraws() const {
+  if (!shape_.enabled) return 0;
+  switch (shape_.shapeType) {
+    case ParticleSystemShapeType::Sphere:
+    case ParticleSystemShapeType::Hemisphere:
+    case ParticleSystemShapeType::Box:
+      return 3;
+    case ParticleSystemShapeType::Cone:
+    case ParticleSystemShapeType::Circle:
+    case ParticleSystemShapeType::Rectangle:
+      return 2;
+    case ParticleSystemShapeType::Edge:
+      return 1;
+  }
+  return 0;
+}
+
 void ParticleSystem::EmitOne(const ParticleEmitParams* params) {
   if (static_cast<int>(particles_.size()) >= std::max(0, main_.maxParticles)) return;
   Particle p;
   Vector3 pos, dir;
-  ShapeSample(pos, dir);
+  const bool ownVelocity = params && params->hasVelocity;
+  if (ownVelocity && params->hasPosition && !params->applyShapeToPosition) {
+    // Neither the shape's point nor its direction is used: take its draws alone, so later values stay the same.
+    rng_.discard(ShapeDraws());
+  } else {
+    ShapeSample(pos, dir);
+  }
   const bool world = main_.simulationSpace == ParticleSystemSimulationSpace::World;
   const Transform* t = transform();
   if (params && params->hasPosition) {
@@ -138,8 +161,12 @@ void ParticleSystem::EmitOne(const ParticleEmitParams* params) {
   } else {
     p.position = world ? t->TransformPoint(pos) : pos;
   }
-  const Vector3 worldDir = world ? t->TransformDirection(dir) : dir;
-  p.velocity = (params && params->hasVelocity) ? params->velocity : worldDir * main_.startSpeed.Evaluate(Random01());
+  if (ownVelocity) {
+    p.velocity = params->velocity;
+  } else {
+    const Vector3 worldDir = world ? t->TransformDirection(dir) : dir;
+    p.velocity = worldDir * main_.startSpeed.Evaluate(Random01());
+  }
   p.startLifetime =
       (params && params->hasStartLifetime) ? params->startLifetime : main_.startLifetime.Evaluate(Random01());
   p.remainingLifetime = p.startLifetime;

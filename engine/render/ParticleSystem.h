@@ -114,6 +114,8 @@ class ParticleSystem final : public Component {
   void EmitOne(const ParticleEmitParams* params);
   float Random01();
   void ShapeSample(Vector3& position, Vector3& direction);
+  /// How many generator values ShapeSample takes (each Random01 takes one).
+  int ShapeDraws() const;
 
   ParticleMainModule main_;
   ParticleEmissionModule emission_;

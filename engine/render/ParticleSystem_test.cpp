@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
+
 #include "engine/core/Engine.h"
 #include "engine/render/DefaultMaterials.h"
 #include "engine/testing/EngineTest.h"
@@ -166,6 +169,52 @@ TEST_F(ParticleSystemTest, RandomRangesStayWithinTheirBounds) {
   EXPECT_GE(minSize, 1.25f);
   EXPECT_LE(maxSize, 2.85f);
   EXPECT_GT(maxSize - minSize, 0.5f) << "actually random";
+}
+
+
+TEST_F(ParticleSystemTest, AnEmitThatSetsPointAndVelocityTakesTheSameDrawsAsOneThatUsesTheShape) {
+  // Per shape, the generator values a shape sample takes; an emit that overrides everything else takes those and
+  // the particle's own seed, one that leaves the velocity to the shape takes the start speed's value as well.
+  const struct {
+    ParticleSystemShapeType shape;
+    int draws;
+  } cases[] = {{ParticleSystemShapeType::Sphere, 3}, {ParticleSystemShapeType::Hemisphere, 3},
+               {ParticleSystemShapeType::Cone, 2},   {ParticleSystemShapeType::Box, 3},
+               {ParticleSystemShapeType::Circle, 2}, {ParticleSystemShapeType::Edge, 1},
+               {ParticleSystemShapeType::Rectangle, 2}};
+  for (const auto& c : cases) {
+    for (const bool shapeOn : {true, false}) {
+      ParticleSystem* ps = Make();
+      ps->main().maxParticles = 100;
+      ps->shape().enabled = shapeOn;
+      ps->shape().shapeType = c.shape;
+      std::mt19937 reference(static_cast<std::uint32_t>(ps->GetInstanceID()) * 2654435761u);
+      ParticleEmitParams all;
+      all.SetPosition(Vector3(1.0f, 2.0f, 3.0f));
+      all.SetVelocity(Vector3(0.0f, 1.0f, 0.0f));
+      all.SetStartLifetime(1.0f);
+      all.SetStartSize(0.5f);
+      all.SetStartColor(Color::white());
+      all.SetRotation(0.0f);
+      ParticleEmitParams shapeVelocity = all;
+      shapeVelocity.hasVelocity = false;
+      const int draws = shapeOn ? c.draws : 0;
+      // Line the reference up with the system's generator after a first emit (playing may take values too).
+      ps->Emit(shapeVelocity, 1);
+      int skipped = 0;
+      while (skipped < 64 && reference() != ps->particles().back().randomSeed) ++skipped;
+      ASSERT_LT(skipped, 64) << "the particle seed is not a value of the system's generator";
+      for (int i = 0; i < 6; ++i) {
+        const bool own = i % 2 == 0;
+        ps->Emit(own ? all : shapeVelocity, 1);
+        reference.discard(static_cast<unsigned long long>(draws + (own ? 0 : 1)));
+        ASSERT_EQ(ps->particles().back().randomSeed, reference())
+            << "shape " << static_cast<int>(c.shape) << (shapeOn ? " on" : " off") << ", emit " << i;
+      }
+      EXPECT_EQ(ps->particles()[1].position, Vector3(1.0f, 2.0f, 3.0f));
+      EXPECT_EQ(ps->particles()[1].velocity, Vector3(0.0f, 1.0f, 0.0f));
+    }
+  }
 }
 
 }  // namespace
