@@ -62,6 +62,21 @@ bool ContainsBox(const Bounds& outer, const Bounds& inner) {
 // Sweeps that stay farther than this from a collider's box cannot touch it (Bullet's cast stops within a millimetre).
 constexpr float kSweepClearance = 0.01f;
 
+// The contact of two rounded cores from their closest points (in the collider's frame): the distance between
+// the rounded surfaces, the unit normal from the collider towards the query and the point on the collider's
+// surface, both left in that frame. False when the points coincide (no direction to give).
+bool RoundedContact(const Vector3& onQuery, const Vector3& onCollider, float queryMargin, float colliderMargin,
+                    float& distance, btVector3& normal, btVector3& point) {
+  const Vector3 between = onQuery - onCollider;
+  const float length = between.magnitude();
+  if (!(length > 1e-5f)) return false;
+  const Vector3 n = between / length;
+  distance = length - queryMargin - colliderMargin;
+  normal = ToBt(n);
+  point = ToBt(onCollider + n * colliderMargin);
+  return true;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Impl::Accept(const ColliderEntry& e, const Filter& f) const {
@@ -520,13 +535,11 @@ bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, 
     case Collider::Kind::Mesh:
       return false;
   }
-  const Vector3 between = onQuery - onCollider;
-  const float length = between.magnitude();
-  if (!(length > 1e-5f)) return false;
-  const Vector3 n = between / length;
-  out.distance = length - queryMargin - colliderMargin;
-  out.normal = e.pose.getBasis() * ToBt(n);
-  out.point = e.pose(ToBt(onCollider + n * colliderMargin));
+  if (!RoundedContact(onQuery, onCollider, queryMargin, colliderMargin, out.distance, out.normal, out.point)) {
+    return false;
+  }
+  out.normal = e.pose.getBasis() * out.normal;
+  out.point = e.pose(out.point);
   return true;
 }
 
@@ -634,13 +647,11 @@ bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, co
                                                                   onTriangle)) {
             return false;
           }
-          const Vector3 between = onSegment - onTriangle;
-          const float length = between.magnitude();
-          if (!(length > 1e-5f)) return false;
-          const Vector3 n = between / length;
-          out.distance = length - queryMargin - triangleMargin;
-          out.normal = ToBt(n);  // in the mesh's frame until it is kept
-          out.point = ToBt(onTriangle + n * triangleMargin);
+          // In the mesh's frame until it is kept.
+          if (!RoundedContact(onSegment, onTriangle, queryMargin, triangleMargin, out.distance, out.normal,
+                              out.point)) {
+            return false;
+          }
           // Starting in or against the triangle, Bullet's answer rests on its penetration solver: ask it.
           if (start && out.distance < kStartClearance) return false;
           start = false;
