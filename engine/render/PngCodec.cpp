@@ -51,8 +51,8 @@ namespace {
 // smallest sum of absolute signed bytes (the first such), and the filtered rows are deflated in one block with the
 // fixed Huffman codes, taking at each position the longest (latest among equals) match of up to 258 bytes from a
 // hash chain of at most 16 recent positions, unless the next position has a longer one; a stream larger than the
-// data is stored instead. It differs only in speed: matches are compared eight bytes at a time and the filters are
-// measured in one pass.
+// data is stored instead. It differs only in speed: matches are compared eight bytes at a time, and a row that repeats
+// the one above takes the "up" filter without measuring the others (none can do better).
 
 constexpr int kHashSize = 16384;
 constexpr int kChainLimit = 16;  // twice the compression level
@@ -308,24 +308,40 @@ std::vector<std::uint8_t> PngCodec::Encode(int width, int height, const std::vec
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* z = bytes + static_cast<std::size_t>(height - 1 - y) * rowBytes;
     const std::uint8_t* up = y == 0 ? zeros.data() : z + rowBytes;  // the row above on screen is the next one here
-    std::array<int, 5> cost{};
-    for (std::size_t i = 0; i < rowBytes; ++i) {
-      const int a = i >= 4 ? z[i - 4] : 0;
-      const int b = up[i];
-      const int c = i >= 4 ? up[i - 4] : 0;
-      const std::uint8_t v[5] = {z[i], static_cast<std::uint8_t>(z[i] - a), static_cast<std::uint8_t>(z[i] - b),
-                                 static_cast<std::uint8_t>(z[i] - ((a + b) >> 1)),
-                                 static_cast<std::uint8_t>(z[i] - Paeth(a, b, c))};
-      for (int f = 0; f < 5; ++f) {
-        candidates[f][i] = v[f];
-        cost[f] += std::abs(static_cast<int>(static_cast<std::int8_t>(v[f])));
-      }
+    std::uint8_t* row = filtered.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
+    if (y > 0 && std::memcmp(z, up, rowBytes) == 0) {
+      // The row above again: "up" leaves only zeros, which no other filter beats unless the row is all zeros, when
+      // "none" (the first) leaves the same zeros.
+      const bool allZero = std::memcmp(z, zeros.data(), rowBytes) == 0;
+      row[0] = allZero ? 0 : 2;
+      std::memset(row + 1, 0, rowBytes);
+      continue;
     }
+    std::array<int, 5> cost{};
+    auto measure = [&](int f, std::uint8_t* out) {
+      int sum = 0;
+      for (std::size_t i = 0; i < rowBytes; ++i) sum += std::abs(static_cast<int>(static_cast<std::int8_t>(out[i])));
+      cost[f] = sum;
+    };
+    // The first pixel has nothing to its left.
+    std::memcpy(candidates[0].data(), z, rowBytes);
+    for (std::size_t i = 0; i < 4; ++i) {
+      candidates[1][i] = z[i];
+      candidates[2][i] = static_cast<std::uint8_t>(z[i] - up[i]);
+      candidates[3][i] = static_cast<std::uint8_t>(z[i] - (up[i] >> 1));
+      candidates[4][i] = static_cast<std::uint8_t>(z[i] - Paeth(0, up[i], 0));
+    }
+    for (std::size_t i = 4; i < rowBytes; ++i) candidates[1][i] = static_cast<std::uint8_t>(z[i] - z[i - 4]);
+    for (std::size_t i = 4; i < rowBytes; ++i) candidates[2][i] = static_cast<std::uint8_t>(z[i] - up[i]);
+    for (std::size_t i = 4; i < rowBytes; ++i)
+      candidates[3][i] = static_cast<std::uint8_t>(z[i] - ((z[i - 4] + up[i]) >> 1));
+    for (std::size_t i = 4; i < rowBytes; ++i)
+      candidates[4][i] = static_cast<std::uint8_t>(z[i] - Paeth(z[i - 4], up[i], up[i - 4]));
+    for (int f = 0; f < 5; ++f) measure(f, candidates[f].data());
     int chosen = 0;
     for (int f = 1; f < 5; ++f) {
       if (cost[f] < cost[chosen]) chosen = f;
     }
-    std::uint8_t* row = filtered.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
     row[0] = static_cast<std::uint8_t>(chosen);
     std::memcpy(row + 1, candidates[chosen].data(), rowBytes);
   }

@@ -91,6 +91,8 @@ TEST_F(PngCodecTest, EncodeWritesWhatTheReferenceWriterWrites) {
          const bool panel = (x / 37 + y / 23) % 3 == 0 || (x > 100 && x < 300 && y > 50 && y < 90);
          return panel ? Color32(240, 240, 240, 200) : Color32(20, 30, 40, 255);
        }},
+      {"clear rows round a band", 50, 40,
+       [](int x, int y) { return y > 10 && y < 20 ? Color32(x * 5, 0, 9, 255) : Color32(0, 0, 0, 0); }},
       {"stripes", 33, 700, [](int x, int y) { return Color32((x % 5) * 50, (y % 7) * 30, 0, 255); }},
   };
   for (const Case& c : cases) {
