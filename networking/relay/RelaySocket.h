@@ -4,8 +4,10 @@
 // upgraded and becomes the relay's peer. Incoming messages are capped at the relay's inbound limit (over it, the
 // stream closes with 1009 unread; bad UTF-8 closes with 1007); time-outs other than the handshakes' are the relay's
 // own (it pings on its clock). Every operation of the socket runs on the stream's executor; the RelayPeer operations
-// post to it from any thread. Templated on the byte stream (plain TCP, TLS, or a server's own stream type) and on
-// the request's body type.
+// post to it from any thread. Text messages are framed here and handed to the RelayOutbox under the WebSocket
+// stream: while one write is on its way, everything queued behind it leaves in the next write together. Pings and
+// the close go through the WebSocket stream, in queue order. Templated on the byte stream (plain TCP, TLS, or a
+// server's own stream type) and on the request's body type.
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -21,6 +23,7 @@
 #include <utility>
 
 #include "networking/relay/MatchRelay.h"
+#include "networking/relay/RelayOutbox.h"
 #include "networking/relay/RelayPeer.h"
 
 namespace Zor::Networking::Relay {
@@ -44,6 +47,9 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   /// Admits the request (on the offload pool), then refuses it or upgrades.
   void Start() {
     namespace http = boost::beast::http;
+    ws_.next_layer().SetOwner([this](std::string& batch, std::size_t room) { return Fill(batch, room); },
+                              [this](std::size_t accounted, boost::beast::error_code ec) { OnWritten(accounted, ec); },
+                              this->weak_from_this());
     if (!boost::beast::websocket::is_upgrade(request_)) return Refuse(400, "a WebSocket upgrade is required");
     const std::string target(request_.target());
     const std::string authorization(request_[http::field::authorization]);
@@ -124,6 +130,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
       self->client_ = self->relay_.Open(admission, self);
       if (!self->client_) return self->Close(1000, "room ended");
       self->Read();
+      self->WriteNext();  // anything queued during the handshake
     });
   }
 
@@ -163,41 +170,92 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
       boost::asio::post(ws_.get_executor(), std::move(arrive));
   }
 
+  // Text at the front of the queue goes to the outbox (it takes it now or with its next write); a ping or the close
+  // goes through the WebSocket stream once every message before it has been taken.
   void WriteNext() {
     namespace websocket = boost::beast::websocket;
     if (writing_ || queue_.empty() || closed_) return;
+    if (queue_.front().kind == Item::Text) {
+      ws_.next_layer().Kick();
+      if (closed_ || queue_.empty() || queue_.front().kind == Item::Text) return;
+    }
     writing_ = true;
     Item& item = queue_.front();
-    auto done = [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t = 0) {
+    auto done = [self = this->shared_from_this()](boost::beast::error_code ec) {
       self->writing_ = false;
-      Item finished = std::move(self->queue_.front());
+      if (self->closed_) return;
+      const bool close = self->queue_.front().kind == Item::Close;
       self->queue_.pop_front();
-      if (finished.text) self->queued_ -= finished.text->size();
-      if (ec || finished.kind == Item::Close) {
+      if (ec || close) {
         self->closed_ = true;
-        for (const auto& rest : self->queue_)
-          if (rest.text) self->queued_ -= rest.text->size();
-        self->queue_.clear();
+        self->DropQueue();
         if (ec) self->Shut();
         return;
       }
       self->WriteNext();
     };
-    switch (item.kind) {
-      case Item::Text:
-        ws_.text(true);
-        ws_.async_write(boost::asio::buffer(*item.text), done);
-        break;
-      case Item::Ping:
-        ws_.async_ping({}, [done](boost::beast::error_code ec) mutable { done(ec); });
-        break;
-      case Item::Close: {
-        websocket::close_reason reason(static_cast<std::uint16_t>(item.code));
-        reason.reason = item.reason.substr(0, 120);
-        ws_.async_close(reason, [done](boost::beast::error_code ec) mutable { done(ec); });
-        break;
-      }
+    if (item.kind == Item::Ping) {
+      ws_.async_ping({}, std::move(done));
+    } else {
+      websocket::close_reason reason(static_cast<std::uint16_t>(item.code));
+      reason.reason = item.reason.substr(0, 120);
+      ws_.async_close(reason, std::move(done));
     }
+  }
+
+  // The outbox's next write takes the text messages at the front of the queue, framed, while the stream is open
+  // (after a close frame of the stream's own, nothing more is sent).
+  std::size_t Fill(std::string& batch, std::size_t room) {
+    std::size_t accounted = 0;
+    if (closed_ || !ws_.is_open()) return 0;
+    const std::size_t limit = batch.size() + room;
+    while (!queue_.empty() && queue_.front().kind == Item::Text && batch.size() < limit) {
+      const std::string& text = *queue_.front().text;
+      AppendTextFrame(batch, text);
+      accounted += text.size();
+      queue_.pop_front();
+    }
+    return accounted;
+  }
+
+  // One final, unmasked text frame (a server's).
+  static void AppendTextFrame(std::string& out, const std::string& payload) {
+    const std::uint64_t size = payload.size();
+    char header[10];
+    std::size_t length = 2;
+    header[0] = static_cast<char>(0x81);
+    if (size < 126) {
+      header[1] = static_cast<char>(size);
+    } else if (size <= 0xFFFF) {
+      header[1] = 126;
+      header[2] = static_cast<char>(size >> 8);
+      header[3] = static_cast<char>(size);
+      length = 4;
+    } else {
+      header[1] = 127;
+      for (int i = 0; i < 8; ++i) header[2 + i] = static_cast<char>(size >> (56 - 8 * i));
+      length = 10;
+    }
+    out.append(header, length);
+    out.append(payload);
+  }
+
+  void OnWritten(std::size_t accounted, boost::beast::error_code ec) {
+    queued_ -= accounted;
+    if (closed_) return;
+    if (ec) {
+      closed_ = true;
+      DropQueue();
+      Shut();
+      return;
+    }
+    WriteNext();
+  }
+
+  void DropQueue() {
+    for (const auto& rest : queue_)
+      if (rest.text) queued_ -= rest.text->size();
+    queue_.clear();
   }
 
   void Shut() {
@@ -208,7 +266,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     tcp.socket().close(ignored);
   }
 
-  boost::beast::websocket::stream<Stream> ws_;
+  boost::beast::websocket::stream<RelayOutbox<Stream>> ws_;
   Request request_;
   MatchRelay& relay_;
   Offload offload_;
@@ -217,7 +275,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   boost::beast::flat_buffer buffer_;
   std::shared_ptr<RelayClient> client_;
   std::deque<Item> queue_;
-  bool writing_ = false;
+  bool writing_ = false;  // a ping or the close is on its way through the WebSocket stream
   bool closed_ = false;
   std::atomic<std::size_t> queued_{0};
   std::atomic<int> inFlight_{0};  // items handed to the executor that have not joined the queue yet
