@@ -32,13 +32,17 @@ template <class Next>
 class RelayOutbox {
  public:
   using executor_type = typename Next::executor_type;
-  /// Appends the owner's next frames to the batch (up to about `room` more bytes); returns the bytes it accounts.
+  /// Appends the owner's next whole frames to the batch, up to `room` more bytes (one frame at least when the batch
+  /// is empty); returns the bytes it accounts.
   using Fill = std::function<std::size_t(std::string& batch, std::size_t room)>;
   /// A write ended: the bytes Fill accounted in it, and its error.
   using Written = std::function<void(std::size_t accounted, boost::system::error_code ec)>;
 
-  /// The owner's frames taken into one write; more stay with the owner for the next.
-  static constexpr std::size_t kBatchBytes = 64 * 1024;
+  /// The owner's frames taken into one write (one full TLS record); more stay with the owner, shared, until the
+  /// next. A larger frame goes alone.
+  static constexpr std::size_t kBatchBytes = 16 * 1024;
+  /// Buffer capacity an idle outbox keeps.
+  static constexpr std::size_t kIdleBytes = 16 * 1024;
 
   template <class... Args>
   explicit RelayOutbox(Args&&... args) : next_(std::forward<Args>(args)...) {}
@@ -59,7 +63,9 @@ class RelayOutbox {
     sending_.swap(pending_);
     inFlight_.swap(waiting_);
     const std::size_t accounted = fill_ ? fill_(sending_, kBatchBytes) : 0;
-    if (sending_.empty()) {
+    if (sending_.empty()) {  // idle: a quiet connection keeps no large buffer
+      if (sending_.capacity() > kIdleBytes) std::string().swap(sending_);
+      if (pending_.capacity() > kIdleBytes) std::string().swap(pending_);
       RunParkedTeardown();
       return;
     }

@@ -19,8 +19,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "networking/relay/MatchRelay.h"
 #include "networking/relay/RelayOutbox.h"
@@ -38,6 +40,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   RelaySocket(Stream stream, Request request, MatchRelay& relay, Offload offload, std::size_t maxInboundBytes,
               LogSink log)
       : ws_(std::move(stream)),
+        executor_(ws_.get_executor()),
         request_(std::move(request)),
         relay_(relay),
         offload_(std::move(offload)),
@@ -55,14 +58,14 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     const std::string authorization(request_[http::field::authorization]);
     offload_([self = this->shared_from_this(), target, authorization] {
       auto admission = std::make_shared<MatchRelay::Admission>(self->relay_.Admit(target, authorization));
-      boost::asio::post(self->ws_.get_executor(), [self, admission] { self->OnAdmission(*admission); });
+      boost::asio::post(self->executor_, [self, admission] { self->OnAdmission(*admission); });
     });
   }
 
   /// Ends the connection at once (a server stopping): the room hears that it closed and lets go of the socket,
   /// then `done` (if any) runs on the socket's executor. Any thread.
   void Drop(std::function<void()> done = {}) {
-    boost::asio::post(ws_.get_executor(), [self = this->shared_from_this(), done = std::move(done)] {
+    boost::asio::post(executor_, [self = this->shared_from_this(), done = std::move(done)] {
       self->Finish();
       if (done) done();
     });
@@ -155,19 +158,31 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     Shut();
   }
 
-  // Hands the item to the socket's executor. With no hand-off of an earlier item still on its way, it is
-  // dispatched: already on the socket's own thread, it joins the queue at once (nothing can be ahead of it);
-  // otherwise it is posted, and every later item is posted behind it until it has arrived.
+  // Hands the item to the socket's executor. Items wait in `incoming_` for one hand-off that moves them all into
+  // the queue: with none on its way, one is dispatched (already on the socket's own thread, the item joins the
+  // queue at once; otherwise it is posted), and every later item rides with it until it has arrived.
   void Queue(Item item) {
-    auto arrive = [self = this->shared_from_this(), item = std::move(item)]() mutable {
-      self->inFlight_.fetch_sub(1, std::memory_order_acq_rel);
-      self->queue_.push_back(std::move(item));
-      self->WriteNext();
-    };
-    if (inFlight_.fetch_add(1, std::memory_order_acq_rel) == 0)
-      boost::asio::dispatch(ws_.get_executor(), std::move(arrive));
-    else
-      boost::asio::post(ws_.get_executor(), std::move(arrive));
+    {
+      std::lock_guard lock(incomingMutex_);
+      incoming_.push_back(std::move(item));
+      if (handOff_) return;
+      handOff_ = true;
+    }
+    boost::asio::dispatch(executor_, [self = this->shared_from_this()] { self->Arrive(); });
+  }
+
+  void Arrive() {
+    std::vector<Item> batch;
+    batch.swap(arrived_);
+    {
+      std::lock_guard lock(incomingMutex_);
+      batch.swap(incoming_);
+      handOff_ = false;
+    }
+    for (auto& item : batch) queue_.push_back(std::move(item));
+    batch.clear();
+    arrived_.swap(batch);
+    WriteNext();
   }
 
   // Text at the front of the queue goes to the outbox (it takes it now or with its next write); a ping or the close
@@ -209,14 +224,17 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     std::size_t accounted = 0;
     if (closed_ || !ws_.is_open()) return 0;
     const std::size_t limit = batch.size() + room;
-    while (!queue_.empty() && queue_.front().kind == Item::Text && batch.size() < limit) {
+    while (!queue_.empty() && queue_.front().kind == Item::Text) {
       const std::string& text = *queue_.front().text;
+      if (!batch.empty() && batch.size() + kFrameHeaderBytes + text.size() > limit) break;
       AppendTextFrame(batch, text);
       accounted += text.size();
       queue_.pop_front();
     }
     return accounted;
   }
+
+  static constexpr std::size_t kFrameHeaderBytes = 10;  // at most
 
   // One final, unmasked text frame (a server's).
   static void AppendTextFrame(std::string& out, const std::string& payload) {
@@ -267,6 +285,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   }
 
   boost::beast::websocket::stream<RelayOutbox<Stream>> ws_;
+  const typename Stream::executor_type executor_;  // the stream's, read from any thread without touching it
   Request request_;
   MatchRelay& relay_;
   Offload offload_;
@@ -278,7 +297,10 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   bool writing_ = false;  // a ping or the close is on its way through the WebSocket stream
   bool closed_ = false;
   std::atomic<std::size_t> queued_{0};
-  std::atomic<int> inFlight_{0};  // items handed to the executor that have not joined the queue yet
+  std::mutex incomingMutex_;
+  std::vector<Item> incoming_;  // items handed over from any thread, not in the queue yet
+  bool handOff_ = false;        // a hand-off of `incoming_` is on its way to the executor
+  std::vector<Item> arrived_;   // the executor's side of `incoming_` (kept for its capacity)
 };
 
 }  // namespace Zor::Networking::Relay

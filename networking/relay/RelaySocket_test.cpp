@@ -165,6 +165,36 @@ TEST_P(RelaySocketTest, MessagesQueuedInABurstArriveWholeInOrderAroundPingsAndBe
   EXPECT_TRUE(WaitOnWallClock([&] { return socket->QueuedBytes() == 0; }));
 }
 
+TEST_P(RelaySocketTest, MessagesSentFromSeveralThreadsAtOnceAllArriveEachThreadsInItsOrder) {
+  RelayTestPeer& client = Connect();
+  const auto socket = Socket();
+  ASSERT_NE(socket, nullptr);
+  constexpr int kThreads = 4;
+  constexpr int kEach = 500;
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t)
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i)
+        socket->Send(std::make_shared<const std::string>("t" + std::to_string(t) + ":" + std::to_string(i) + ":" +
+                                                         std::string(static_cast<std::size_t>(i % 7) * 900, 'p')));
+    });
+  for (auto& sender : senders) sender.join();
+  socket->Close(1000, "match over");
+  EXPECT_EQ(client.WaitClosed(std::chrono::seconds(20)), 1000);
+  std::vector<int> next(kThreads, 0);
+  std::size_t count = 0;
+  for (const auto& text : Sent(client)) {
+    const int t = text[1] - '0';
+    ASSERT_TRUE(t >= 0 && t < kThreads) << text.substr(0, 20);
+    const std::string head = "t" + std::to_string(t) + ":" + std::to_string(next[static_cast<std::size_t>(t)]) + ":";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    ++next[static_cast<std::size_t>(t)];
+    ++count;
+  }
+  EXPECT_EQ(count, static_cast<std::size_t>(kThreads * kEach));
+  EXPECT_TRUE(WaitOnWallClock([&] { return socket->QueuedBytes() == 0; }));
+}
+
 TEST_P(RelaySocketTest, QueuedBytesCountWhatIsNotWrittenYetForASilentPeer) {
   RelayTestPeer& client = Connect();
   const auto socket = Socket();
