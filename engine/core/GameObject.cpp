@@ -23,7 +23,7 @@ GameObject::GameObject(Key, std::string name) : Object(std::move(name)) {}
 GameObject::~GameObject() = default;
 
 void GameObject::OnNameChanged(const std::string& oldName) {
-  detail::AdvanceObjectRenameOrMoveVersion();
+  detail::NoteObjectRenamedOrMoved(GetInstanceID());
   detail::NoteObjectRepathed(GetInstanceID());
   // The name index drops freed objects by their current name, so it follows every rename.
   if (auto* app = Application::Current()) app->store().Renamed(this, oldName);
@@ -173,7 +173,7 @@ void DontDestroyOnLoad(GameObject* object) {
 void GameObject::SetSceneHandleRecursive(int handle) {
   if (sceneHandle_ != handle) {
     detail::AdvanceObjectListingVersion();
-    detail::AdvanceObjectRenameOrMoveVersion();
+    detail::NoteObjectRenamedOrMoved(GetInstanceID());
   }
   sceneHandle_ = handle;
   for (Transform* ch : transform_->children()) ch->gameObject()->SetSceneHandleRecursive(handle);

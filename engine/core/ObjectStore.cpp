@@ -34,50 +34,59 @@ bool OrderLess(const Component* a, const Component* b) {
 
 namespace {
 std::atomic<std::uint64_t> g_listingVersion{0};
-std::atomic<std::uint64_t> g_renameOrMoveVersion{0};
 std::uint64_t g_attachVersion = 0;  // main thread only, as attaching
 
-// The objects of the latest path changes: change number v (counting from 0) sits at v % kRepathLogSize.
-constexpr std::uint64_t kRepathLogSize = 1024;
-struct RepathLog {
-  std::mutex mutex;
-  std::uint64_t version = 0;
-  std::array<std::int64_t, kRepathLogSize> ids{};
+/// The objects of the latest changes of one kind: change number v (counting from 0) sits at v % kSize.
+class ChangeLog {
+ public:
+  std::uint64_t Version() const { return version_.load(std::memory_order_acquire); }
+  void Note(std::int64_t objectId) {
+    const std::lock_guard lock(mutex_);
+    const std::uint64_t v = version_.load(std::memory_order_relaxed);
+    ids_[v % kSize] = objectId;
+    version_.store(v + 1, std::memory_order_release);
+  }
+  /// The lowest id noted since `version`: INT64_MAX when none was, 0 when that lies beyond what the log keeps.
+  std::int64_t OldestSince(std::uint64_t version) {
+    const std::lock_guard lock(mutex_);
+    const std::uint64_t now = version_.load(std::memory_order_relaxed);
+    if (version > now || now - version > kSize) return 0;
+    std::int64_t oldest = std::numeric_limits<std::int64_t>::max();
+    for (std::uint64_t v = version; v < now; ++v) oldest = std::min(oldest, ids_[v % kSize]);
+    return oldest;
+  }
+
+ private:
+  static constexpr std::uint64_t kSize = 1024;
+  std::mutex mutex_;  // guards ids_ and the writing of version_
+  std::atomic<std::uint64_t> version_{0};
+  std::array<std::int64_t, kSize> ids_{};
 };
-RepathLog& Repaths() {
-  static RepathLog log;
+
+ChangeLog& Repaths() {
+  static ChangeLog log;
+  return log;
+}
+ChangeLog& RenamesOrMoves() {
+  static ChangeLog log;
   return log;
 }
 }  // namespace
 
 std::uint64_t ComponentAttachVersion() { return g_attachVersion; }
 
-std::uint64_t ObjectPathVersion() {
-  RepathLog& log = Repaths();
-  const std::lock_guard lock(log.mutex);
-  return log.version;
-}
+std::uint64_t ObjectPathVersion() { return Repaths().Version(); }
 
-std::int64_t OldestObjectRepathedSince(std::uint64_t version) {
-  RepathLog& log = Repaths();
-  const std::lock_guard lock(log.mutex);
-  if (version > log.version || log.version - version > kRepathLogSize) return 0;
-  std::int64_t oldest = std::numeric_limits<std::int64_t>::max();
-  for (std::uint64_t v = version; v < log.version; ++v) oldest = std::min(oldest, log.ids[v % kRepathLogSize]);
-  return oldest;
-}
+std::int64_t OldestObjectRepathedSince(std::uint64_t version) { return Repaths().OldestSince(version); }
 
-void detail::NoteObjectRepathed(std::int64_t objectId) {
-  RepathLog& log = Repaths();
-  const std::lock_guard lock(log.mutex);
-  log.ids[log.version % kRepathLogSize] = objectId;
-  ++log.version;
-}
+void detail::NoteObjectRepathed(std::int64_t objectId) { Repaths().Note(objectId); }
 
 std::uint64_t ObjectListingVersion() { return g_listingVersion.load(std::memory_order_relaxed); }
-std::uint64_t ObjectRenameOrMoveVersion() { return g_renameOrMoveVersion.load(std::memory_order_relaxed); }
+std::uint64_t ObjectRenameOrMoveVersion() { return RenamesOrMoves().Version(); }
 
-void detail::AdvanceObjectRenameOrMoveVersion() { g_renameOrMoveVersion.fetch_add(1, std::memory_order_relaxed); }
+std::int64_t OldestObjectRenamedOrMovedSince(std::uint64_t version) { return RenamesOrMoves().OldestSince(version); }
+
+void detail::NoteObjectRenamedOrMoved(std::int64_t objectId) { RenamesOrMoves().Note(objectId); }
 
 void detail::AdvanceObjectListingVersion() { g_listingVersion.fetch_add(1, std::memory_order_relaxed); }
 
