@@ -78,19 +78,6 @@ std::vector<Component*> GameObject::components() const {
   return out;
 }
 
-void GameObject::WalkPreorder(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
-  const bool fromMarked = IsDestroyed();
-  std::function<bool(const GameObject&)> walk = [&](const GameObject& go) {
-    if (!includeInactive && !go.activeInHierarchy_) return true;
-    if (!fromMarked && go.IsDestroyed()) return true;
-    if (!visit(go)) return false;
-    for (Transform* ch : go.transform_->children())
-      if (!walk(*ch->gameObject())) return false;
-    return true;
-  };
-  walk(*this);
-}
-
 GameObject* GameObject::Find(std::string_view name) {
   auto& objs = Store().objects();
   if (name.find('/') != std::string_view::npos) {

@@ -141,7 +141,10 @@ void ObjectStore::AwakenOne(Component* c) {
     c->enableCalled_ = true;
     Guard([&] { c->OnEnable(); }, c, "OnEnable");
   }
-  if (!c->started_ && !c->freed_) pendingStart_.push_back(c);
+  if (!c->started_ && !c->freed_) {
+    pendingStart_.push_back(c);
+    pendingMayStart_ = true;
+  }
 }
 
 void ObjectStore::SortForAwake(std::vector<Component*>& comps) const {
@@ -203,6 +206,7 @@ void ObjectStore::UpdateActivation(GameObject* root) {
     bool now = go->activeSelf_ && parentActive;
     if (now != go->activeInHierarchy_) {
       go->activeInHierarchy_ = now;
+      pendingMayStart_ = true;
       (now ? became_active : became_inactive).push_back(go);
     }
     for (Transform* ch : go->transform_->children_) walk(ch->gameObject_, now);
@@ -254,6 +258,7 @@ void ObjectStore::UpdateActivation(GameObject* root) {
 void ObjectStore::SetComponentEnabled(Component* c, bool enabled) {
   if (c->enabled_ == enabled) return;
   c->enabled_ = enabled;
+  pendingMayStart_ = true;
   if (!c->awoken_ || c->freed_ || c->IsDestroyed()) return;
   if (enabled) {
     if (c->gameObject_->activeInHierarchy_ && !c->enableCalled_) {
@@ -317,6 +322,7 @@ void ObjectStore::TeardownComponent(Component* c) {
   if (c->awoken_) Guard([&] { c->OnDestroy(); }, c, "OnDestroy");
   Application::Current()->scheduler().StopAllFor(c, false);
   c->freed_ = true;
+  NoteFreed(c);
   auto& v = c->gameObject_->components_;
   for (auto it = v.begin(); it != v.end(); ++it) {
     if (it->get() == c) {
@@ -358,6 +364,7 @@ void ObjectStore::Teardown(GameObject* root) {
     for (auto& c : go->components_) {
       sched.StopAllFor(c.get(), false);
       c->freed_ = true;
+      NoteFreed(c.get());
     }
     go->freed_ = true;
   }
@@ -429,7 +436,10 @@ void ObjectStore::DestroyScene(int sceneHandle, bool all) {
 }
 
 void ObjectStore::StartPass() {
-  if (pendingStart_.empty()) return;
+  // What waited at the last pass, switched off or inactive, waits on until a component is added, switched on or
+  // (de)activated: only then can a pass start anything.
+  if (pendingStart_.empty() || !pendingMayStart_) return;
+  pendingMayStart_ = false;
   auto batch = std::move(pendingStart_);
   pendingStart_.clear();
   // What waited last time comes first, still in order: only the components added since need sorting, then a merge.
@@ -496,16 +506,46 @@ void ObjectStore::RunFixedUpdate() { RunList(lists_[0], 0); }
 void ObjectStore::RunUpdate() { RunList(lists_[1], 1); }
 void ObjectStore::RunLateUpdate() { RunList(lists_[2], 2); }
 
+void ObjectStore::NoteFreed(const Component* c) {
+  if (c->typeSlot_ >= 0) freedSlots_.push_back(c->typeSlot_);
+  (c->started_ ? freedStarted_ : freedUnstarted_) = true;
+}
+
+bool ObjectStore::MayHoldFreed(const TypeRegistry& reg) const {
+  // A component is listed only once its type's cast was asked and said yes.
+  return std::any_of(freedSlots_.begin(), freedSlots_.end(), [&reg](int slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    return at < reg.castsBySlot.size() && reg.castsBySlot[at] == 1;
+  });
+}
+
 void ObjectStore::Collect() {
   if (!dirty_) return;
   dirty_ = false;
   auto dead = [](Component* c) { return c == nullptr || c->freed_; };
-  for (auto& list : lists_) std::erase_if(list, dead);
-  std::erase_if(pendingStart_, dead);
+  // Only the lists that can hold a component freed since the last collection are compacted: the update lists hold
+  // started components, the start queue unstarted ones, a type's registry those whose type casts to it.
+  if (freedStarted_) {
+    for (auto& list : lists_) std::erase_if(list, dead);
+  }
+  if (freedUnstarted_) std::erase_if(pendingStart_, dead);
   std::erase_if(buildList_, dead);
-  for (auto& [type, reg] : registries_) std::erase_if(reg.items, dead);
-  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o; });
-  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->storeIndex_ = i;
+  std::sort(freedSlots_.begin(), freedSlots_.end());
+  freedSlots_.erase(std::unique(freedSlots_.begin(), freedSlots_.end()), freedSlots_.end());
+  for (auto& [type, reg] : registries_) {
+    if (MayHoldFreed(reg)) std::erase_if(reg.items, dead);
+  }
+  freedSlots_.clear();
+  freedStarted_ = freedUnstarted_ = false;
+  if (!zombieObjects_.empty()) {
+    // Freed objects left empty slots from the lowest one freed on.
+    std::size_t first = objects_.size();
+    for (const auto& go : zombieObjects_) first = std::min(first, go->storeIndex_);
+    const auto from = objects_.begin() + static_cast<std::ptrdiff_t>(first);
+    objects_.erase(std::remove_if(from, objects_.end(), [](const std::unique_ptr<GameObject>& o) { return !o; }),
+                   objects_.end());
+    for (std::size_t i = first; i < objects_.size(); ++i) objects_[i]->storeIndex_ = i;
+  }
   std::erase_if(destroyQueue_, [](Object* o) {
     auto* go = dynamic_cast<GameObject*>(o);
     if (go) return go->freed_;

@@ -128,15 +128,23 @@ void QamReleaseVisualQualityGuard::CheckEnvironment() {
 void QamReleaseVisualQualityGuard::CheckParticipant(const MatchParticipant& participant) {
   bool approved = false;
   bool placeholder = false;
+  // Every renderer below the participant shares its root: the root's name is looked at once, for the first renderer
+  // shown, and each answer is sought only until it is known.
+  bool rootLookedAt = false;
   for (const engine::Renderer* r : participant.gameObject()->GetComponentsInChildren<engine::Renderer>()) {
     if (!r->enabled() || !r->gameObject()->activeInHierarchy()) continue;
+    if (!rootLookedAt) {
+      rootLookedAt = true;
+      placeholder = engine::ContainsIgnoreCase(r->transform()->root()->gameObject()->name(), "RiggedPreview");
+    }
     const std::string& name = r->gameObject()->name();
-    if (IsProductionCharacterName(name)) approved = true;
-    if (engine::ContainsIgnoreCase(name, "Capsule") || engine::ContainsIgnoreCase(name, "Placeholder") ||
-        engine::ContainsIgnoreCase(name, "Preview") ||
-        engine::ContainsIgnoreCase(r->transform()->root()->gameObject()->name(), "RiggedPreview")) {
+    if (!approved && IsProductionCharacterName(name)) approved = true;
+    if (!placeholder &&
+        (engine::ContainsIgnoreCase(name, "Capsule") || engine::ContainsIgnoreCase(name, "Placeholder") ||
+         engine::ContainsIgnoreCase(name, "Preview"))) {
       placeholder = true;
     }
+    if (approved && placeholder) break;
   }
   const std::string& who = participant.gameObject()->name();
   if (!approved && !HasRiggedProductionCharacter(*participant.transform())) {
