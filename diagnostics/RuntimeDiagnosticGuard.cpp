@@ -4,6 +4,10 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "engine/core/AppendFile.h"
 #include "engine/core/AtomicFile.h"
@@ -44,10 +48,37 @@ std::size_t SequenceLength(unsigned char lead) {
   return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
 }
 
-bool MaterialSlotUnsafe(const engine::Material* material) {
-  if (!material) return true;
-  const engine::Shader* shader = material->shader().get();
+bool ShaderUnsafe(const engine::Shader* shader) {
   return !shader || !shader->isSupported() || engine::Shader::IsErrorShader(shader);
+}
+
+// The shader verdicts of one probe: a scene has a handful of shaders over many material slots, and the error-shader
+// test compares names ignoring case. Nothing changes during a probe, so a verdict holds for the whole of it.
+class ShaderVerdicts {
+ public:
+  bool MaterialSlotUnsafe(const engine::Material* material) {
+    if (!material) return true;
+    const engine::Shader* shader = material->shader().get();
+    if (!shader) return true;
+    for (const auto& [known, unsafe] : verdicts_) {
+      if (known == shader) return unsafe;
+    }
+    const bool unsafe = ShaderUnsafe(shader);
+    if (verdicts_.size() < kMaxKept) verdicts_.emplace_back(shader, unsafe);
+    return unsafe;
+  }
+
+ private:
+  static constexpr std::size_t kMaxKept = 64;  // past this many shaders the rest are tested slot by slot
+  std::vector<std::pair<const engine::Shader*, bool>> verdicts_;
+};
+
+// Sprite and particle renderers carry no world materials worth checking. Both classes are final, so a renderer is
+// one of them exactly when its dynamic type is.
+bool SkipsMaterialCheck(const engine::Renderer& renderer) {
+  static_assert(std::is_final_v<engine::SpriteRenderer> && std::is_final_v<engine::ParticleSystemRenderer>);
+  const std::type_info& type = typeid(renderer);
+  return type == typeid(engine::SpriteRenderer) || type == typeid(engine::ParticleSystemRenderer);
 }
 
 }  // namespace
@@ -192,13 +223,11 @@ void RuntimeDiagnosticGuard::ProbeScene(const std::string& scene) {
     return;
   }
   int unsafe = 0;
+  ShaderVerdicts verdicts;
   for (const engine::Renderer* renderer : renderers) {
-    if (dynamic_cast<const engine::SpriteRenderer*>(renderer) ||
-        dynamic_cast<const engine::ParticleSystemRenderer*>(renderer)) {
-      continue;
-    }
+    if (SkipsMaterialCheck(*renderer)) continue;
     for (const auto& material : renderer->sharedMaterials()) {
-      if (MaterialSlotUnsafe(material.get())) ++unsafe;
+      if (verdicts.MaterialSlotUnsafe(material.get())) ++unsafe;
     }
   }
   Write("MATCH_VISUAL", std::string("camera=") + TrueFalse(camera) + counts + " unsafeMaterials=" +
