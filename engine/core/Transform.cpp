@@ -351,6 +351,7 @@ void Transform::Recompute() const {
     world_ = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     worldRotation_ = localRotation_;
   }
+  inverseValid_ = false;
   dirty_ = false;
 }
 
@@ -447,9 +448,13 @@ Vector3 Transform::TransformPoint(const Vector3& p) const {
   return world_.MultiplyPoint3x4(p);
 }
 
-Matrix4x4 Transform::WorldInverseRows() const {
+const Matrix4x4& Transform::WorldInverseRows() const {
   Recompute();
-  return IsAffine(world_) ? AffineInverseRows(world_) : world_.inverse();
+  if (!inverseValid_) {
+    inverse_ = IsAffine(world_) ? AffineInverseRows(world_) : world_.inverse();
+    inverseValid_ = true;
+  }
+  return inverse_;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const { return WorldInverseRows().MultiplyPoint3x4(p); }

@@ -113,8 +113,9 @@ class Transform final : public Component {
   /// changeStamp() of a transform waiting for a recompute: its own stamp or a newer one of its ancestors.
   std::uint64_t StampFromAbove() const;
   void Recompute() const;
-  /// The world matrix's inverse; for an affine world matrix only its top three rows are filled.
-  Matrix4x4 WorldInverseRows() const;
+  /// The world matrix's inverse, kept until the world matrix changes; for an affine world matrix only its top three
+  /// rows are filled.
+  const Matrix4x4& WorldInverseRows() const;
   void DetachFromParent();
 
   // What marking a subtree changed touches comes first, together. A transform waiting for a recompute (dirty_) has
@@ -134,6 +135,8 @@ class Transform final : public Component {
   Vector3 localScale_ = Vector3::one();
   mutable Matrix4x4 world_;
   mutable Quaternion worldRotation_;
+  mutable bool inverseValid_ = false;  // inverse_ belongs to the current world_
+  mutable Matrix4x4 inverse_;
 };
 
 }  // namespace engine

@@ -218,6 +218,8 @@ TEST_F(TransformTest, LazyChangeMarksMatchMarkingEverySubtreeAtOnce) {
       const Matrix4x4 world = t->localToWorldMatrix();
       const Matrix4x4 expected = PlainWorld(t);
       for (int i = 0; i < 16; ++i) ASSERT_EQ(world[i], expected[i]) << "element " << i;
+      const Vector3 v(coord(rng), coord(rng), coord(rng));
+      ExpectSame(t->InverseTransformPoint(v), expected.inverse().MultiplyPoint3x4(v));
     }
     if (rng() % 3 == 0) {
       got.clear();
