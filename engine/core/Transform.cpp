@@ -309,21 +309,10 @@ void Transform::Invalidate() {
     rootLogged_ = true;
     ChangedRoots().push_back(this);
   }
-  dirty_ = true;
-  stamp_ = stamp;
-  if (watched_ && watchIndex_ < 0) {
-    auto& log = WatchLog();
-    watchIndex_ = static_cast<std::int64_t>(log.size());
-    log.push_back(this);
-  }
-  for (Transform* ch : children_) {
-    if (!ch->dirty_ || ch->watchedBelow_ != 0) ch->MarkBelow(stamp);
-  }
+  MarkBelow(stamp);
 }
 
 void Transform::MarkBelow(std::uint64_t stamp) {
-  // Called unless already waiting for a recompute with nothing watched below: such a subtree waits as a whole, and
-  // its stamps resolve to this change's from above.
   dirty_ = true;
   stamp_ = stamp;
   if (watched_ && watchIndex_ < 0) {
@@ -331,6 +320,8 @@ void Transform::MarkBelow(std::uint64_t stamp) {
     watchIndex_ = static_cast<std::int64_t>(log.size());
     log.push_back(this);
   }
+  // A child already waiting for a recompute has its whole subtree waiting: its stamps resolve to this change's
+  // from above, and only a watched transform below needs a visit to be logged.
   for (Transform* ch : children_) {
     if (!ch->dirty_ || ch->watchedBelow_ != 0) ch->MarkBelow(stamp);
   }

@@ -102,8 +102,8 @@ class Transform final : public Component {
   friend class GameObject;
   friend class ObjectStore;
   void Invalidate();
-  /// Marks this transform changed below a changed ancestor with `stamp`: a subtree already waiting for a recompute
-  /// is left as it is unless it holds a watched transform, which is logged.
+  /// Marks this transform and its subtree changed with `stamp`, leaving a subtree already waiting for a recompute
+  /// as it is unless it holds a watched transform, which is logged.
   void MarkBelow(std::uint64_t stamp);
   /// Moves the subtrees changed since the last flush into the change log; done before the hierarchy changes so that
   /// the log names what the subtrees held when they changed.
