@@ -204,6 +204,7 @@ struct PhysicsWorld::Impl {
   std::vector<Transform*> changedScratch;
   std::vector<OnTransform*> movedScratch;
   std::uint64_t lastProbe = 0;
+  std::uint64_t quietStamp = 0;  // Transform::NewestStamp() at the end of the last sync
   bool everSynced = false;
   bool stepping = false;
 
