@@ -59,6 +59,11 @@ void SetAllRenderers(engine::GameObject* root, bool enabled) {
   for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) r->SetEnabled(enabled);
 }
 
+void MakeUsable(engine::Renderer* r) {
+  r->SetShadowCastingMode(engine::ShadowCastingMode::On);
+  r->SetReceiveShadows(true);
+}
+
 // Whether the object or an ancestor has a vehicle input that reports driving.
 bool IsDriving(const engine::GameObject* go, bool ancestors) {
   const Vehicles::StarterVehicleInput* input = ancestors
@@ -155,8 +160,7 @@ void QamProductionVisualController::ApplyProductionModel(engine::GameObject* own
   const bool isVehicle = markerName == VehicleMarker;
   if (child) {
     if (markerName.find("CHARACTER") == std::string_view::npos) child->SetLocalScale(scale);
-    EnsureUsableMaterials(child->gameObject());
-    SetProductionRenderers(child->gameObject(), true);
+    PrepareModelRenderers(child->gameObject()->GetComponentsInChildren<engine::Renderer>(true));
     return;
   }
   const engine::TemplateRef source = engine::Resources::LoadTemplate(path);
@@ -174,13 +178,12 @@ void QamProductionVisualController::ApplyProductionModel(engine::GameObject* own
   auto* marker = model->GetComponent<QamProductionModelMarker>();
   if (!marker) marker = model->AddComponent<QamProductionModelMarker>().get();
   if (marker) marker->SetSource(path);
+  const auto renderers = model->GetComponentsInChildren<engine::Renderer>(true);
   if (isVehicle) {
-    const auto count = model->GetComponentsInChildren<engine::Renderer>(true).size();
     engine::Log::Info("QAM_STAGE7_VEHICLE_VISUAL_APPLIED owner=" + owner->name() + " source=" + std::string(path) +
-                      " renderers=" + std::to_string(count));
+                      " renderers=" + std::to_string(renderers.size()));
   }
-  EnsureUsableMaterials(model);
-  SetProductionRenderers(model, true);
+  PrepareModelRenderers(renderers);
 }
 
 std::string_view QamProductionVisualController::ResolveWeaponVisualPath(const Combat::WeaponConfig* config) {
@@ -331,23 +334,30 @@ bool QamProductionVisualController::IsProductionRenderer(const engine::Transform
 
 void QamProductionVisualController::SetProductionRenderers(engine::GameObject* root, bool enabled) {
   if (!root) return;
-  for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) {
-    const std::string& name = r->gameObject()->name();
-    if (name.starts_with(kHiddenUntextured)) {
-      r->SetEnabled(false);
-    } else if (enabled && HasExternalReplacement(name)) {
-      r->SetEnabled(false);
-    } else {
-      r->SetEnabled(enabled);
-    }
-  }
+  for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) SetProductionRenderer(r, enabled);
 }
 
 void QamProductionVisualController::EnsureUsableMaterials(engine::GameObject* root) {
   if (!root) return;
-  for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) {
-    r->SetShadowCastingMode(engine::ShadowCastingMode::On);
-    r->SetReceiveShadows(true);
+  for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) MakeUsable(r);
+}
+
+void QamProductionVisualController::SetProductionRenderer(engine::Renderer* r, bool enabled) {
+  const std::string& name = r->gameObject()->name();
+  if (name.starts_with(kHiddenUntextured)) {
+    r->SetEnabled(false);
+  } else if (enabled && HasExternalReplacement(name)) {
+    r->SetEnabled(false);
+  } else {
+    r->SetEnabled(enabled);
+  }
+}
+
+void QamProductionVisualController::PrepareModelRenderers(const std::vector<engine::Renderer*>& renderers) {
+  // Shadow settings are plain fields and enabling runs no code, so one pass does what the two whole walks did.
+  for (engine::Renderer* r : renderers) {
+    MakeUsable(r);
+    SetProductionRenderer(r, true);
   }
 }
 

@@ -7,12 +7,16 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/math/Vector3.h"
 #include "player/WeaponConfig.h"
 #include "world/LegacyWorldRoots.h"
 
+namespace engine {
+class Renderer;
+}
 namespace Zor::Vehicles {
 class SimpleVehicleController;
 }
@@ -116,6 +120,10 @@ class QamProductionVisualController : public engine::Behaviour {
   static void SetProductionRenderers(engine::GameObject* root, bool enabled);
   /// Every renderer under `root` (inactive included) casts and receives shadows.
   static void EnsureUsableMaterials(engine::GameObject* root);
+  /// One renderer's state as SetProductionRenderers sets it.
+  static void SetProductionRenderer(engine::Renderer* r, bool enabled);
+  /// For a production model's renderers: each casts and receives shadows and takes its enabled production state.
+  static void PrepareModelRenderers(const std::vector<engine::Renderer*>& renderers);
   /// Whether an imported model or the road surfaces stand in for a placeholder named `name` (active objects looked up
   /// by exact name).
   static bool HasExternalReplacement(std::string_view name);

@@ -135,6 +135,48 @@ TEST_F(QamProductionVisualControllerTest, ExternalReplacementNames) {
 }
 
 
+// The one pass over a model's renderers leaves each renderer as the two whole walks do.
+TEST_F(QamProductionVisualControllerTest, PreparingAModelMatchesTheMaterialAndProductionWalks) {
+  engine::GameObject::Create("QAM_EXT_BUILDING_BUILDING_3");
+  auto build = [](const char* rootName) {
+    engine::GameObject* root = engine::GameObject::Create(rootName);
+    engine::GameObject* inner = engine::GameObject::Create("Inner", root->transform());
+    inner->SetActive(false);
+    int i = 0;
+    for (const char* name : {"Body", "QAM_HIDDEN_UNTEXTURED_Shell", "BUILDING_3", "BUILDING_4", "ROOF_1", "Crate"}) {
+      engine::Transform* parent = (i++ % 2) ? inner->transform() : root->transform();
+      engine::Renderer* r = engine::RenderPrimitives::AddRenderer(engine::GameObject::Create(name, parent),
+                                                                  engine::PrimitiveType::Cube);
+      r->SetEnabled(i % 3 != 0);
+      r->SetShadowCastingMode(engine::ShadowCastingMode::Off);
+      r->SetReceiveShadows(false);
+    }
+    return root;
+  };
+  engine::GameObject* walked = build("Walked");
+  engine::GameObject* prepared = build("Prepared");
+  QamProductionVisualController::EnsureUsableMaterials(walked);
+  QamProductionVisualController::SetProductionRenderers(walked, true);
+  QamProductionVisualController::PrepareModelRenderers(prepared->GetComponentsInChildren<engine::Renderer>(true));
+  const auto expected = walked->GetComponentsInChildren<engine::Renderer>(true);
+  const auto actual = prepared->GetComponentsInChildren<engine::Renderer>(true);
+  ASSERT_EQ(actual.size(), expected.size());
+  ASSERT_EQ(actual.size(), 6u);
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    const std::string& name = expected[i]->gameObject()->name();
+    EXPECT_EQ(actual[i]->gameObject()->name(), name);
+    EXPECT_EQ(actual[i]->enabledFlag(), expected[i]->enabledFlag()) << name;
+    EXPECT_EQ(actual[i]->shadowCastingMode(), expected[i]->shadowCastingMode()) << name;
+    EXPECT_EQ(actual[i]->receiveShadows(), expected[i]->receiveShadows()) << name;
+    if (name.starts_with("QAM_HIDDEN_UNTEXTURED_") || name == "BUILDING_3" || name == "ROOF_1") {
+      EXPECT_FALSE(actual[i]->enabledFlag()) << name;
+    } else {
+      EXPECT_TRUE(actual[i]->enabledFlag()) << name;
+    }
+  }
+}
+
+
 using C = QamProductionVisualController;
 
 // A model template at `path`: a root named `name` holding one box of `size` standing on the origin.
