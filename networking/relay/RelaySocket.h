@@ -53,6 +53,12 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     });
   }
 
+  /// Starts with an admission decided already (off the network threads); on the stream's executor.
+  void Start(const MatchRelay::Admission& admission) {
+    if (!boost::beast::websocket::is_upgrade(request_)) return Refuse(400, "a WebSocket upgrade is required");
+    OnAdmission(admission);
+  }
+
   /// Ends the connection at once (a server stopping): the room hears that it closed and lets go of the socket,
   /// then `done` (if any) runs on the socket's executor. Any thread.
   void Drop(std::function<void()> done = {}) {
