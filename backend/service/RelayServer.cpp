@@ -27,6 +27,8 @@ namespace {
 
 // How long Stop waits for the io threads to drop the open relay connections.
 constexpr auto kDropWait = std::chrono::seconds(2);
+// How often the unsent bytes of all connections are added up.
+constexpr auto kShedInterval = std::chrono::milliseconds(100);
 
 bool IsLoopback(const std::string& address)
 {
@@ -59,7 +61,8 @@ RelayServer::RelayServer(ServerCore& core, GameApi& api, const Clock& clock, Opt
       options_(std::move(options)),
       log_(std::move(log)),
       directory_(std::make_unique<RelayRoomDirectory>(api)),
-      relay_(std::make_unique<MatchRelay>(*directory_, clock, options_.settings, log_))
+      relay_(std::make_unique<MatchRelay>(*directory_, clock, options_.settings, log_)),
+      backlog_(options_.settings.maxRelayBacklogBytes)
 {
     for (int t = 0; t < core_.Io().Threads(); ++t) {
         tickers_.push_back(std::make_unique<asio::steady_timer>(core_.Io().At(t)));
@@ -110,8 +113,36 @@ void RelayServer::ScheduleTick(int thread)
             }
         }
         relay_->Tick([this, thread](std::string_view matchId) { return Ticks(thread, matchId); });
+        if (thread == 0 && ++ticksSinceShed_ * options_.tickInterval >= kShedInterval) {
+            ticksSinceShed_ = 0;
+            ShedBacklog();
+        }
         ScheduleTick(thread);
     });
+}
+
+void RelayServer::ShedBacklog()
+{
+    std::vector<std::shared_ptr<Socket>> open;
+    std::vector<std::size_t> queued;
+    {
+        const std::lock_guard lock(mutex_);
+        open.reserve(sockets_.size());
+        queued.reserve(sockets_.size());
+        for (const auto& weak : sockets_) {
+            if (auto socket = weak.lock()) {
+                queued.push_back(socket->QueuedBytes());
+                open.push_back(std::move(socket));
+            }
+        }
+    }
+    for (const std::size_t i : backlog_.Over(queued)) {
+        if (log_) {
+            log_(fmt::format("relay dropped a connection with {} unsent bytes: its connections together held more than {}",
+                             queued[i], backlog_.MaxBytes()));
+        }
+        open[i]->Drop();
+    }
 }
 
 bool RelayServer::Ticks(int thread, std::string_view matchId) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/service/BacklogBudget.h"
 #include "backend/service/HttpListener.h"
 #include "networking/relay/MatchRelay.h"
 #include "networking/relay/RelaySettings.h"
@@ -32,8 +33,10 @@ class ServerCore;
 // sockets. Every connection of a room is served from one io thread, so that what the room sends to its members
 // needs no hand-over between threads: an admitted connection moves to its room's thread (a new room goes to the
 // thread serving the fewest relay connections), and each io thread runs, every 10 ms, the timers of the rooms it
-// serves (they read the relay's own clock; the first thread also those of rooms no thread serves any more). A
-// plain request of "/ws" is answered 400; other paths 404.
+// serves (they read the relay's own clock; the first thread also those of rooms no thread serves any more). Every
+// 100 ms the first thread adds up what the connections have not yet written: past the relay's bound
+// (maxRelayBacklogBytes) the slowest readers are dropped, as a lost connection. A plain request of "/ws" is answered
+// 400; other paths 404.
 class RelayServer {
 public:
     using LogSink = std::function<void(const std::string&)>;
@@ -87,6 +90,8 @@ private:
     void ScheduleTick(int thread);
     // Whether io thread `thread` runs the timers of `matchId`'s room.
     bool Ticks(int thread, std::string_view matchId) const;
+    // Drops the connections with the most unsent bytes while all of them together hold more than the relay's bound.
+    void ShedBacklog();
 
     ServerCore& core_;
     const Options options_;
@@ -96,6 +101,9 @@ private:
     HttpListener* listener_ = nullptr;
     // One per io thread, each living there; every tick and its cancel run there.
     std::vector<std::unique_ptr<boost::asio::steady_timer>> tickers_;
+    const BacklogBudget backlog_;
+    // Ticks of the first io thread since the last look at the unsent bytes (there only).
+    int ticksSinceShed_ = 0;
 
     mutable std::mutex mutex_;
     bool started_ = false;
