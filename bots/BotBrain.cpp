@@ -170,7 +170,16 @@ void BotBrain::TryCollectCurrentLoot() {
   if (!pickup) return;
   if (engine::Vector3::Distance(pickup->transform()->position(), transform()->position()) > pickupDistance) return;
   lootTarget = nullptr;
-  pickup->TryGiveTo(this);
+  // Taking a weapon while holding one puts the held weapon down beside the bot, where it would be the nearest loot.
+  const Inventory::LootPickup::ItemPtr& item = pickup->Item();
+  const Inventory::PlayerInventory::Weapon* held = inventory ? inventory->ActiveWeapon() : nullptr;
+  const auto heldConfig = item && item->type == Inventory::InventoryItemType::Weapon && held ? held->Config() : nullptr;
+  if (pickup->TryGiveTo(this) && heldConfig && !IsPutDown(heldConfig.get())) putDownWeapons_.push_back(heldConfig);
+}
+
+bool BotBrain::IsPutDown(const Combat::WeaponConfig* config) const {
+  return std::any_of(putDownWeapons_.begin(), putDownWeapons_.end(),
+                     [config](const auto& c) { return c.get() == config; });
 }
 
 bool BotBrain::TryFindLoot(Inventory::LootPickup*& pickup) const {
@@ -181,6 +190,10 @@ bool BotBrain::TryFindLoot(Inventory::LootPickup*& pickup) const {
        engine::Physics::OverlapSphere(here, lootSearchRadius, lootMask, engine::QueryTriggerInteraction::Collide)) {
     auto* candidate = collider->GetComponentInParent<Inventory::LootPickup>();
     if (!candidate) continue;
+    const Inventory::LootPickup::ItemPtr& item = candidate->Item();
+    if (item && item->type == Inventory::InventoryItemType::Weapon && item->weaponConfig &&
+        IsPutDown(item->weaponConfig.get()))
+      continue;
     const float squared = (candidate->transform()->position() - here).sqrMagnitude();
     if (squared < bestSquared) {
       bestSquared = squared;

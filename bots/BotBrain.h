@@ -2,13 +2,15 @@
 // BotBrain: the modular bot's decision maker. A few times a second (decisionInterval plus up to 0.12 s) it chooses
 // one of five states in this order of precedence: heal when hurt (then Cover, standing still), run into the safe zone
 // when outside it (Rotate), take cover from a target within 18 m or fight it (standing within fightDistance, running
-// at it beyond), walk to the nearest loot, run to where a target was last seen inside the zone (Investigate), or walk
+// at it beyond), walk to the nearest loot (passing over weapons of a kind it has put down in a swap, which would
+// only swap them back), run to where a target was last seen inside the zone (Investigate), or walk
 // to a random point near the zone centre (Rotate). Every frame it takes loot it has reached, sets the animator's
 // "Aim" and, while fighting a target within fightDistance horizontally, asks the combat component to fire. Death
 // switches it off; it pauses while a medical kit is in use. Missing companions are tolerated. Only authored bots
 // carry it; no code creates or configures it.
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "bots/BotCombat.h"
 #include "bots/BotDifficultyProfile.h"
@@ -97,6 +99,7 @@ class BotBrain : public engine::Behaviour {
   void TryCollectCurrentLoot();
   bool TryFindLoot(Inventory::LootPickup*& pickup) const;
   bool TryFindCover(engine::Vector3& point) const;
+  bool IsPutDown(const Combat::WeaponConfig* config) const;
   void StopMotor();
   void MoveTo(const engine::Vector3& point, bool run);
   void SetAim(bool value);
@@ -105,6 +108,8 @@ class BotBrain : public engine::Behaviour {
   State state = State::Loot;
   engine::Ref<engine::Transform> target;
   engine::Ref<Inventory::LootPickup> lootTarget;
+  /// The weapons this bot has put down in a swap: it does not go back for them (that would swap them back).
+  std::vector<std::shared_ptr<const Combat::WeaponConfig>> putDownWeapons_;
 };
 
 }  // namespace Zor::Bots

@@ -13,6 +13,8 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/testing/EngineTest.h"
 #include "match/ParachuteController.h"
+#include "player/StockWeaponConfigs.h"
+#include "player/testing/LootTestScene.h"
 
 namespace Zor::Bots {
 namespace {
@@ -293,6 +295,51 @@ TEST_F(BotBrainTest, ReachedLootIsOfferedOnceAndForgottenWhenItIsAlreadyGone) {
   Step();
   EXPECT_FALSE(engine::Ref<Inventory::LootPickup>(near));
   EXPECT_EQ(bot.brain->LootTarget(), nullptr);
+}
+
+TEST_F(BotBrainTest, ABotTakesAWeaponOnceAndDoesNotGoBackForTheOneItPutDown) {
+  Zor::Testing::RegisterWorldCrate();  // what a put-down weapon lies in
+  ModularBot bot = MakeModularBot(Vector3::zero());
+  bot.brain->Configure(nullptr, engine::LayerMask::Everything(), engine::LayerMask::Nothing());
+  const auto rifle = bot.inventory->ActiveWeapon()->Config();
+  std::vector<std::shared_ptr<const Combat::WeaponConfig>> taken;
+  bot.inventory->ItemPickedUp.Add([&](const Inventory::PlayerInventory::Item& item) {
+    if (item && item->type == Inventory::InventoryItemType::Weapon) taken.push_back(item->weaponConfig);
+  });
+  auto lay = [](const Vector3& at, std::shared_ptr<Combat::WeaponConfig> config, const char* id) {
+    auto* go = GameObject::Create("Weapon");
+    go->transform()->SetPosition(at);
+    auto item = std::make_shared<Inventory::InventoryItem>();
+    item->type = Inventory::InventoryItemType::Weapon;
+    item->displayName = config->displayName;
+    item->weaponConfig = std::move(config);
+    go->AddComponent<Inventory::LootPickup>()->Configure(item, id, false);
+  };
+  auto lyingAround = [](const Combat::WeaponConfig* config) {
+    int n = 0;
+    for (auto* pickup : engine::FindObjectsOfType<Inventory::LootPickup>()) {
+      if (pickup->Item() && pickup->Item()->weaponConfig.get() == config) ++n;
+    }
+    return n;
+  };
+
+  // Taking the weapon ahead puts the rifle down at the bot's feet, the nearest loot from then on: it stays there.
+  auto second = Combat::StockWeaponConfigs::BuildPrimary(1);
+  lay({0, 0, 6}, second, "weapon-1");
+  RunFor(10.0);
+  ASSERT_EQ(taken.size(), 1u) << "the bot swapped back and forth";
+  EXPECT_EQ(taken[0], second);
+  EXPECT_EQ(bot.inventory->ActiveWeapon()->Config(), second);
+  EXPECT_EQ(lyingAround(rifle.get()), 1);
+
+  // A weapon it has not held is still taken; neither one it put down is taken back.
+  auto third = Combat::StockWeaponConfigs::BuildPrimary(2);
+  lay(bot.object->transform()->position() + Vector3(4, 0, 0), third, "weapon-2");
+  RunFor(10.0);
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[1], third);
+  EXPECT_EQ(lyingAround(rifle.get()), 1);
+  EXPECT_EQ(lyingAround(second.get()), 1);
 }
 
 TEST_F(BotBrainTest, TheFightingBrainFiresWithinFortyFiveMetresHorizontallyOnly) {

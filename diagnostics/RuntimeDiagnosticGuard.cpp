@@ -4,6 +4,10 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "engine/core/AppendFile.h"
 #include "engine/core/AtomicFile.h"
@@ -44,11 +48,45 @@ std::size_t SequenceLength(unsigned char lead) {
   return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
 }
 
-bool MaterialSlotUnsafe(const engine::Material* material) {
-  if (!material) return true;
-  const engine::Shader* shader = material->shader().get();
+bool ShaderUnsafe(const engine::Shader* shader) {
   return !shader || !shader->isSupported() || engine::Shader::IsErrorShader(shader);
 }
+
+// What one probe has learnt about shaders and renderer classes: a scene has a handful of each over many renderers
+// and material slots, and the error-shader test compares names ignoring case. Nothing changes during a probe, so an
+// answer holds for the whole of it.
+class ProbeMemo {
+ public:
+  bool MaterialSlotUnsafe(const engine::Material* material) {
+    if (!material) return true;
+    const engine::Shader* shader = material->shader().get();
+    if (!shader) return true;
+    for (const auto& [known, unsafe] : shaders_) {
+      if (known == shader) return unsafe;
+    }
+    const bool unsafe = ShaderUnsafe(shader);
+    if (shaders_.size() < kMaxKept) shaders_.emplace_back(shader, unsafe);
+    return unsafe;
+  }
+
+  // Sprite and particle renderers carry no world materials worth checking. Both classes are final, so a renderer
+  // is one of them exactly when its dynamic type is.
+  bool SkipsMaterialCheck(const engine::Renderer& renderer) {
+    static_assert(std::is_final_v<engine::SpriteRenderer> && std::is_final_v<engine::ParticleSystemRenderer>);
+    const std::type_info* type = &typeid(renderer);
+    for (const auto& [known, skips] : types_) {
+      if (known == type) return skips;
+    }
+    const bool skips = *type == typeid(engine::SpriteRenderer) || *type == typeid(engine::ParticleSystemRenderer);
+    if (types_.size() < kMaxKept) types_.emplace_back(type, skips);
+    return skips;
+  }
+
+ private:
+  static constexpr std::size_t kMaxKept = 64;  // past this many the rest are tested one by one
+  std::vector<std::pair<const engine::Shader*, bool>> shaders_;
+  std::vector<std::pair<const std::type_info*, bool>> types_;
+};
 
 }  // namespace
 
@@ -192,13 +230,11 @@ void RuntimeDiagnosticGuard::ProbeScene(const std::string& scene) {
     return;
   }
   int unsafe = 0;
+  ProbeMemo memo;
   for (const engine::Renderer* renderer : renderers) {
-    if (dynamic_cast<const engine::SpriteRenderer*>(renderer) ||
-        dynamic_cast<const engine::ParticleSystemRenderer*>(renderer)) {
-      continue;
-    }
+    if (memo.SkipsMaterialCheck(*renderer)) continue;
     for (const auto& material : renderer->sharedMaterials()) {
-      if (MaterialSlotUnsafe(material.get())) ++unsafe;
+      if (memo.MaterialSlotUnsafe(material.get())) ++unsafe;
     }
   }
   Write("MATCH_VISUAL", std::string("camera=") + TrueFalse(camera) + counts + " unsafeMaterials=" +

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -161,6 +162,79 @@ TEST_F(RuntimeDiagnosticGuardTest, MatchAndLobbyScenesAreProbedAtLoadAndEveryTwo
   const std::string before = File();
   RunFor(4.5);
   EXPECT_EQ(File().substr(before.size()).find("VISUAL"), std::string::npos);
+}
+
+// The match probe's counts against a plain count over random scenes whose materials, shaders and objects change
+// between probes.
+TEST_F(RuntimeDiagnosticGuardTest, MatchProbeCountsAgreeWithAPlainCountUnderRandomChanges) {
+  std::mt19937 random(3417);
+  std::vector<std::shared_ptr<engine::Shader>> shaders = {
+      engine::Shader::Find(engine::Shader::kStandardLit), engine::Shader::errorShader(), nullptr,
+      std::make_shared<engine::Shader>("ENGINE/INTERNAL ERROR", std::vector<engine::ShaderProperty>{}),
+      std::make_shared<engine::Shader>("Test/Plain", std::vector<engine::ShaderProperty>{}),
+      std::make_shared<engine::Shader>("Test/Other", std::vector<engine::ShaderProperty>{})};
+  std::vector<std::shared_ptr<engine::Material>> materials = {nullptr};
+  for (int i = 0; i < 12; ++i) materials.push_back(std::make_shared<engine::Material>(shaders[i % shaders.size()]));
+  std::vector<engine::GameObject*> objects;
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const auto addRenderer = [&] {
+    auto* go = engine::GameObject::Create("R" + std::to_string(objects.size()));
+    engine::Ref<engine::Renderer> renderer;
+    switch (pick(4)) {
+      case 0: renderer = go->AddComponent<engine::SpriteRenderer>(); break;
+      case 1: renderer = go->AddComponent<engine::ParticleSystemRenderer>(); break;
+      default: renderer = go->AddComponent<engine::MeshRenderer>(); break;
+    }
+    std::vector<std::shared_ptr<engine::Material>> slots(pick(4));
+    for (auto& slot : slots) slot = materials[pick(materials.size())];
+    renderer->SetSharedMaterials(slots);
+    objects.push_back(go);
+  };
+  engine::SceneManager::RegisterScene("Match", [&] {
+    objects.clear();
+    for (int i = 0; i < 40; ++i) addRenderer();
+  });
+  RuntimeDiagnosticGuard::Boot();
+  engine::SceneManager::LoadScene("Match");
+  Step();
+
+  const auto plainLine = [] {
+    int renderers = 0, unsafe = 0;
+    for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>()) {
+      ++renderers;
+      if (dynamic_cast<engine::SpriteRenderer*>(r) || dynamic_cast<engine::ParticleSystemRenderer*>(r)) continue;
+      for (const auto& m : r->sharedMaterials()) {
+        const engine::Shader* shader = m ? m->shader().get() : nullptr;
+        if (!shader || !shader->isSupported() || engine::Shader::IsErrorShader(shader)) ++unsafe;
+      }
+    }
+    return "[MATCH_VISUAL] camera=False canvases=0 renderers=" + std::to_string(renderers) +
+           " unsafeMaterials=" + std::to_string(unsafe) + "\n";
+  };
+  for (int round = 0; round < 40; ++round) {
+    for (int change = 0; change < 6; ++change) {
+      switch (pick(5)) {
+        case 0: materials[1 + pick(materials.size() - 1)]->SetShader(shaders[pick(shaders.size())]); break;
+        case 1: shaders[4 + pick(2)]->SetSupported(pick(2) == 0); break;
+        case 2:
+          if (!objects.empty()) objects[pick(objects.size())]->SetActive(pick(2) == 0);
+          break;
+        case 3:
+          if (!objects.empty()) {
+            const std::size_t at = pick(objects.size());
+            engine::Destroy(objects[at]);
+            objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(at));
+          }
+          break;
+        default: addRenderer(); break;
+      }
+    }
+    const std::string expected = plainLine();
+    const std::string before = File();
+    RunFor(2.1);
+    const std::string probed = File().substr(before.size());
+    EXPECT_NE(probed.find(expected), std::string::npos) << "round " << round << ": " << expected << probed;
+  }
 }
 
 TEST_F(RuntimeDiagnosticGuardTest, TheFileIsTrimmedPastItsCapOnCharacterBoundaries) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -380,6 +381,132 @@ TEST_F(LifecycleTest, AddComponentOnDestroyedObjectReturnsEmptyRef) {
   auto* go = GameObject::Create("a");
   Destroy(go);
   EXPECT_FALSE(go->AddComponent<Recorder>().valid());
+}
+
+// Counts its own lifecycle calls for the random-change test below.
+class Counted : public Behaviour {
+  ZOR_COMPONENT(Counted)
+ public:
+  int starts = 0;
+  int updates = 0;
+  bool startedWhileOff = false;
+  void Start() override {
+    ++starts;
+    startedWhileOff = startedWhileOff || !isActiveAndEnabled();
+  }
+  void Update() override { ++updates; }
+};
+class CountedDerived : public Counted {
+  ZOR_COMPONENT(CountedDerived)
+};
+class Uncounted : public Behaviour {
+  ZOR_COMPONENT(Uncounted)
+};
+
+TEST_F(LifecycleTest, FindsStartsAndUpdatesMatchAWholeScanUnderRandomChanges) {
+  // The store compacts only the lists a freed component can be in and skips start passes that cannot start
+  // anything: lookups by type, starts and updates must come out as a whole scan of the live components says.
+  std::mt19937 rng(3);
+  std::vector<Ref<GameObject>> objects;
+  std::vector<Ref<Counted>> counted;
+  const auto pick = [&]() -> GameObject* {
+    if (objects.empty()) return nullptr;
+    GameObject* go = objects[rng() % objects.size()].get();
+    return go && !go->IsDestroyed() ? go : nullptr;
+  };
+  const auto pickCounted = [&]() -> Counted* {
+    if (counted.empty()) return nullptr;
+    Counted* c = counted[rng() % counted.size()].get();
+    return c && !c->IsDestroyed() ? c : nullptr;
+  };
+  // What a pass over every live object finds.
+  const auto wholeScan = [&](bool includeInactive) {
+    std::vector<std::int64_t> ids;
+    for (const auto& ref : objects) {
+      const GameObject* go = ref.get();
+      if (!go || go->IsDestroyed() || (!includeInactive && !go->activeInHierarchy())) continue;
+      for (const Counted* c : go->GetComponents<Counted>()) ids.push_back(c->GetInstanceID());
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  const auto found = [](bool includeInactive) {
+    std::vector<std::int64_t> ids;
+    for (const Counted* c : FindObjectsOfType<Counted>(includeInactive)) ids.push_back(c->GetInstanceID());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  // A frame: every component on and active before it that had started gets one more update; every one on and
+  // active after it has started, once, and never while off.
+  const auto frame = [&] {
+    std::vector<std::pair<Ref<Counted>, int>> before;
+    for (const auto& ref : counted) {
+      if (ref && ref->isActiveAndEnabled() && ref->starts == 1) before.emplace_back(ref, ref->updates);
+    }
+    Step();
+    for (const auto& [ref, updates] : before) {
+      if (ref && ref->isActiveAndEnabled()) EXPECT_EQ(ref->updates, updates + 1);
+    }
+    for (const auto& ref : counted) {
+      if (!ref) continue;
+      EXPECT_LE(ref->starts, 1);
+      EXPECT_FALSE(ref->startedWhileOff);
+      if (ref->isActiveAndEnabled()) EXPECT_EQ(ref->starts, 1);
+    }
+  };
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(step);
+    GameObject* go = pick();
+    switch (rng() % 14) {
+      case 0:
+      case 1: {
+        GameObject* parent = rng() % 2 ? pick() : nullptr;
+        objects.emplace_back(GameObject::Create("o", parent ? parent->transform() : nullptr));
+        break;
+      }
+      case 2:
+      case 3:
+        if (go) {
+          Ref<Counted> c = rng() % 2 ? Ref<Counted>(go->AddComponent<Counted>()) : go->AddComponent<CountedDerived>();
+          if (c && rng() % 3 == 0) c->SetEnabled(false);  // waits, switched off, for its start
+          counted.push_back(c);
+        }
+        break;
+      case 4:
+        if (go) go->AddComponent<Uncounted>();
+        break;
+      case 5: {  // now and then a switch alone between two frames: nothing joins the start queue meanwhile
+        const bool alone = rng() % 2;
+        if (alone) frame();
+        if (Counted* c = pickCounted()) c->SetEnabled(!c->enabled());
+        if (alone) frame();
+        break;
+      }
+      case 6: {
+        const bool alone = rng() % 2;
+        if (alone) frame();
+        if (GameObject* target = pick()) target->SetActive(!target->activeSelf());
+        if (alone) frame();
+        break;
+      }
+      case 7:
+        if (Counted* c = pickCounted()) rng() % 2 ? Destroy(c) : DestroyImmediate(c);
+        break;
+      case 8:
+        if (go) {
+          if (auto* u = go->GetComponent<Uncounted>()) DestroyImmediate(u);
+        }
+        break;
+      case 9:
+        if (go && rng() % 3 == 0) rng() % 2 ? Destroy(go) : DestroyImmediate(go);
+        break;
+      default:
+        frame();
+        break;
+    }
+    EXPECT_EQ(found(true), wholeScan(true));
+    EXPECT_EQ(found(false), wholeScan(false));
+  }
 }
 
 }  // namespace

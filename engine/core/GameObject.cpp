@@ -23,7 +23,7 @@ GameObject::GameObject(Key, std::string name) : Object(std::move(name)) {}
 GameObject::~GameObject() = default;
 
 void GameObject::OnNameChanged(const std::string& oldName) {
-  detail::AdvanceObjectRenameOrMoveVersion();
+  detail::NoteObjectRenamedOrMoved(GetInstanceID());
   detail::NoteObjectRepathed(GetInstanceID());
   // The name index drops freed objects by their current name, so it follows every rename.
   if (auto* app = Application::Current()) app->store().Renamed(this, oldName);
@@ -76,19 +76,6 @@ std::vector<Component*> GameObject::components() const {
   out.reserve(components_.size());
   ForEachComponent([&out](Component* c) { out.push_back(c); });
   return out;
-}
-
-void GameObject::WalkPreorder(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
-  const bool fromMarked = IsDestroyed();
-  std::function<bool(const GameObject&)> walk = [&](const GameObject& go) {
-    if (!includeInactive && !go.activeInHierarchy_) return true;
-    if (!fromMarked && go.IsDestroyed()) return true;
-    if (!visit(go)) return false;
-    for (Transform* ch : go.transform_->children())
-      if (!walk(*ch->gameObject())) return false;
-    return true;
-  };
-  walk(*this);
 }
 
 GameObject* GameObject::Find(std::string_view name) {
@@ -173,7 +160,7 @@ void DontDestroyOnLoad(GameObject* object) {
 void GameObject::SetSceneHandleRecursive(int handle) {
   if (sceneHandle_ != handle) {
     detail::AdvanceObjectListingVersion();
-    detail::AdvanceObjectRenameOrMoveVersion();
+    detail::NoteObjectRenamedOrMoved(GetInstanceID());
   }
   sceneHandle_ = handle;
   for (Transform* ch : transform_->children()) ch->gameObject()->SetSceneHandleRecursive(handle);

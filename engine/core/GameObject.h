@@ -131,8 +131,10 @@ class GameObject final : public Object {
   T* FirstOwn(bool fromMarked) const;
   template <class T>
   void AppendOwn(std::vector<T*>& out, bool fromMarked) const;
-  /// Visits this object and its descendants in pre-order; from a live object, marked ones are skipped.
-  void WalkPreorder(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+  /// Visits `go` and its descendants in pre-order until `visit` returns false (then returns false); inactive ones
+  /// are skipped unless `includeInactive`, marked ones unless `fromMarked` (a walk from a marked object).
+  template <class Node, class Visit>
+  static bool WalkPreorder(const Node& go, bool includeInactive, bool fromMarked, const Visit& visit);
 
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
@@ -296,11 +298,22 @@ std::vector<T*> GameObject::GetComponents() const {
   return out;
 }
 
+template <class Node, class Visit>
+bool GameObject::WalkPreorder(const Node& go, bool includeInactive, bool fromMarked, const Visit& visit) {
+  if (!includeInactive && !go.activeInHierarchy_) return true;
+  if (!fromMarked && go.IsDestroyed()) return true;
+  if (!visit(go)) return false;
+  for (const auto* child : go.transform_->children()) {
+    if (!WalkPreorder(*child->gameObject(), includeInactive, fromMarked, visit)) return false;
+  }
+  return true;
+}
+
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
   const bool fromMarked = IsDestroyed();
   T* found = nullptr;
-  WalkPreorder(includeInactive, [&](const GameObject& go) {
+  WalkPreorder(*this, includeInactive, fromMarked, [&](const GameObject& go) {
     found = go.FirstOwn<T>(fromMarked);
     return found == nullptr;
   });
@@ -311,7 +324,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
   const bool fromMarked = IsDestroyed();
   std::vector<T*> out;
-  WalkPreorder(includeInactive, [&](const GameObject& go) {
+  WalkPreorder(*this, includeInactive, fromMarked, [&](const GameObject& go) {
     go.AppendOwn(out, fromMarked);
     return true;
   });

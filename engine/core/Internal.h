@@ -86,6 +86,10 @@ class ObjectStore {
   };
   /// Whether `c` belongs in `reg` (its cast, asked once per dynamic type).
   static bool Casts(TypeRegistry& reg, Component* c);
+  /// Notes a component just freed, for Collect to know which lists to compact.
+  void NoteFreed(const Component* c);
+  /// Whether `reg` may list a component freed since the last Collect.
+  bool MayHoldFreed(const TypeRegistry& reg) const;
   std::unordered_map<std::type_index, TypeRegistry> registries_;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> lists_[3];  // fixed, update, late
@@ -98,6 +102,12 @@ class ObjectStore {
   std::vector<Delayed> delayed_;
   int buildDepth_ = 0;
   bool dirty_ = false;
+  /// Set when a component joins pendingStart_ or any component's enabled flag or object's activity changes.
+  bool pendingMayStart_ = false;
+  // The dynamic type slots of the components freed since the last Collect, and whether any had started or not.
+  std::vector<int> freedSlots_;
+  bool freedStarted_ = false;
+  bool freedUnstarted_ = false;
   friend class Application;
 };
 

@@ -11,6 +11,10 @@ std::uint64_t ObjectListingVersion();
 /// A number that changes whenever a game object is renamed or moves to another scene: a filtered list kept up to
 /// date from newly created objects alone (Scene::ForEachGameObjectCreatedAfter) must be built anew then.
 std::uint64_t ObjectRenameOrMoveVersion();
+/// The lowest instance id among the game objects renamed or moved to another scene since ObjectRenameOrMoveVersion()
+/// returned `version`: INT64_MAX when none was, 0 when that lies too far back to tell. A list kept up to date from
+/// newly created objects needs no whole pass while this is above the newest object it has seen.
+std::int64_t OldestObjectRenamedOrMovedSince(std::uint64_t version);
 /// A number that changes whenever a game object is renamed or re-parented, that is whenever the full path
 /// ("root/.../name") of it and of its descendants may have changed.
 std::uint64_t ObjectPathVersion();
@@ -27,8 +31,8 @@ std::uint64_t ComponentAttachVersion();
 namespace detail {
 /// Advances ObjectListingVersion (the object store and scene moves call it).
 void AdvanceObjectListingVersion();
-/// Advances ObjectRenameOrMoveVersion (renames and scene moves call it).
-void AdvanceObjectRenameOrMoveVersion();
+/// Notes that `objectId` was renamed or moved to another scene; advances ObjectRenameOrMoveVersion.
+void NoteObjectRenamedOrMoved(std::int64_t objectId);
 /// Notes that `objectId`'s path changed (renames and re-parenting call it); advances ObjectPathVersion.
 void NoteObjectRepathed(std::int64_t objectId);
 }  // namespace detail

@@ -34,50 +34,59 @@ bool OrderLess(const Component* a, const Component* b) {
 
 namespace {
 std::atomic<std::uint64_t> g_listingVersion{0};
-std::atomic<std::uint64_t> g_renameOrMoveVersion{0};
 std::uint64_t g_attachVersion = 0;  // main thread only, as attaching
 
-// The objects of the latest path changes: change number v (counting from 0) sits at v % kRepathLogSize.
-constexpr std::uint64_t kRepathLogSize = 1024;
-struct RepathLog {
-  std::mutex mutex;
-  std::uint64_t version = 0;
-  std::array<std::int64_t, kRepathLogSize> ids{};
+/// The objects of the latest changes of one kind: change number v (counting from 0) sits at v % kSize.
+class ChangeLog {
+ public:
+  std::uint64_t Version() const { return version_.load(std::memory_order_acquire); }
+  void Note(std::int64_t objectId) {
+    const std::lock_guard lock(mutex_);
+    const std::uint64_t v = version_.load(std::memory_order_relaxed);
+    ids_[v % kSize] = objectId;
+    version_.store(v + 1, std::memory_order_release);
+  }
+  /// The lowest id noted since `version`: INT64_MAX when none was, 0 when that lies beyond what the log keeps.
+  std::int64_t OldestSince(std::uint64_t version) {
+    const std::lock_guard lock(mutex_);
+    const std::uint64_t now = version_.load(std::memory_order_relaxed);
+    if (version > now || now - version > kSize) return 0;
+    std::int64_t oldest = std::numeric_limits<std::int64_t>::max();
+    for (std::uint64_t v = version; v < now; ++v) oldest = std::min(oldest, ids_[v % kSize]);
+    return oldest;
+  }
+
+ private:
+  static constexpr std::uint64_t kSize = 1024;
+  std::mutex mutex_;  // guards ids_ and the writing of version_
+  std::atomic<std::uint64_t> version_{0};
+  std::array<std::int64_t, kSize> ids_{};
 };
-RepathLog& Repaths() {
-  static RepathLog log;
+
+ChangeLog& Repaths() {
+  static ChangeLog log;
+  return log;
+}
+ChangeLog& RenamesOrMoves() {
+  static ChangeLog log;
   return log;
 }
 }  // namespace
 
 std::uint64_t ComponentAttachVersion() { return g_attachVersion; }
 
-std::uint64_t ObjectPathVersion() {
-  RepathLog& log = Repaths();
-  const std::lock_guard lock(log.mutex);
-  return log.version;
-}
+std::uint64_t ObjectPathVersion() { return Repaths().Version(); }
 
-std::int64_t OldestObjectRepathedSince(std::uint64_t version) {
-  RepathLog& log = Repaths();
-  const std::lock_guard lock(log.mutex);
-  if (version > log.version || log.version - version > kRepathLogSize) return 0;
-  std::int64_t oldest = std::numeric_limits<std::int64_t>::max();
-  for (std::uint64_t v = version; v < log.version; ++v) oldest = std::min(oldest, log.ids[v % kRepathLogSize]);
-  return oldest;
-}
+std::int64_t OldestObjectRepathedSince(std::uint64_t version) { return Repaths().OldestSince(version); }
 
-void detail::NoteObjectRepathed(std::int64_t objectId) {
-  RepathLog& log = Repaths();
-  const std::lock_guard lock(log.mutex);
-  log.ids[log.version % kRepathLogSize] = objectId;
-  ++log.version;
-}
+void detail::NoteObjectRepathed(std::int64_t objectId) { Repaths().Note(objectId); }
 
 std::uint64_t ObjectListingVersion() { return g_listingVersion.load(std::memory_order_relaxed); }
-std::uint64_t ObjectRenameOrMoveVersion() { return g_renameOrMoveVersion.load(std::memory_order_relaxed); }
+std::uint64_t ObjectRenameOrMoveVersion() { return RenamesOrMoves().Version(); }
 
-void detail::AdvanceObjectRenameOrMoveVersion() { g_renameOrMoveVersion.fetch_add(1, std::memory_order_relaxed); }
+std::int64_t OldestObjectRenamedOrMovedSince(std::uint64_t version) { return RenamesOrMoves().OldestSince(version); }
+
+void detail::NoteObjectRenamedOrMoved(std::int64_t objectId) { RenamesOrMoves().Note(objectId); }
 
 void detail::AdvanceObjectListingVersion() { g_listingVersion.fetch_add(1, std::memory_order_relaxed); }
 
@@ -132,7 +141,10 @@ void ObjectStore::AwakenOne(Component* c) {
     c->enableCalled_ = true;
     Guard([&] { c->OnEnable(); }, c, "OnEnable");
   }
-  if (!c->started_ && !c->freed_) pendingStart_.push_back(c);
+  if (!c->started_ && !c->freed_) {
+    pendingStart_.push_back(c);
+    pendingMayStart_ = true;
+  }
 }
 
 void ObjectStore::SortForAwake(std::vector<Component*>& comps) const {
@@ -194,6 +206,7 @@ void ObjectStore::UpdateActivation(GameObject* root) {
     bool now = go->activeSelf_ && parentActive;
     if (now != go->activeInHierarchy_) {
       go->activeInHierarchy_ = now;
+      pendingMayStart_ = true;
       (now ? became_active : became_inactive).push_back(go);
     }
     for (Transform* ch : go->transform_->children_) walk(ch->gameObject_, now);
@@ -245,6 +258,7 @@ void ObjectStore::UpdateActivation(GameObject* root) {
 void ObjectStore::SetComponentEnabled(Component* c, bool enabled) {
   if (c->enabled_ == enabled) return;
   c->enabled_ = enabled;
+  pendingMayStart_ = true;
   if (!c->awoken_ || c->freed_ || c->IsDestroyed()) return;
   if (enabled) {
     if (c->gameObject_->activeInHierarchy_ && !c->enableCalled_) {
@@ -308,6 +322,7 @@ void ObjectStore::TeardownComponent(Component* c) {
   if (c->awoken_) Guard([&] { c->OnDestroy(); }, c, "OnDestroy");
   Application::Current()->scheduler().StopAllFor(c, false);
   c->freed_ = true;
+  NoteFreed(c);
   auto& v = c->gameObject_->components_;
   for (auto it = v.begin(); it != v.end(); ++it) {
     if (it->get() == c) {
@@ -349,6 +364,7 @@ void ObjectStore::Teardown(GameObject* root) {
     for (auto& c : go->components_) {
       sched.StopAllFor(c.get(), false);
       c->freed_ = true;
+      NoteFreed(c.get());
     }
     go->freed_ = true;
   }
@@ -420,7 +436,10 @@ void ObjectStore::DestroyScene(int sceneHandle, bool all) {
 }
 
 void ObjectStore::StartPass() {
-  if (pendingStart_.empty()) return;
+  // What waited at the last pass, switched off or inactive, waits on until a component is added, switched on or
+  // (de)activated: only then can a pass start anything.
+  if (pendingStart_.empty() || !pendingMayStart_) return;
+  pendingMayStart_ = false;
   auto batch = std::move(pendingStart_);
   pendingStart_.clear();
   // What waited last time comes first, still in order: only the components added since need sorting, then a merge.
@@ -487,16 +506,46 @@ void ObjectStore::RunFixedUpdate() { RunList(lists_[0], 0); }
 void ObjectStore::RunUpdate() { RunList(lists_[1], 1); }
 void ObjectStore::RunLateUpdate() { RunList(lists_[2], 2); }
 
+void ObjectStore::NoteFreed(const Component* c) {
+  if (c->typeSlot_ >= 0) freedSlots_.push_back(c->typeSlot_);
+  (c->started_ ? freedStarted_ : freedUnstarted_) = true;
+}
+
+bool ObjectStore::MayHoldFreed(const TypeRegistry& reg) const {
+  // A component is listed only once its type's cast was asked and said yes.
+  return std::any_of(freedSlots_.begin(), freedSlots_.end(), [&reg](int slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    return at < reg.castsBySlot.size() && reg.castsBySlot[at] == 1;
+  });
+}
+
 void ObjectStore::Collect() {
   if (!dirty_) return;
   dirty_ = false;
   auto dead = [](Component* c) { return c == nullptr || c->freed_; };
-  for (auto& list : lists_) std::erase_if(list, dead);
-  std::erase_if(pendingStart_, dead);
+  // Only the lists that can hold a component freed since the last collection are compacted: the update lists hold
+  // started components, the start queue unstarted ones, a type's registry those whose type casts to it.
+  if (freedStarted_) {
+    for (auto& list : lists_) std::erase_if(list, dead);
+  }
+  if (freedUnstarted_) std::erase_if(pendingStart_, dead);
   std::erase_if(buildList_, dead);
-  for (auto& [type, reg] : registries_) std::erase_if(reg.items, dead);
-  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o; });
-  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->storeIndex_ = i;
+  std::sort(freedSlots_.begin(), freedSlots_.end());
+  freedSlots_.erase(std::unique(freedSlots_.begin(), freedSlots_.end()), freedSlots_.end());
+  for (auto& [type, reg] : registries_) {
+    if (MayHoldFreed(reg)) std::erase_if(reg.items, dead);
+  }
+  freedSlots_.clear();
+  freedStarted_ = freedUnstarted_ = false;
+  if (!zombieObjects_.empty()) {
+    // Freed objects left empty slots from the lowest one freed on.
+    std::size_t first = objects_.size();
+    for (const auto& go : zombieObjects_) first = std::min(first, go->storeIndex_);
+    const auto from = objects_.begin() + static_cast<std::ptrdiff_t>(first);
+    objects_.erase(std::remove_if(from, objects_.end(), [](const std::unique_ptr<GameObject>& o) { return !o; }),
+                   objects_.end());
+    for (std::size_t i = first; i < objects_.size(); ++i) objects_[i]->storeIndex_ = i;
+  }
   std::erase_if(destroyQueue_, [](Object* o) {
     auto* go = dynamic_cast<GameObject*>(o);
     if (go) return go->freed_;

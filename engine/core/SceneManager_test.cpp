@@ -215,6 +215,9 @@ TEST_F(SceneTest, TheListingVersionMovesWithNewObjectsAndSceneChangesOnly) {
         << c.what;
     EXPECT_EQ(ObjectListingVersion() != before, c.moves) << c.what;
     EXPECT_EQ(ObjectRenameOrMoveVersion() != renameOrMoveBefore, c.renamesOrMoves) << c.what;
+    EXPECT_EQ(OldestObjectRenamedOrMovedSince(renameOrMoveBefore),
+              c.renamesOrMoves ? child->GetInstanceID() : std::numeric_limits<std::int64_t>::max())
+        << c.what;
   }
 }
 
@@ -235,6 +238,29 @@ TEST_F(SceneTest, TheOldestObjectRepathedIsTheLowestIdSinceAVersionOrZeroWhenToo
   const std::uint64_t longAgo = ObjectPathVersion();
   for (int i = 0; i < 1100; ++i) newer->SetName("n" + std::to_string(i));
   EXPECT_EQ(OldestObjectRepathedSince(longAgo), 0);
+}
+
+TEST_F(SceneTest, TheOldestObjectRenamedOrMovedIsTheLowestIdSinceAVersionOrZeroWhenTooFarBack) {
+  SceneManager::Boot("A", {}, {});
+  auto* older = GameObject::Create("older");
+  auto* below = GameObject::Create("below", older->transform());
+  auto* newer = GameObject::Create("newer");
+  const std::uint64_t start = ObjectRenameOrMoveVersion();
+  newer->SetName("newer-renamed");
+  EXPECT_EQ(OldestObjectRenamedOrMovedSince(start), newer->GetInstanceID());
+  const std::uint64_t afterNewer = ObjectRenameOrMoveVersion();
+  DontDestroyOnLoad(older);  // the move takes the object below along
+  EXPECT_EQ(OldestObjectRenamedOrMovedSince(afterNewer), older->GetInstanceID());
+  const std::uint64_t afterMove = ObjectRenameOrMoveVersion();
+  below->transform()->SetParent(nullptr);  // a re-parenting alone is neither
+  EXPECT_EQ(OldestObjectRenamedOrMovedSince(afterMove), std::numeric_limits<std::int64_t>::max());
+  below->transform()->SetParent(newer->transform());  // back into the scene: a move
+  EXPECT_EQ(OldestObjectRenamedOrMovedSince(afterMove), below->GetInstanceID());
+  EXPECT_EQ(OldestObjectRenamedOrMovedSince(start), older->GetInstanceID());
+  EXPECT_EQ(OldestObjectRenamedOrMovedSince(ObjectRenameOrMoveVersion() + 1), 0);  // a version not given out yet
+  const std::uint64_t longAgo = ObjectRenameOrMoveVersion();
+  for (int i = 0; i < 1100; ++i) newer->SetName("n" + std::to_string(i));
+  EXPECT_EQ(OldestObjectRenamedOrMovedSince(longAgo), 0);
 }
 
 TEST_F(SceneTest, AVisitOfTheObjectsCreatedAfterAnIdSeesOnlyLaterOnesOfTheScene) {

@@ -13,8 +13,18 @@ namespace engine {
 namespace {
 std::atomic<std::uint64_t> g_stamp{1};
 std::uint64_t g_hierarchyVersion = 1;  // main thread only, as the hierarchy
-// Transforms changed since the last TakeChangedTransforms (main thread only).
+// Transforms changed since the last TakeChangedTransforms (main thread only): the log proper, and the transforms
+// changed since the last flush whose subtrees are still to be appended to it.
 std::vector<Transform*>& ChangeLog() {
+  static std::vector<Transform*> log;
+  return log;
+}
+std::vector<Transform*>& ChangedRoots() {
+  static std::vector<Transform*> roots;
+  return roots;
+}
+// Watched transforms changed since the last TakeChangedWatched (main thread only).
+std::vector<Transform*>& WatchLog() {
   static std::vector<Transform*> log;
   return log;
 }
@@ -91,19 +101,74 @@ Matrix4x4 AffineInverseRows(const Matrix4x4& source) {
 }  // namespace
 
 Transform::~Transform() {
-  if (logIndex_ < 0) return;
+  // The log names the transform's place as it stood; the subtrees still to be appended are appended first.
+  FlushChangedRoots();
+  if (logIndex_ >= 0) {
+    auto& log = ChangeLog();
+    Transform* last = log.back();
+    log[static_cast<std::size_t>(logIndex_)] = last;
+    last->logIndex_ = logIndex_;
+    log.pop_back();
+  }
+  if (watchIndex_ >= 0) {
+    auto& log = WatchLog();
+    Transform* last = log.back();
+    log[static_cast<std::size_t>(watchIndex_)] = last;
+    last->watchIndex_ = watchIndex_;
+    log.pop_back();
+  }
+}
+
+void Transform::FlushChangedRoots() {
+  auto& roots = ChangedRoots();
+  if (roots.empty()) return;
   auto& log = ChangeLog();
-  Transform* last = log.back();
-  log[static_cast<std::size_t>(logIndex_)] = last;
-  last->logIndex_ = logIndex_;
-  log.pop_back();
+  for (Transform* r : roots) {
+    r->rootLogged_ = false;
+    r->LogSubtree(log);
+  }
+  roots.clear();
+}
+
+void Transform::LogSubtree(std::vector<Transform*>& log) {
+  // A logged transform had its whole subtree logged with it, and a child joining later logs itself.
+  if (logIndex_ >= 0) return;
+  logIndex_ = static_cast<std::int64_t>(log.size());
+  log.push_back(this);
+  for (Transform* ch : children_) ch->LogSubtree(log);
 }
 
 void Transform::TakeChangedTransforms(std::vector<Transform*>& out) {
+  FlushChangedRoots();
   auto& log = ChangeLog();
   for (Transform* t : log) t->logIndex_ = -1;
   out.insert(out.end(), log.begin(), log.end());
   log.clear();
+}
+
+void Transform::TakeChangedWatched(std::vector<Transform*>& out) {
+  auto& log = WatchLog();
+  for (Transform* t : log) t->watchIndex_ = -1;
+  out.insert(out.end(), log.begin(), log.end());
+  log.clear();
+}
+
+void Transform::SetWatched(bool watched) const {
+  if (watched_ == watched) return;
+  watched_ = watched;
+  const std::int32_t d = watched ? 1 : -1;
+  for (const Transform* t = this; t; t = t->parent_) t->watchedBelow_ += d;
+}
+
+std::uint64_t Transform::NewestStamp() { return g_stamp.load() - 1; }
+
+std::uint64_t Transform::StampFromAbove() const {
+  std::uint64_t s = stamp_;
+  for (const Transform* p = parent_; p; p = p->parent_) {
+    s = std::max(s, p->stamp_);
+    if (!p->dirty_) break;  // a transform not waiting for a recompute holds its exact stamp
+  }
+  return s;
 }
 
 std::uint64_t Transform::HierarchyVersion() { return g_hierarchyVersion; }
@@ -152,6 +217,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
   if (!parent_) return;
+  FlushChangedRoots();
   auto& v = parent_->children_;
   v.erase(std::find(v.begin(), v.end(), this));
   index = std::clamp(index, 0, static_cast<int>(v.size()));
@@ -172,6 +238,11 @@ bool Transform::IsChildOf(const Transform* other) const {
 
 void Transform::DetachFromParent() {
   if (!parent_) return;
+  FlushChangedRoots();
+  if (dirty_) stamp_ = StampFromAbove();  // the stamps below no longer see the ancestors
+  if (watchedBelow_ != 0) {
+    for (Transform* t = parent_; t; t = t->parent_) t->watchedBelow_ -= watchedBelow_;
+  }
   auto& v = parent_->children_;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   parent_ = nullptr;
@@ -188,12 +259,16 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Vector3 wp = position();
   Quaternion wr = rotation();
   Vector3 ws = lossyScale();
+  FlushChangedRoots();
   DetachFromParent();
   parent_ = parent;
   GameObject* go = gameObject();
   detail::NoteObjectRepathed(go->GetInstanceID());
   if (parent) {
     parent->children_.push_back(this);
+    if (watchedBelow_ != 0) {
+      for (Transform* t = parent; t; t = t->parent_) t->watchedBelow_ += watchedBelow_;
+    }
     ++g_hierarchyVersion;
     go->persistent_ = false;
     go->SetSceneHandleRecursive(parent->gameObject()->sceneHandle_);
@@ -228,26 +303,27 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
 }
 
-void Transform::Invalidate() { MarkChanged(ChangeLog(), g_stamp.fetch_add(1)); }
+void Transform::Invalidate() {
+  const std::uint64_t stamp = g_stamp.fetch_add(1);
+  if (logIndex_ < 0 && !rootLogged_) {
+    rootLogged_ = true;
+    ChangedRoots().push_back(this);
+  }
+  MarkBelow(stamp);
+}
 
-void Transform::MarkChanged(std::vector<Transform*>& log, std::uint64_t stamp) {
-  // Leaves, the most of a rig, are marked here without a call of their own.
-  const auto mark = [&log, stamp](Transform* t) {
-    t->dirty_ = true;
-    t->hasChanged_ = true;
-    t->stamp_ = stamp;
-    if (t->logIndex_ < 0) {
-      t->logIndex_ = static_cast<std::int64_t>(log.size());
-      log.push_back(t);
-    }
-  };
-  mark(this);
+void Transform::MarkBelow(std::uint64_t stamp) {
+  dirty_ = true;
+  stamp_ = stamp;
+  if (watched_ && watchIndex_ < 0) {
+    auto& log = WatchLog();
+    watchIndex_ = static_cast<std::int64_t>(log.size());
+    log.push_back(this);
+  }
+  // A child already waiting for a recompute has its whole subtree waiting: its stamps resolve to this change's
+  // from above, and only a watched transform below needs a visit to be logged.
   for (Transform* ch : children_) {
-    if (ch->children_.empty()) {
-      mark(ch);
-    } else {
-      ch->MarkChanged(log, stamp);
-    }
+    if (!ch->dirty_ || ch->watchedBelow_ != 0) ch->MarkBelow(stamp);
   }
 }
 
@@ -261,10 +337,12 @@ void Transform::Recompute() const {
       world_ = parent_->world_ * Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     }
     worldRotation_ = parent_->worldRotation_ * localRotation_;
+    stamp_ = std::max(stamp_, parent_->stamp_);
   } else {
     world_ = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     worldRotation_ = localRotation_;
   }
+  inverseValid_ = false;
   dirty_ = false;
 }
 
@@ -361,9 +439,13 @@ Vector3 Transform::TransformPoint(const Vector3& p) const {
   return world_.MultiplyPoint3x4(p);
 }
 
-Matrix4x4 Transform::WorldInverseRows() const {
+const Matrix4x4& Transform::WorldInverseRows() const {
   Recompute();
-  return IsAffine(world_) ? AffineInverseRows(world_) : world_.inverse();
+  if (!inverseValid_) {
+    inverse_ = IsAffine(world_) ? AffineInverseRows(world_) : world_.inverse();
+    inverseValid_ = true;
+  }
+  return inverse_;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const { return WorldInverseRows().MultiplyPoint3x4(p); }

@@ -78,13 +78,21 @@ class Transform final : public Component {
   Matrix4x4 worldToLocalMatrix() const;
 
   /// Set whenever the transform's world pose changes; game code may clear it.
-  bool hasChanged() const { return hasChanged_; }
-  void SetHasChanged(bool v) { hasChanged_ = v; }
+  bool hasChanged() const { return changeStamp() >= changedSince_; }
+  void SetHasChanged(bool v) { changedSince_ = v ? 0 : changeStamp() + 1; }
   /// A process-wide counter value taken at the last change of this transform's world pose.
-  std::uint64_t changeStamp() const { return stamp_; }
+  std::uint64_t changeStamp() const { return dirty_ ? StampFromAbove() : stamp_; }
+  /// The newest stamp handed out to any transform: while it stays the same, no world pose changed.
+  static std::uint64_t NewestStamp();
   /// Appends every live transform whose world pose changed since the last call (each once) and starts a new log.
-  /// The physics world reads it to re-sync only the colliders that moved; it has one reader.
+  /// It has one reader.
   static void TakeChangedTransforms(std::vector<Transform*>& out);
+  /// Watched transforms are the ones an observer keeps a record of; watching is bookkeeping, not part of the pose.
+  bool watched() const { return watched_; }
+  void SetWatched(bool watched) const;
+  /// Appends every live watched transform whose world pose changed since the last call (each once) and starts a
+  /// new log. The physics world reads it to re-sync only the colliders that moved; it has one reader.
+  static void TakeChangedWatched(std::vector<Transform*>& out);
   /// A process-wide number that changes whenever a transform gains or loses a child or its children are reordered:
   /// a result worked out from a subtree's shape holds while it stays the same (renames aside).
   static std::uint64_t HierarchyVersion();
@@ -94,25 +102,41 @@ class Transform final : public Component {
   friend class GameObject;
   friend class ObjectStore;
   void Invalidate();
-  /// Marks this transform and its subtree changed with `stamp`, logging the ones not yet in `log`.
-  void MarkChanged(std::vector<Transform*>& log, std::uint64_t stamp);
+  /// Marks this transform and its subtree changed with `stamp`, leaving a subtree already waiting for a recompute
+  /// as it is unless it holds a watched transform, which is logged.
+  void MarkBelow(std::uint64_t stamp);
+  /// Moves the subtrees changed since the last flush into the change log; done before the hierarchy changes so that
+  /// the log names what the subtrees held when they changed.
+  static void FlushChangedRoots();
+  /// Appends this transform and what lies below it to the change log, skipping what is logged already.
+  void LogSubtree(std::vector<Transform*>& log);
+  /// changeStamp() of a transform waiting for a recompute: its own stamp or a newer one of its ancestors.
+  std::uint64_t StampFromAbove() const;
   void Recompute() const;
-  /// The world matrix's inverse; for an affine world matrix only its top three rows are filled.
-  Matrix4x4 WorldInverseRows() const;
+  /// The world matrix's inverse, kept until the world matrix changes; for an affine world matrix only its top three
+  /// rows are filled.
+  const Matrix4x4& WorldInverseRows() const;
   void DetachFromParent();
 
-  // What marking a subtree changed touches comes first, together.
+  // What marking a subtree changed touches comes first, together. A transform waiting for a recompute (dirty_) has
+  // its whole subtree waiting too; such a subtree's stamps are resolved from above on reading.
   std::vector<Transform*> children_;
   mutable bool dirty_ = true;
-  bool hasChanged_ = true;
-  std::uint64_t stamp_ = 0;
+  mutable bool watched_ = false;
+  bool rootLogged_ = false;  // in the list of subtrees changed since the last flush
+  mutable std::int32_t watchedBelow_ = 0;  // watched transforms in this subtree, this one included
+  mutable std::uint64_t stamp_ = 0;  // exact unless dirty_
   std::int64_t logIndex_ = -1;  // place in the change log, or -1
+  std::int64_t watchIndex_ = -1;  // place in the watched change log, or -1
   Transform* parent_ = nullptr;
+  std::uint64_t changedSince_ = 0;  // hasChanged() holds while changeStamp() is at least this
   Vector3 localPosition_ = Vector3::zero();
   Quaternion localRotation_ = Quaternion::identity();
   Vector3 localScale_ = Vector3::one();
   mutable Matrix4x4 world_;
   mutable Quaternion worldRotation_;
+  mutable bool inverseValid_ = false;  // inverse_ belongs to the current world_
+  mutable Matrix4x4 inverse_;
 };
 
 }  // namespace engine

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -73,6 +76,170 @@ TEST_F(TransformTest, WorldMatricesAndInverseMappingsMatchThePlainMatrixProducts
       ExpectSame(t->InverseTransformPoint(v), inverse.MultiplyPoint3x4(v));
       ExpectSame(t->InverseTransformVector(v), inverse.MultiplyVector(v));
       ExpectSame(t->TransformPoint(v), plain.MultiplyPoint3x4(v));
+    }
+  }
+}
+
+/// The change bookkeeping the plain way: every change stamps and logs its whole subtree at once, and a freed
+/// transform leaves the logs by taking the last entry's place.
+class PlainChangeModel {
+ public:
+  struct Node {
+    std::uint64_t stamp = 0;
+    bool changed = true;
+  };
+  std::unordered_map<const Transform*, Node> nodes;
+  std::vector<Transform*> log, watchedLog;
+
+  void Add(const Transform* t) { nodes[t]; }
+  /// `t` changed (its stamp is the newest); `watched` tells which transforms an observer watches.
+  void Changed(Transform* t, const std::function<bool(const Transform*)>& watched) {
+    const std::uint64_t stamp = t->changeStamp();
+    std::function<void(Transform*)> walk = [&](Transform* n) {
+      Node& node = nodes[n];
+      node.stamp = stamp;
+      node.changed = true;
+      if (std::find(log.begin(), log.end(), n) == log.end()) log.push_back(n);
+      if (watched(n) && std::find(watchedLog.begin(), watchedLog.end(), n) == watchedLog.end()) {
+        watchedLog.push_back(n);
+      }
+      for (Transform* ch : n->children()) walk(ch);
+    };
+    walk(t);
+  }
+  void Freed(const Transform* t) {
+    for (auto* v : {&log, &watchedLog}) {
+      auto it = std::find(v->begin(), v->end(), t);
+      if (it == v->end()) continue;
+      *it = v->back();
+      v->pop_back();
+    }
+    nodes.erase(t);
+  }
+};
+
+TEST_F(TransformTest, LazyChangeMarksMatchMarkingEverySubtreeAtOnce) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> coord(-20.0f, 20.0f);
+  std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
+  std::vector<Transform*> clear;
+  Transform::TakeChangedTransforms(clear);
+  Transform::TakeChangedWatched(clear);
+  PlainChangeModel plain;
+  std::vector<Transform*> live;
+  std::unordered_set<const Transform*> watchedSet;
+  const auto isWatched = [&](const Transform* t) { return watchedSet.count(t) != 0; };
+  const auto create = [&] {
+    Transform* parent = live.empty() || rng() % 6 == 0 ? nullptr : live[rng() % live.size()];
+    Transform* t = GameObject::Create("Node", parent)->transform();
+    plain.Add(t);
+    if (parent) plain.Changed(t, isWatched);  // joining a parent is a change
+    live.push_back(t);
+  };
+  for (int i = 0; i < 50; ++i) create();
+  std::vector<Transform*> got;
+  bool freedSinceTake = false;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    for (int k = 0; k < 6; ++k) {
+      Transform* t = live[rng() % live.size()];
+      switch (rng() % 13) {
+        case 0:
+        case 1:
+          t->SetLocalPosition({coord(rng), coord(rng), coord(rng)});
+          plain.Changed(t, isWatched);
+          break;
+        case 2:
+          t->SetRotation(Quaternion::Euler(angle(rng), angle(rng), angle(rng)));
+          plain.Changed(t, isWatched);
+          break;
+        case 3:
+          t->SetPosition({coord(rng), coord(rng), coord(rng)});
+          plain.Changed(t, isWatched);
+          break;
+        case 4: {  // re-parent, to the roots at times
+          Transform* p = rng() % 5 == 0 ? nullptr : live[rng() % live.size()];
+          if (p == t->parent() || (p && p->IsChildOf(t))) break;
+          t->SetParent(p, rng() % 2 == 0);
+          plain.Changed(t, isWatched);
+          break;
+        }
+        case 5:
+          if (t->parent()) t->SetSiblingIndex(static_cast<int>(rng() % 3));
+          break;
+        case 6:
+          if (isWatched(t)) {
+            watchedSet.erase(t);
+          } else {
+            watchedSet.insert(t);
+          }
+          t->SetWatched(isWatched(t));
+          break;
+        case 7:
+          t->SetHasChanged(false);
+          plain.nodes[t].changed = false;
+          break;
+        case 8:
+          if (live.size() > 20) {  // free a subtree: it leaves the logs a transform at a time, from its root down
+            std::vector<Transform*> gone;
+            std::function<void(Transform*)> walk = [&](Transform* n) {
+              gone.push_back(n);
+              for (Transform* ch : n->children()) walk(ch);
+            };
+            walk(t);
+            DestroyImmediate(t->gameObject());
+            Step();
+            for (Transform* g : gone) {
+              plain.Freed(g);
+              watchedSet.erase(g);
+              std::erase(live, g);
+            }
+            freedSinceTake = true;
+          }
+          break;
+        case 9:
+          create();
+          break;
+        case 10:
+          got.clear();
+          Transform::TakeChangedWatched(got);
+          EXPECT_EQ(got, plain.watchedLog);
+          plain.watchedLog.clear();
+          break;
+        default:  // reads bring some transforms up to date between changes
+          for (int r = 0; r < 4; ++r) (void)live[rng() % live.size()]->position();
+          break;
+      }
+    }
+    for (Transform* t : live) {
+      EXPECT_EQ(t->changeStamp(), plain.nodes[t].stamp);
+      EXPECT_EQ(t->hasChanged(), plain.nodes[t].changed);
+      if (rng() % 4 != 0) continue;  // the rest stay waiting for a recompute into the next round
+      const Matrix4x4 world = t->localToWorldMatrix();
+      const Matrix4x4 expected = PlainWorld(t);
+      for (int i = 0; i < 16; ++i) ASSERT_EQ(world[i], expected[i]) << "element " << i;
+      const Vector3 v(coord(rng), coord(rng), coord(rng));
+      ExpectSame(t->InverseTransformPoint(v), expected.inverse().MultiplyPoint3x4(v));
+    }
+    if (rng() % 3 == 0) {
+      got.clear();
+      Transform::TakeChangedWatched(got);
+      EXPECT_EQ(got, plain.watchedLog);
+      plain.watchedLog.clear();
+    }
+    if (rng() % 4 == 0) {
+      got.clear();
+      Transform::TakeChangedTransforms(got);
+      if (freedSinceTake) {  // the freeing order within a subtree is the store's: compare what is named
+        std::vector<Transform*> expected = plain.log;
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+      } else {
+        EXPECT_EQ(got, plain.log);
+      }
+      plain.log.clear();
+      freedSinceTake = false;
     }
   }
 }

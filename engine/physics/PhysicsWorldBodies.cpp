@@ -186,7 +186,10 @@ void PhysicsWorld::Impl::Add(Collider& c) {
 
 auto PhysicsWorld::Impl::RecordFor(const Transform* t) -> OnTransform& {
   auto [it, made] = byTransform.try_emplace(t);
-  if (made) ++recordsInSlot[TransformSlot(t)];
+  if (made) {
+    ++recordsInSlot[TransformSlot(t)];
+    t->SetWatched(true);  // left set when the record goes: the next sync that meets it clears it
+  }
   return it->second;
 }
 

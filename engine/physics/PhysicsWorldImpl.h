@@ -204,6 +204,7 @@ struct PhysicsWorld::Impl {
   std::vector<Transform*> changedScratch;
   std::vector<OnTransform*> movedScratch;
   std::uint64_t lastProbe = 0;
+  std::uint64_t quietStamp = 0;  // Transform::NewestStamp() at the end of the last sync
   bool everSynced = false;
   bool stepping = false;
 
@@ -324,12 +325,14 @@ struct PhysicsWorld::Impl {
     btVector3 normal{0, 1, 0};        // from the collider towards the query shape
     btVector3 point{0, 0, 0};         // on the collider
   };
-  // The nearest separation of a convex shape from the triangles of a mesh.
+  // The nearest separation of a convex shape from the triangles of a mesh; once one within `enough` is found the
+  // rest are passed over (whether any is that near is all a caller setting it asks).
   struct TriangleSeparation : btTriangleCallback {
     const btConvexShape* query;
     btTransform queryPose;
     btTransform meshPose;
     Separation best;
+    float enough = -BT_LARGE_FLOAT;
     void processTriangle(btVector3* tri, int, int) override;
   };
   enum class StartInside { Skip, ReportAtZero, BlockIfDeeper };
@@ -349,7 +352,9 @@ struct PhysicsWorld::Impl {
   static Separation ConvexPair(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
                                const btTransform& tb);
   // Distance from the query shape at `pose` to the collider (negative when overlapping).
-  Separation SeparationTo(const ColliderEntry& e, const QueryShape& q, const btTransform& pose) const;
+  // Of a mesh, the search may stop at the first triangle within `enough` (then not the nearest).
+  Separation SeparationTo(const ColliderEntry& e, const QueryShape& q, const btTransform& pose,
+                          float enough = -BT_LARGE_FLOAT) const;
   // Whether the query shape at `pose` touches the collider (within the touch tolerance).
   bool Touches(const ColliderEntry& e, const QueryShape& q, const btTransform& pose) const;
   // Casts the query shape from `origin` along unit `dir` up to `maxDistance` against one collider.

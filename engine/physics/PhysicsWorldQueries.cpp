@@ -225,6 +225,7 @@ PhysicsWorld::Impl::Separation PhysicsWorld::Impl::ConvexPair(const btConvexShap
 }
 
 void PhysicsWorld::Impl::TriangleSeparation::processTriangle(btVector3* tri, int, int) {
+  if (best.valid && best.distance <= enough) return;
   btTriangleShape t(tri[0], tri[1], tri[2]);
   t.setMargin(0.0f);
   Separation s = ConvexPair(query, queryPose, &t, meshPose);
@@ -232,7 +233,7 @@ void PhysicsWorld::Impl::TriangleSeparation::processTriangle(btVector3* tri, int
 }
 
 PhysicsWorld::Impl::Separation PhysicsWorld::Impl::SeparationTo(const ColliderEntry& e, const QueryShape& q,
-                                                                const btTransform& pose) const {
+                                                                const btTransform& pose, float enough) const {
   if (!e.btShape) return {};
   if (e.shape.kind != Collider::Kind::Mesh) {
     return ConvexPair(q.shape.get(), pose, static_cast<const btConvexShape*>(e.btShape.get()), e.pose);
@@ -242,6 +243,7 @@ PhysicsWorld::Impl::Separation PhysicsWorld::Impl::SeparationTo(const ColliderEn
   cb.query = q.shape.get();
   cb.queryPose = pose;
   cb.meshPose = e.pose;
+  cb.enough = enough;
   btVector3 mn, mx;
   q.shape->getAabb(e.pose.inverse() * pose, mn, mx);
   const btVector3 pad(0.01f, 0.01f, 0.01f);
@@ -252,7 +254,7 @@ PhysicsWorld::Impl::Separation PhysicsWorld::Impl::SeparationTo(const ColliderEn
 bool PhysicsWorld::Impl::Touches(const ColliderEntry& e, const QueryShape& q, const btTransform& pose) const {
   if (!e.btShape) return false;
   if (e.shape.kind == Collider::Kind::Mesh) {
-    const Separation s = SeparationTo(e, q, pose);
+    const Separation s = SeparationTo(e, q, pose, kTouchTolerance);
     return s.valid && s.distance <= kTouchTolerance;
   }
   // Whether they touch, not how deep: GJK alone answers, without the penetration depth a separation would compute.

@@ -122,11 +122,9 @@ void PhysicsWorld::Impl::Sync() {
   // The transform change log names what moved since the last sync: only those bodies and colliders are visited (all
   // of them on the first sync, which also covers what moved before the world existed).
   changedScratch.clear();
-  Transform::TakeChangedTransforms(changedScratch);
-  // The probe's own change (logged by the last Probe) names nothing of the world.
-  std::erase(changedScratch, probe.get());
-  // Nothing moved since the last sync: the stamp read then still marks this point, and no transform needs a look.
-  const bool unchanged = everSynced && changedScratch.empty() && reattachRoots.empty();
+  Transform::TakeChangedWatched(changedScratch);
+  // Nothing moved since the last sync (the probe's own change aside): the stamp read then still marks this point.
+  const bool unchanged = everSynced && Transform::NewestStamp() == quietStamp && reattachRoots.empty();
   if (!everSynced) {
     for (BodyEntry* b : bodyList) SyncBody(*b);
     // Entries may be re-attached while syncing, which never adds or removes entries.
@@ -138,9 +136,11 @@ void PhysicsWorld::Impl::Sync() {
     // Bodies first, then colliders; syncing adds and removes no record, so the ones found stay valid.
     movedScratch.clear();
     for (Transform* t : changedScratch) {
-      if (recordsInSlot[TransformSlot(t)] == 0) continue;
-      auto it = byTransform.find(t);
-      if (it == byTransform.end()) continue;
+      auto it = recordsInSlot[TransformSlot(t)] == 0 ? byTransform.end() : byTransform.find(t);
+      if (it == byTransform.end()) {
+        t->SetWatched(false);  // its record went
+        continue;
+      }
       if (it->second.body) SyncBody(*it->second.body);
       movedScratch.push_back(&it->second);
     }
@@ -173,6 +173,7 @@ void PhysicsWorld::Impl::Sync() {
   }
   everSynced = true;
   if (!unchanged) lastProbe = Probe();
+  quietStamp = Transform::NewestStamp();
 }
 
 void PhysicsWorld::Impl::ControllerMoved(CharacterController& controller) {

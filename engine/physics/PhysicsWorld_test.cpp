@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -635,6 +637,60 @@ TEST_F(ControllerQueryTest, MeshSweepsMeasuredDirectlyAgreeWithBulletsCast) {
   }
   EXPECT_GT(hits, 500);
   EXPECT_GT(misses, 200);
+}
+
+// Whether a sphere or capsule overlaps a mesh stops at the first triangle it touches: the answer must still be that
+// of the nearest triangle, as the penetration test (which measures every triangle) and, for spheres, each
+// triangle's own geometry give it.
+TEST_F(ControllerQueryTest, MeshOverlapsAgreeWithTheNearestTriangle) {
+  std::mt19937 rng(23);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  PhysicsWorld& world = PhysicsWorld::Get();
+  const PhysicsWorld::Filter all;
+  int touching = 0, clear = 0, penetrating = 0;
+  for (int m = 0; m < 20; ++m) {
+    SCOPED_TRACE(m);
+    GameObject* go = GameObject::Create("terrain");
+    go->transform()->SetPositionAndRotation(Vector3(uniform(-1, 1), uniform(-1, 0), uniform(-1, 1)),
+                                            Quaternion::Euler(uniform(-15, 15), uniform(0, 360), uniform(-15, 15)));
+    go->transform()->SetLocalScale(Vector3(uniform(0.7f, 1.5f), uniform(0.7f, 1.5f), uniform(0.7f, 1.5f)));
+    const std::shared_ptr<PhysicsMeshData> mesh = RandomTerrain(rng);
+    go->AddComponent<MeshCollider>()->SetSharedMesh(mesh);
+    const Matrix4x4 toWorld = go->transform()->localToWorldMatrix();
+    for (int i = 0; i < 80; ++i) {
+      SCOPED_TRACE(i);
+      const Vector3 center(uniform(-6, 6), uniform(-1.5f, 3.5f), uniform(-6, 6));
+      const bool sphere = i % 2 == 0;
+      const Vector3 axis = sphere ? Vector3::zero() : Vector3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+      const float radius = uniform(0.05f, 3.0f);
+      const Vector3 p0 = center - axis, p1 = center + axis;
+      const bool listed = !Physics::OverlapCapsule(p0, p1, radius).empty();
+      world.GatherMoveCandidates(Bounds(center, Vector3::one() * 20.0f), all);
+      if (!world.CapsulePenetrations(p0, p1, radius).empty()) {
+        EXPECT_TRUE(listed) << "a capsule in the mesh is not listed";
+        ++penetrating;
+      }
+      if (!sphere) continue;
+      float nearest = std::numeric_limits<float>::infinity();
+      for (std::size_t k = 0; k + 2 < mesh->indices.size(); k += 3) {
+        const Vector3 a = toWorld.MultiplyPoint3x4(mesh->vertices[mesh->indices[k]]);
+        const Vector3 b = toWorld.MultiplyPoint3x4(mesh->vertices[mesh->indices[k + 1]]);
+        const Vector3 c = toWorld.MultiplyPoint3x4(mesh->vertices[mesh->indices[k + 2]]);
+        nearest = std::min(nearest, (PhysicsGeometry::ClosestPointOnTriangle(center, a, b, c) - center).magnitude());
+      }
+      if (nearest < radius - 1e-3f) {
+        EXPECT_TRUE(listed) << "the nearest triangle is " << nearest << " away";
+        ++touching;
+      } else if (nearest > radius + 1e-3f) {
+        EXPECT_FALSE(listed) << "the nearest triangle is " << nearest << " away";
+        ++clear;
+      }
+    }
+    DestroyImmediate(go);
+  }
+  EXPECT_GT(touching, 150);
+  EXPECT_GT(clear, 150);
+  EXPECT_GT(penetrating, 300);
 }
 
 TEST_F(ControllerQueryTest, ControllersMoveOverMeshesAsWithBulletsCast) {

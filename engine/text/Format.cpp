@@ -197,15 +197,85 @@ std::string FormatWithPattern(double v, std::string_view pattern, int significan
   return std::string(prefix) + (std::signbit(v) && !isZero ? "-" : "") + body + std::string(suffix);
 }
 
+// Writes `value` in decimal at the end of `out`.
+void AppendUnsigned(std::string& out, unsigned __int128 value) {
+  constexpr std::uint64_t kTen19 = 10'000'000'000'000'000'000ull;
+  std::uint64_t high = static_cast<std::uint64_t>(value / kTen19);  // value < 2^127, so high < 2^64
+  std::uint64_t low = static_cast<std::uint64_t>(value % kTen19);
+  char buffer[48];
+  char* const end = buffer + sizeof(buffer);
+  char* begin = end;
+  if (high == 0) {
+    do {
+      *--begin = static_cast<char>('0' + low % 10);
+      low /= 10;
+    } while (low != 0);
+  } else {
+    for (int i = 0; i < 19; ++i, low /= 10) *--begin = static_cast<char>('0' + low % 10);
+    for (; high != 0; high /= 10) *--begin = static_cast<char>('0' + high % 10);
+  }
+  out.append(begin, end);
+}
+
+// FormatFixed for the values whose scaled magnitude |v| * 10^decimals fits 128-bit integers: |v| = m * 2^e exactly,
+// so the rounded scaled value is an integer division with its remainder. False when the value is out of that range.
+bool FixedFromIntegers(double v, int decimals, std::string& out) {
+  if (decimals > 19) return false;
+  unsigned __int128 scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10u;
+  unsigned __int128 scaled = 0;  // |v| * 10^decimals rounded half away from zero
+  if (v != 0.0) {
+    int exp = 0;
+    const double frac = std::frexp(std::fabs(v), &exp);  // |v| = frac * 2^exp, frac in [0.5, 1)
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(frac, 53));
+    const int e = exp - 53;
+    if (e >= 0) {
+      if (e > 10) return false;  // 2^53 * 2^10 * 10^19 stays below 2^127
+      scaled = (static_cast<unsigned __int128>(mantissa) << e) * scale;
+    } else {
+      const int shift = -e;
+      const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * scale;  // below 2^117
+      if (shift < 118) {  // from 2^118 on twice the product is below the divisor: rounds to zero
+        scaled = product >> shift;
+        const unsigned __int128 remainder = product - (scaled << shift);
+        if (remainder >= (static_cast<unsigned __int128>(1) << (shift - 1))) ++scaled;
+      }
+    }
+  }
+  out.clear();
+  if (std::signbit(v) && scaled != 0) out.push_back('-');
+  const std::size_t start = out.size();
+  AppendUnsigned(out, scaled);
+  if (decimals > 0) {
+    const auto digits = out.size() - start;
+    const auto wanted = static_cast<std::size_t>(decimals) + 1;
+    if (digits < wanted) out.insert(start, wanted - digits, '0');
+    out.insert(out.size() - static_cast<std::size_t>(decimals), 1, '.');
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FormatFixed(double v, int decimals) {
+  if (!std::isfinite(v)) return NonFinite(v);
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  std::string out;
+  if (FixedFromIntegers(v, decimals, out)) return out;
+  return detail::FormatFixedExact(v, decimals);
+}
+
+namespace detail {
+
+std::string FormatFixedExact(double v, int decimals) {
   if (!std::isfinite(v)) return NonFinite(v);
   decimals = std::clamp(decimals, 0, kMaxDecimals);
   bool isZero = true;
   const std::string body = Render(ExactDigits(v, decimals), decimals, decimals, 1, isZero);
   return (std::signbit(v) && !isZero ? "-" : "") + body;
 }
+
+}  // namespace detail
 
 std::string FormatInt(long long v, int minDigits) {
   minDigits = std::clamp(minDigits, 1, 64);

@@ -37,4 +37,9 @@ std::optional<double> ParseDouble(std::string_view text);
 std::optional<int> ParseInt(std::string_view text);
 std::optional<long long> ParseLong(std::string_view text);
 
+namespace detail {
+// FormatFixed through all the exact decimal digits of v: the plain way the fast integer path must agree with.
+std::string FormatFixedExact(double v, int decimals);
+}  // namespace detail
+
 }  // namespace engine

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -44,6 +47,39 @@ TEST(Format, FixedRoundsHalfAwayFromZeroOnTheExactValue) {
   EXPECT_EQ(FormatFixed(std::numeric_limits<double>::quiet_NaN(), 2), "NaN");
   EXPECT_EQ(FormatFixed(-std::numeric_limits<double>::infinity(), 2), "-Infinity");
   EXPECT_EQ(FormatFixed(std::numeric_limits<double>::denorm_min(), 3), "0.000");
+}
+
+TEST(Format, FixedAgreesWithTheExactDigitsOverManyValues) {
+  std::mt19937_64 random(20261227);
+  std::uniform_int_distribution<int> decimalsOf(0, 21);
+  std::uniform_int_distribution<int> exponentOf(-70, 80);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> tenthsOf(-100000, 100000);
+  const auto check = [](double v, int decimals) {
+    ASSERT_EQ(FormatFixed(v, decimals), detail::FormatFixedExact(v, decimals)) << std::hexfloat << v << " F" << decimals;
+  };
+  for (int i = 0; i < 30000; ++i) {
+    const int decimals = decimalsOf(random);
+    check(std::ldexp(unit(random), exponentOf(random)), decimals);
+    // Decimal-looking values and their float roundings sit next to the ties.
+    const double tenths = tenthsOf(random) / std::pow(10.0, decimalsOf(random) % 6);
+    check(tenths, decimals % 8);
+    check(static_cast<float>(tenths), decimals % 8);
+    // Raw bit patterns reach denormals and the largest magnitudes.
+    const std::uint64_t bits = random();
+    double raw = 0;
+    std::memcpy(&raw, &bits, sizeof(raw));
+    if (std::isfinite(raw)) check(raw, decimals);
+  }
+  for (int decimals = 0; decimals <= 20; ++decimals) {
+    for (double v : {0.5, 1.5, 2.5, 0.125, 0.375, 1e-20, 5e-20, 0x1p-60, 0x1p-64, 0x1p63, 0x1p64, 0x1.fffffffffffffp62,
+                     9007199254740993.0, 18446744073709551615.0, 1e19, 9.999999999999999e18}) {
+      check(v, decimals);
+      check(-v, decimals);
+      check(std::nextafter(v, 0.0), decimals);
+      check(std::nextafter(v, 1e300), decimals);
+    }
+  }
 }
 
 TEST(Format, IntegersWithMinimumDigits) {

@@ -4,8 +4,10 @@
 // upgraded and becomes the relay's peer. Incoming messages are capped at the relay's inbound limit (over it, the
 // stream closes with 1009 unread; bad UTF-8 closes with 1007); time-outs other than the handshakes' are the relay's
 // own (it pings on its clock). Every operation of the socket runs on the stream's executor; the RelayPeer operations
-// post to it from any thread. Templated on the byte stream (plain TCP, TLS, or a server's own stream type) and on
-// the request's body type.
+// post to it from any thread. Text messages are framed here and handed to the RelayOutbox under the WebSocket
+// stream: while one write is on its way, everything queued behind it leaves in the next write together. Pings and
+// the close go through the WebSocket stream, in queue order. Templated on the byte stream (plain TCP, TLS, or a
+// server's own stream type) and on the request's body type.
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -17,10 +19,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "networking/relay/MatchRelay.h"
+#include "networking/relay/RelayOutbox.h"
 #include "networking/relay/RelayPeer.h"
 
 namespace Zor::Networking::Relay {
@@ -35,6 +40,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   RelaySocket(Stream stream, Request request, MatchRelay& relay, Offload offload, std::size_t maxInboundBytes,
               LogSink log)
       : ws_(std::move(stream)),
+        executor_(ws_.get_executor()),
         request_(std::move(request)),
         relay_(relay),
         offload_(std::move(offload)),
@@ -44,12 +50,15 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   /// Admits the request (on the offload pool), then refuses it or upgrades.
   void Start() {
     namespace http = boost::beast::http;
+    ws_.next_layer().SetOwner([this](std::string& batch, std::size_t room) { return Fill(batch, room); },
+                              [this](std::size_t accounted, boost::beast::error_code ec) { OnWritten(accounted, ec); },
+                              this->weak_from_this());
     if (!boost::beast::websocket::is_upgrade(request_)) return Refuse(400, "a WebSocket upgrade is required");
     const std::string target(request_.target());
     const std::string authorization(request_[http::field::authorization]);
     offload_([self = this->shared_from_this(), target, authorization] {
       auto admission = std::make_shared<MatchRelay::Admission>(self->relay_.Admit(target, authorization));
-      boost::asio::post(self->ws_.get_executor(), [self, admission] { self->OnAdmission(*admission); });
+      boost::asio::post(self->executor_, [self, admission] { self->OnAdmission(*admission); });
     });
   }
 
@@ -62,7 +71,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   /// Ends the connection at once (a server stopping): the room hears that it closed and lets go of the socket,
   /// then `done` (if any) runs on the socket's executor. Any thread.
   void Drop(std::function<void()> done = {}) {
-    boost::asio::post(ws_.get_executor(), [self = this->shared_from_this(), done = std::move(done)] {
+    boost::asio::post(executor_, [self = this->shared_from_this(), done = std::move(done)] {
       self->Finish();
       if (done) done();
     });
@@ -130,6 +139,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
       self->client_ = self->relay_.Open(admission, self);
       if (!self->client_) return self->Close(1000, "room ended");
       self->Read();
+      self->WriteNext();  // anything queued during the handshake
     });
   }
 
@@ -154,56 +164,122 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     Shut();
   }
 
-  // Hands the item to the socket's executor. With no hand-off of an earlier item still on its way, it is
-  // dispatched: already on the socket's own thread, it joins the queue at once (nothing can be ahead of it);
-  // otherwise it is posted, and every later item is posted behind it until it has arrived.
+  // Hands the item to the socket's executor. Items wait in `incoming_` for one hand-off that moves them all into
+  // the queue: with none on its way, one is dispatched (already on the socket's own thread, the item joins the
+  // queue at once; otherwise it is posted), and every later item rides with it until it has arrived.
   void Queue(Item item) {
-    auto arrive = [self = this->shared_from_this(), item = std::move(item)]() mutable {
-      self->inFlight_.fetch_sub(1, std::memory_order_acq_rel);
-      self->queue_.push_back(std::move(item));
-      self->WriteNext();
-    };
-    if (inFlight_.fetch_add(1, std::memory_order_acq_rel) == 0)
-      boost::asio::dispatch(ws_.get_executor(), std::move(arrive));
-    else
-      boost::asio::post(ws_.get_executor(), std::move(arrive));
+    {
+      std::lock_guard lock(incomingMutex_);
+      incoming_.push_back(std::move(item));
+      if (handOff_) return;
+      handOff_ = true;
+    }
+    boost::asio::dispatch(executor_, [self = this->shared_from_this()] { self->Arrive(); });
   }
 
+  void Arrive() {
+    std::vector<Item> batch;
+    batch.swap(arrived_);
+    {
+      std::lock_guard lock(incomingMutex_);
+      batch.swap(incoming_);
+      handOff_ = false;
+    }
+    for (auto& item : batch) queue_.push_back(std::move(item));
+    batch.clear();
+    arrived_.swap(batch);
+    WriteNext();
+  }
+
+  // Text at the front of the queue goes to the outbox (it takes it now or with its next write); a ping or the close
+  // goes through the WebSocket stream once every message before it has been taken.
   void WriteNext() {
     namespace websocket = boost::beast::websocket;
     if (writing_ || queue_.empty() || closed_) return;
+    if (queue_.front().kind == Item::Text) {
+      ws_.next_layer().Kick();
+      if (closed_ || queue_.empty() || queue_.front().kind == Item::Text) return;
+    }
     writing_ = true;
     Item& item = queue_.front();
-    auto done = [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t = 0) {
+    auto done = [self = this->shared_from_this()](boost::beast::error_code ec) {
       self->writing_ = false;
-      Item finished = std::move(self->queue_.front());
+      if (self->closed_) return;
+      const bool close = self->queue_.front().kind == Item::Close;
       self->queue_.pop_front();
-      if (finished.text) self->queued_ -= finished.text->size();
-      if (ec || finished.kind == Item::Close) {
+      if (ec || close) {
         self->closed_ = true;
-        for (const auto& rest : self->queue_)
-          if (rest.text) self->queued_ -= rest.text->size();
-        self->queue_.clear();
+        self->DropQueue();
         if (ec) self->Shut();
         return;
       }
       self->WriteNext();
     };
-    switch (item.kind) {
-      case Item::Text:
-        ws_.text(true);
-        ws_.async_write(boost::asio::buffer(*item.text), done);
-        break;
-      case Item::Ping:
-        ws_.async_ping({}, [done](boost::beast::error_code ec) mutable { done(ec); });
-        break;
-      case Item::Close: {
-        websocket::close_reason reason(static_cast<std::uint16_t>(item.code));
-        reason.reason = item.reason.substr(0, 120);
-        ws_.async_close(reason, [done](boost::beast::error_code ec) mutable { done(ec); });
-        break;
-      }
+    if (item.kind == Item::Ping) {
+      ws_.async_ping({}, std::move(done));
+    } else {
+      websocket::close_reason reason(static_cast<std::uint16_t>(item.code));
+      reason.reason = item.reason.substr(0, 120);
+      ws_.async_close(reason, std::move(done));
     }
+  }
+
+  // The outbox's next write takes the text messages at the front of the queue, framed, while the stream is open
+  // (after a close frame of the stream's own, nothing more is sent).
+  std::size_t Fill(std::string& batch, std::size_t room) {
+    std::size_t accounted = 0;
+    if (closed_ || !ws_.is_open()) return 0;
+    const std::size_t limit = batch.size() + room;
+    while (!queue_.empty() && queue_.front().kind == Item::Text) {
+      const std::string& text = *queue_.front().text;
+      if (!batch.empty() && batch.size() + kFrameHeaderBytes + text.size() > limit) break;
+      AppendTextFrame(batch, text);
+      accounted += text.size();
+      queue_.pop_front();
+    }
+    return accounted;
+  }
+
+  static constexpr std::size_t kFrameHeaderBytes = 10;  // at most
+
+  // One final, unmasked text frame (a server's).
+  static void AppendTextFrame(std::string& out, const std::string& payload) {
+    const std::uint64_t size = payload.size();
+    char header[10];
+    std::size_t length = 2;
+    header[0] = static_cast<char>(0x81);
+    if (size < 126) {
+      header[1] = static_cast<char>(size);
+    } else if (size <= 0xFFFF) {
+      header[1] = 126;
+      header[2] = static_cast<char>(size >> 8);
+      header[3] = static_cast<char>(size);
+      length = 4;
+    } else {
+      header[1] = 127;
+      for (int i = 0; i < 8; ++i) header[2 + i] = static_cast<char>(size >> (56 - 8 * i));
+      length = 10;
+    }
+    out.append(header, length);
+    out.append(payload);
+  }
+
+  void OnWritten(std::size_t accounted, boost::beast::error_code ec) {
+    queued_ -= accounted;
+    if (closed_) return;
+    if (ec) {
+      closed_ = true;
+      DropQueue();
+      Shut();
+      return;
+    }
+    WriteNext();
+  }
+
+  void DropQueue() {
+    for (const auto& rest : queue_)
+      if (rest.text) queued_ -= rest.text->size();
+    queue_.clear();
   }
 
   void Shut() {
@@ -214,7 +290,8 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     tcp.socket().close(ignored);
   }
 
-  boost::beast::websocket::stream<Stream> ws_;
+  boost::beast::websocket::stream<RelayOutbox<Stream>> ws_;
+  const typename Stream::executor_type executor_;  // the stream's, read from any thread without touching it
   Request request_;
   MatchRelay& relay_;
   Offload offload_;
@@ -223,10 +300,13 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   boost::beast::flat_buffer buffer_;
   std::shared_ptr<RelayClient> client_;
   std::deque<Item> queue_;
-  bool writing_ = false;
+  bool writing_ = false;  // a ping or the close is on its way through the WebSocket stream
   bool closed_ = false;
   std::atomic<std::size_t> queued_{0};
-  std::atomic<int> inFlight_{0};  // items handed to the executor that have not joined the queue yet
+  std::mutex incomingMutex_;
+  std::vector<Item> incoming_;  // items handed over from any thread, not in the queue yet
+  bool handOff_ = false;        // a hand-off of `incoming_` is on its way to the executor
+  std::vector<Item> arrived_;   // the executor's side of `incoming_` (kept for its capacity)
 };
 
 }  // namespace Zor::Networking::Relay

@@ -121,8 +121,13 @@ const std::vector<engine::Transform*>& QamRigDiscovery::CandidateRoots() {
   const auto keep = [&cache](engine::GameObject* go) {
     if (IsCandidateName(go->name())) cache.refs.emplace_back(go->transform());
   };
+  // A rename or scene move matters only for an object the last scan saw: a newer one is visited with its name and
+  // scene of now by the scan of the objects created since.
+  const bool seenRenamedOrMoved =
+      cache.renameOrMoveVersion != renameOrMove &&
+      engine::OldestObjectRenamedOrMovedSince(cache.renameOrMoveVersion) <= cache.newestSeen;
   if (!cache.built || cache.app != app || cache.scene != scene.handle() ||
-      (cache.version != version && cache.renameOrMoveVersion != renameOrMove)) {
+      (cache.version != version && seenRenamedOrMoved)) {
     cache.refs.clear();
     cache.newestSeen = scene.ForEachGameObjectCreatedAfter(0, keep);
     cache.app = app;
@@ -130,12 +135,14 @@ const std::vector<engine::Transform*>& QamRigDiscovery::CandidateRoots() {
     cache.renameOrMoveVersion = renameOrMove;
     cache.built = true;
   } else if (cache.version != version) {
-    // Only objects were created since the last scan (none renamed or moved between scenes): the earlier candidates
-    // keep their names and scene, so the scan of the new objects after them gives the list a whole scan would.
+    // Only objects were created since the last scan (none it saw renamed or moved between scenes): the earlier
+    // candidates keep their names and scene, so the scan of the new objects after them gives the list a whole scan
+    // would.
     std::erase_if(cache.refs, [](const engine::Ref<engine::Transform>& ref) {
       return !ref || ref->gameObject()->IsDestroyed();
     });
     cache.newestSeen = scene.ForEachGameObjectCreatedAfter(cache.newestSeen, keep);
+    cache.renameOrMoveVersion = renameOrMove;
   }
   cache.version = version;  // a rename alone waits, as it always has, for the scene to gain an object
   // Destroying an object leaves the version as it was: the references tell which candidates are gone.

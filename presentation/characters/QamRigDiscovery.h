@@ -65,7 +65,8 @@ class QamRigDiscovery {
   /// order. The list changes only when another scene is active or the engine's listing version moved (an object
   /// created or moved between scenes) since the last call, so a root renamed into a character name in a later frame
   /// is found once the scene next gains an object; then one pass over the scene's objects builds it again, or, when
-  /// nothing was renamed or moved between scenes meanwhile, a pass over the objects created since the last one.
+  /// no object the last pass saw was renamed or moved between scenes meanwhile, a pass over the objects created
+  /// since.
   static const std::vector<engine::Transform*>& CandidateRoots();
   /// Eases a bone's local rotation towards `target` by spherical interpolation with the fraction dt x rate (reaching
   /// it at 1 or more); nothing for a missing bone.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/core/SceneManager.h"
 #include "engine/testing/EngineTest.h"
 #include "presentation/characters/testing/AnimatorFixture.h"
@@ -92,6 +93,100 @@ TEST_F(QamRigDiscoveryTest, ARenameWaitsForTheNextNewObjectEvenAfterIncrementalS
   Step();
   engine::GameObject::Create("QAM_Character_Lobby");
   EXPECT_EQ(Listed(), (std::vector<std::string>{"QAM_Character_Lobby"}));
+}
+
+TEST_F(QamRigDiscoveryTest, TheCandidateListMatchesAWholeScanWheneverTheSceneGainedAnObjectUnderRandomChanges) {
+  // Whenever the scene gained an object since the last call, the list is what a whole scan finds; otherwise it is
+  // the last list less the objects freed since.
+  std::mt19937 rng(11);
+  std::vector<engine::Ref<engine::GameObject>> objects;
+  int made = 0;
+  const auto name = [&] {
+    static const char* const kinds[] = {"QAM_Character_", "qam_character_x", "Prop_", "Clone_", "QAMCharacter"};
+    return std::string(kinds[rng() % 5]) + std::to_string(made++);
+  };
+  const auto pick = [&]() -> engine::GameObject* {
+    if (objects.empty()) return nullptr;
+    engine::GameObject* go = objects[rng() % objects.size()].get();
+    return go && !go->IsDestroyed() ? go : nullptr;
+  };
+  const auto ids = [](const std::vector<engine::Transform*>& list) {
+    std::vector<std::int64_t> out;
+    for (const engine::Transform* t : list) out.push_back(t->gameObject()->GetInstanceID());
+    return out;
+  };
+  const auto wholeScan = [] {
+    std::vector<std::int64_t> out;
+    engine::SceneManager::GetActiveScene().ForEachGameObject([&](engine::GameObject* go) {
+      if (QamRigDiscovery::IsCandidateName(go->name())) out.push_back(go->GetInstanceID());
+    });
+    return out;
+  };
+  std::vector<engine::Ref<engine::Transform>> last(QamRigDiscovery::CandidateRoots().begin(),
+                                                   QamRigDiscovery::CandidateRoots().end());
+  std::uint64_t listing = engine::ObjectListingVersion();
+  int wholeScanChecks = 0;
+  for (int step = 0; step < 1500; ++step) {
+    SCOPED_TRACE(step);
+    engine::GameObject* go = pick();
+    switch (rng() % 12) {
+      case 0:
+      case 1: {
+        engine::GameObject* parent = rng() % 3 == 0 ? pick() : nullptr;
+        objects.emplace_back(engine::GameObject::Create(name(), parent ? parent->transform() : nullptr));
+        break;
+      }
+      case 2: {  // a clone renamed as it is made
+        auto* clone = engine::GameObject::Create(name());
+        clone->SetName(name());
+        objects.emplace_back(clone);
+        break;
+      }
+      case 3:
+      case 4:
+        if (go) go->SetName(name());
+        break;
+      case 5:
+        if (go && !go->transform()->parent()) engine::DontDestroyOnLoad(go);
+        break;
+      case 6:
+        if (engine::GameObject* other = pick(); go && other && !other->transform()->IsChildOf(go->transform()))
+          go->transform()->SetParent(other->transform());
+        break;
+      case 7:
+        if (go) go->transform()->SetParent(nullptr);
+        break;
+      case 8:
+        if (go) engine::Destroy(go);
+        break;
+      case 9:
+        if (go && rng() % 3 == 0) engine::DestroyImmediate(go);
+        break;
+      case 10:
+        if (go && rng() % 20 == 0) {
+          for (int i = 0; i < 1100; ++i) go->SetName(name());  // more renames than are remembered one by one
+        }
+        break;
+      default:
+        Step();
+        break;
+    }
+    if (rng() % 3 == 0) continue;  // changes pile up between some calls
+    const std::vector<std::int64_t> listed = ids(QamRigDiscovery::CandidateRoots());
+    if (engine::ObjectListingVersion() != listing) {
+      EXPECT_EQ(listed, wholeScan());
+      ++wholeScanChecks;
+    } else {
+      std::vector<std::int64_t> kept;
+      for (const auto& ref : last) {
+        if (ref) kept.push_back(ref->gameObject()->GetInstanceID());
+      }
+      EXPECT_EQ(listed, kept);
+    }
+    listing = engine::ObjectListingVersion();
+    last.assign(QamRigDiscovery::CandidateRoots().begin(), QamRigDiscovery::CandidateRoots().end());
+  }
+  EXPECT_GT(wholeScanChecks, 300);
 }
 
 TEST_F(QamRigDiscoveryTest, TheRememberedWeaponAnswerFollowsEveryChangeOfTheSubtree) {

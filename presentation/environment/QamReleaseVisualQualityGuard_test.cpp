@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPrimitives.h"
+#include "engine/text/Text.h"
 #include "engine/testing/EngineTest.h"
 #include "presentation/environment/testing/TemplateTest.h"
 #include "engine/testing/LogCapture.h"
@@ -90,6 +94,66 @@ TEST_F(QamReleaseVisualQualityGuardTest, ParticipantsAreCheckedFromFourteenSecon
   EXPECT_EQ(log.CountContaining("'Player'"), 0);
   RunFor(1.0);  // once a second
   EXPECT_EQ(log.CountContaining("participant 'Bot_1' has no approved"), 2);
+}
+
+TEST_F(QamReleaseVisualQualityGuardTest, EachParticipantsVerdictFollowsItsShownRendererNamesAsAPlainCheckSays) {
+  RegisterAll();
+  LoadMatch(8);
+  engine::testing::LogCapture log;
+  QamReleaseVisualQualityGuard::Bootstrap();
+  struct Shown {
+    const char* name;
+    bool enabled;
+    bool active;
+  };
+  struct Case {
+    const char* root;  // the participant's root, above it
+    std::vector<Shown> renderers;
+  };
+  const std::vector<Case> cases = {
+      {"", {{"QAM_PRODUCTION_CHARACTER_Body", true, true}}},
+      {"", {{"qam_productioncharacter", true, true}, {"Capsule", true, true}}},
+      {"", {{"Body", true, true}, {"PREVIEW_mesh", true, true}}},
+      {"", {{"Placeholder", false, true}, {"qam_production_character", true, true}}},
+      {"", {{"Capsule", true, false}, {"Mesh", true, true}}},
+      {"RiggedPreview_Stage", {{"QAM_ProductionCharacter", true, true}}},
+      {"RiggedPreview_Stage", {{"Hidden", false, true}}},
+      {"", {{"Cap\u017Fule", true, true}, {"Pr\u00E9view", true, true}}},
+      {"", {{"\u00C9cran", true, true}, {"QAM_PRODUCTION_CHARACTER_\u00E9", true, true}, {"Capsule", true, true}}},
+      {"", {}},
+  };
+  const auto contains = [](std::string_view name, std::string_view what) {
+    return engine::ContainsIgnoreCase(name, what);
+  };
+  std::vector<std::pair<bool, bool>> expected;  // approved, placeholder
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    engine::Transform* parent = nullptr;
+    if (*c.root) parent = engine::GameObject::Create(c.root)->transform();
+    engine::GameObject* participant = engine::GameObject::Create("P" + std::to_string(i), parent);
+    participant->AddComponent<MatchParticipant>();
+    bool approved = false;
+    bool placeholder = false;
+    for (const Shown& shown : c.renderers) {
+      engine::GameObject* go = engine::GameObject::Create(shown.name, participant->transform());
+      auto renderer = engine::RenderPrimitives::AddRenderer(go, engine::PrimitiveType::Cube);
+      renderer->SetEnabled(shown.enabled);
+      go->SetActive(shown.active);
+      if (!shown.enabled || !shown.active) continue;
+      approved = approved || contains(shown.name, "QAM_PRODUCTION_CHARACTER") ||
+                 contains(shown.name, "QAM_ProductionCharacter");
+      placeholder = placeholder || contains(shown.name, "Capsule") || contains(shown.name, "Placeholder") ||
+                    contains(shown.name, "Preview") || contains(c.root, "RiggedPreview");
+    }
+    expected.emplace_back(approved, placeholder);
+  }
+  RunFor(14.5);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string who = "participant 'P" + std::to_string(i) + "'";
+    EXPECT_EQ(log.CountContaining(who + " has no approved QAM character visual."), expected[i].first ? 0 : 1);
+    EXPECT_EQ(log.CountContaining("visible for " + who + "."), expected[i].second ? 1 : 0);
+  }
 }
 
 }  // namespace
