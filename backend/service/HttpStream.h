@@ -1,35 +1,82 @@
 #pragma once
 
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/beast/core/flat_stream.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/teardown.hpp>
 
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
+
+#include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 
 namespace Zor::Backend::Service {
 
 // One connection's byte stream, plain TCP or TLS over TCP, behind one type: Beast's HTTP reads and writes and a
-// websocket::stream<HttpStream> work on either. Time-outs are set on the TCP layer (Socket().expires_after).
+// websocket::stream<HttpStream> work on either. Time-outs are set on the TCP layer (Socket().expires_after). A
+// stream can move to another io_context between operations (MoveTo), its TLS session with it.
 class HttpStream {
 public:
     using Tcp = boost::beast::tcp_stream;
-    using Tls = boost::beast::ssl_stream<Tcp>;
+    // Flat: a write of several buffers (a WebSocket frame's header and payload) becomes one TLS record.
+    using Tls = boost::beast::flat_stream<boost::asio::ssl::stream<Tcp>>;
     using executor_type = Tcp::executor_type;
 
     // A plain stream.
     explicit HttpStream(Tcp tcp) : stream_(std::in_place_type<Tcp>, std::move(tcp)) {}
     // A TLS stream with `tls`'s settings; AsyncHandshake must run before any read or write.
-    HttpStream(Tcp tcp, boost::asio::ssl::context& tls) : stream_(std::in_place_type<Tls>, std::move(tcp), tls) {}
+    HttpStream(Tcp tcp, boost::asio::ssl::context& tls)
+        : stream_(std::in_place_type<TlsPtr>, std::make_unique<Tls>(std::move(tcp), tls))
+    {
+    }
 
     executor_type get_executor() { return Socket().get_executor(); }
-    bool Secure() const { return std::holds_alternative<Tls>(stream_); }
+    bool Secure() const { return std::holds_alternative<TlsPtr>(stream_); }
     // The TCP layer under either form: time-outs, shutdown and close.
-    Tcp& Socket() { return Secure() ? std::get<Tls>(stream_).next_layer() : std::get<Tcp>(stream_); }
+    Tcp& Socket() { return Secure() ? std::get<TlsPtr>(stream_)->next_layer().next_layer() : std::get<Tcp>(stream_); }
+
+    // The same connection, served from `io` from now on: the socket, and the TLS session with what it holds, move
+    // to a new stream and this one is left closed. Call it on the stream's own thread with no operation pending
+    // and no time-out set. Nothing (this stream unchanged) when it cannot move: TLS bytes received or to send still
+    // wait between the session and the socket, or the socket cannot be handed over.
+    std::optional<HttpStream> MoveTo(boost::asio::io_context& io)
+    {
+        SSL* session = nullptr;
+        if (auto* tls = std::get_if<TlsPtr>(&stream_)) {
+            session = (*tls)->next_layer().native_handle();
+            BIO* bio = SSL_get_rbio(session);
+            if (bio == nullptr || BIO_ctrl_pending(bio) != 0 || BIO_ctrl_wpending(bio) != 0) {
+                return std::nullopt;
+            }
+        }
+        auto& from = Socket().socket();
+        boost::system::error_code ec;
+        const auto protocol = from.local_endpoint(ec).protocol();
+        if (ec) {
+            return std::nullopt;
+        }
+        const auto handle = from.release(ec);
+        if (ec) {
+            return std::nullopt;
+        }
+        Tcp tcp(boost::asio::ip::tcp::socket(io, protocol, handle));
+        if (session == nullptr) {
+            return HttpStream(std::move(tcp));
+        }
+        // The new stream takes its own reference to the session (and gives it fresh buffers to the socket); the
+        // old one lets go of its reference when it is destroyed.
+        SSL_up_ref(session);
+        return HttpStream(std::make_unique<Tls>(std::move(tcp), session));
+    }
     // Beast finds the lowest layer (the TCP stream) through this.
     Tcp& next_layer() { return Socket(); }
 
@@ -54,8 +101,8 @@ public:
     {
         return boost::asio::async_initiate<Token, void(boost::system::error_code)>(
             [this, role](auto handler) {
-                if (auto* tls = std::get_if<Tls>(&stream_)) {
-                    tls->async_handshake(role, std::move(handler));
+                if (auto* tls = std::get_if<TlsPtr>(&stream_)) {
+                    (*tls)->next_layer().async_handshake(role, std::move(handler));
                 } else {
                     boost::asio::post(get_executor(), [handler = std::move(handler)]() mutable {
                         std::move(handler)(boost::system::error_code{});
@@ -83,6 +130,10 @@ public:
     }
 
 private:
+    using TlsPtr = std::unique_ptr<Tls>;
+
+    explicit HttpStream(TlsPtr tls) : stream_(std::move(tls)) {}
+
     // Starts `op(stream, buffers, handler)` on the form the stream has.
     template <class Buffers, class Token, class Op>
     auto Transfer(const Buffers& buffers, Token&& token, Op op)
@@ -97,14 +148,14 @@ private:
     template <class F>
     void Visit(F&& f)
     {
-        if (auto* tls = std::get_if<Tls>(&stream_)) {
-            f(*tls);
+        if (auto* tls = std::get_if<TlsPtr>(&stream_)) {
+            f(**tls);
         } else {
             f(std::get<Tcp>(stream_));
         }
     }
 
-    std::variant<Tcp, Tls> stream_;
+    std::variant<Tcp, TlsPtr> stream_;
 };
 
 } // namespace Zor::Backend::Service

@@ -13,7 +13,8 @@ namespace Zor::Backend::Service {
 
 // The io threads ("zor-io"): a fixed number of threads, each running its own io_context, so that everything a
 // connection does (reads, writes, timers, the replies posted back from the store pool) runs on one thread, in
-// order, with no lock between connections. Connections are spread over the threads in turn. A thread with
+// order, with no lock between connections. Connections are spread over the threads in turn (a server may move one
+// to a thread of its choosing later, see HttpStream::MoveTo). A thread with
 // nothing to run keeps polling for `spin` (yielding between polls) before it blocks: a reply posted back from the
 // store pool, or the next request, usually comes within that window and is then served without a wake-up. A
 // thread whose polls keep finding nothing (many quiet connections, as the relay's) blocks at once instead
@@ -29,6 +30,8 @@ public:
     boost::asio::io_context& Next();
     // The first thread's io_context (acceptors live there).
     boost::asio::io_context& First() { return *contexts_.front(); }
+    // The io_context of thread `index` (0 to Threads() - 1).
+    boost::asio::io_context& At(int index) { return *contexts_.at(static_cast<std::size_t>(index)); }
     // Starts the threads; once.
     void Start();
     // Stops every io_context (pending handlers stay queued, never run) and joins the threads; idempotent.

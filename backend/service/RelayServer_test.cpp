@@ -141,6 +141,29 @@ TEST_F(RelayServerTest, UpgradesAreRefusedWithTheirStatusAndNoSocket) {
   for (const auto& line : harness.RelayLogs()) EXPECT_EQ(line.find(room.players[0].token), std::string::npos);
 }
 
+TEST_F(RelayServerTest, EachRoomIsServedFromOneIoThreadAndANewRoomGoesToAnotherThread) {
+  const auto other = harness.MatchGuests(3);
+  ASSERT_FALSE(other.id.empty());
+  EXPECT_EQ(harness.server().ThreadOf(room.id), -1);  // no connection yet
+  Peer a = Join(0), b = Join(1);
+  const int thread = harness.server().ThreadOf(room.id);
+  EXPECT_GE(thread, 0);
+  auto c = harness.Join(other.players[0], other.id);
+  ASSERT_EQ(c->status(), 101) << c->error();
+  EXPECT_GE(harness.server().ThreadOf(other.id), 0);
+  EXPECT_NE(harness.server().ThreadOf(other.id), thread);
+  EXPECT_EQ(harness.server().ThreadOf(room.id), thread);
+  // The moved connections speak both ways, and the room's timers (the snapshot batches) run on its thread.
+  a->Send("fire", NetworkFireEvent{Id(0), {1, 2, 3}, {0, 0, 1}, 0, 1735689601.0});
+  ASSERT_TRUE(Has<NetworkFireEvent>(b, "fire"));
+  b->Send("snapshot", Snapshot(1, {2, 0, 2}));
+  WaitReceived(2);
+  Advance(100);
+  ASSERT_TRUE(a->WaitFor([](const RelayMessageLog& log) { return !log.Snapshots().empty(); }));
+  EXPECT_EQ(a->received().Snapshots().at(0).playerId, Id(1));
+  EXPECT_TRUE(c->received().Records<NetworkFireEvent>("fire").empty());
+}
+
 TEST_F(RelayServerTest, ThreePeersTradeRecordsByTheRelaysRules) {
   Peer a = Join(0), b = Join(1), c = Join(2);
   // Every member joined: the clock runs; the first to join is the bot authority.

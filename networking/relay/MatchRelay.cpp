@@ -111,7 +111,8 @@ std::shared_ptr<RoomT> MatchRelay::RoomFor(std::map<std::string, std::shared_ptr
 }
 
 template <class RoomT>
-void MatchRelay::TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms) {
+void MatchRelay::TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms,
+                         const std::function<bool(std::string_view)>& mine) {
   std::vector<std::shared_ptr<RoomT>> live;
   {
     std::lock_guard lock(mutex_);
@@ -119,6 +120,7 @@ void MatchRelay::TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less
     for (const auto& [id, room] : rooms) live.push_back(room);
   }
   for (const auto& room : live) {
+    if (mine && !mine(room->matchId())) continue;
     if (room->Tick() == RelayRoom::EndReason::None) continue;
     std::lock_guard lock(mutex_);
     rooms.erase(room->matchId());
@@ -172,9 +174,11 @@ bool RelayClient::Bound(std::optional<std::string_view> firstText) {
   return room_ != nullptr;
 }
 
-void MatchRelay::Tick() {
-  TickAll(combatRooms_);
-  TickAll(rooms_);
+void MatchRelay::Tick() { Tick({}); }
+
+void MatchRelay::Tick(const std::function<bool(std::string_view matchId)>& mine) {
+  TickAll(combatRooms_, mine);
+  TickAll(rooms_, mine);
 }
 
 std::size_t MatchRelay::RoomCount() const {

@@ -107,6 +107,9 @@ class MatchRelay {
   std::shared_ptr<RelayClient> Open(const Admission& admitted, std::shared_ptr<RelayPeer> peer);
   /// Runs every room's timers and forgets the rooms that ended.
   void Tick();
+  /// The same for the rooms whose match id `mine` takes (called without the relay's lock held); the others are left
+  /// to another caller's Tick.
+  void Tick(const std::function<bool(std::string_view matchId)>& mine);
 
   std::size_t RoomCount() const;
   /// The room of a match id, or null (tests, logs).
@@ -119,9 +122,10 @@ class MatchRelay {
   template <class RoomT>
   std::shared_ptr<RoomT> RoomFor(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms,
                                 const RelayRoomInfo& info);
-  /// Runs the timers of every room in `rooms` and forgets the ones that ended.
+  /// Runs the timers of every room in `rooms` (that `mine` takes, when set) and forgets the ones that ended.
   template <class RoomT>
-  void TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms);
+  void TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms,
+               const std::function<bool(std::string_view)>& mine);
 
   RelayDirectory& directory_;
   const Backend::Service::Clock& clock_;

@@ -46,6 +46,30 @@ TEST_F(MatchRelayTest, AdmissionTable) {
   EXPECT_EQ(relay.RoomCount(), 0u);  // admission alone makes no room
 }
 
+TEST_F(MatchRelayTest, ATickForSomeRoomsRunsTheirTimersOnlyAndForgetsThoseThatEnded) {
+  MakeRoom({"a"});
+  auto a = Join("a");
+  matchId = "m-2";
+  MakeRoom({"b"});
+  auto b = Join("b");
+  ASSERT_EQ(relay.RoomCount(), 2u);
+  a.client->OnClosed();
+  b.client->OnClosed();
+  // Both rooms are empty past their linger; only the first one's timers run.
+  clock.AdvanceMs(61'000);
+  std::vector<std::string> asked;
+  relay.Tick([&](std::string_view id) {
+    asked.emplace_back(id);
+    return id == "m-1";
+  });
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(relay.Room("m-1"), nullptr);
+  EXPECT_NE(relay.Room("m-2"), nullptr);
+  EXPECT_EQ(relay.Admit("/ws?matchId=m-1", "Bearer tok-a").status, 404);  // its match stays over
+  relay.Tick();
+  EXPECT_EQ(relay.RoomCount(), 0u);
+}
+
 TEST_F(MatchRelayTest, ANewConnectionOfAUserReplacesTheOld) {
   MakeRoom({"a", "b"});
   auto first = Join("a");

@@ -25,7 +25,9 @@ struct RelaySettings {
   std::int64_t snapshotFlushMs = 66;      ///< snapshots go out to each recipient in batches at this interval
   int batchEntries = 96;                  ///< at most this many snapshots in one batch
   std::size_t batchBytes = 65536;         ///< and at most this many bytes per batch message
-  std::size_t maxBacklogBytes = 4u << 20; ///< a connection whose unsent bytes pass this is closed
+  std::size_t maxBacklogBytes = 2u << 20; ///< a connection whose unsent bytes pass this is closed (~8 s of a match)
+  std::size_t maxRelayBacklogBytes = 256u << 20;  ///< past this many unsent bytes of all connections together,
+                                                  ///< the connections with the most are dropped, largest first
 
   // Match.
   std::int64_t clockStartDelayMs = 10'000;  ///< the clock starts this long after the first join at the latest

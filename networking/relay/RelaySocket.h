@@ -50,9 +50,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   /// Admits the request (on the offload pool), then refuses it or upgrades.
   void Start() {
     namespace http = boost::beast::http;
-    ws_.next_layer().SetOwner([this](std::string& batch, std::size_t room) { return Fill(batch, room); },
-                              [this](std::size_t accounted, boost::beast::error_code ec) { OnWritten(accounted, ec); },
-                              this->weak_from_this());
+    TakeOutbox();
     if (!boost::beast::websocket::is_upgrade(request_)) return Refuse(400, "a WebSocket upgrade is required");
     const std::string target(request_.target());
     const std::string authorization(request_[http::field::authorization]);
@@ -60,6 +58,13 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
       auto admission = std::make_shared<MatchRelay::Admission>(self->relay_.Admit(target, authorization));
       boost::asio::post(self->executor_, [self, admission] { self->OnAdmission(*admission); });
     });
+  }
+
+  /// Starts with an admission decided already (off the network threads); on the stream's executor.
+  void Start(const MatchRelay::Admission& admission) {
+    TakeOutbox();
+    if (!boost::beast::websocket::is_upgrade(request_)) return Refuse(400, "a WebSocket upgrade is required");
+    OnAdmission(admission);
   }
 
   /// Ends the connection at once (a server stopping): the room hears that it closed and lets go of the socket,
@@ -83,6 +88,13 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   std::size_t QueuedBytes() const override { return queued_.load(); }
 
  private:
+  // The outbox under the WebSocket stream asks this socket for the frames to write and reports what was written.
+  void TakeOutbox() {
+    ws_.next_layer().SetOwner([this](std::string& batch, std::size_t room) { return Fill(batch, room); },
+                              [this](std::size_t accounted, boost::beast::error_code ec) { OnWritten(accounted, ec); },
+                              this->weak_from_this());
+  }
+
   struct Item {
     enum Kind { Text, Close, Ping } kind;
     std::shared_ptr<const std::string> text;
