@@ -103,20 +103,17 @@ Matrix4x4 AffineInverseRows(const Matrix4x4& source) {
 Transform::~Transform() {
   // The log names the transform's place as it stood; the subtrees still to be appended are appended first.
   FlushChangedRoots();
-  if (logIndex_ >= 0) {
-    auto& log = ChangeLog();
+  // Out of each log it is in (`index` holds its place there, or -1): the last entry takes its place.
+  const auto leave = [this](std::vector<Transform*>& log, std::int64_t Transform::*index) {
+    const std::int64_t at = this->*index;
+    if (at < 0) return;
     Transform* last = log.back();
-    log[static_cast<std::size_t>(logIndex_)] = last;
-    last->logIndex_ = logIndex_;
+    log[static_cast<std::size_t>(at)] = last;
+    last->*index = at;
     log.pop_back();
-  }
-  if (watchIndex_ >= 0) {
-    auto& log = WatchLog();
-    Transform* last = log.back();
-    log[static_cast<std::size_t>(watchIndex_)] = last;
-    last->watchIndex_ = watchIndex_;
-    log.pop_back();
-  }
+  };
+  leave(ChangeLog(), &Transform::logIndex_);
+  leave(WatchLog(), &Transform::watchIndex_);
 }
 
 void Transform::FlushChangedRoots() {
