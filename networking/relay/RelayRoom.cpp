@@ -815,6 +815,9 @@ void RelayRoom::UpdateFinished() {
 }
 
 void RelayRoom::Eliminate(const std::string& victimId, std::string killerId) {
+  // A finished match has its winner and its last counts: a death after them (the winner still in the zone) is no
+  // elimination, so every client, also one that left at the finish, holds the same list.
+  if (finished_) return;
   if (Member* m = FindMember(victimId)) {
     if (!m->alive) return;
     m->alive = false;

@@ -538,6 +538,31 @@ TEST_F(RelayRoomTest, EliminationsNameTheLastAttackerAndComeBeforeTheCountsAndTh
   EXPECT_EQ(finished.totalCount, 3);
 }
 
+TEST_F(RelayRoomTest, OnceTheMatchHasFinishedNoOneIsEliminatedAnyMore) {
+  ActiveMatchOfThree();
+  a.Send("bot_snapshot", Snapshot("bot:001"));
+  a.Send("bot_snapshot", Snapshot("bot:002"));
+  c.Send("snapshot", Snapshot("c", {}, false));
+  a.Send("bot_snapshot", Snapshot("bot:001", {}, false));
+  a.Send("bot_snapshot", Snapshot("bot:002", {}, false));
+  ClearAll();
+  b.Send("snapshot", Snapshot("b", {}, false));  // a is the last one alive
+  ASSERT_EQ(Got<NetworkEliminationEvent>(c, "elimination").size(), 1u);
+  ASSERT_TRUE(Got<NetworkMatchState>(c, "match_state").back().finished);
+
+  // The winner dying after the finish, or its connection lost for good, changes nothing any client is told.
+  ClearAll();
+  a.Send("snapshot", Snapshot("a", {}, false));
+  a.client->OnClosed();
+  Advance(21'000, 500);
+  EXPECT_TRUE(Got<NetworkEliminationEvent>(b, "elimination").empty());
+  EXPECT_TRUE(Got<NetworkEliminationEvent>(c, "elimination").empty());
+  const auto state = Got<NetworkMatchState>(c, "match_state");
+  ASSERT_FALSE(state.empty());
+  EXPECT_EQ(state.back().winnerId, "a");
+  EXPECT_EQ(state.back().aliveCount, 1);
+}
+
 TEST_F(RelayRoomTest, ALostPlayerStaysTwentySecondsAndTheAuthorityTakesItsBotsAlong) {
   ActiveMatchOfThree();
   a.Send("bot_snapshot", Snapshot("bot:001"));
