@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <string>
 
 #include "engine/core/Resources.h"
@@ -10,7 +9,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "engine/text/Text.h"
-#include "presentation/characters/QamRigDiscovery.h"
 
 namespace Zor::BattleRoyale {
 
@@ -31,16 +29,6 @@ bool Loads(std::string_view path) {
 bool IsProductionCharacterName(std::string_view name) {
   return engine::ContainsIgnoreCase(name, "QAM_PRODUCTION_CHARACTER") ||
          engine::ContainsIgnoreCase(name, "QAM_ProductionCharacter");
-}
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-/// ContainsIgnoreCase(name, lowerNeedle) for an ASCII needle in lower case; `ascii` tells whether the name is ASCII,
-/// where folding ASCII letters alone decides.
-bool NameContains(std::string_view name, bool ascii, std::string_view lowerNeedle) {
-  return ascii ? QamRigDiscovery::ContainsAsciiLower(name, lowerNeedle) : engine::ContainsIgnoreCase(name, lowerNeedle);
 }
 
 bool IsHipsBone(std::string_view name) {
@@ -150,13 +138,10 @@ void QamReleaseVisualQualityGuard::CheckParticipant(const MatchParticipant& part
       placeholder = engine::ContainsIgnoreCase(r->transform()->root()->gameObject()->name(), "RiggedPreview");
     }
     const std::string& name = r->gameObject()->name();
-    const bool ascii = IsAscii(name);
-    if (!approved && (NameContains(name, ascii, "qam_production_character") ||
-                      NameContains(name, ascii, "qam_productioncharacter"))) {
-      approved = true;
-    }
-    if (!placeholder && (NameContains(name, ascii, "capsule") || NameContains(name, ascii, "placeholder") ||
-                         NameContains(name, ascii, "preview"))) {
+    if (!approved && IsProductionCharacterName(name)) approved = true;
+    if (!placeholder &&
+        (engine::ContainsIgnoreCase(name, "Capsule") || engine::ContainsIgnoreCase(name, "Placeholder") ||
+         engine::ContainsIgnoreCase(name, "Preview"))) {
       placeholder = true;
     }
     if (approved && placeholder) break;
