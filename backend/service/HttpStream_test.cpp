@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -21,10 +22,12 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-// Runs the ready handlers of `contexts` in turn, on this thread, until `done` holds (false if it never does).
+// Runs the ready handlers of `contexts` in turn, on this thread, until `done` holds (false if it does not within 10 s:
+// on a loaded machine the loopback may take a while to hand the peer's bytes over).
 bool Drive(std::initializer_list<asio::io_context*> contexts, const std::function<bool()>& done)
 {
-    for (int round = 0; round < 200'000; ++round) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
         for (auto* io : contexts) {
             io->restart();
             io->poll();
