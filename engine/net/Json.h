@@ -354,13 +354,19 @@ void ReadTopLevelRecord(std::string_view text, T& record) {
 
 }  // namespace json_detail
 
+/// Appends the record as compact JSON text, fields in declaration order, to `out`.
+template <json_detail::Record T>
+void AppendJson(std::string& out, const T& record) {
+  JsonWriter w(out);
+  json_detail::WriteRecord(w, record);
+}
+
 /// The record as compact JSON text, fields in declaration order.
 template <json_detail::Record T>
 std::string ToJson(const T& record) {
   std::string out;
   out.reserve(512);
-  JsonWriter w(out);
-  json_detail::WriteRecord(w, record);
+  AppendJson(out, record);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/net/JsonWriter.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -29,9 +30,8 @@ void AppendU16(std::string& out, std::uint32_t unit) {
   out.append(buf, 6);
 }
 
-}  // namespace
-
-void JsonWriter::AppendEscaped(std::string& out, std::string_view value) {
+// Any text: control characters as escapes, non-ASCII as its UTF-16 code units.
+void AppendEscapedAny(std::string& out, std::string_view value) {
   std::size_t run = 0;  // start of the current run of characters copied verbatim
   for (std::size_t i = 0; i < value.size();) {
     const auto c = static_cast<unsigned char>(value[i]);
@@ -78,6 +78,44 @@ void JsonWriter::AppendEscaped(std::string& out, std::string_view value) {
     run = i;
   }
   out.append(value.data() + run, value.size() - run);
+}
+
+// How AppendEscaped writes a byte: 0 as it is, 1 after a backslash (the count of bytes it adds), 2 through the
+// general form.
+constexpr std::array<unsigned char, 256> MakeEscapeClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c < 256; ++c) classes[c] = c < 0x20 || c >= 0x80 ? 2 : c == '"' || c == '\\' ? 1 : 0;
+  return classes;
+}
+constexpr std::array<unsigned char, 256> kEscapeClass = MakeEscapeClasses();
+
+}  // namespace
+
+void JsonWriter::AppendEscaped(std::string& out, std::string_view value) {
+  // Printable ASCII, quotes and backslashes included (JSON text inside a JSON string, the common case): one pass
+  // counts the backslashes to add, a second writes through a pointer. The first other byte hands the rest to the
+  // general form.
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(value.data());
+  std::size_t plain = 0;
+  std::size_t added = 0;
+  for (; plain < value.size(); ++plain) {
+    const unsigned char kind = kEscapeClass[bytes[plain]];
+    if (kind > 1) break;
+    added += kind;
+  }
+  if (added == 0) {  // nothing to escape in the run
+    out.append(value.data(), plain);
+  } else {
+    const std::size_t base = out.size();
+    out.resize(base + plain + added);
+    char* p = out.data() + base;
+    for (std::size_t i = 0; i < plain; ++i) {
+      const char c = value[i];
+      if (kEscapeClass[bytes[i]] != 0) *p++ = '\\';
+      *p++ = c;
+    }
+  }
+  if (plain < value.size()) AppendEscapedAny(out, value.substr(plain));
 }
 
 void JsonWriter::BeginObject() {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace engine {
 namespace {
 
@@ -29,6 +33,43 @@ TEST(JsonWriterTest, EscapesControlQuotesBackslashAndNonAscii) {
     std::string out;
     JsonWriter::AppendEscaped(out, c.in);
     EXPECT_EQ(out, c.out) << c.in;
+  }
+}
+
+TEST(JsonWriterTest, EscapesRandomMixturesAsTheirPiecesOneByOne) {
+  // Each piece with its escaped form; a random text of pieces escapes to their forms in order (long plain and
+  // escape-heavy runs, and a general-form byte anywhere in them).
+  struct Piece {
+    std::string in;
+    std::string out;
+  };
+  const std::vector<Piece> pieces = {
+      {"a", "a"},
+      {"Z9 ", "Z9 "},
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"{\"k\":", "{\\\"k\\\":"},
+      {"\n", "\\n"},
+      {std::string("\0", 1), "\\u0000"},
+      {"\x1f", "\\u001f"},
+      {"\xC3\xA9", "\\u00e9"},
+      {"\xF0\x9F\x98\x80", "\\ud83d\\ude00"},
+      {"/~", "/~"},
+  };
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string in = "prefix:";  // appended to what the output holds already
+    std::string expected = in;
+    std::string text;
+    const int count = static_cast<int>(random() % 60);
+    for (int k = 0; k < count; ++k) {
+      // Mostly the plain and backslashed pieces, now and then one of the general form.
+      const std::size_t pick = random() % 8 == 0 ? random() % pieces.size() : random() % 5;
+      text += pieces[pick].in;
+      expected += pieces[pick].out;
+    }
+    JsonWriter::AppendEscaped(in, text);
+    EXPECT_EQ(in, expected) << text;
   }
 }
 

@@ -83,8 +83,8 @@ struct RelayRoom::Connection {
   std::int64_t lastPingMs = -1;
   std::int64_t firstClockedWorldStateMs = -1;
   std::int64_t nextFlushMs = 0;
-  std::vector<std::shared_ptr<const std::string>> pending;  // escaped snapshot records, in arrival order
-  std::vector<std::shared_ptr<const std::string>> flushing;  // the records of the flush under way (kept for its capacity)
+  std::uint64_t serial = 0;          // the room's number of this connection, never reused
+  std::uint64_t snapshotCursor = 0;  // the first queued snapshot record not flushed to it yet
   std::deque<std::int64_t> badInputs;
   std::array<RelayRateLimit, kKeyCount> limits;
 };
@@ -158,6 +158,8 @@ std::shared_ptr<RelayRoom::Connection> RelayRoom::Join(const std::string& userId
   connection->batching = batching;
   connection->lastHeardMs = now;
   connection->nextFlushMs = now + settings_.snapshotFlushMs;
+  connection->serial = nextSerial_++;
+  connection->snapshotCursor = snapshotsBase_ + snapshotsCount_;  // nothing queued before it joined
   member->connection = connection;
   member->lostSinceMs = -1;
   connections_.push_back(connection);
@@ -225,7 +227,6 @@ void RelayRoom::OnClosed(const std::shared_ptr<Connection>& connection) {
 
 void RelayRoom::Detach(Connection& connection) {
   connection.open = false;
-  connection.pending.clear();
   const auto it = std::find_if(connections_.begin(), connections_.end(),
                                [&](const std::shared_ptr<Connection>& c) { return c.get() == &connection; });
   if (it == connections_.end()) return;
@@ -281,30 +282,53 @@ void RelayRoom::Broadcast(const Message& message, const Connection* except) {
   });
 }
 
-void RelayRoom::QueueSnapshot(const std::string& recordJson, const Connection* except) {
-  std::string escaped;
-  escaped.reserve(recordJson.size() + recordJson.size() / 4);
-  engine::JsonWriter::AppendEscaped(escaped, recordJson);
-  auto fragment = std::make_shared<const std::string>(std::move(escaped));
-  for (const auto& c : connections_)
-    if (c.get() != except && c->open) c->pending.push_back(fragment);
+template <class Record>
+void RelayRoom::QueueSnapshot(const Record& record, const Connection& except) {
+  if (snapshotsCount_ == snapshots_.size()) {  // full: the ring grows, oldest first (its size a power of two)
+    std::vector<QueuedSnapshot> grown(std::max<std::size_t>(16, 2 * snapshots_.size()));
+    for (std::size_t k = 0; k < snapshotsCount_; ++k)
+      grown[k] = std::move(snapshots_[(snapshotsHead_ + k) & (snapshots_.size() - 1)]);
+    snapshots_.swap(grown);
+    snapshotsHead_ = 0;
+  }
+  QueuedSnapshot& entry = snapshots_[(snapshotsHead_ + snapshotsCount_) & (snapshots_.size() - 1)];
+  ++snapshotsCount_;
+  recordScratch_.clear();
+  Codec::EncodeInto(recordScratch_, record);
+  entry.escaped.clear();
+  entry.escaped.reserve(recordScratch_.size() + recordScratch_.size() / 4);
+  engine::JsonWriter::AppendEscaped(entry.escaped, recordScratch_);
+  entry.from = except.serial;
+}
+
+void RelayRoom::TrimSnapshots() {
+  std::uint64_t oldest = snapshotsBase_ + snapshotsCount_;  // with no connection, nothing is kept
+  for (const auto& c : connections_) oldest = std::min(oldest, std::max(c->snapshotCursor, snapshotsBase_));
+  const std::size_t done = static_cast<std::size_t>(oldest - snapshotsBase_);
+  if (done == 0) return;
+  snapshotsHead_ = (snapshotsHead_ + done) & (snapshots_.size() - 1);
+  snapshotsCount_ -= done;
+  snapshotsBase_ = oldest;
 }
 
 void RelayRoom::Flush(Connection& to) {
-  if (to.pending.empty() || !to.open) return;
+  if (!to.open) return;
+  // The records queued since the last flush, but the connection's own.
+  std::vector<const std::string*>& pending = flushing_;
+  pending.clear();
+  const std::uint64_t end = snapshotsBase_ + snapshotsCount_;
+  for (std::uint64_t seq = std::max(to.snapshotCursor, snapshotsBase_); seq < end; ++seq) {
+    const QueuedSnapshot& entry = snapshots_[(snapshotsHead_ + (seq - snapshotsBase_)) & (snapshots_.size() - 1)];
+    if (entry.from != to.serial) pending.push_back(&entry.escaped);
+  }
+  to.snapshotCursor = end;
+  if (pending.empty()) return;
   static const std::string kBatchPrefix = R"({"type":"snapshot_batch","payload":"{\"snapshots\":[)";
   static const std::string kBatchSuffix = R"(]}"})";
   static const std::string kSinglePrefix = R"({"type":"snapshot","payload":")";
   static const std::string kSingleSuffix = R"("})";
-  // The records move to the connection's second list, so that both keep their capacity from flush to flush.
-  std::vector<std::shared_ptr<const std::string>>& pending = to.flushing;
-  pending.swap(to.pending);
-  struct Clear {
-    std::vector<std::shared_ptr<const std::string>>& list;
-    ~Clear() { list.clear(); }
-  } clear{pending};
   if (!to.batching) {
-    for (const auto& fragment : pending) {
+    for (const std::string* fragment : pending) {
       std::string text;
       text.reserve(kSinglePrefix.size() + fragment->size() + kSingleSuffix.size());
       text.append(kSinglePrefix).append(*fragment).append(kSingleSuffix);
@@ -314,23 +338,23 @@ void RelayRoom::Flush(Connection& to) {
   }
   std::size_t i = 0;
   while (i < pending.size() && to.open) {
-    std::string text;
-    std::size_t wanted = kBatchPrefix.size() + kBatchSuffix.size();
-    for (std::size_t k = i; k < pending.size() && k - i < static_cast<std::size_t>(settings_.batchEntries); ++k)
-      wanted += pending[k]->size() + 1;
-    text.reserve(std::min(wanted, settings_.batchBytes));
-    text = kBatchPrefix;
-    int entries = 0;
-    while (i < pending.size() && entries < settings_.batchEntries) {
-      const std::string& fragment = *pending[i];
-      const std::size_t grown = text.size() + (entries > 0 ? 1 : 0) + fragment.size() + kBatchSuffix.size();
-      if (entries > 0 && grown > settings_.batchBytes) break;
-      if (entries > 0) text.push_back(',');
-      text += fragment;
-      ++entries;
-      ++i;
+    // The batch's records: up to the entry limit, and past the first only while the byte limit holds.
+    std::size_t size = kBatchPrefix.size() + kBatchSuffix.size();
+    std::size_t last = i;
+    for (; last < pending.size() && last - i < static_cast<std::size_t>(settings_.batchEntries); ++last) {
+      const std::size_t grown = size + (last > i ? 1 : 0) + pending[last]->size();
+      if (last > i && grown > settings_.batchBytes) break;
+      size = grown;
     }
-    text += kBatchSuffix;
+    std::string text;
+    text.reserve(size);
+    text.append(kBatchPrefix);
+    for (std::size_t k = i; k < last; ++k) {
+      if (k > i) text.push_back(',');
+      text.append(*pending[k]);
+    }
+    text.append(kBatchSuffix);
+    i = last;
     Send(to, std::make_shared<const std::string>(std::move(text)));
   }
 }
@@ -487,7 +511,7 @@ void RelayRoom::OnSnapshot(Connection& from, std::string_view payload) {
   if (snapshot.matchId != info_.matchId) return counters_.Dropped("snapshot:other match");
   Member* member = FindMember(from.userId);
   member->position = snapshot.position;
-  QueueSnapshot(Codec::Encode(snapshot), &from);
+  QueueSnapshot(snapshot, from);
   if (member->alive && !snapshot.alive) Eliminate(member->id, KillerOf(member->id));
 }
 
@@ -505,7 +529,7 @@ void RelayRoom::OnBotSnapshot(Connection& from, std::string_view payload) {
     bot->id = snapshot.playerId;
   }
   bot->position = snapshot.position;
-  QueueSnapshot(Codec::Encode(snapshot), &from);
+  QueueSnapshot(snapshot, from);
   if (bot->alive && !snapshot.alive)
     Eliminate(bot->id, KillerOf(bot->id));
   else
@@ -896,6 +920,7 @@ RelayRoom::EndReason RelayRoom::Tick() {
     c.nextFlushMs = now + settings_.snapshotFlushMs;
     Flush(c);
   });
+  TrimSnapshots();
 
   EndReason reason = EndReason::None;
   if (finished_ && now - finishedAtMs_ >= settings_.finishedLingerMs)

@@ -113,8 +113,12 @@ class RelayRoom {
   template <class Visit>
   void ForEachConnection(Visit&& visit);
   static Message MessageOf(std::string_view type, std::string_view payload);
-  void QueueSnapshot(const std::string& recordJson, const Connection* except);
+  /// Queues the snapshot record for every connection but `except`, escaped for a message's payload string.
+  template <class Record>
+  void QueueSnapshot(const Record& record, const Connection& except);
   void Flush(Connection& to);
+  /// Forgets the queued snapshots every connection has had.
+  void TrimSnapshots();
   void SendReplay(Connection& to);
   void SendWorldState(Connection& to);
   void BroadcastWorldState();
@@ -170,6 +174,20 @@ class RelayRoom {
   std::string winnerId_;
   std::int64_t emptySinceMs_ = -1;
   EndReason ended_ = EndReason::None;
+
+  // Snapshot records queued for the connections' next flushes, in arrival order, once for all of them: a ring whose
+  // entries keep their buffers. A connection's cursor is the sequence number of the first record it has not had.
+  struct QueuedSnapshot {
+    std::string escaped;     // the record's JSON text, escaped
+    std::uint64_t from = 0;  // the sender's connection serial (it does not get its own record)
+  };
+  std::vector<QueuedSnapshot> snapshots_;
+  std::size_t snapshotsHead_ = 0;  // ring index of the oldest record
+  std::size_t snapshotsCount_ = 0;
+  std::uint64_t snapshotsBase_ = 0;  // sequence number of the oldest record
+  std::uint64_t nextSerial_ = 1;
+  std::string recordScratch_;                 // a record's JSON text while it is queued
+  std::vector<const std::string*> flushing_;  // the records of the flush under way
 
   std::unordered_map<std::string, std::string> seats_;  // vehicle id -> holder
   std::unordered_map<std::string, std::string> claims_;  // loot id -> winner

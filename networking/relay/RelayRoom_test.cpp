@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "networking/NetworkBotAuthorityEvent.h"
 #include "networking/NetworkDamageEvent.h"
 #include "networking/NetworkEliminationEvent.h"
+#include "networking/NetworkEnvelope.h"
 #include "networking/NetworkFireEvent.h"
 #include "networking/NetworkLootClaimEvent.h"
 #include "networking/NetworkLootDropEvent.h"
@@ -718,6 +721,141 @@ TEST_F(RelayRoomLimitsTest, PastTheLootKeyLimitClaimsOfNewKeysAreRefused) {
   EXPECT_FALSE(decisions[4].accepted);  // taken
   EXPECT_TRUE(decisions[5].accepted);   // the winner again
   EXPECT_EQ(Counters().dropped("loot_claim:loot key limit"), 1);
+}
+
+// Random joins, rejoins, snapshots, bot snapshots, shots and clock steps: every connection gets, byte for byte and in
+// order, the snapshot messages and shots of a plain model of the rules (each connection its own list of the others'
+// records since its last flush, batched by the entry and byte limits at its own 66 ms cadence).
+class RelayRoomBatchModelTest : public Testing::RelayRulesFixture {
+ protected:
+  static RelaySettings Settings() {
+    RelaySettings s;
+    s.batchEntries = 7;
+    s.batchBytes = 1500;  // about five records: both limits cut batches
+    s.snapshotRate = s.fireRate = 1'000'000;
+    s.botSnapshotRatePerBot = 1'000'000;
+    return s;
+  }
+  RelayRoomBatchModelTest() : RelayRulesFixture(Settings()) {}
+
+  struct Model {
+    Player player;
+    bool batching = true;
+    bool open = true;
+    std::int64_t nextFlushMs = 0;
+    std::vector<std::string> pending;   // escaped records
+    std::vector<std::string> expected;  // the messages of the checked kinds, in order
+  };
+
+  static std::string Escaped(const std::string& text) {
+    std::string out;
+    engine::JsonWriter::AppendEscaped(out, text);
+    return out;
+  }
+  // The record as the relay writes it again after its strict read.
+  template <class Record>
+  static std::string Rewritten(const Record& record) {
+    Record read;
+    EXPECT_TRUE(Codec::DecodeStrict(Codec::Encode(record), read));
+    return Codec::Encode(read);
+  }
+
+  void Flush(Model& m) {
+    const RelaySettings s = Settings();
+    if (!m.batching) {
+      for (const auto& f : m.pending) m.expected.push_back(R"({"type":"snapshot","payload":")" + f + R"("})");
+    } else {
+      const std::string prefix = R"({"type":"snapshot_batch","payload":"{\"snapshots\":[)";
+      const std::string suffix = R"(]}"})";
+      for (std::size_t i = 0; i < m.pending.size();) {
+        std::string text = prefix;
+        int entries = 0;
+        for (; i < m.pending.size() && entries < s.batchEntries; ++i, ++entries) {
+          if (entries > 0 && text.size() + 1 + m.pending[i].size() + suffix.size() > s.batchBytes) break;
+          if (entries > 0) text += ',';
+          text += m.pending[i];
+        }
+        m.expected.push_back(text + suffix);
+      }
+    }
+    m.pending.clear();
+  }
+
+  static std::vector<std::string> Checked(const Testing::RecordingRelayPeer& peer) {
+    std::vector<std::string> out;
+    for (const auto& text : peer.Messages()) {
+      NetworkEnvelope e;
+      EXPECT_TRUE(Codec::Decode(text, e));
+      if (e.type == "snapshot" || e.type == "snapshot_batch" || e.type == "fire") out.push_back(text);
+    }
+    return out;
+  }
+};
+
+TEST_F(RelayRoomBatchModelTest, RecipientsGetTheSameMessagesInTheSameOrderAsAPlainModel) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    matchId = "m-" + std::to_string(seed);
+    const std::vector<std::string> ids = {"a", "b", "c", "d", "e"};
+    MakeRoom(ids);
+    std::mt19937 random(seed);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<std::unique_ptr<Model>> models;  // in the room's connection order; closed ones stay for the check
+    const auto join = [&](const std::string& id) {
+      for (auto& m : models)
+        if (m->open && m->player.id == id) m->open = false;  // replaced
+      auto m = std::make_unique<Model>();
+      m->batching = below(4) != 0;
+      m->player = Join(id, m->batching);
+      m->nextFlushMs = clock.NowMs() + Settings().snapshotFlushMs;
+      models.push_back(std::move(m));
+    };
+    for (const char* id : {"a", "b", "c"}) join(id);  // "a" is the bot authority
+    const auto openOne = [&]() -> Model& {
+      std::vector<Model*> open;
+      for (auto& m : models)
+        if (m->open) open.push_back(m.get());
+      return *open[static_cast<std::size_t>(below(static_cast<int>(open.size())))];
+    };
+    for (int step = 0; step < 700; ++step) {
+      const int op = below(20);
+      if (op < 8) {  // a snapshot, or a bot's from the authority
+        Model& from = openOne();
+        const bool bot = from.player.id == "a" && below(2) == 0;
+        auto s = Snapshot(bot ? "bot:00" + std::to_string(1 + below(5)) : from.player.id,
+                          {static_cast<float>(below(1000)) / 7.0f, 1.5f, static_cast<float>(step)});
+        s.sentAt = 1735689600.0 + step / 1000.0;
+        from.player.Send(bot ? "bot_snapshot" : "snapshot", s);
+        const std::string fragment = Escaped(Rewritten(s));
+        for (auto& m : models)
+          if (m->open && m.get() != &from) m->pending.push_back(fragment);
+      } else if (op < 11) {  // a shot passes on at once
+        Model& from = openOne();
+        const NetworkFireEvent f{from.player.id, {1, 2, 3}, {1, 0, 0}, below(2), 1735689600.5 + step};
+        from.player.Send("fire", f);
+        const std::string text = Codec::EncodeEnvelope("fire", Rewritten(f));
+        for (auto& m : models)
+          if (m->open && m.get() != &from) m->expected.push_back(text);
+      } else if (op < 19) {  // the clock moves on: due flushes in connection order
+        const std::int64_t ms = 1 + below(40);
+        Advance(ms, ms);
+        const std::int64_t now = clock.NowMs();
+        for (auto& m : models) {
+          if (!m->open || now < m->nextFlushMs) continue;
+          m->nextFlushMs = now + Settings().snapshotFlushMs;
+          Flush(*m);
+        }
+      } else {  // a (re)join
+        join(ids[static_cast<std::size_t>(below(static_cast<int>(ids.size())))]);
+      }
+    }
+    Advance(100, 100);
+    for (auto& m : models)
+      if (m->open) Flush(*m);  // every open connection flushed once more in that step
+    for (std::size_t k = 0; k < models.size(); ++k)
+      EXPECT_EQ(Checked(*models[k]->player.peer), models[k]->expected)
+          << "connection " << k << " of " << models[k]->player.id;
+  }
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ bool NetworkWireCodec::DecodeStrict(std::string_view text, NetworkAppearanceEven
 
 std::string NetworkWireCodec::EncodeEnvelope(std::string_view type, std::string_view payload) {
   std::string out;
-  out.reserve(payload.size() + payload.size() / 8 + type.size() + 32);
+  out.reserve(payload.size() + payload.size() / 4 + type.size() + 32);  // a record's quotes are escaped
   out += R"({"type":")";
   engine::JsonWriter::AppendEscaped(out, type);
   out += R"(","payload":")";

@@ -28,6 +28,11 @@ class NetworkWireCodec {
     return engine::ToJson(record);
   }
   static std::string Encode(const NetworkAppearanceEvent& appearance);
+  /// Appends the record's JSON text (as Encode writes it) to `out`.
+  template <class Record>
+  static void EncodeInto(std::string& out, const Record& record) {
+    engine::AppendJson(out, record);
+  }
 
   /// Lenient read into a default record; false (out untouched) when the text is not a JSON object.
   template <class Record>
