@@ -7,6 +7,7 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
 
@@ -93,13 +94,26 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
   if (!isHuman()) return nullptr;
   const std::string& name = avatar_->BoneName(bone);
   if (name.empty()) return nullptr;
-  std::function<Transform*(Transform*)> find = [&](Transform* t) -> Transform* {
+  // The first transform so named in hierarchy order depends only on the subtree's shape and names: while neither
+  // version moves (a rename or re-parenting moves the path one, a child gained, lost or reordered the hierarchy
+  // one, and a freed transform leaves its parent first), the last answer for the same name holds.
+  const std::uint64_t hierarchy = Transform::HierarchyVersion();
+  const std::uint64_t path = ObjectPathVersion();
+  const auto index = static_cast<std::size_t>(bone);
+  if (index >= boneLookups_.size()) boneLookups_.resize(index + 1);
+  BoneLookup& kept = boneLookups_[index];
+  if (kept.hierarchyVersion == hierarchy && kept.pathVersion == path && kept.name == name) return kept.transform;
+  const std::function<Transform*(Transform*)> find = [&](Transform* t) -> Transform* {
     if (t->gameObject()->name() == name) return t;
     for (Transform* c : t->children())
       if (Transform* f = find(c)) return f;
     return nullptr;
   };
-  return find(transform());
+  kept.transform = find(transform());
+  kept.hierarchyVersion = hierarchy;
+  kept.pathVersion = path;
+  kept.name = name;
+  return kept.transform;
 }
 
 std::string Animator::GetLayerName(int layer) const {

@@ -237,6 +237,14 @@ class Animator final : public Behaviour {
   int ikPassCount_ = 0;
   mutable std::vector<std::string> warned_;
   std::shared_ptr<AnimatorController> built_;
+  /// GetBoneTransform's last answer per bone, kept while the rig's shape and names stay as they were.
+  struct BoneLookup {
+    std::uint64_t hierarchyVersion = 0;  // 0: nothing kept
+    std::uint64_t pathVersion = 0;
+    std::string name;
+    Transform* transform = nullptr;
+  };
+  mutable std::vector<BoneLookup> boneLookups_;
 };
 
 }  // namespace engine
