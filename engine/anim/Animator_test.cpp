@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <unordered_set>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -325,6 +327,94 @@ TEST_F(AnimatorTest, ControllersLoadByPathAndCanBeCleared) {
   a->CrossFadeInFixedTime("Base Layer.Run", 0.1f, 0);
   Step();
   EXPECT_TRUE(log().Contains("has no controller", LogType::Warning));
+}
+
+/// Notes each IK callback in a shared log; may attach a newcomer or destroy a neighbour from inside the pass.
+class IkRecorder : public Behaviour {
+  ZOR_COMPONENT(IkRecorder)
+ public:
+  std::vector<std::pair<IkRecorder*, int>>* log = nullptr;
+  bool spawnOnce = false;
+  IkRecorder* destroyOnce = nullptr;
+  void OnAnimatorIK(int layer) override {
+    log->emplace_back(this, layer);
+    if (spawnOnce) {
+      spawnOnce = false;
+      gameObject()->AddComponent<IkRecorder>()->log = log;
+    }
+    if (IkRecorder* victim = std::exchange(destroyOnce, nullptr)) Destroy(victim);
+  }
+};
+
+TEST_F(AnimatorTest, KeptIkTargetsCallWhatAListMadeAfreshEachLayerWould) {
+  Animator* a = MakeAnimator();
+  GameObject* go = a->gameObject();
+  std::vector<std::pair<IkRecorder*, int>> log;
+  std::mt19937 rng(9);
+  const auto recorders = [go] {
+    std::vector<IkRecorder*> out;
+    go->ForEachComponent([&out](Component* c) {
+      if (auto* r = dynamic_cast<IkRecorder*>(c); r && !r->IsDestroyed()) out.push_back(r);
+    });
+    return out;
+  };
+  for (int i = 0; i < 3; ++i) go->AddComponent<IkRecorder>()->log = &log;
+  for (int frame = 0; frame < 300; ++frame) {
+    SCOPED_TRACE(frame);
+    std::vector<IkRecorder*> live = recorders();
+    switch (rng() % 7) {
+      case 0:
+        go->AddComponent<IkRecorder>()->log = &log;
+        break;
+      case 1:
+        if (!live.empty()) Destroy(live[rng() % live.size()]);
+        break;
+      case 2:
+        if (!live.empty()) DestroyImmediate(live[rng() % live.size()]);
+        break;
+      case 3:
+        if (!live.empty()) live[rng() % live.size()]->SetEnabled(rng() % 2 == 0);
+        break;
+      case 4:
+        if (!live.empty()) live[rng() % live.size()]->spawnOnce = true;
+        break;
+      case 5:
+        if (live.size() >= 2) live[rng() % live.size()]->destroyOnce = live[rng() % live.size()];
+        break;
+      default:
+        break;
+    }
+    // The plain way, worked out beforehand: each IK layer lists the object's live components afresh and calls the
+    // enabled ones still alive when their turn comes.
+    std::vector<std::pair<IkRecorder*, int>> expected;
+    struct Model {
+      IkRecorder* r;
+      bool enabled, spawn;
+      IkRecorder* victim;
+    };
+    std::vector<Model> model;
+    for (IkRecorder* r : recorders()) model.push_back({r, r->enabled(), r->spawnOnce, r->destroyOnce});
+    std::unordered_set<IkRecorder*> dead;
+    int spawned = 0;
+    for (int layer : {1, 2}) {
+      for (const Model& m : model) {
+        if (dead.count(m.r) || !m.enabled) continue;
+        expected.emplace_back(m.r, layer);
+        if (layer == 1 && m.spawn) ++spawned;
+        if (layer == 1 && m.victim) dead.insert(m.victim);
+      }
+      // Newcomers join from the next layer on; they are matched by place below.
+      for (; spawned > 0; --spawned) model.push_back({nullptr, true, false, nullptr});
+    }
+    log.clear();
+    Step();
+    for (IkRecorder* r : recorders()) r->destroyOnce = nullptr;  // a victim may be freed before its turn comes
+    ASSERT_EQ(log.size(), expected.size());
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      EXPECT_EQ(log[i].second, expected[i].second) << "call " << i;
+      if (expected[i].first) EXPECT_EQ(log[i].first, expected[i].first) << "call " << i;
+    }
+  }
 }
 
 /// The bone lookup done afresh: the first transform at or below `from`, in hierarchy order, with the name.
