@@ -95,6 +95,8 @@ TEST_F(TransformTest, KeptLocalBasesFollowEveryWayTheLocalPoseChanges) {
     const Matrix4x4 plain = PlainWorld(t);
     const Matrix4x4 world = t->localToWorldMatrix();
     for (int i = 0; i < 16; ++i) ASSERT_EQ(world[i], plain[i]) << "element " << i;
+    const Vector3 p = t->position(), origin = plain.MultiplyPoint3x4(Vector3::zero());
+    ASSERT_TRUE(p.x == origin.x && p.y == origin.y && p.z == origin.z);
   };
   for (int round = 0; round < 2000; ++round) {
     SCOPED_TRACE(round);
