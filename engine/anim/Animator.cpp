@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
 
@@ -93,13 +95,26 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
   if (!isHuman()) return nullptr;
   const std::string& name = avatar_->BoneName(bone);
   if (name.empty()) return nullptr;
-  std::function<Transform*(Transform*)> find = [&](Transform* t) -> Transform* {
+  // The first transform so named in hierarchy order depends only on the subtree's shape and names: while neither
+  // version moves (a rename or re-parenting moves the path one, a child gained, lost or reordered the hierarchy
+  // one, and a freed transform leaves its parent first), the last answer for the same name holds.
+  const std::uint64_t hierarchy = Transform::HierarchyVersion();
+  const std::uint64_t path = ObjectPathVersion();
+  const auto index = static_cast<std::size_t>(bone);
+  if (index >= boneLookups_.size()) boneLookups_.resize(index + 1);
+  BoneLookup& kept = boneLookups_[index];
+  if (kept.hierarchyVersion == hierarchy && kept.pathVersion == path && kept.name == name) return kept.transform;
+  const std::function<Transform*(Transform*)> find = [&](Transform* t) -> Transform* {
     if (t->gameObject()->name() == name) return t;
     for (Transform* c : t->children())
       if (Transform* f = find(c)) return f;
     return nullptr;
   };
-  return find(transform());
+  kept.transform = find(transform());
+  kept.hierarchyVersion = hierarchy;
+  kept.pathVersion = path;
+  kept.name = name;
+  return kept.transform;
 }
 
 std::string Animator::GetLayerName(int layer) const {
@@ -442,13 +457,23 @@ void Animator::StepLayer(LayerRuntime& l, float dt) {
 void Animator::RunIKPass() {
   // Callbacks may destroy anything, this animator included: hold references, never pointers.
   const Ref<Animator> self(this);
+  // The list of callback targets is kept from pass to pass: components are only ever appended to an object (which
+  // moves the attach version), and one destroyed or freed since drops out through its reference, as it would from
+  // a list made afresh. A pass run from a callback finds the kept list taken and makes its own.
   std::vector<Ref<Component>> components;
-  components.swap(ikScratch_);  // a pass run from a callback finds the scratch list taken and makes its own
+  components.swap(ikTargets_);
+  bool listed = std::exchange(ikTargetsListed_, false);
+  std::uint64_t listedAt = ikTargetsVersion_;
   for (int layer = 0; layer < layerCount(); ++layer) {
     if (!layers_[layer].def->ikPass) continue;
     ++ikPassCount_;
-    components.clear();
-    gameObject()->ForEachComponent([&components](Component* c) { components.emplace_back(c); });
+    const std::uint64_t version = ComponentAttachVersion();
+    if (!listed || listedAt != version) {
+      components.clear();
+      gameObject()->ForEachComponent([&components](Component* c) { components.emplace_back(c); });
+      listed = true;
+      listedAt = version;
+    }
     for (const Ref<Component>& ref : components) {
       Component* c = ref.get();
       if (!c) continue;
@@ -462,8 +487,11 @@ void Animator::RunIKPass() {
       if (!self) return;
     }
   }
-  components.clear();
-  ikScratch_.swap(components);
+  if (listed) {
+    ikTargets_.swap(components);
+    ikTargetsListed_ = true;
+    ikTargetsVersion_ = listedAt;
+  }
   for (const auto& [bone, rotation] : boneOverrides_) {
     if (Transform* t = GetBoneTransform(bone)) {
       overridden_.push_back({Ref<Transform>(t), t->localRotation(), rotation});

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <unordered_set>
+#include <utility>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
@@ -322,6 +327,174 @@ TEST_F(AnimatorTest, ControllersLoadByPathAndCanBeCleared) {
   a->CrossFadeInFixedTime("Base Layer.Run", 0.1f, 0);
   Step();
   EXPECT_TRUE(log().Contains("has no controller", LogType::Warning));
+}
+
+/// Notes each IK callback in a shared log; may attach a newcomer or destroy a neighbour from inside the pass.
+class IkRecorder : public Behaviour {
+  ZOR_COMPONENT(IkRecorder)
+ public:
+  std::vector<std::pair<IkRecorder*, int>>* log = nullptr;
+  bool spawnOnce = false;
+  IkRecorder* destroyOnce = nullptr;
+  void OnAnimatorIK(int layer) override {
+    log->emplace_back(this, layer);
+    if (spawnOnce) {
+      spawnOnce = false;
+      gameObject()->AddComponent<IkRecorder>()->log = log;
+    }
+    if (IkRecorder* victim = std::exchange(destroyOnce, nullptr)) Destroy(victim);
+  }
+};
+
+TEST_F(AnimatorTest, KeptIkTargetsCallWhatAListMadeAfreshEachLayerWould) {
+  Animator* a = MakeAnimator();
+  GameObject* go = a->gameObject();
+  std::vector<std::pair<IkRecorder*, int>> log;
+  std::mt19937 rng(9);
+  const auto recorders = [go] {
+    std::vector<IkRecorder*> out;
+    go->ForEachComponent([&out](Component* c) {
+      if (auto* r = dynamic_cast<IkRecorder*>(c); r && !r->IsDestroyed()) out.push_back(r);
+    });
+    return out;
+  };
+  for (int i = 0; i < 3; ++i) go->AddComponent<IkRecorder>()->log = &log;
+  for (int frame = 0; frame < 300; ++frame) {
+    SCOPED_TRACE(frame);
+    std::vector<IkRecorder*> live = recorders();
+    switch (rng() % 7) {
+      case 0:
+        go->AddComponent<IkRecorder>()->log = &log;
+        break;
+      case 1:
+        if (!live.empty()) Destroy(live[rng() % live.size()]);
+        break;
+      case 2:
+        if (!live.empty()) DestroyImmediate(live[rng() % live.size()]);
+        break;
+      case 3:
+        if (!live.empty()) live[rng() % live.size()]->SetEnabled(rng() % 2 == 0);
+        break;
+      case 4:
+        if (!live.empty()) live[rng() % live.size()]->spawnOnce = true;
+        break;
+      case 5:
+        if (live.size() >= 2) live[rng() % live.size()]->destroyOnce = live[rng() % live.size()];
+        break;
+      default:
+        break;
+    }
+    // The plain way, worked out beforehand: each IK layer lists the object's live components afresh and calls the
+    // enabled ones still alive when their turn comes.
+    std::vector<std::pair<IkRecorder*, int>> expected;
+    struct Model {
+      IkRecorder* r;
+      bool enabled, spawn;
+      IkRecorder* victim;
+    };
+    std::vector<Model> model;
+    for (IkRecorder* r : recorders()) model.push_back({r, r->enabled(), r->spawnOnce, r->destroyOnce});
+    std::unordered_set<IkRecorder*> dead;
+    int spawned = 0;
+    for (int layer : {1, 2}) {
+      for (const Model& m : model) {
+        if (dead.count(m.r) || !m.enabled) continue;
+        expected.emplace_back(m.r, layer);
+        if (layer == 1 && m.spawn) ++spawned;
+        if (layer == 1 && m.victim) dead.insert(m.victim);
+      }
+      // Newcomers join from the next layer on; they are matched by place below.
+      for (; spawned > 0; --spawned) model.push_back({nullptr, true, false, nullptr});
+    }
+    log.clear();
+    Step();
+    for (IkRecorder* r : recorders()) r->destroyOnce = nullptr;  // a victim may be freed before its turn comes
+    ASSERT_EQ(log.size(), expected.size());
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      EXPECT_EQ(log[i].second, expected[i].second) << "call " << i;
+      if (expected[i].first) EXPECT_EQ(log[i].first, expected[i].first) << "call " << i;
+    }
+  }
+}
+
+/// The bone lookup done afresh: the first transform at or below `from`, in hierarchy order, with the name.
+Transform* FirstNamed(Transform* from, const std::string& name) {
+  if (name.empty()) return nullptr;
+  if (from->gameObject()->name() == name) return from;
+  for (Transform* c : from->children())
+    if (Transform* f = FirstNamed(c, name)) return f;
+  return nullptr;
+}
+
+TEST_F(AnimatorTest, BoneLookupsMatchAFreshSearchUnderRandomRigChanges) {
+  Animator* a = MakeAnimator();
+  auto avatar = Avatar::CreateHumanoid();
+  a->SetAvatar(avatar);
+  GameObject* outside = GameObject::Create("Outside");
+  // Names drawn from a few bones' so that renames move bones between answers, plus names no bone uses.
+  const std::vector<std::string> names = {"Hips", "Spine", "Chest", "RightHand", "LeftHand", "Head", "Prop", "Hand"};
+  const std::vector<HumanBodyBones> bones = {HumanBodyBones::Hips, HumanBodyBones::Spine, HumanBodyBones::Chest,
+                                             HumanBodyBones::RightHand, HumanBodyBones::LeftHand,
+                                             HumanBodyBones::Head};
+  std::vector<GameObject*> nodes;
+  for (int i = 0; i < 12; ++i) {
+    Transform* parent = nodes.empty() ? a->transform() : nodes[nodes.size() / 2]->transform();
+    nodes.push_back(GameObject::Create(names[static_cast<std::size_t>(i) % names.size()], parent));
+  }
+  std::mt19937 rng(34);
+  const auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (int round = 0; round < 600; ++round) {
+    std::erase_if(nodes, [](GameObject* g) { return g == nullptr; });
+    switch (pick(8)) {
+      case 0:
+        nodes.push_back(GameObject::Create(names[pick(names.size())],
+                                           nodes.empty() ? a->transform() : nodes[pick(nodes.size())]->transform()));
+        break;
+      case 1:
+        if (!nodes.empty()) nodes[pick(nodes.size())]->SetName(names[pick(names.size())]);
+        break;
+      case 2:
+        if (!nodes.empty()) {
+          Transform* t = nodes[pick(nodes.size())]->transform();
+          Transform* to = pick(4) == 0 ? outside->transform()
+                          : pick(3) == 0 ? a->transform()
+                                         : nodes[pick(nodes.size())]->transform();
+          t->SetParent(to);  // refused when `to` lies below `t`
+        }
+        break;
+      case 3:
+        if (!nodes.empty()) {
+          Transform* t = nodes[pick(nodes.size())]->transform();
+          t->SetSiblingIndex(static_cast<int>(pick(4)));
+        }
+        break;
+      case 4:
+        if (!nodes.empty() && nodes.size() > 4) {
+          const std::size_t at = pick(nodes.size());
+          GameObject* doomed = nodes[at];
+          // What lies below goes with it.
+          for (GameObject*& g : nodes)
+            if (g && g->transform()->IsChildOf(doomed->transform())) g = nullptr;
+          pick(2) == 0 ? DestroyImmediate(doomed) : Destroy(doomed);
+        }
+        break;
+      case 5:
+        avatar->SetBoneName(bones[pick(bones.size())], names[pick(names.size())]);
+        break;
+      case 6:
+        Step();
+        break;
+      default:
+        if (pick(10) == 0) a->gameObject()->SetName(names[pick(names.size())]);
+        break;
+    }
+    for (HumanBodyBones bone : bones) {
+      ASSERT_EQ(a->GetBoneTransform(bone), FirstNamed(a->transform(), avatar->BoneName(bone)))
+          << "round " << round << ", bone " << HumanBoneName(bone);
+    }
+  }
+  a->SetAvatar(nullptr);
+  EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::Hips), nullptr) << "not humanoid any more";
 }
 
 }  // namespace

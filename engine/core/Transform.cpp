@@ -45,21 +45,25 @@ void SetColumn(Matrix4x4& m, int c, const Lanes& v) {
   std::memcpy(reinterpret_cast<unsigned char*>(&m) + c * sizeof(Lanes), &v, sizeof(Lanes));
 }
 
-/// parent * TRS(p, q, s) for an affine parent, without building the local matrix: the same products and sums in
-/// the same order as Matrix4x4::TRS and operator*, less the terms that multiply the zeros of the bottom rows, a
-/// column at a time.
-void ComposeAffine(const Matrix4x4& a, const Vector3& p, const Quaternion& q, const Vector3& s, Matrix4x4& r) {
+/// The rotation-and-scale columns of TRS(p, q, s), as Matrix4x4::TRS computes them.
+void LocalBasis(const Quaternion& q, const Vector3& s, float (&b)[9]) {
   const float x = q.x * 2.0f, y = q.y * 2.0f, z = q.z * 2.0f;
   const float xx = q.x * x, yy = q.y * y, zz = q.z * z;
   const float xy = q.x * y, xz = q.x * z, yz = q.y * z;
   const float wx = q.w * x, wy = q.w * y, wz = q.w * z;
-  const float b00 = (1.0f - (yy + zz)) * s.x, b10 = (xy + wz) * s.x, b20 = (xz - wy) * s.x;
-  const float b01 = (xy - wz) * s.y, b11 = (1.0f - (xx + zz)) * s.y, b21 = (yz + wx) * s.y;
-  const float b02 = (xz + wy) * s.z, b12 = (yz - wx) * s.z, b22 = (1.0f - (xx + yy)) * s.z;
+  b[0] = (1.0f - (yy + zz)) * s.x, b[1] = (xy + wz) * s.x, b[2] = (xz - wy) * s.x;
+  b[3] = (xy - wz) * s.y, b[4] = (1.0f - (xx + zz)) * s.y, b[5] = (yz + wx) * s.y;
+  b[6] = (xz + wy) * s.z, b[7] = (yz - wx) * s.z, b[8] = (1.0f - (xx + yy)) * s.z;
+}
+
+/// parent * TRS(p, q, s) for an affine parent, from the local basis of q and s, without building the local
+/// matrix: the same products and sums in the same order as operator*, less the terms that multiply the zeros of
+/// the bottom rows, a column at a time.
+void ComposeAffine(const Matrix4x4& a, const Vector3& p, const float (&b)[9], Matrix4x4& r) {
   const Lanes a0 = Column(a, 0), a1 = Column(a, 1), a2 = Column(a, 2), a3 = Column(a, 3);
-  SetColumn(r, 0, a0 * b00 + a1 * b10 + a2 * b20);
-  SetColumn(r, 1, a0 * b01 + a1 * b11 + a2 * b21);
-  SetColumn(r, 2, a0 * b02 + a1 * b12 + a2 * b22);
+  SetColumn(r, 0, a0 * b[0] + a1 * b[1] + a2 * b[2]);
+  SetColumn(r, 1, a0 * b[3] + a1 * b[4] + a2 * b[5]);
+  SetColumn(r, 2, a0 * b[6] + a1 * b[7] + a2 * b[8]);
   SetColumn(r, 3, a0 * p.x + a1 * p.y + a2 * p.z + a3);
   r.m30 = r.m31 = r.m32 = 0.0f;
   r.m33 = 1.0f;
@@ -274,12 +278,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent) {
       localPosition_ = parent->InverseTransformPoint(wp);
       localRotation_ = Quaternion::Inverse(parent->rotation()) * wr;
+      basisValid_ = false;
       Vector3 ps = parent->lossyScale();
       localScale_ = Vector3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
     } else {
       localPosition_ = wp;
       localRotation_ = wr;
       localScale_ = ws;
+      basisValid_ = false;
     }
   }
   Invalidate();
@@ -329,7 +335,11 @@ void Transform::Recompute() const {
   if (parent_) {
     parent_->Recompute();
     if (IsAffine(parent_->world_)) {
-      ComposeAffine(parent_->world_, localPosition_, localRotation_, localScale_, world_);
+      if (!basisValid_) {
+        LocalBasis(localRotation_, localScale_, basis_);
+        basisValid_ = true;
+      }
+      ComposeAffine(parent_->world_, localPosition_, basis_, world_);
     } else {
       world_ = parent_->world_ * Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     }
@@ -345,7 +355,11 @@ void Transform::Recompute() const {
 
 Vector3 Transform::position() const {
   Recompute();
-  return world_.MultiplyPoint3x4(Vector3::zero());
+  // world_.MultiplyPoint3x4(Vector3::zero()) term for term (the zero terms decide the sign of a zero and carry a
+  // NaN), without the call: position() is the most read world value.
+  const Matrix4x4& m = world_;
+  return {m.m00 * 0.0f + m.m01 * 0.0f + m.m02 * 0.0f + m.m03, m.m10 * 0.0f + m.m11 * 0.0f + m.m12 * 0.0f + m.m13,
+          m.m20 * 0.0f + m.m21 * 0.0f + m.m22 * 0.0f + m.m23};
 }
 
 void Transform::SetPosition(const Vector3& p) {
@@ -366,16 +380,19 @@ Quaternion Transform::rotation() const {
 void Transform::SetRotation(const Quaternion& q) {
   localRotation_ = parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q;
   localRotation_ = localRotation_.normalized();
+  basisValid_ = false;
   Invalidate();
 }
 
 void Transform::SetLocalRotation(const Quaternion& q) {
   localRotation_ = q.normalized();
+  basisValid_ = false;
   Invalidate();
 }
 
 void Transform::SetLocalScale(const Vector3& s) {
   localScale_ = s;
+  basisValid_ = false;
   Invalidate();
 }
 
@@ -388,12 +405,14 @@ Vector3 Transform::lossyScale() const {
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
   localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+  basisValid_ = false;
   Invalidate();
 }
 
 void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
   localPosition_ = p;
   localRotation_ = q.normalized();
+  basisValid_ = false;
   Invalidate();
 }
 

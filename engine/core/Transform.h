@@ -136,6 +136,8 @@ class Transform final : public Component {
   mutable Matrix4x4 world_;
   mutable Quaternion worldRotation_;
   mutable bool inverseValid_ = false;  // inverse_ belongs to the current world_
+  mutable bool basisValid_ = false;  // basis_ belongs to the current local rotation and scale
+  mutable float basis_[9] = {};  // the rotation-and-scale columns of the local matrix, column by column
   mutable Matrix4x4 inverse_;
 };
 

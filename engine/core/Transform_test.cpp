@@ -80,6 +80,66 @@ TEST_F(TransformTest, WorldMatricesAndInverseMappingsMatchThePlainMatrixProducts
   }
 }
 
+TEST_F(TransformTest, KeptLocalBasesFollowEveryWayTheLocalPoseChanges) {
+  // Worlds are read between changes at random, so that kept values of every kind are there to go stale.
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> coord(-20.0f, 20.0f);
+  std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
+  std::uniform_real_distribution<float> scale(-2.5f, 2.5f);
+  std::vector<Transform*> nodes;
+  for (int i = 0; i < 30; ++i) {
+    Transform* parent = nodes.empty() || i % 7 == 0 ? nullptr : nodes[rng() % nodes.size()];
+    nodes.push_back(GameObject::Create("Node", parent)->transform());
+  }
+  const auto expectPlain = [](const Transform* t) {
+    const Matrix4x4 plain = PlainWorld(t);
+    const Matrix4x4 world = t->localToWorldMatrix();
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(world[i], plain[i]) << "element " << i;
+    const Vector3 p = t->position(), origin = plain.MultiplyPoint3x4(Vector3::zero());
+    ASSERT_TRUE(p.x == origin.x && p.y == origin.y && p.z == origin.z);
+  };
+  for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE(round);
+    Transform* t = nodes[rng() % nodes.size()];
+    const Vector3 v(coord(rng), coord(rng), coord(rng));
+    const Quaternion q = Quaternion::Euler(angle(rng), angle(rng), angle(rng));
+    switch (rng() % 10) {
+      case 0:
+        t->SetLocalRotation(q);
+        break;
+      case 1:
+        t->SetLocalScale({scale(rng), scale(rng), scale(rng)});
+        break;
+      case 2:
+        t->SetParent(rng() % 4 == 0 ? nullptr : nodes[rng() % nodes.size()], rng() % 2 == 0);
+        break;
+      case 3:
+        t->Rotate(v, rng() % 2 ? Space::Self : Space::World);
+        break;
+      case 4:
+        t->LookAt(v);
+        break;
+      case 5:
+        t->SetLocalPosition(v);
+        break;
+      case 6:
+        t->SetPosition(v);
+        break;
+      case 7:
+        t->SetRotation(q);
+        break;
+      case 8:
+        t->SetPositionAndRotation(v, q);
+        break;
+      default:
+        t->SetLocalPositionAndRotation(v, q);
+        break;
+    }
+    if (rng() % 3 == 0) expectPlain(nodes[rng() % nodes.size()]);
+  }
+  for (const Transform* t : nodes) expectPlain(t);
+}
+
 /// The change bookkeeping the plain way: every change stamps and logs its whole subtree at once, and a freed
 /// transform leaves the logs by taking the last entry's place.
 class PlainChangeModel {

@@ -1,6 +1,7 @@
 #include "presentation/characters/QamWeaponHandFollower.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/Random.h"
@@ -142,10 +143,22 @@ void QamWeaponHandFollower::PlaceInHand() {
   const engine::Vector3 position = hand->position() + handRotation * engine::Vector3::right() * 0.025f +
                                    handRotation * engine::Vector3::forward() * (0.11f - c * recoilKick_) -
                                    handRotation * engine::Vector3::up() * 0.01f;
-  const engine::Quaternion rotation =
-      handRotation * engine::Quaternion::Euler(2.0f - c * recoilPitch_, 88.0f + c * recoilYaw_, -4.0f);
+  const engine::Quaternion rotation = handRotation * HandTilt(2.0f - c * recoilPitch_, 88.0f + c * recoilYaw_);
   visual_->SetPositionAndRotation(position, rotation);
   ApplyFittedScale();
+}
+
+const engine::Quaternion& QamWeaponHandFollower::HandTilt(float pitch, float yaw) {
+  // Once the recoil has sprung back the angles stay the same frame after frame.
+  const auto pitchBits = std::bit_cast<std::uint32_t>(pitch);
+  const auto yawBits = std::bit_cast<std::uint32_t>(yaw);
+  if (!handTiltKept_ || pitchBits != handTiltPitchBits_ || yawBits != handTiltYawBits_) {
+    handTilt_ = engine::Quaternion::Euler(pitch, yaw, -4.0f);
+    handTiltPitchBits_ = pitchBits;
+    handTiltYawBits_ = yawBits;
+    handTiltKept_ = true;
+  }
+  return handTilt_;
 }
 
 void QamWeaponHandFollower::ApplyFittedScale() {

@@ -5,6 +5,8 @@
 // per shot of the active weapon that springs back. The owner is the first match participant above the weapon; its
 // visual root is the participant's direct child "QAM_PRODUCTION_CHARACTER". Hand and back bones are looked up again at
 // least every 0.75 s of unscaled time. Missing pieces leave the model where it is.
+#include <cstdint>
+
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/math/Vector3.h"
@@ -63,6 +65,8 @@ class QamWeaponHandFollower : public engine::Behaviour {
   /// Gives the visual its fitted scale unless it has it already.
   void ApplyFittedScale();
   void OnShotFired(engine::Vector3 origin, engine::Vector3 direction);
+  /// Quaternion::Euler(pitch, yaw, -4): the model's turn in the hand, kept for the last angles asked.
+  const engine::Quaternion& HandTilt(float pitch, float yaw);
 
   engine::Ref<Combat::HitscanWeapon> subscribedWeapon_;
   engine::Ref<Inventory::PlayerInventory> inventory_;
@@ -76,6 +80,10 @@ class QamWeaponHandFollower : public engine::Behaviour {
   float recoilKick_ = 0.0f;
   float recoilPitch_ = 0.0f;
   float recoilYaw_ = 0.0f;
+  bool handTiltKept_ = false;
+  std::uint32_t handTiltPitchBits_ = 0;  // the angles handTilt_ belongs to, bit for bit
+  std::uint32_t handTiltYawBits_ = 0;
+  engine::Quaternion handTilt_;
 };
 
 }  // namespace Zor::BattleRoyale

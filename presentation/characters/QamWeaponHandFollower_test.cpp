@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/testing/EngineTest.h"
 #include "player/WeaponConfig.h"
 #include "presentation/characters/testing/CharacterFixture.h"
@@ -152,6 +154,37 @@ TEST_F(QamWeaponHandFollowerTest, RecoilIsCappedOnlyActiveShotsCountAndAimingSca
   }
   RunFor(1.0);
   EXPECT_NEAR(rifle->RecoilKick(), 0.0f, 1e-5f);
+}
+
+TEST_F(QamWeaponHandFollowerTest, TheKeptHandTiltIsTheOneWorkedOutAfreshEveryFrame) {
+  auto c = MakeFixtureCharacter("Player", {}, Options());
+  auto* rifle = Follow(c.primary);
+  engine::Transform* hand = c.Bone("RightHand");
+  // A probe beside the model, placed the plain way: the same world rotation asked gives the same one back.
+  engine::Transform* probe = engine::GameObject::Create("Probe", rifle->Visual()->parent())->transform();
+  std::mt19937 rng(5);
+  for (int frame = 0; frame < 400; ++frame) {
+    SCOPED_TRACE(frame);
+    switch (rng() % 6) {
+      case 0:
+        for (int shots = 1 + static_cast<int>(rng() % 3); shots > 0; --shots) {
+          c.primary->ShotFired.Raise(Vector3::zero(), Vector3::forward());
+        }
+        break;
+      case 1:
+        c.primary->SetAimState(!c.primary->IsAiming());
+        break;
+      default:
+        break;
+    }
+    Step(rng() % 4 == 0 ? 0.1f : 1.0f / 60.0f);  // long frames spring the recoil back quickly
+    const float share = c.primary->IsAiming() ? 0.82f : 1.0f;
+    probe->SetPositionAndRotation(
+        Vector3::zero(),
+        hand->rotation() * Quaternion::Euler(2.0f - share * rifle->RecoilPitch(), 88.0f + share * rifle->RecoilYaw(), -4.0f));
+    const Quaternion kept = rifle->Visual()->rotation(), plain = probe->rotation();
+    ASSERT_TRUE(kept.x == plain.x && kept.y == plain.y && kept.z == plain.z && kept.w == plain.w);
+  }
 }
 
 TEST_F(QamWeaponHandFollowerTest, RigsWithoutAHumanoidAvatarUseTheFallbackBoneNames) {
