@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,6 +75,13 @@ std::vector<double> TimeOneMinuteOfFrames(engine::Application& app) {
     const auto start = Clock::now();
     app.Step(kFrame);
     frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  // ZOR_BENCH_FRAME_LOG=path appends each measured frame's time (index, ms) there, to find the slow frames.
+  if (const char* path = std::getenv("ZOR_BENCH_FRAME_LOG")) {
+    if (std::FILE* out = std::fopen(path, "a")) {
+      for (std::size_t i = 0; i < frameMs.size(); ++i) std::fprintf(out, "%zu %.4f\n", i, frameMs[i]);
+      std::fclose(out);
+    }
   }
   return frameMs;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/core/ObjectListing.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Singleton.h"
 #include "engine/physics/Collider.h"
@@ -21,6 +22,16 @@ struct InstanceSlot {
 InstanceSlot& Slot() { return engine::PerApplication<InstanceSlot>(); }
 
 bool InMatch() { return engine::EqualsIgnoreCase(engine::SceneManager::GetActiveScene().name(), "Match"); }
+
+void Report(const std::string& who, const QamReleaseVisualQualityGuard::Verdict& verdict) {
+  if (!verdict.approved) {
+    engine::Log::Error("QAM RELEASE QUALITY FAIL: participant '" + who + "' has no approved QAM character visual.");
+  }
+  if (verdict.placeholder) {
+    engine::Log::Error("QAM RELEASE QUALITY FAIL: preview/placeholder visual is visible for participant '" + who +
+                       "'.");
+  }
+}
 
 bool Loads(std::string_view path) {
   return static_cast<bool>(engine::Resources::LoadTemplate(path)) || engine::Resources::LoadObject(path) != nullptr;
@@ -77,6 +88,7 @@ void QamReleaseVisualQualityGuard::OnSceneLoaded(engine::Scene, engine::LoadScen
   participantAuditReadyAt = engine::Time::unscaledTime() + 14.0f;
   staticAssetsChecked = false;
   nextAudit = 0.0f;
+  kept_.clear();
 }
 
 void QamReleaseVisualQualityGuard::Update() {
@@ -89,9 +101,45 @@ void QamReleaseVisualQualityGuard::Update() {
   const float now = engine::Time::unscaledTime();
   if (now < participantAuditReadyAt || now < nextAudit) return;
   nextAudit = now + 1.0f;
+  AuditParticipants();
+}
+
+void QamReleaseVisualQualityGuard::AuditParticipants() {
+  ++audits_;
   for (const MatchParticipant* participant : engine::FindObjectsOfType<MatchParticipant>()) {
-    CheckParticipant(*participant);
+    Kept& kept = kept_[participant->GetInstanceID()];
+    if (kept.audit == 0 || !StillHolds(kept)) Renew(kept, *participant);
+    kept.audit = audits_;
+    Report(participant->gameObject()->name(), kept.verdict);
   }
+  std::erase_if(kept_, [this](const auto& entry) { return entry.second.audit != audits_; });
+}
+
+bool QamReleaseVisualQualityGuard::StillHolds(const Kept& kept) {
+  if (kept.hierarchy != engine::Transform::HierarchyVersion() || kept.paths != engine::ObjectPathVersion() ||
+      kept.attach != engine::ComponentAttachVersion()) {
+    return false;
+  }
+  for (const RendererState& state : kept.renderers) {
+    const engine::Renderer* r = state.renderer.get();
+    if (!r || r->IsDestroyed() || r->enabled() != state.enabled ||
+        r->gameObject()->activeInHierarchy() != state.active) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void QamReleaseVisualQualityGuard::Renew(Kept& kept, const MatchParticipant& participant) {
+  kept.hierarchy = engine::Transform::HierarchyVersion();
+  kept.paths = engine::ObjectPathVersion();
+  kept.attach = engine::ComponentAttachVersion();
+  kept.renderers.clear();
+  // Every renderer that can become shown without a new version: a destroyed one never comes back.
+  for (engine::Renderer* r : participant.gameObject()->GetComponentsInChildren<engine::Renderer>(true)) {
+    kept.renderers.push_back({engine::Ref<engine::Renderer>(r), r->enabled(), r->gameObject()->activeInHierarchy()});
+  }
+  kept.verdict = Judge(participant);
 }
 
 void QamReleaseVisualQualityGuard::CheckAssets() {
@@ -126,6 +174,10 @@ void QamReleaseVisualQualityGuard::CheckEnvironment() {
 }
 
 void QamReleaseVisualQualityGuard::CheckParticipant(const MatchParticipant& participant) {
+  Report(participant.gameObject()->name(), Judge(participant));
+}
+
+QamReleaseVisualQualityGuard::Verdict QamReleaseVisualQualityGuard::Judge(const MatchParticipant& participant) {
   bool approved = false;
   bool placeholder = false;
   // Every renderer below the participant shares its root: the root's name is looked at once, for the first renderer
@@ -146,14 +198,7 @@ void QamReleaseVisualQualityGuard::CheckParticipant(const MatchParticipant& part
     }
     if (approved && placeholder) break;
   }
-  const std::string& who = participant.gameObject()->name();
-  if (!approved && !HasRiggedProductionCharacter(*participant.transform())) {
-    engine::Log::Error("QAM RELEASE QUALITY FAIL: participant '" + who + "' has no approved QAM character visual.");
-  }
-  if (placeholder) {
-    engine::Log::Error("QAM RELEASE QUALITY FAIL: preview/placeholder visual is visible for participant '" + who +
-                       "'.");
-  }
+  return {approved || HasRiggedProductionCharacter(*participant.transform()), placeholder};
 }
 
 }  // namespace Zor::BattleRoyale

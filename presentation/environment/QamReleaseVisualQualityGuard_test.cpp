@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,97 @@ TEST_F(QamReleaseVisualQualityGuardTest, EachParticipantsVerdictFollowsItsShownR
     const std::string who = "participant 'P" + std::to_string(i) + "'";
     EXPECT_EQ(log.CountContaining(who + " has no approved QAM character visual."), expected[i].first ? 0 : 1);
     EXPECT_EQ(log.CountContaining("visible for " + who + "."), expected[i].second ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace Zor::BattleRoyale
+
+namespace Zor::BattleRoyale {
+namespace {
+
+// The audit keeps each participant's verdict while nothing it rests on changed: after random renames, (de)activations,
+// renderer switches, new and destroyed renderers, re-parenting and new bones, every audit must log exactly what the
+// plain check of that moment finds.
+TEST_F(QamReleaseVisualQualityGuardTest, KeptVerdictsMatchThePlainCheckUnderRandomChanges) {
+  RegisterAll();
+  LoadMatch(8);
+  engine::testing::LogCapture log;
+  QamReleaseVisualQualityGuard::Bootstrap();
+  std::mt19937 rng(20261227);
+  const auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  // Mostly plain names, so that a single change often turns a verdict.
+  const std::vector<std::string> names = {"Body", "Mesh", "Armature", "Spine", "Hand", "Body", "Mesh", "Spine",
+                                          "QAM_PRODUCTION_CHARACTER", "Capsule", "mixamorig:Hips", "Hips",
+                                          "Preview_Mesh", "qam_productioncharacter_02", "Placeholder"};
+  std::vector<engine::GameObject*> participants;
+  std::vector<engine::Ref<engine::GameObject>> objects;  // everything below the participants
+  for (int i = 0; i < 6; ++i) {
+    engine::Transform* parent = i == 5 ? engine::GameObject::Create("RiggedPreview_Stage")->transform() : nullptr;
+    engine::GameObject* p = engine::GameObject::Create("P" + std::to_string(i), parent);
+    p->AddComponent<MatchParticipant>();
+    participants.push_back(p);
+    for (int k = 0; k < 3; ++k) {
+      engine::GameObject* go = engine::GameObject::Create(names[pick(names.size())], p->transform());
+      if (k % 2 == 0) engine::RenderPrimitives::AddRenderer(go, engine::PrimitiveType::Cube);
+      objects.emplace_back(go);
+    }
+  }
+  const auto live = [&objects]() {
+    std::vector<engine::GameObject*> out;
+    for (const auto& ref : objects) {
+      if (ref && !ref->IsDestroyed()) out.push_back(ref.get());
+    }
+    return out;
+  };
+  auto* guard = engine::GameObject::Find("QAM_ReleaseVisualQualityGuard")->GetComponent<QamReleaseVisualQualityGuard>();
+  const auto stepThroughAnAudit = [&] {
+    const float due = guard->nextAudit;
+    for (int i = 0; i < 200 && guard->nextAudit == due; ++i) Step();
+  };
+  RunFor(14.5);  // past the first audit
+  stepThroughAnAudit();
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const int changes = static_cast<int>(pick(3));  // some rounds change nothing
+    for (int c = 0; c < changes; ++c) {
+      std::vector<engine::GameObject*> all = live();
+      if (all.empty()) break;
+      engine::GameObject* go = all[pick(all.size())];
+      switch (pick(7)) {
+        case 0: go->SetName(names[pick(names.size())]); break;
+        case 1: go->SetActive(!go->activeSelf()); break;
+        case 2:
+          if (auto* r = go->GetComponent<engine::Renderer>()) r->SetEnabled(!r->enabled());
+          break;
+        case 3:
+          if (!go->GetComponent<engine::Renderer>()) engine::RenderPrimitives::AddRenderer(go, engine::PrimitiveType::Cube);
+          break;
+        case 4:
+          if (auto* r = go->GetComponent<engine::Renderer>()) engine::Destroy(r);
+          else engine::Destroy(go);
+          break;
+        case 5: go->transform()->SetParent(participants[pick(participants.size())]->transform()); break;
+        default: {
+          engine::GameObject* child = engine::GameObject::Create(names[pick(names.size())], go->transform());
+          if (pick(2) == 0) engine::RenderPrimitives::AddRenderer(child, engine::PrimitiveType::Cube);
+          objects.emplace_back(child);
+        }
+      }
+    }
+    Step();  // destroyed objects leave the hierarchy; the next audit is most of a second away
+    std::vector<QamReleaseVisualQualityGuard::Verdict> expected;
+    for (engine::GameObject* p : participants) {
+      expected.push_back(QamReleaseVisualQualityGuard::Judge(*p->GetComponent<MatchParticipant>()));
+    }
+    log.Clear();
+    stepThroughAnAudit();
+    for (std::size_t i = 0; i < participants.size(); ++i) {
+      SCOPED_TRACE(i);
+      const std::string who = "participant 'P" + std::to_string(i) + "'";
+      EXPECT_EQ(log.CountContaining(who + " has no approved QAM character visual."), expected[i].approved ? 0 : 1);
+      EXPECT_EQ(log.CountContaining("visible for " + who + "."), expected[i].placeholder ? 1 : 0);
+    }
   }
 }
 
