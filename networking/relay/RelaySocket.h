@@ -78,11 +78,16 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
 
   // RelayPeer.
   void Send(std::shared_ptr<const std::string> text) override {
+    if (discarding_.load(std::memory_order_relaxed)) return;
     queued_ += text->size();
     Queue(Item{Item::Text, std::move(text), 0, {}});
   }
   void Close(int code, std::string_view reason) override {
     Queue(Item{Item::Close, nullptr, code, std::string(reason)});
+  }
+  void CloseNow(int code, std::string_view reason) override {
+    discarding_ = true;
+    Queue(Item{Item::CloseNow, nullptr, code, std::string(reason)});
   }
   void Ping() override { Queue(Item{Item::Ping, nullptr, 0, {}}); }
   std::size_t QueuedBytes() const override { return queued_.load(); }
@@ -96,7 +101,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   }
 
   struct Item {
-    enum Kind { Text, Close, Ping } kind;
+    enum Kind { Text, Close, Ping, CloseNow } kind;
     std::shared_ptr<const std::string> text;
     int code;
     std::string reason;
@@ -171,8 +176,10 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   }
 
   // Hands the item to the socket's executor. Items wait in `incoming_` for one hand-off that moves them all into
-  // the queue: with none on its way, one is dispatched (already on the socket's own thread, the item joins the
-  // queue at once; otherwise it is posted), and every later item rides with it until it has arrived.
+  // the queue: with none on its way, one is posted, and every later item rides with it until it has arrived. The
+  // hand-off is posted even on the socket's own thread: it runs once the handler at work (a room's tick, a relayed
+  // message) and the completions ready with it are done, so that everything they queued for this connection
+  // leaves in one write instead of a first frame alone and the rest behind it.
   void Queue(Item item) {
     {
       std::lock_guard lock(incomingMutex_);
@@ -180,7 +187,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
       if (handOff_) return;
       handOff_ = true;
     }
-    boost::asio::dispatch(executor_, [self = this->shared_from_this()] { self->Arrive(); });
+    boost::asio::post(executor_, [self = this->shared_from_this()] { self->Arrive(); });
   }
 
   void Arrive() {
@@ -191,7 +198,19 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
       batch.swap(incoming_);
       handOff_ = false;
     }
-    for (auto& item : batch) queue_.push_back(std::move(item));
+    for (auto& item : batch) {
+      if (item.kind == Item::CloseNow) {
+        Discard();
+        item.kind = Item::Close;
+        queue_.push_back(std::move(item));
+        // The room lets go of the connection now; the close handshake ends it.
+        if (auto client = std::move(client_)) client->OnClosed();
+      } else if (discarded_) {
+        if (item.text) queued_ -= item.text->size();
+      } else {
+        queue_.push_back(std::move(item));
+      }
+    }
     batch.clear();
     arrived_.swap(batch);
     WriteNext();
@@ -282,6 +301,21 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     WriteNext();
   }
 
+  // Everything queued goes, except a ping or close on its way through the WebSocket stream; whatever arrives later
+  // goes too. A close already queued is kept (the first close frame is the one sent).
+  void Discard() {
+    if (discarded_) return;
+    discarded_ = true;
+    const std::size_t keep = writing_ ? 1 : 0;
+    std::deque<Item> kept;
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+      Item& item = queue_[i];
+      if (item.text) queued_ -= item.text->size();
+      if (i < keep || item.kind == Item::Close) kept.push_back(std::move(item));
+    }
+    queue_.swap(kept);
+  }
+
   void DropQueue() {
     for (const auto& rest : queue_)
       if (rest.text) queued_ -= rest.text->size();
@@ -308,7 +342,9 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   std::deque<Item> queue_;
   bool writing_ = false;  // a ping or the close is on its way through the WebSocket stream
   bool closed_ = false;
+  bool discarded_ = false;  // CloseNow has emptied the queue: later text is dropped on arrival
   std::atomic<std::size_t> queued_{0};
+  std::atomic<bool> discarding_{false};  // CloseNow was called: later text is not queued
   std::mutex incomingMutex_;
   std::vector<Item> incoming_;  // items handed over from any thread, not in the queue yet
   bool handOff_ = false;        // a hand-off of `incoming_` is on its way to the executor

@@ -238,6 +238,44 @@ TEST_P(RelaySocketTest, TheClientsCloseOrAnOversizedMessageDuringABurstEndsTheSt
   }
 }
 
+TEST_P(RelaySocketTest, CloseNowDiscardsWhatASilentReaderHasQueuedAndEverythingAfter) {
+  {
+    Connect().Silence();
+    const auto socket = Socket();
+    ASSERT_NE(socket, nullptr);
+    const auto big = std::make_shared<const std::string>(1 << 20, 'q');
+    for (int i = 0; i < 96; ++i) socket->Send(big);
+    Drain();
+    ASSERT_GE(socket->QueuedBytes(), std::size_t{48} << 20);
+    socket->CloseNow(1008, "outbound backlog");
+    for (int i = 0; i < 8; ++i) socket->Send(big);  // after the close: never queued
+    Drain();
+    // Only the write on its way (one frame of this size goes alone) is still counted.
+    EXPECT_LE(socket->QueuedBytes(), std::size_t{1} << 20);
+  }
+}
+
+TEST_P(RelaySocketTest, CloseNowClosesWith1008AfterAWholePrefixOfTheQueue) {
+  {
+    RelayTestPeer& client = Connect();
+    const auto socket = Socket();
+    ASSERT_NE(socket, nullptr);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < 400; ++i) {
+      expected.push_back(Message(i, 1000 + 37 * i));
+      socket->Send(std::make_shared<const std::string>(expected.back()));
+    }
+    socket->CloseNow(1008, "outbound backlog");
+    socket->Send(std::make_shared<const std::string>("after the close"));
+    EXPECT_EQ(client.WaitClosed(std::chrono::seconds(20)), 1008);
+    // What arrived is a whole prefix of what was sent, and nothing after the close.
+    const auto got = Sent(client);
+    ASSERT_LE(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "message " << i;
+    EXPECT_TRUE(WaitOnWallClock([&] { return socket->QueuedBytes() == 0; }));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, RelaySocketTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Tcp"; });
 
