@@ -6,8 +6,9 @@
 // own (it pings on its clock). Every operation of the socket runs on the stream's executor; the RelayPeer operations
 // post to it from any thread. Text messages are framed here and handed to the RelayOutbox under the WebSocket
 // stream: while one write is on its way, everything queued behind it leaves in the next write together. Pings and
-// the close go through the WebSocket stream, in queue order. Templated on the byte stream (plain TCP, TLS, or a
-// server's own stream type) and on the request's body type.
+// the close go through the WebSocket stream, in queue order. CloseNow (a reader too slow) discards the queue and
+// everything after it, and its close frame follows the write on its way. Templated on the byte stream (plain TCP,
+// TLS, or a server's own stream type) and on the request's body type.
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -88,6 +89,11 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   void CloseNow(int code, std::string_view reason) override {
     discarding_ = true;
     Queue(Item{Item::CloseNow, nullptr, code, std::string(reason)});
+    // The room lets go of the connection now (posted: never from inside the room's own call); the close
+    // handshake ends it.
+    boost::asio::post(executor_, [self = this->shared_from_this()] {
+      if (auto client = std::move(self->client_)) client->OnClosed();
+    });
   }
   void Ping() override { Queue(Item{Item::Ping, nullptr, 0, {}}); }
   std::size_t QueuedBytes() const override { return queued_.load(); }
@@ -176,10 +182,8 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   }
 
   // Hands the item to the socket's executor. Items wait in `incoming_` for one hand-off that moves them all into
-  // the queue: with none on its way, one is posted, and every later item rides with it until it has arrived. The
-  // hand-off is posted even on the socket's own thread: it runs once the handler at work (a room's tick, a relayed
-  // message) and the completions ready with it are done, so that everything they queued for this connection
-  // leaves in one write instead of a first frame alone and the rest behind it.
+  // the queue: with none on its way, one is dispatched (already on the socket's own thread, the item joins the
+  // queue at once; otherwise it is posted), and every later item rides with it until it has arrived.
   void Queue(Item item) {
     {
       std::lock_guard lock(incomingMutex_);
@@ -187,7 +191,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
       if (handOff_) return;
       handOff_ = true;
     }
-    boost::asio::post(executor_, [self = this->shared_from_this()] { self->Arrive(); });
+    boost::asio::dispatch(executor_, [self = this->shared_from_this()] { self->Arrive(); });
   }
 
   void Arrive() {
@@ -200,11 +204,10 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     }
     for (auto& item : batch) {
       if (item.kind == Item::CloseNow) {
+        if (discarded_) continue;
         Discard();
         item.kind = Item::Close;
         queue_.push_back(std::move(item));
-        // The room lets go of the connection now; the close handshake ends it.
-        if (auto client = std::move(client_)) client->OnClosed();
       } else if (discarded_) {
         if (item.text) queued_ -= item.text->size();
       } else {

@@ -82,6 +82,9 @@ class RelaySocketTest : public ::testing::TestWithParam<bool> {
     client_ = std::make_unique<RelayTestPeer>(url, "tok-a", Secure() ? certificates_.caFile() : std::string());
     EXPECT_EQ(client_->status(), 101) << client_->error();
     EXPECT_TRUE(WaitOnWallClock([&] { return Socket() != nullptr; }));
+    // The room's own opening messages have gone out: what the test queues from here is all the test's (else a
+    // large burst queued first would make the room close the connection as backlogged when it sends them).
+    EXPECT_TRUE(client_->WaitFor([](const Testing::RelayMessageLog& log) { return log.Count() >= 1; }));
     return *client_;
   }
 
