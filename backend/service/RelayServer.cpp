@@ -141,7 +141,7 @@ void RelayServer::ShedBacklog()
             log_(fmt::format("relay dropped a connection with {} unsent bytes: its connections together held more than {}",
                              queued[i], backlog_.MaxBytes()));
         }
-        open[i]->Drop();
+        open[i]->CloseNow(1008, "relay backlog");
     }
 }
 

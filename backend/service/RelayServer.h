@@ -35,7 +35,8 @@ class ServerCore;
 // thread serving the fewest relay connections), and each io thread runs, every 10 ms, the timers of the rooms it
 // serves (they read the relay's own clock; the first thread also those of rooms no thread serves any more). Every
 // 100 ms the first thread adds up what the connections have not yet written: past the relay's bound
-// (maxRelayBacklogBytes) the slowest readers are dropped, as a lost connection. A plain request of "/ws" is answered
+// (maxRelayBacklogBytes) the slowest readers are closed with 1008 at once, their queues discarded, as a lost
+// connection. A plain request of "/ws" is answered
 // 400; other paths 404.
 class RelayServer {
 public:

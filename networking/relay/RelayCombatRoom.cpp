@@ -498,7 +498,7 @@ void RelayCombatRoom::Send(Connection& to, const Message& message) {
   if (!to.open) return;
   if (to.peer->QueuedBytes() > settings_.maxBacklogBytes) {
     to.open = false;
-    to.peer->Close(1008, "too slow");
+    to.peer->CloseNow(1008, "too slow");
     return;
   }
   to.peer->Send(message);

@@ -241,9 +241,12 @@ void RelayRoom::Detach(Connection& connection) {
   if (connections_.empty() && emptySinceMs_ < 0) emptySinceMs_ = Now();
 }
 
-void RelayRoom::CloseConnection(Connection& connection, int code, std::string_view reason) {
+void RelayRoom::CloseConnection(Connection& connection, int code, std::string_view reason, bool now) {
   if (!connection.open) return;
-  connection.peer->Close(code, reason);
+  if (now)
+    connection.peer->CloseNow(code, reason);
+  else
+    connection.peer->Close(code, reason);
   Detach(connection);
   if (code != 1000) Log("closed a connection of " + Escaped(connection.userId) + " with " + std::to_string(code) +
                         " (" + std::string(reason) + ")");
@@ -261,7 +264,7 @@ void RelayRoom::Send(Connection& to, const Message& message) {
   counters_.Sent();
   if (to.peer->QueuedBytes() > settings_.maxBacklogBytes) {
     counters_.Dropped("backlog");
-    CloseConnection(to, 1008, "outbound backlog");
+    CloseConnection(to, 1008, "outbound backlog", true);
   }
 }
 

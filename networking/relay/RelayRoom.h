@@ -124,7 +124,8 @@ class RelayRoom {
   void BroadcastWorldState();
   void MaybeBroadcastMatchState(bool periodic);
   bool MatchStateEligible(const Connection& to) const;
-  void CloseConnection(Connection& connection, int code, std::string_view reason);
+  /// `now`: what is queued for it is discarded and the close frame goes at once (a reader too slow).
+  void CloseConnection(Connection& connection, int code, std::string_view reason, bool now = false);
   /// Takes a connection out of the room: its player is lost from now on (unless a newer connection replaced it).
   void Detach(Connection& connection);
   int CountAlive() const;

@@ -682,6 +682,7 @@ TEST_F(RelayRoomTest, ABackloggedOrSilentConnectionIsClosed) {
   b.peer->queuedBytes = (4u << 20) + 1;
   a.Send("fire", NetworkFireEvent{"a", {}, {}, 0, 1.0});
   EXPECT_EQ(b.peer->CloseCode(), 1008);
+  EXPECT_TRUE(b.peer->ClosedNow());  // what it still had queued is discarded
   EXPECT_EQ(Counters().dropped("backlog"), 1);
 
   // Silent: pinged after 5 s, closed after 10 s; hearing anything (a pong) counts.

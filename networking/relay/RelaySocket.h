@@ -6,8 +6,9 @@
 // own (it pings on its clock). Every operation of the socket runs on the stream's executor; the RelayPeer operations
 // post to it from any thread. Text messages are framed here and handed to the RelayOutbox under the WebSocket
 // stream: while one write is on its way, everything queued behind it leaves in the next write together. Pings and
-// the close go through the WebSocket stream, in queue order. Templated on the byte stream (plain TCP, TLS, or a
-// server's own stream type) and on the request's body type.
+// the close go through the WebSocket stream, in queue order. CloseNow (a reader too slow) discards the queue and
+// everything after it, and its close frame follows the write on its way. Templated on the byte stream (plain TCP,
+// TLS, or a server's own stream type) and on the request's body type.
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -78,11 +79,21 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
 
   // RelayPeer.
   void Send(std::shared_ptr<const std::string> text) override {
+    if (discarding_.load(std::memory_order_relaxed)) return;
     queued_ += text->size();
     Queue(Item{Item::Text, std::move(text), 0, {}});
   }
   void Close(int code, std::string_view reason) override {
     Queue(Item{Item::Close, nullptr, code, std::string(reason)});
+  }
+  void CloseNow(int code, std::string_view reason) override {
+    discarding_ = true;
+    Queue(Item{Item::CloseNow, nullptr, code, std::string(reason)});
+    // The room lets go of the connection now (posted: never from inside the room's own call); the close
+    // handshake ends it.
+    boost::asio::post(executor_, [self = this->shared_from_this()] {
+      if (auto client = std::move(self->client_)) client->OnClosed();
+    });
   }
   void Ping() override { Queue(Item{Item::Ping, nullptr, 0, {}}); }
   std::size_t QueuedBytes() const override { return queued_.load(); }
@@ -96,7 +107,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   }
 
   struct Item {
-    enum Kind { Text, Close, Ping } kind;
+    enum Kind { Text, Close, Ping, CloseNow } kind;
     std::shared_ptr<const std::string> text;
     int code;
     std::string reason;
@@ -191,7 +202,18 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
       batch.swap(incoming_);
       handOff_ = false;
     }
-    for (auto& item : batch) queue_.push_back(std::move(item));
+    for (auto& item : batch) {
+      if (item.kind == Item::CloseNow) {
+        if (discarded_) continue;
+        Discard();
+        item.kind = Item::Close;
+        queue_.push_back(std::move(item));
+      } else if (discarded_) {
+        if (item.text) queued_ -= item.text->size();
+      } else {
+        queue_.push_back(std::move(item));
+      }
+    }
     batch.clear();
     arrived_.swap(batch);
     WriteNext();
@@ -282,6 +304,21 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     WriteNext();
   }
 
+  // Everything queued goes, except a ping or close on its way through the WebSocket stream; whatever arrives later
+  // goes too. A close already queued is kept (the first close frame is the one sent).
+  void Discard() {
+    if (discarded_) return;
+    discarded_ = true;
+    const std::size_t keep = writing_ ? 1 : 0;
+    std::deque<Item> kept;
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+      Item& item = queue_[i];
+      if (item.text) queued_ -= item.text->size();
+      if (i < keep || item.kind == Item::Close) kept.push_back(std::move(item));
+    }
+    queue_.swap(kept);
+  }
+
   void DropQueue() {
     for (const auto& rest : queue_)
       if (rest.text) queued_ -= rest.text->size();
@@ -308,7 +345,9 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   std::deque<Item> queue_;
   bool writing_ = false;  // a ping or the close is on its way through the WebSocket stream
   bool closed_ = false;
+  bool discarded_ = false;  // CloseNow has emptied the queue: later text is dropped on arrival
   std::atomic<std::size_t> queued_{0};
+  std::atomic<bool> discarding_{false};  // CloseNow was called: later text is not queued
   std::mutex incomingMutex_;
   std::vector<Item> incoming_;  // items handed over from any thread, not in the queue yet
   bool handOff_ = false;        // a hand-off of `incoming_` is on its way to the executor

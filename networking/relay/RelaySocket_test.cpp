@@ -82,6 +82,9 @@ class RelaySocketTest : public ::testing::TestWithParam<bool> {
     client_ = std::make_unique<RelayTestPeer>(url, "tok-a", Secure() ? certificates_.caFile() : std::string());
     EXPECT_EQ(client_->status(), 101) << client_->error();
     EXPECT_TRUE(WaitOnWallClock([&] { return Socket() != nullptr; }));
+    // The room's own opening messages have gone out: what the test queues from here is all the test's (else a
+    // large burst queued first would make the room close the connection as backlogged when it sends them).
+    EXPECT_TRUE(client_->WaitFor([](const Testing::RelayMessageLog& log) { return log.Count() >= 1; }));
     return *client_;
   }
 
@@ -95,6 +98,7 @@ class RelaySocketTest : public ::testing::TestWithParam<bool> {
     asio::post(io_, [&] { done.set_value(); });
     done.get_future().wait();
   }
+ public:
   /// The messages the client received that the test sent (the room's own start with '{').
   static std::vector<std::string> Sent(const RelayTestPeer& client) {
     std::vector<std::string> out;
@@ -142,6 +146,23 @@ std::string Message(std::size_t index, std::size_t size) {
   if (text.size() > size) return std::string(size, 'x');
   text.resize(size, static_cast<char>('a' + index % 26));
   return text;
+}
+
+/// Sends 400 messages of growing size; returns them.
+std::vector<std::string> SendBurst(RelayPeer& socket) {
+  std::vector<std::string> sent;
+  for (std::size_t i = 0; i < 400; ++i) {
+    sent.push_back(Message(i, 1000 + 37 * i));
+    socket.Send(std::make_shared<const std::string>(sent.back()));
+  }
+  return sent;
+}
+
+/// What the client got of the test's messages is a whole prefix of `sent`: nothing cut, nothing after the close.
+void ExpectPrefixOf(const RelayTestPeer& client, const std::vector<std::string>& sent) {
+  const auto got = RelaySocketTest::Sent(client);
+  ASSERT_LE(got.size(), sent.size());
+  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], sent[i]) << "message " << i;
 }
 
 TEST_P(RelaySocketTest, MessagesQueuedInABurstArriveWholeInOrderAroundPingsAndBeforeTheClose) {
@@ -220,21 +241,47 @@ TEST_P(RelaySocketTest, TheClientsCloseOrAnOversizedMessageDuringABurstEndsTheSt
     RelayTestPeer& client = Connect();
     const auto socket = Socket();
     ASSERT_NE(socket, nullptr);
-    std::vector<std::string> expected;
-    for (std::size_t i = 0; i < 400; ++i) {
-      expected.push_back(Message(i, 1000 + 37 * i));
-      socket->Send(std::make_shared<const std::string>(expected.back()));
-    }
+    const std::vector<std::string> expected = SendBurst(*socket);
     if (c.oversized)
       client.SendText(std::string(kMaxInbound + 1, 'o'));
     else
       client.Close(1000);
     EXPECT_EQ(client.WaitClosed(std::chrono::seconds(20)), c.code);
     // What arrived is a whole prefix of what was sent: nothing cut, nothing after the close frame.
-    const auto got = Sent(client);
-    ASSERT_LE(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "message " << i;
+    ExpectPrefixOf(client, expected);
     Drain();
+  }
+}
+
+TEST_P(RelaySocketTest, CloseNowDiscardsWhatASilentReaderHasQueuedAndEverythingAfter) {
+  {
+    Connect().Silence();
+    const auto socket = Socket();
+    ASSERT_NE(socket, nullptr);
+    const auto big = std::make_shared<const std::string>(1 << 20, 'q');
+    for (int i = 0; i < 96; ++i) socket->Send(big);
+    Drain();
+    ASSERT_GE(socket->QueuedBytes(), std::size_t{48} << 20);
+    socket->CloseNow(1008, "outbound backlog");
+    for (int i = 0; i < 8; ++i) socket->Send(big);  // after the close: never queued
+    Drain();
+    // Only the write on its way (one frame of this size goes alone) is still counted.
+    EXPECT_LE(socket->QueuedBytes(), std::size_t{1} << 20);
+  }
+}
+
+TEST_P(RelaySocketTest, CloseNowClosesWith1008AfterAWholePrefixOfTheQueue) {
+  {
+    RelayTestPeer& client = Connect();
+    const auto socket = Socket();
+    ASSERT_NE(socket, nullptr);
+    const std::vector<std::string> expected = SendBurst(*socket);
+    socket->CloseNow(1008, "outbound backlog");
+    socket->Send(std::make_shared<const std::string>("after the close"));
+    EXPECT_EQ(client.WaitClosed(std::chrono::seconds(20)), 1008);
+    // What arrived is a whole prefix of what was sent, and nothing after the close.
+    ExpectPrefixOf(client, expected);
+    EXPECT_TRUE(WaitOnWallClock([&] { return socket->QueuedBytes() == 0; }));
   }
 }
 

@@ -27,6 +27,11 @@ class RecordingRelayPeer : public RelayPeer, public RelayMessageLog {
     std::lock_guard lock(mutex_);
     closeCode_ = code;
   }
+  void CloseNow(int code, std::string_view reason) override {
+    Close(code, reason);
+    std::lock_guard lock(mutex_);
+    closedNow_ = true;
+  }
   void Ping() override {
     std::lock_guard lock(mutex_);
     ++pings_;
@@ -43,6 +48,11 @@ class RecordingRelayPeer : public RelayPeer, public RelayMessageLog {
     std::lock_guard lock(mutex_);
     return closeCode_;
   }
+  /// Whether the close (if any) was one that discarded the queue.
+  bool ClosedNow() const {
+    std::lock_guard lock(mutex_);
+    return closedNow_;
+  }
   int Pings() const {
     std::lock_guard lock(mutex_);
     return pings_;
@@ -58,6 +68,7 @@ class RecordingRelayPeer : public RelayPeer, public RelayMessageLog {
 
  private:
   mutable std::mutex mutex_;
+  bool closedNow_ = false;
   std::optional<int> closeCode_;
   int pings_ = 0;
   bool pingPending_ = false;
