@@ -281,10 +281,21 @@ void PhysicsWorld::Impl::SendCollision(Phase phase, const ContactState& st) {
     Collider* self = side == 0 ? st.a.get() : st.b.get();
     Collider* other = side == 0 ? st.b.get() : st.a.get();
     if (!self || !other) return;
+    // Objects none of whose components handles this callback are passed over (the callback would do nothing), and
+    // the collision is only made when some object takes it.
+    const unsigned char bit = phase == Phase::Enter  ? Component::kCollisionEnter
+                              : phase == Phase::Stay ? Component::kCollisionStay
+                                                     : Component::kCollisionExit;
+    bool anyReceiver = false;
+    ForEachReceiver(self, [&](GameObject* go) {
+      anyReceiver = anyReceiver || (go && !go->IsDestroyed() && Component::AnyWantsCollision(*go, bit));
+    });
+    if (!anyReceiver) continue;
     const Collision col =
         MakeCollision(self, other, side == 0 ? st.velocityA : st.velocityB, side == 0 ? st.velocityB : st.velocityA,
                       phase == Phase::Exit ? nullptr : &st.contacts, side == 1);
     ForEachReceiver(self, [&](GameObject* go) {
+      if (!go || go->IsDestroyed() || !Component::AnyWantsCollision(*go, bit)) return;
       const char* what = phase == Phase::Enter  ? "OnCollisionEnter"
                          : phase == Phase::Stay ? "OnCollisionStay"
                                                 : "OnCollisionExit";
