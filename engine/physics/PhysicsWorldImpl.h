@@ -341,6 +341,11 @@ struct PhysicsWorld::Impl {
   // Visits the collision objects whose (fattened) boxes the ray enters before `maxT`, nearest box first, in both trees
   // of the broadphase. `visit(object, maxT)` may lower maxT, which prunes what is left.
   std::vector<std::pair<const btDbvtNode*, float>> rayStack;
+  // Visits the collision objects whose (fattened) boxes meet `box`, in both trees of the broadphase, as the
+  // broadphase's own box test finds them (in another order).
+  std::vector<const btDbvtNode*> boxStack;
+  template <class Visit>
+  void BoxTree(const Bounds& box, Visit&& visit);
   template <class Visit>
   void RayTree(const Vector3& origin, const Vector3& dir, const Vector3& fat, float& maxT, Visit&& visit);
   // Ray against one collider; false when it misses or the origin lies inside.
