@@ -85,6 +85,9 @@ void PhysicsWorld::Impl::SetIgnored(const Collider& a, const Collider& b, bool i
   } else {
     ignoredPairs.erase(key);
   }
+  // A sleeping body on either side falls through, or finds the pair again, only when awake.
+  WakeBodyOf(a);
+  WakeBodyOf(b);
 }
 
 void PhysicsWorld::Impl::ForgetIgnored(std::int64_t order) {
@@ -109,7 +112,17 @@ void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatc
     if (pair.m_algorithm) {
       btManifoldArray manifolds;
       pair.m_algorithm->getAllContactManifolds(manifolds);
-      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+      bool touched = false;
+      for (int i = 0; i < manifolds.size(); ++i) {
+        touched = touched || manifolds[i]->getNumContacts() > 0;
+        manifolds[i]->clearManifold();
+      }
+      // A sleeping body that stops touching something (gone, or no longer colliding with it) must move again.
+      if (touched) {
+        for (const btCollisionObject* o : {a, b}) {
+          if (BodyEntry* body = AsBody(o); body && o->getActivationState() == ISLAND_SLEEPING) Wake(*body);
+        }
+      }
     }
     return;
   }

@@ -288,6 +288,24 @@ struct PhysicsWorld::Impl {
   void BodyChanged(Rigidbody& rb);
   void ReattachBelow(const Transform* root);
 
+  // ---- sleeping (PhysicsWorldBodies.cpp) ----
+  // A dynamic body is left to Bullet's own deactivation; a kinematic body and every collider object that moves never
+  // sleep. Bullet wakes a sleeping body that an active body or a kinematic object meets; these wake it for what Bullet
+  // does not see: its own settings and transform, and static colliders (never active) appearing, moving or going.
+  // How many bodies the last step left asleep (none most of the time: then the wakes near a box look at nothing).
+  int sleepers = 0;
+  /// Gives the body the activation of its kind: a dynamic body awake and free to fall asleep, a kinematic one active.
+  void ResetActivation(BodyEntry& b);
+  /// Wakes a dynamic body (its rest timer starts again).
+  static void Wake(BodyEntry& b);
+  /// Wakes the sleeping bodies whose broadphase boxes meet the box, but `except`.
+  void WakeSleepersNear(const btVector3& mn, const btVector3& mx, const BodyEntry* except = nullptr);
+  /// Wakes the sleeping bodies whose boxes meet the object's broadphase box.
+  void WakeSleepersNear(const btCollisionObject& object, const BodyEntry* except = nullptr);
+  void WakeAllBodies();
+  /// Wakes the body that carries `collider`, if any.
+  void WakeBodyOf(const Collider& collider);
+
   // ---- transform sync (PhysicsWorldSync.cpp) ----
   // The transform change counter now (read by touching a private transform), to tell later what moved since.
   std::uint64_t Probe();
