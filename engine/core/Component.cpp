@@ -20,6 +20,12 @@ bool Component::AnyWantsControllerHits(const GameObject& go) {
   return false;
 }
 
+bool Component::AnyWantsCollision(const GameObject& go, unsigned char bit) {
+  for (const auto& c : go.components_)
+    if (!c->freed_ && (c->wantsCollisions_ & bit) != 0) return true;
+  return false;
+}
+
 bool Component::isActiveAndEnabled() const {
   return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !IsDestroyed();
 }

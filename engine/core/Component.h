@@ -71,9 +71,9 @@ class Component : public Object {
   virtual void OnDestroy() {}
 
   // Physics callbacks: delivered to components on the object whether enabled or not.
-  virtual void OnCollisionEnter(const Collision&) {}
-  virtual void OnCollisionStay(const Collision&) {}
-  virtual void OnCollisionExit(const Collision&) {}
+  virtual void OnCollisionEnter(const Collision&) { wantsCollisions_ &= ~kCollisionEnter; }
+  virtual void OnCollisionStay(const Collision&) { wantsCollisions_ &= ~kCollisionStay; }
+  virtual void OnCollisionExit(const Collision&) { wantsCollisions_ &= ~kCollisionExit; }
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerStay(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
@@ -106,8 +106,14 @@ class Component : public Object {
   friend class ObjectStore;
   friend class Application;
   friend class CharacterController;  // skips objects whose components do not handle its hits
+  friend class PhysicsWorld;         // skips objects whose components do not handle a collision callback
   /// Whether a component on `go` may handle controller hits (none has yet shown that it ignores them).
   static bool AnyWantsControllerHits(const GameObject& go);
+  // The collision callbacks, as bits of wantsCollisions_.
+  static constexpr unsigned char kCollisionEnter = 1, kCollisionStay = 2, kCollisionExit = 4;
+  /// Whether a component on `go` may handle the collision callbacks of `bit` (none has yet shown that it ignores
+  /// them).
+  static bool AnyWantsCollision(const GameObject& go, unsigned char bit);
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -118,6 +124,7 @@ class Component : public Object {
   bool wantsUpdate_ = true;
   bool wantsLateUpdate_ = true;
   bool wantsControllerHits_ = true;
+  unsigned char wantsCollisions_ = kCollisionEnter | kCollisionStay | kCollisionExit;
   bool freed_ = false;
   int order_ = 0;
   int typeSlot_ = -1;  // the dynamic type's slot in the lookup cast caches, taken on first lookup

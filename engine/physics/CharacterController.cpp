@@ -141,6 +141,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     const auto deepest = std::max_element(overlaps.begin(), overlaps.end(),
                                           [](const auto& a, const auto& b) { return a.depth < b.depth; });
     center += deepest->normal * (deepest->depth + 0.001f);
+    if (deepest->collider) world.WakeBodyOf(*deepest->collider);
   }
 
   CollisionFlags flags = CollisionFlags::None;
@@ -231,6 +232,11 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
   velocity_ = dt > 0.0f ? (transform()->position() - startPosition) / dt : Vector3::zero();
   isGrounded_ = grounded;
   flags_ = flags;
+
+  // A sleeping body the move touched wakes (the controller does not push it).
+  for (std::size_t i = 0; i < touchedCount; ++i) {
+    if (Collider* other = touched[i].hit.collider) world.WakeBodyOf(*other);
+  }
 
   // Tell the components on this object what the move touched (when any of them handles it).
   if (touchedCount == 0 || !Component::AnyWantsControllerHits(*gameObject())) return flags;

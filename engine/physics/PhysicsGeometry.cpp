@@ -8,6 +8,9 @@
 namespace engine {
 namespace {
 
+// A vector's components as an array, for loops over the axes (Vector3's own indexing is not inlined).
+std::array<float, 3> Axes(const Vector3& v) { return {v.x, v.y, v.z}; }
+
 // Ray entering a sphere from outside; false when the origin is inside or on it.
 bool RaySphere(const Vector3& center, float radius, const Vector3& origin, const Vector3& dir, float maxDistance,
                float& t, Vector3& normal) {
@@ -84,10 +87,10 @@ bool RayCapsule(const Vector3& a, const Vector3& b, float radius, const Vector3&
 bool RayBox(const Collider::WorldShape& s, const Vector3& origin, const Vector3& dir, float maxDistance, float& t,
             Vector3& normal) {
   const Quaternion inv = Quaternion::Inverse(s.rotation);
-  const Vector3 o = inv * (origin - s.position);
-  const Vector3 d = inv * dir;
-  const Vector3 h = s.halfExtents;
-  if (std::fabs(o.x) <= h.x && std::fabs(o.y) <= h.y && std::fabs(o.z) <= h.z) return false;
+  const std::array<float, 3> o = Axes(inv * (origin - s.position));
+  const std::array<float, 3> d = Axes(inv * dir);
+  const std::array<float, 3> h = Axes(s.halfExtents);
+  if (std::fabs(o[0]) <= h[0] && std::fabs(o[1]) <= h[1] && std::fabs(o[2]) <= h[2]) return false;
   float tEnter = -std::numeric_limits<float>::infinity();
   float tExit = std::numeric_limits<float>::infinity();
   int enterAxis = -1;
@@ -116,10 +119,10 @@ bool RayBox(const Collider::WorldShape& s, const Vector3& origin, const Vector3&
     if (tEnter > tExit) return false;
   }
   if (enterAxis < 0 || tEnter < 0.0f || tEnter > maxDistance) return false;
-  Vector3 n = Vector3::zero();
-  n[enterAxis] = enterSign;
+  std::array<float, 3> n{0.0f, 0.0f, 0.0f};
+  n[static_cast<std::size_t>(enterAxis)] = enterSign;
   t = tEnter;
-  normal = s.rotation * n;
+  normal = s.rotation * Vector3(n[0], n[1], n[2]);
   return true;
 }
 
@@ -175,14 +178,16 @@ void PhysicsGeometry::ClosestPointsOfSegmentAndBox(const Vector3& a0, const Vect
   // The squared distance from the segment's point at s to the box is convex in s, and quadratic between the values of
   // s where the point crosses one of the box's face planes. Walking those pieces in order, the minimum lies in the
   // first piece where the distance stops falling.
-  const Vector3 d = a1 - a0;
+  const std::array<float, 3> d = Axes(a1 - a0);
+  const std::array<float, 3> a = Axes(a0);
+  const std::array<float, 3> h = Axes(half);
   std::array<float, 8> breaks{};
   int count = 0;
   breaks[count++] = 0.0f;
   for (int i = 0; i < 3; ++i) {
     if (d[i] == 0.0f) continue;
-    for (float plane : {-half[i], half[i]}) {
-      const float s = (plane - a0[i]) / d[i];
+    for (float plane : {-h[i], h[i]}) {
+      const float s = (plane - a[i]) / d[i];
       if (!(s > 0.0f && s < 1.0f)) continue;
       // Insert in order (at most six).
       int k = count++;
@@ -205,13 +210,13 @@ void PhysicsGeometry::ClosestPointsOfSegmentAndBox(const Vector3& a0, const Vect
     float qa = 0.0f;
     float qb = 0.0f;
     for (int i = 0; i < 3; ++i) {
-      const float x = a0[i] + d[i] * mid;
-      if (x > half[i]) {
+      const float x = a[i] + d[i] * mid;
+      if (x > h[i]) {
         qa += d[i] * d[i];
-        qb += d[i] * (a0[i] - half[i]);
-      } else if (x < -half[i]) {
+        qb += d[i] * (a[i] - h[i]);
+      } else if (x < -h[i]) {
         qa += d[i] * d[i];
-        qb += d[i] * (a0[i] + half[i]);
+        qb += d[i] * (a[i] + h[i]);
       }
     }
     if (qa <= 0.0f) {  // inside the box all along this piece
@@ -224,7 +229,7 @@ void PhysicsGeometry::ClosestPointsOfSegmentAndBox(const Vector3& a0, const Vect
       break;
     }
   }
-  onSegment = a0 + d * best;
+  onSegment = a0 + (a1 - a0) * best;
   onBox = Vector3(std::clamp(onSegment.x, -half.x, half.x), std::clamp(onSegment.y, -half.y, half.y),
                   std::clamp(onSegment.z, -half.z, half.z));
 }
@@ -314,15 +319,16 @@ bool PhysicsGeometry::RayAabb(const Vector3& origin, const Vector3& direction, c
                               float& tEnter, float& tExit) {
   float t0 = -std::numeric_limits<float>::infinity();
   float t1 = std::numeric_limits<float>::infinity();
-  for (int i = 0; i < 3; ++i) {
-    const float o = origin[i];
-    const float d = direction[i];
+  const std::array<float, 3> origins = Axes(origin), directions = Axes(direction), mins = Axes(min), maxs = Axes(max);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const float o = origins[i];
+    const float d = directions[i];
     if (std::fabs(d) < 1e-12f) {
-      if (o < min[i] || o > max[i]) return false;
+      if (o < mins[i] || o > maxs[i]) return false;
       continue;
     }
-    float a = (min[i] - o) / d;
-    float b = (max[i] - o) / d;
+    float a = (mins[i] - o) / d;
+    float b = (maxs[i] - o) / d;
     if (a > b) std::swap(a, b);
     t0 = std::max(t0, a);
     t1 = std::min(t1, b);

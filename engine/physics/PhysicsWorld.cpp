@@ -72,6 +72,7 @@ PhysicsWorld* PhysicsWorld::Find() {
 
 Vector3 PhysicsWorld::gravity() const { return impl_->gravity; }
 void PhysicsWorld::SetGravity(const Vector3& gravity) {
+  if (gravity != impl_->gravity) impl_->WakeAllBodies();
   impl_->gravity = gravity;
   impl_->world.setGravity(ToBt(gravity));
 }
@@ -90,6 +91,8 @@ void PhysicsWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   set(layer1, layer2);
   set(layer2, layer1);
   ++impl_->generation;
+  // Pairs that start or stop colliding may hold sleeping bodies.
+  impl_->WakeAllBodies();
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
@@ -180,6 +183,7 @@ bool PhysicsWorld::RaycastMoveCandidates(const Ray& ray, float maxDistance, Rayc
 }
 
 void PhysicsWorld::ControllerMoved(CharacterController& controller) { impl_->ControllerMoved(controller); }
+void PhysicsWorld::WakeBodyOf(const Collider& collider) { impl_->WakeBodyOf(collider); }
 
 void PhysicsWorld::AddCollider(Collider& collider) { impl_->Add(collider); }
 void PhysicsWorld::RemoveCollider(Collider& collider) { impl_->Remove(collider); }

@@ -118,6 +118,8 @@ class PhysicsWorld {
   /// Tells the world that a controller has just set its transform, so that its own pose is current without a full
   /// sync when nothing else moved.
   void ControllerMoved(CharacterController& controller);
+  /// Wakes the rigid body that carries `collider`, if it has one (a controller touched it).
+  void WakeBodyOf(const Collider& collider);
   /// Whether a move's sweeps measure a mesh's triangles directly (the default) or leave each mesh to Bullet's cast,
   /// the slower way they agree with (for comparing the two).
   void SetDirectMeshSweeps(bool direct);

@@ -148,6 +148,8 @@ void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
   e.object->forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   world.addCollisionObject(e.object.get());
   e.inWorld = true;
+  // A static collider never wakes what it lands on by itself.
+  if (!moving && !trigger) WakeSleepersNear(*e.object);
 }
 
 void PhysicsWorld::Impl::DetachObject(ColliderEntry& e) {
@@ -161,6 +163,8 @@ void PhysicsWorld::Impl::DetachObject(ColliderEntry& e) {
   }
   Unstage(e);
   if (e.object) {
+    // What rested on it must fall.
+    if (e.inWorld && e.object->hasContactResponse()) WakeSleepersNear(*e.object);
     if (e.inWorld) world.removeCollisionObject(e.object.get());
     e.object.reset();
   }
@@ -254,7 +258,7 @@ void PhysicsWorld::Impl::ApplyMass(BodyEntry& b) {
   }
   body.updateInertiaTensor();
   body.setDamping(0.0f, 0.0f);
-  body.forceActivationState(DISABLE_DEACTIVATION);
+  ResetActivation(b);
   // Continuous detection (every continuous mode): sweep a sphere inside the body's smallest extent.
   if (rb.collisionDetectionMode() != CollisionDetectionMode::Discrete) {
     btVector3 mn, mx;
@@ -298,7 +302,7 @@ void PhysicsWorld::Impl::AddBodyToWorld(BodyEntry& b) {
   // A body without colliders is integrated but collides with nothing.
   const int mask = b.children.empty() ? 0 : btBroadphaseProxy::AllFilter;
   world.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, mask);
-  b.body->forceActivationState(DISABLE_DEACTIVATION);
+  ResetActivation(b);
   b.inWorld = true;
   b.kinematicInWorld = b.rb->isKinematic();
 }
@@ -314,6 +318,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   info.m_linearDamping = 0.0f;
   info.m_angularDamping = 0.0f;
   b.body = std::make_unique<btRigidBody>(info);
+  b.body->setSleepingThresholds(Rigidbody::kSleepSpeed, Rigidbody::kSleepTurnRate);
   b.body->setUserIndex(kBodyObject);
   b.body->setUserPointer(&b);
   b.stamp = rb.transform()->changeStamp();
@@ -333,6 +338,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   b->removing = true;
   std::vector<ColliderEntry*> children = b->children;
   for (ColliderEntry* e : children) DetachObject(*e);
+  if (b->inWorld && !children.empty()) WakeSleepersNear(*b->body, b);
   if (b->inWorld) world.removeRigidBody(b->body.get());
   b->inWorld = false;
   rb.entry_ = nullptr;
@@ -360,6 +366,50 @@ void PhysicsWorld::Impl::BodyChanged(Rigidbody& rb) {
   } else {
     ApplyMass(*b);
   }
+}
+
+void PhysicsWorld::Impl::ResetActivation(BodyEntry& b) {
+  if (b.rb->isKinematic()) {
+    b.body->forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    b.body->forceActivationState(ACTIVE_TAG);
+    b.body->setDeactivationTime(0.0f);
+  }
+  b.rb->sleeping_ = false;
+}
+
+void PhysicsWorld::Impl::Wake(BodyEntry& b) {
+  if (b.rb->isKinematic()) return;
+  b.body->activate(true);
+  b.rb->sleeping_ = false;
+}
+
+void PhysicsWorld::Impl::WakeSleepersNear(const btVector3& mn, const btVector3& mx, const BodyEntry* except) {
+  if (sleepers == 0) return;
+  for (BodyEntry* b : bodyList) {
+    if (b == except || !b->inWorld || b->body->getActivationState() != ISLAND_SLEEPING) continue;
+    const btBroadphaseProxy* p = b->body->getBroadphaseHandle();
+    if (p && TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, mn, mx)) Wake(*b);
+  }
+}
+
+void PhysicsWorld::Impl::WakeSleepersNear(const btCollisionObject& object, const BodyEntry* except) {
+  if (sleepers == 0) return;
+  if (const btBroadphaseProxy* p = object.getBroadphaseHandle()) {
+    WakeSleepersNear(p->m_aabbMin, p->m_aabbMax, except);
+  } else if (const btCollisionShape* shape = object.getCollisionShape()) {
+    btVector3 mn, mx;
+    shape->getAabb(object.getWorldTransform(), mn, mx);
+    WakeSleepersNear(mn, mx, except);
+  }
+}
+
+void PhysicsWorld::Impl::WakeAllBodies() {
+  for (BodyEntry* b : bodyList) Wake(*b);
+}
+
+void PhysicsWorld::Impl::WakeBodyOf(const Collider& collider) {
+  if (ColliderEntry* e = collider.entry_; e && e->body) Wake(*e->body);
 }
 
 void PhysicsWorld::Impl::ReattachBelow(const Transform* root) {

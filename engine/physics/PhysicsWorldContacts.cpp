@@ -85,6 +85,9 @@ void PhysicsWorld::Impl::SetIgnored(const Collider& a, const Collider& b, bool i
   } else {
     ignoredPairs.erase(key);
   }
+  // A sleeping body on either side falls through, or finds the pair again, only when awake.
+  WakeBodyOf(a);
+  WakeBodyOf(b);
 }
 
 void PhysicsWorld::Impl::ForgetIgnored(std::int64_t order) {
@@ -109,7 +112,17 @@ void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatc
     if (pair.m_algorithm) {
       btManifoldArray manifolds;
       pair.m_algorithm->getAllContactManifolds(manifolds);
-      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+      bool touched = false;
+      for (int i = 0; i < manifolds.size(); ++i) {
+        touched = touched || manifolds[i]->getNumContacts() > 0;
+        manifolds[i]->clearManifold();
+      }
+      // A sleeping body that stops touching something (gone, or no longer colliding with it) must move again.
+      if (touched) {
+        for (const btCollisionObject* o : {a, b}) {
+          if (BodyEntry* body = AsBody(o); body && o->getActivationState() == ISLAND_SLEEPING) Wake(*body);
+        }
+      }
     }
     return;
   }
@@ -281,10 +294,21 @@ void PhysicsWorld::Impl::SendCollision(Phase phase, const ContactState& st) {
     Collider* self = side == 0 ? st.a.get() : st.b.get();
     Collider* other = side == 0 ? st.b.get() : st.a.get();
     if (!self || !other) return;
+    // Objects none of whose components handles this callback are passed over (the callback would do nothing), and
+    // the collision is only made when some object takes it.
+    const unsigned char bit = phase == Phase::Enter  ? Component::kCollisionEnter
+                              : phase == Phase::Stay ? Component::kCollisionStay
+                                                     : Component::kCollisionExit;
+    bool anyReceiver = false;
+    ForEachReceiver(self, [&](GameObject* go) {
+      anyReceiver = anyReceiver || (go && !go->IsDestroyed() && Component::AnyWantsCollision(*go, bit));
+    });
+    if (!anyReceiver) continue;
     const Collision col =
         MakeCollision(self, other, side == 0 ? st.velocityA : st.velocityB, side == 0 ? st.velocityB : st.velocityA,
                       phase == Phase::Exit ? nullptr : &st.contacts, side == 1);
     ForEachReceiver(self, [&](GameObject* go) {
+      if (!go || go->IsDestroyed() || !Component::AnyWantsCollision(*go, bit)) return;
       const char* what = phase == Phase::Enter  ? "OnCollisionEnter"
                          : phase == Phase::Stay ? "OnCollisionStay"
                                                 : "OnCollisionExit";

@@ -288,6 +288,24 @@ struct PhysicsWorld::Impl {
   void BodyChanged(Rigidbody& rb);
   void ReattachBelow(const Transform* root);
 
+  // ---- sleeping (PhysicsWorldBodies.cpp) ----
+  // A dynamic body is left to Bullet's own deactivation; a kinematic body and every collider object that moves never
+  // sleep. Bullet wakes a sleeping body that an active body or a kinematic object meets; these wake it for what Bullet
+  // does not see: its own settings and transform, and static colliders (never active) appearing, moving or going.
+  // How many bodies the last step left asleep (none most of the time: then the wakes near a box look at nothing).
+  int sleepers = 0;
+  /// Gives the body the activation of its kind: a dynamic body awake and free to fall asleep, a kinematic one active.
+  void ResetActivation(BodyEntry& b);
+  /// Wakes a dynamic body (its rest timer starts again).
+  static void Wake(BodyEntry& b);
+  /// Wakes the sleeping bodies whose broadphase boxes meet the box, but `except`.
+  void WakeSleepersNear(const btVector3& mn, const btVector3& mx, const BodyEntry* except = nullptr);
+  /// Wakes the sleeping bodies whose boxes meet the object's broadphase box.
+  void WakeSleepersNear(const btCollisionObject& object, const BodyEntry* except = nullptr);
+  void WakeAllBodies();
+  /// Wakes the body that carries `collider`, if any.
+  void WakeBodyOf(const Collider& collider);
+
   // ---- transform sync (PhysicsWorldSync.cpp) ----
   // The transform change counter now (read by touching a private transform), to tell later what moved since.
   std::uint64_t Probe();
@@ -341,6 +359,11 @@ struct PhysicsWorld::Impl {
   // Visits the collision objects whose (fattened) boxes the ray enters before `maxT`, nearest box first, in both trees
   // of the broadphase. `visit(object, maxT)` may lower maxT, which prunes what is left.
   std::vector<std::pair<const btDbvtNode*, float>> rayStack;
+  // Visits the collision objects whose (fattened) boxes meet `box`, in both trees of the broadphase, as the
+  // broadphase's own box test finds them (in another order).
+  std::vector<const btDbvtNode*> boxStack;
+  template <class Visit>
+  void BoxTree(const Bounds& box, Visit&& visit);
   template <class Visit>
   void RayTree(const Vector3& origin, const Vector3& dir, const Vector3& fat, float& maxT, Visit&& visit);
   // Ray against one collider; false when it misses or the origin lies inside.

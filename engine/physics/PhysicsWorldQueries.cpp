@@ -26,14 +26,6 @@ float ClampDistance(float d) {
   return std::min(d, Physics::kMaxQueryDistance);
 }
 
-struct AabbVisitor : btBroadphaseAabbCallback {
-  std::function<void(const btCollisionObject*)> visit;
-  bool process(const btBroadphaseProxy* proxy) override {
-    visit(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    return true;
-  }
-};
-
 struct CastResult : btCollisionWorld::ConvexResultCallback {
   btVector3 normal{0, 1, 0};
   btVector3 point{0, 0, 0};
@@ -140,6 +132,34 @@ void PhysicsWorld::Impl::RayTree(const Vector3& origin, const Vector3& dir, cons
         rayStack.emplace_back(node->childs[0], ta);
       } else if (tb >= 0.0f) {
         rayStack.emplace_back(node->childs[1], tb);
+      }
+    }
+  }
+}
+
+template <class Visit>
+void PhysicsWorld::Impl::BoxTree(const Bounds& box, Visit&& visit) {
+  const btVector3 mn = ToBt(box.min());
+  const btVector3 mx = ToBt(box.max());
+  auto meets = [&](const btDbvtNode* n) {
+    const btVector3& a = n->volume.Mins();
+    const btVector3& b = n->volume.Maxs();
+    return a.x() <= mx.x() && b.x() >= mn.x() && a.y() <= mx.y() && b.y() >= mn.y() && a.z() <= mx.z() &&
+           b.z() >= mn.z();
+  };
+  for (const btDbvt& tree : broadphase.m_sets) {
+    if (!tree.m_root) continue;
+    boxStack.clear();
+    boxStack.push_back(tree.m_root);
+    while (!boxStack.empty()) {
+      const btDbvtNode* node = boxStack.back();
+      boxStack.pop_back();
+      if (!meets(node)) continue;
+      if (node->isleaf()) {
+        visit(static_cast<const btCollisionObject*>(static_cast<btDbvtProxy*>(node->data)->m_clientObject));
+      } else {
+        boxStack.push_back(node->childs[0]);
+        boxStack.push_back(node->childs[1]);
       }
     }
   }
@@ -407,14 +427,12 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
   const btTransform pose = q.At(center);
   const Bounds box(center, q.halfAabb * 2.0f);
   std::vector<ColliderEntry*> found;
-  AabbVisitor cb;
-  cb.visit = [&](const btCollisionObject* o) {
+  BoxTree(box, [&](const btCollisionObject* o) {
     ForEachCollider(o, [&](ColliderEntry& e) {
       if (!Accept(e, f) || !e.aabb.Intersects(box)) return;
       if (Touches(e, q, pose)) found.push_back(&e);
     });
-  };
-  broadphase.aabbTest(ToBt(box.min()), ToBt(box.max()), cb);
+  });
   std::sort(found.begin(), found.end(),
             [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; });
   found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -444,18 +462,11 @@ void PhysicsWorld::Impl::GatherMoveCandidates(const Bounds& region, const Filter
   move.entries.clear();
   move.generation = generation;
   move.gathered = true;
-  struct Gatherer : btBroadphaseAabbCallback {
-    Impl* impl;
-    bool process(const btBroadphaseProxy* proxy) override {
-      ForEachCollider(static_cast<const btCollisionObject*>(proxy->m_clientObject), [this](ColliderEntry& e) {
-        if (impl->Accept(e, impl->move.filter) && e.aabb.Intersects(impl->move.region))
-          impl->move.entries.push_back(&e);
-      });
-      return true;
-    }
-  } cb;
-  cb.impl = this;
-  broadphase.aabbTest(ToBt(region.min()), ToBt(region.max()), cb);
+  BoxTree(region, [this](const btCollisionObject* o) {
+    ForEachCollider(o, [this](ColliderEntry& e) {
+      if (Accept(e, move.filter) && e.aabb.Intersects(move.region)) move.entries.push_back(&e);
+    });
+  });
   // A body's compound is one object: its colliders come once each.
   std::sort(move.entries.begin(), move.entries.end(),
             [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; });

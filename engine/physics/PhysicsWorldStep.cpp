@@ -135,6 +135,10 @@ void PhysicsWorld::Impl::PrepareBodies(float dt) {
   for (BodyEntry* b : bodyList) {
     Rigidbody& rb = *b->rb;
     btRigidBody& body = *b->body;
+    if (rb.wakeRequested_) {
+      rb.wakeRequested_ = false;
+      Wake(*b);
+    }
     if (rb.isKinematic()) {
       rb.pendingAcceleration_ = Vector3::zero();
       rb.pendingVelocityChange_ = Vector3::zero();
@@ -151,6 +155,9 @@ void PhysicsWorld::Impl::PrepareBodies(float dt) {
     body.setAngularVelocity(ToBt(rb.angularVelocity_));
     body.setGravity(ToBt(g));
     body.applyCentralForce(ToBt(rb.pendingAcceleration_ * rb.mass()));
+    // Bullet gives gravity only to the bodies awake as the step begins; one that the step wakes (a body landing on
+    // it, a kinematic one meeting it) must have it too, as if it had never slept. Unwoken, it is cleared unused.
+    if (body.getActivationState() == ISLAND_SLEEPING) body.applyGravity();
     b->preVelocity = rb.velocity_ + (g + rb.pendingAcceleration_) * dt;
     rb.pendingAcceleration_ = Vector3::zero();
     rb.pendingVelocityChange_ = Vector3::zero();
@@ -234,12 +241,19 @@ void PhysicsWorld::Impl::ClampContinuousMotion() {
 }
 
 void PhysicsWorld::Impl::WriteBackBodies() {
+  sleepers = 0;
   for (BodyEntry* b : bodyList) {
     Rigidbody& rb = *b->rb;
     if (rb.isKinematic() || rb.IsDestroyed()) continue;
     const btRigidBody& body = *b->body;
     rb.velocity_ = FromBt(body.getLinearVelocity());
     rb.angularVelocity_ = FromBt(body.getAngularVelocity());
+    rb.sleeping_ = b->inWorld && body.getActivationState() == ISLAND_SLEEPING;
+    if (rb.sleeping_) {
+      // It rests where its last step left it, and its transform with it.
+      ++sleepers;
+      continue;
+    }
     const btTransform& t = body.getWorldTransform();
     rb.transform()->SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()).normalized());
     b->stamp = rb.transform()->changeStamp();

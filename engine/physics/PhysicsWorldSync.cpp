@@ -37,12 +37,17 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
   if (e.body) {
     e.body->compoundDirty = true;
   } else if (e.object) {
+    // A static collider moved under or into a sleeping body wakes it where it was and where it goes.
+    const bool wakes = sleepers > 0 && e.inWorld && DynamicsWorld::IsStaticCollider(e.object.get()) &&
+                       e.object->hasContactResponse();
+    if (wakes) WakeSleepersNear(*e.object);
     e.object->setWorldTransform(e.pose);
     e.object->setInterpolationWorldTransform(e.pose);
     if (e.inWorld) {
       world.updateSingleAabb(e.object.get());
       Restage(e);
     }
+    if (wakes) WakeSleepersNear(*e.object);
   }
 }
 
@@ -78,14 +83,18 @@ void PhysicsWorld::Impl::UpdateCompoundChildren(BodyEntry& b) {
     return;
   }
   const btTransform inv = BodyPose(b).inverse();
+  bool reshaped = false;
   for (int i = 0; i < static_cast<int>(b.children.size()); ++i) {
     const btTransform rel = inv * b.children[static_cast<std::size_t>(i)]->pose;
     const btTransform& cur = b.compound->getChildTransform(i);
     if ((rel.getOrigin() - cur.getOrigin()).length2() > 1e-10f ||
         std::fabs(rel.getRotation().dot(cur.getRotation())) < 1.0f - 1e-7f) {
       b.compound->updateChildTransform(i, rel, false);
+      reshaped = true;
     }
   }
+  // A collider moved on the body changes its shape.
+  if (reshaped) Wake(b);
   b.compound->recalculateLocalAabb();
   if (b.inWorld) world.updateSingleAabb(b.body.get());
 }
@@ -97,6 +106,8 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
   const btTransform pose = BodyPose(b);
   b.body->setWorldTransform(pose);
   if (!b.rb->isKinematic()) b.body->setInterpolationWorldTransform(pose);
+  // Its transform was written from outside (its own steps leave the stamp seen).
+  Wake(b);
   b.compoundDirty = b.compoundDirty || !b.children.empty();
   if (b.inWorld) world.updateSingleAabb(b.body.get());
 }

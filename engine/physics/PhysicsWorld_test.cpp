@@ -168,6 +168,76 @@ TEST_F(PhysicsCallbackTest, CallbacksReachEveryComponentIncludingDisabledOnesAnd
   (void)rb;
 }
 
+// Handles one collision callback only, counting it and keeping the last contact normal.
+template <int Which>
+class OneCallback : public Behaviour {
+  ZOR_COMPONENT(OneCallback)
+
+ public:
+  int count = 0;
+  Vector3 normal;
+  void OnCollisionEnter(const Collision& c) override {
+    if constexpr (Which == 0) Take(c);
+    else Behaviour::OnCollisionEnter(c);
+  }
+  void OnCollisionStay(const Collision& c) override {
+    if constexpr (Which == 1) Take(c);
+    else Behaviour::OnCollisionStay(c);
+  }
+  void OnCollisionExit(const Collision& c) override {
+    if constexpr (Which == 2) Take(c);
+    else Behaviour::OnCollisionExit(c);
+  }
+
+ private:
+  void Take(const Collision& c) {
+    ++count;
+    if (c.contactCount() > 0) normal = c.GetContact(0).normal;
+  }
+};
+using EnterOnly = OneCallback<0>;
+using StayOnly = OneCallback<1>;
+using ExitOnly = OneCallback<2>;
+
+TEST_F(PhysicsCallbackTest, ObjectsWhoseComponentsIgnoreACallbackAreSkippedWithoutLosingAnyHandler) {
+  // Callbacks go only to objects with a component that handles them; a handler beside components that do not (and
+  // one added later, after they showed it) hears exactly what a component handling every callback hears.
+  BoxCollider* floor = Floor();
+  floor->gameObject()->AddComponent<EnterOnly>();  // the floor ignores stays and exits
+  GameObject* body = GameObject::Create("body");
+  body->transform()->SetPosition({0, 2, 0});
+  Rigidbody* rb = body->AddComponent<Rigidbody>();
+  ExitOnly* exitOnBody = body->AddComponent<ExitOnly>();  // the body's object, the collider on a child
+  GameObject* child = GameObject::Create("child", body->transform());
+  child->AddComponent<SphereCollider>();
+  EnterOnly* enter = child->AddComponent<EnterOnly>();
+  ExitOnly* exit = child->AddComponent<ExitOnly>();
+  Recorder* all = child->AddComponent<Recorder>();
+  ASSERT_TRUE(RunUntil([&] { return all->Count("CollisionStay") > 3; }, 3.0, kDt));
+  StayOnly* lateStay = child->AddComponent<StayOnly>();
+  StayOnly* stayOnBody = body->AddComponent<StayOnly>();
+  const int staysBefore = all->Count("CollisionStay");
+  Steps(5);
+  EXPECT_EQ(enter->count, all->Count("CollisionEnter"));
+  EXPECT_EQ(enter->count, 1);
+  EXPECT_GT(enter->normal.y, 0.9f);
+  EXPECT_EQ(floor->gameObject()->GetComponent<EnterOnly>()->count, 1);
+  EXPECT_LT(floor->gameObject()->GetComponent<EnterOnly>()->normal.y, -0.9f);
+  EXPECT_EQ(lateStay->count, all->Count("CollisionStay") - staysBefore);
+  EXPECT_EQ(stayOnBody->count, lateStay->count);
+  EXPECT_EQ(lateStay->count, 5);
+  EXPECT_GT(lateStay->normal.y, 0.9f);
+  EXPECT_EQ(exit->count, 0);
+
+  rb->SetIsKinematic(true);
+  body->transform()->SetPosition({0, 10, 0});
+  Steps(3);
+  EXPECT_EQ(all->Count("CollisionExit"), 1);
+  EXPECT_EQ(exit->count, 1);
+  EXPECT_EQ(exitOnBody->count, 1);
+  EXPECT_EQ(lateStay->count, all->Count("CollisionStay") - staysBefore);
+}
+
 TEST_F(PhysicsCallbackTest, AControllerWalkingThroughATriggerBoxEntersOnceAndExitsOnce) {
   Floor();
   BoxCollider* zone = TriggerBox({5, 1, 0}, {2, 2, 2});

@@ -43,21 +43,38 @@ void Rigidbody::SetMass(float mass) {
     mass = kMinMass;
   }
   mass_ = mass;
+  WakeUp();
   SettingsChanged();
 }
 
 void Rigidbody::SetDrag(float drag) { drag_ = NonNegative(drag); }
 void Rigidbody::SetAngularDrag(float drag) { angularDrag_ = NonNegative(drag); }
-void Rigidbody::SetUseGravity(bool value) { useGravity_ = value; }
+void Rigidbody::SetUseGravity(bool value) {
+  useGravity_ = value;
+  WakeUp();
+}
+
+void Rigidbody::WakeUp() {
+  sleeping_ = false;
+  wakeRequested_ = true;
+}
 
 void Rigidbody::SetIsKinematic(bool value) {
   if (isKinematic_ == value) return;
   isKinematic_ = value;
+  WakeUp();
   SettingsChanged();
 }
 
-void Rigidbody::SetVelocity(const Vector3& velocity) { velocity_ = velocity; }
-void Rigidbody::SetAngularVelocity(const Vector3& velocity) { angularVelocity_ = velocity; }
+void Rigidbody::SetVelocity(const Vector3& velocity) {
+  velocity_ = velocity;
+  WakeUp();
+}
+
+void Rigidbody::SetAngularVelocity(const Vector3& velocity) {
+  angularVelocity_ = velocity;
+  WakeUp();
+}
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
   if (isKinematic_) return;
@@ -65,6 +82,7 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     Log::Warning("Rigidbody.AddForce: ignored a force that is not finite.", this);
     return;
   }
+  WakeUp();
   switch (mode) {
     case ForceMode::Force:
       pendingAcceleration_ += force / mass_;
@@ -81,13 +99,17 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
   }
 }
 
-void Rigidbody::MoveRotation(const Quaternion& rotation) { pendingRotation_ = rotation.normalized(); }
+void Rigidbody::MoveRotation(const Quaternion& rotation) {
+  pendingRotation_ = rotation.normalized();
+  WakeUp();
+}
 
 Vector3 Rigidbody::position() const { return transform()->position(); }
 Quaternion Rigidbody::rotation() const { return transform()->rotation(); }
 
 void Rigidbody::SetCollisionDetectionMode(CollisionDetectionMode mode) {
   collisionDetectionMode_ = mode;
+  WakeUp();
   SettingsChanged();
 }
 

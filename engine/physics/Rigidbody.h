@@ -10,6 +10,13 @@
 // FixedUpdate moves the body in the step that follows that FixedUpdate, and the velocity read in the same FixedUpdate
 // is still the value before it.
 //
+// A dynamic body that stays nearly still (under kSleepSpeed m/s and kSleepTurnRate rad/s) for two seconds falls asleep:
+// it rests exactly where it is, reads a zero velocity, keeps its contacts and is not simulated until something wakes
+// it. It wakes on every call below that sets its velocity, adds a force, turns it, or changes its mass, gravity use or
+// kinematic flag; when its transform is written from outside; when a collider on it is added, removed or changed;
+// when a moving body or a character controller touches it; and when something it touches is removed, moved or reshaped,
+// or stops colliding with it.
+//
 // Contacts use the physics library's default friction: 0.5 on every collider, combined by multiplication, so a body
 // sliding on a surface meets a friction coefficient of 0.25 (a box sliding on flat ground loses about 2.45 m/s of speed
 // per second under normal gravity). Restitution is 0: bodies do not bounce.
@@ -80,6 +87,15 @@ class Rigidbody : public Component {
   /// Turns the body to `rotation` in the next physics step (a kinematic body carries what it pushes along).
   void MoveRotation(const Quaternion& rotation);
 
+  /// Whether the body is asleep (see above); a kinematic body never sleeps.
+  bool IsSleeping() const { return sleeping_; }
+  /// Wakes the body for the next physics step (it falls asleep again once it has rested long enough).
+  void WakeUp();
+
+  /// Speeds under which a body counts as still (see above).
+  static constexpr float kSleepSpeed = 0.1f;
+  static constexpr float kSleepTurnRate = 0.1f;
+
   /// The body's pose (its transform's world pose).
   Vector3 position() const;
   Quaternion rotation() const;
@@ -113,6 +129,8 @@ class Rigidbody : public Component {
   Vector3 pendingAcceleration_ = Vector3::zero();
   Vector3 pendingVelocityChange_ = Vector3::zero();
   std::optional<Quaternion> pendingRotation_;
+  bool sleeping_ = false;       // as the last step left it (cleared at once by anything that wakes it)
+  bool wakeRequested_ = false;  // taken by the next step
   detail::BodyEntry* entry_ = nullptr;
 };
 

@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsMeshData.h"
 #include "engine/physics/Physics.h"
@@ -261,6 +263,228 @@ TEST_F(RigidbodyTest, ABoxSlidesOnTheGroundWithTheCombinedDefaultFrictionAlsoOve
     EXPECT_NEAR(rb->position().y, 0.5f, 0.05f);
     DestroyImmediate(go);
     DestroyImmediate(floor);
+  }
+}
+
+// ---- sleeping ----
+
+class StayCounter : public Behaviour {
+  ZOR_COMPONENT(StayCounter)
+
+ public:
+  int stays = 0;
+  int exits = 0;
+  void OnCollisionStay(const Collision&) override { ++stays; }
+  void OnCollisionExit(const Collision&) override { ++exits; }
+};
+
+class RigidbodySleepTest : public RigidbodyTest {
+ protected:
+  // A 1 m crate dropped 0.5 m onto its own 10 m floor (top at y = 0), at x.
+  struct Site {
+    float x = 0.0f;
+    GameObject* floor = nullptr;
+    BoxCollider* ground = nullptr;
+    Rigidbody* crate = nullptr;
+    BoxCollider* box = nullptr;
+  };
+  Site MakeSite(float x) {
+    Site s;
+    s.x = x;
+    s.floor = GameObject::Create("floor");
+    s.floor->transform()->SetPosition({x, -0.5f, 0});
+    s.ground = s.floor->AddComponent<BoxCollider>();
+    s.ground->SetSize({10, 1, 10});
+    GameObject* go = GameObject::Create("crate");
+    go->transform()->SetPosition({x, 1.0f, 0});
+    s.box = go->AddComponent<BoxCollider>();
+    s.box->SetSize({1, 1, 1});
+    s.crate = go->AddComponent<Rigidbody>();
+    return s;
+  }
+  // Steps until the body sleeps; false when it never does within `limit` steps.
+  bool StepUntilAsleep(Rigidbody* rb, int limit = 500) {
+    for (int i = 0; i < limit && !rb->IsSleeping(); ++i) Step(kDt);
+    return rb->IsSleeping();
+  }
+};
+
+TEST_F(RigidbodySleepTest, ARestingBodyFallsAsleepStaysExactlyWhereItRestedAndKeepsItsContacts) {
+  for (bool mesh : {false, true}) {
+    SCOPED_TRACE(mesh ? "on a mesh" : "on a box");
+    GameObject* floor = GameObject::Create("floor");
+    if (mesh) {
+      auto data = std::make_shared<PhysicsMeshData>();
+      data->vertices = {{-10, 0, -10}, {10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {0, 0, 0}};
+      data->indices = {0, 2, 4, 2, 3, 4, 3, 1, 4, 1, 0, 4};
+      floor->AddComponent<MeshCollider>()->SetSharedMesh(data);
+    } else {
+      floor->transform()->SetPosition({0, -0.5f, 0});
+      floor->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+    }
+    GameObject* go = GameObject::Create("crate");
+    go->transform()->SetPositionAndRotation({0.3f, 1.2f, -0.2f}, Quaternion::Euler(0, 30, 0));
+    go->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+    Rigidbody* rb = go->AddComponent<Rigidbody>();
+    StayCounter* counter = go->AddComponent<StayCounter>();
+    Steps(50);
+    EXPECT_FALSE(rb->IsSleeping()) << "it must rest for two seconds first";
+    ASSERT_TRUE(StepUntilAsleep(rb));
+    const Vector3 p = rb->position();
+    const Quaternion q = rb->rotation();
+    const int staysBefore = counter->stays;
+    Steps(200);
+    EXPECT_TRUE(rb->IsSleeping());
+    // Bit for bit: nothing integrates or rewrites a sleeping body.
+    EXPECT_TRUE(rb->position().x == p.x && rb->position().y == p.y && rb->position().z == p.z);
+    EXPECT_TRUE(rb->rotation().x == q.x && rb->rotation().y == q.y && rb->rotation().z == q.z &&
+                rb->rotation().w == q.w);
+    EXPECT_NEAR(p.y, 0.5f, 0.02f);
+    EXPECT_TRUE(rb->velocity() == Vector3::zero() && rb->angularVelocity() == Vector3::zero());
+    // It still lies on the floor: a stay in every step, no exit.
+    EXPECT_EQ(counter->stays - staysBefore, 200);
+    EXPECT_EQ(counter->exits, 0);
+    DestroyImmediate(go);
+    DestroyImmediate(floor);
+  }
+}
+
+TEST_F(RigidbodySleepTest, SlowButMovingAndKinematicBodiesDoNotSleep) {
+  Rigidbody* drifting = Ball({0, 10, 0});
+  drifting->SetUseGravity(false);
+  drifting->SetVelocity({Rigidbody::kSleepSpeed * 2.0f, 0, 0});
+  Rigidbody* turning = Ball({5, 10, 0});
+  turning->SetUseGravity(false);
+  turning->SetAngularDrag(0.0f);
+  turning->SetAngularVelocity({0, Rigidbody::kSleepTurnRate * 2.0f, 0});
+  Rigidbody* kinematic = Ball({10, 10, 0});
+  kinematic->SetIsKinematic(true);
+  Steps(250);  // 5 s
+  EXPECT_FALSE(drifting->IsSleeping());
+  EXPECT_NEAR(drifting->position().x, Rigidbody::kSleepSpeed * 2.0f * 5.0f, 1e-3f);
+  EXPECT_FALSE(turning->IsSleeping());
+  EXPECT_NEAR(turning->angularVelocity().y, Rigidbody::kSleepTurnRate * 2.0f, 1e-4f);
+  EXPECT_FALSE(kinematic->IsSleeping());
+}
+
+TEST_F(RigidbodySleepTest, EveryWakingPathWakesTheBodyWhichThenMovesAsAnAlwaysAwakeBodyWould) {
+  // Each case acts alike on two crates: one asleep, one kept awake until then. `steps` steps, each after `act`.
+  struct Case {
+    const char* name;
+    int steps;
+    std::function<void(RigidbodySleepTest&, Site&, int)> act;
+    // How far the two may part. Woken inside a step by a kinematic body, the sleeping crate meets it with the floor
+    // contacts of the step before (Bullet's narrow phase passes over a pair of which neither is awake): a shove sets
+    // it tilting some steps later than the awake one.
+    float tolerance = 2e-3f;
+  };
+  const std::vector<Case> cases = {
+      {"WakeUp", 1, [](auto&, Site& s, int) { s.crate->WakeUp(); }},
+      {"SetVelocity", 1, [](auto&, Site& s, int) { s.crate->SetVelocity({3, 2, 0}); }},
+      {"SetAngularVelocity", 1, [](auto&, Site& s, int) { s.crate->SetAngularVelocity({0, 4, 0}); }},
+      {"AddForce Force", 1, [](auto&, Site& s, int) { s.crate->AddForce({150, 300, 0}, ForceMode::Force); }},
+      {"AddForce Acceleration", 1,
+       [](auto&, Site& s, int) { s.crate->AddForce({150, 300, 0}, ForceMode::Acceleration); }},
+      {"AddForce Impulse", 1, [](auto&, Site& s, int) { s.crate->AddForce({2, 4, 1}, ForceMode::Impulse); }},
+      {"AddForce VelocityChange", 1,
+       [](auto&, Site& s, int) { s.crate->AddForce({2, 4, 1}, ForceMode::VelocityChange); }},
+      {"MoveRotation", 1, [](auto&, Site& s, int) { s.crate->MoveRotation(Quaternion::Euler(0, 40, 0)); }},
+      {"SetMass", 1, [](auto&, Site& s, int) { s.crate->SetMass(3.0f); }},
+      {"SetUseGravity", 1, [](auto&, Site& s, int) { s.crate->SetUseGravity(false); }},
+      {"SetIsKinematic", 1, [](auto&, Site& s, int) { s.crate->SetIsKinematic(true); }},
+      {"SetCollisionDetectionMode", 1,
+       [](auto&, Site& s, int) { s.crate->SetCollisionDetectionMode(CollisionDetectionMode::Continuous); }},
+      {"teleported", 1,
+       [](auto&, Site& s, int) {
+         s.crate->transform()->SetPositionAndRotation({s.x, 2.0f, 0}, Quaternion::Euler(25, 0, 10));
+       }},
+      {"collider added", 1,
+       [](auto&, Site& s, int) {
+         GameObject* foot = GameObject::Create("foot", s.crate->transform());
+         foot->transform()->SetLocalPosition({0, -0.55f, 0});
+         foot->AddComponent<BoxCollider>()->SetSize({1, 0.2f, 1});
+       }},
+      {"collider resized", 1, [](auto&, Site& s, int) { s.box->SetSize({1.4f, 1.4f, 1.4f}); }},
+      {"collider removed", 1, [](auto&, Site& s, int) { DestroyImmediate(s.box); }},
+      {"floor removed", 1, [](auto&, Site& s, int) { DestroyImmediate(s.floor); }},
+      {"floor disabled", 1, [](auto&, Site& s, int) { s.ground->SetEnabled(false); }},
+      {"floor made a trigger", 1, [](auto&, Site& s, int) { s.ground->SetIsTrigger(true); }},
+      {"floor lowered", 1,
+       [](auto&, Site& s, int) { s.floor->transform()->SetPosition({s.x, -0.8f, 0}); }},
+      {"floor tilted", 1,
+       [](auto&, Site& s, int) { s.floor->transform()->SetRotation(Quaternion::Euler(0, 0, 30)); }},
+      {"collision with the floor ignored", 1,
+       [](auto&, Site& s, int) { Physics::IgnoreCollision(s.box, s.ground); }},
+      {"layer collision ignored", 1,
+       [](auto&, Site& s, int) {
+         s.crate->gameObject()->SetLayer(9);
+         Physics::IgnoreLayerCollision(9, 0);
+       }},
+      {"gravity changed", 1, [](auto&, Site&, int) { Physics::SetGravity({6, -9.81f, 0}); }},
+      {"a body dropped on it", 40,
+       [](auto&, Site& s, int i) {
+         if (i > 0) return;
+         GameObject* go = GameObject::Create("ball");
+         go->transform()->SetPosition({s.x + 0.2f, 3.0f, 0.1f});
+         go->AddComponent<SphereCollider>()->SetRadius(0.25f);
+         go->AddComponent<Rigidbody>()->SetMass(4.0f);
+       }},
+      {"a kinematic body pushing it", 80,
+       [](auto&, Site& s, int i) {
+         if (i == 0) {
+           GameObject* go = GameObject::Create("pusher");
+           go->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+           Rigidbody* rb = go->AddComponent<Rigidbody>();
+           rb->SetIsKinematic(true);
+           go->transform()->SetPosition({s.x - 2.0f, 0.5f, 0});
+         }
+         for (Rigidbody* rb : FindObjectsOfType<Rigidbody>()) {
+           if (rb->gameObject()->name() == "pusher" && std::fabs(rb->position().x - s.x) < 3.0f)
+             rb->transform()->SetPosition(rb->position() + Vector3(0.025f, 0, 0));
+         }
+       },
+       5e-3f},
+      {"a controller walking into it", 40,
+       [](auto&, Site& s, int i) {
+         if (i == 0) {
+           GameObject* go = GameObject::Create("walker");
+           go->transform()->SetPosition({s.x - 2.5f, 1.1f, 0});
+           go->AddComponent<CharacterController>();
+         }
+         for (CharacterController* c : FindObjectsOfType<CharacterController>()) {
+           if (std::fabs(c->transform()->position().x - s.x) < 3.0f) c->Move({0.05f, -0.05f, 0});
+         }
+       }},
+  };
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case on sites of its own, far from the others'.
+    x += 100.0f;
+    Site asleep = MakeSite(x);
+    Site awake = MakeSite(x + 40.0f);
+    for (int i = 0; i < 500 && !asleep.crate->IsSleeping(); ++i) {
+      awake.crate->WakeUp();
+      Step(kDt);
+    }
+    ASSERT_TRUE(asleep.crate->IsSleeping());
+    ASSERT_FALSE(awake.crate->IsSleeping());
+    const Vector3 offset(awake.x - asleep.x, 0, 0);
+    ASSERT_LT((awake.crate->position() - offset - asleep.crate->position()).magnitude(), 1e-3f);
+    for (int i = 0; i < c.steps; ++i) {
+      c.act(*this, asleep, i);
+      c.act(*this, awake, i);
+      Step(kDt);
+    }
+    EXPECT_FALSE(asleep.crate->IsSleeping());
+    for (int i = 0; i < 50; ++i) {
+      Step(kDt);
+      const Vector3 gap = awake.crate->position() - offset - asleep.crate->position();
+      ASSERT_LT(gap.magnitude(), c.tolerance) << "step " << i;
+      ASSERT_GT(Quaternion::Dot(awake.crate->rotation(), asleep.crate->rotation()), 1.0f - 1e-5f) << "step " << i;
+    }
+    Physics::SetGravity({0, -9.81f, 0});
+    Physics::IgnoreLayerCollision(9, 0, false);
   }
 }
 
