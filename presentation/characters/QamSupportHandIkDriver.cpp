@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/ObjectListing.h"
 #include "engine/render/Renderer.h"
 #include "player/HitscanWeapon.h"
 #include "player/MobileGameplayAdapter.h"
@@ -29,6 +30,7 @@ void QamSupportHandIkDriver::Configure(engine::Animator* target, engine::Transfo
   ResolveCompanions();
   cachedWeapon_.reset();
   cachedVisual_.reset();
+  renderersModel_.reset();
   lastResolveFailure_.clear();
   gripValid_ = false;
   currentWeight_ = 0.0f;
@@ -57,6 +59,23 @@ engine::Vector3 QamSupportHandIkDriver::GripTargetWorld() const {
   return HasGripTarget() ? cachedVisual_->TransformPoint(cachedLocalGrip_) : engine::Vector3::zero();
 }
 
+const std::vector<engine::Renderer*>& QamSupportHandIkDriver::RenderersOf(engine::Transform* model) {
+  bool holds = model && renderersModel_.get() == model && !model->gameObject()->IsDestroyed() &&
+               renderersHierarchy_ == engine::Transform::HierarchyVersion() &&
+               renderersAttach_ == engine::ComponentAttachVersion();
+  // Destroying marks the whole subtree (a reference to a marked renderer reads null), so a kept renderer that is
+  // still referenced is still found.
+  for (std::size_t i = 0; holds && i < renderersAlive_.size(); ++i) holds = renderersAlive_[i].valid();
+  if (holds) return renderers_;
+  renderers_ = model ? model->gameObject()->GetComponentsInChildren<engine::Renderer>(true)
+                     : std::vector<engine::Renderer*>{};
+  renderersAlive_.assign(renderers_.begin(), renderers_.end());
+  renderersModel_ = model;
+  renderersHierarchy_ = engine::Transform::HierarchyVersion();
+  renderersAttach_ = engine::ComponentAttachVersion();
+  return renderers_;
+}
+
 bool QamSupportHandIkDriver::FailGrip(const char* reason) {
   lastResolveFailure_ = reason;
   return false;
@@ -80,7 +99,7 @@ void QamSupportHandIkDriver::ResolveGrip(Combat::HitscanWeapon* active) {
   if (!animator->GetBoneTransform(engine::HumanBodyBones::LeftHand) || !rightHand) {
     return (void)FailGrip("humanoid_hand_bone_missing");
   }
-  const auto renderers = model->gameObject()->GetComponentsInChildren<engine::Renderer>(true);
+  const std::vector<engine::Renderer*>& renderers = RenderersOf(model);
   if (renderers.empty()) return (void)FailGrip("weapon_renderer_missing");
 
   // The enabled renderers' world boxes, merged in the model's local space.

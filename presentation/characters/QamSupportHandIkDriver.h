@@ -3,14 +3,21 @@
 // hand onto a grip point of the active weapon's model (found through the weapon's hand follower) with a position
 // weight that blends towards a target chosen by the combat animation state (aimed states 0.98, locomotion-like
 // states 0.86, anything else 0), and rolls the upper chest (or the chest) for the player's lean. The grip is looked up
-// again every 0.35 s of unscaled time and whenever the active weapon changes; a failed look-up records why.
+// again every 0.35 s of unscaled time and whenever the active weapon changes; a failed look-up records why. The
+// weapon model's renderers are searched for again only when the model, the hierarchy or the set of components may
+// have changed (or one of them was destroyed); their bounds are read anew at each look-up.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/math/Vector3.h"
 #include "presentation/characters/MissingLookupMemo.h"
 
+namespace engine {
+class Renderer;
+}
 namespace Zor::Combat {
 class HitscanWeapon;
 }
@@ -46,6 +53,11 @@ class QamSupportHandIkDriver : public engine::Behaviour {
   /// The grip point in world space (zero without a grip target).
   engine::Vector3 GripTargetWorld() const;
 
+  /// The renderers below `model` (inactive ones included), as a fresh search finds them; the last list is kept while
+  /// `model`, Transform::HierarchyVersion() and engine::ComponentAttachVersion() stay the same and none of it was
+  /// destroyed.
+  const std::vector<engine::Renderer*>& RenderersOf(engine::Transform* model);
+
   void Awake() override;
   void OnAnimatorIK(int layer) override;
 
@@ -72,6 +84,11 @@ class QamSupportHandIkDriver : public engine::Behaviour {
   engine::Ref<Combat::HitscanWeapon> cachedWeapon_;
   engine::Ref<engine::Transform> cachedVisual_;
   engine::Vector3 cachedLocalGrip_;
+  engine::Ref<engine::Transform> renderersModel_;
+  std::vector<engine::Renderer*> renderers_;
+  std::vector<engine::Ref<engine::Renderer>> renderersAlive_;
+  std::uint64_t renderersHierarchy_ = 0;
+  std::uint64_t renderersAttach_ = 0;
   bool gripValid_ = false;
   float currentWeight_ = 0.0f;
   float poseLean_ = 0.0f;

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "content/CharacterContent.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/RenderPrimitives.h"
+#include "engine/render/Renderer.h"
 #include "engine/testing/EngineTest.h"
 #include "player/MobileGameplayAdapter.h"
 #include "player/MobileInputBridge.h"
@@ -111,6 +116,94 @@ TEST_F(QamSupportHandIkDriverTest, TheGripSitsOnTheModelsLongAxisAwayFromTheRigh
   EXPECT_NEAR(local.x, 0.0f, 1e-4f);
   EXPECT_NEAR(local.y, 0.0f, 1e-4f);
   EXPECT_GT((local.z - 0.0f) * (0.0f - hand.z), -1e-6f) << "away from the hand, or on the positive side";
+}
+
+TEST_F(QamSupportHandIkDriverTest, TheKeptWeaponRenderersAreThoseAFreshSearchFinds) {
+  Rig r = Bound();
+  Step();
+  ASSERT_TRUE(r.ik->HasGripTarget());
+  std::mt19937 rng(20261227);
+  const auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const auto modelOf = [](Combat::HitscanWeapon* w) {
+    return Presentation::FindDirectChild(w->transform(), "QAM_PRODUCTION_WEAPON");
+  };
+  const auto nodesBelow = [](engine::Transform* model) {
+    std::vector<engine::Transform*> nodes;
+    for (auto* t : model->GetComponentsInChildren<engine::Transform>(true)) nodes.push_back(t);
+    return nodes;
+  };
+  int kept = 0;
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    Combat::HitscanWeapon* weapon = pick(5) == 0 ? r.c.secondary : r.c.primary;
+    engine::Transform* model = modelOf(weapon);
+    ASSERT_NE(model, nullptr);
+    const std::vector<engine::Transform*> nodes = nodesBelow(model);
+    engine::Transform* node = nodes[pick(static_cast<int>(nodes.size()))];
+    const std::vector<engine::Renderer*> renderers = model->GetComponentsInChildren<engine::Renderer>(true);
+    engine::Renderer* renderer = renderers.empty() ? nullptr : renderers[pick(static_cast<int>(renderers.size()))];
+    switch (pick(11)) {
+      case 0:
+        engine::RenderPrimitives::AddRenderer(engine::GameObject::Create("Part", node), engine::PrimitiveType::Cube);
+        break;
+      case 1:
+        if (renderer && renderers.size() > 1) engine::Destroy(renderer);
+        break;
+      case 2:
+        if (renderer && renderers.size() > 1) engine::DestroyImmediate(renderer);
+        break;
+      case 3:
+        if (node != model && nodes.size() > 2) engine::Destroy(node->gameObject());
+        break;
+      case 4:
+        if (renderer) renderer->SetEnabled(!renderer->enabled());
+        break;
+      case 5:
+        if (node != model) node->gameObject()->SetActive(!node->gameObject()->activeSelf());
+        break;
+      case 6: {
+        engine::Transform* to = nodes[pick(static_cast<int>(nodes.size()))];
+        if (node != model && !to->IsChildOf(node)) node->SetParent(pick(4) == 0 ? weapon->transform() : to);
+        break;
+      }
+      case 7:
+        if (node != model) node->gameObject()->SetName(pick(2) ? "Renamed" : "Body");
+        break;
+      case 8:
+        r.c.inventory->SwitchWeapon();
+        break;
+      case 9:
+        // A renderer attached to a node already there: the hierarchy keeps its shape.
+        if (!node->GetComponent<engine::Renderer>()) {
+          engine::RenderPrimitives::AddRenderer(node->gameObject(), engine::PrimitiveType::Cube);
+        }
+        break;
+      default:
+        break;
+    }
+    {
+      engine::Transform* m = modelOf(r.c.inventory->ActiveWeapon());
+      const std::vector<engine::Renderer*> fresh = m->GetComponentsInChildren<engine::Renderer>(true);
+      const std::uint64_t hierarchy = engine::Transform::HierarchyVersion();
+      const std::uint64_t attach = engine::ComponentAttachVersion();
+      EXPECT_EQ(r.ik->RenderersOf(m), fresh);
+      EXPECT_EQ(r.ik->RenderersOf(m), fresh) << "asked again unchanged";
+      kept += hierarchy == engine::Transform::HierarchyVersion() && attach == engine::ComponentAttachVersion();
+    }
+    if (pick(3) != 0) {
+      Step();
+      continue;
+    }
+    RunFor(0.4);
+    // The grip of a look-up made since agrees with the renderers a fresh search finds.
+    Combat::HitscanWeapon* active = r.c.inventory->ActiveWeapon();
+    ASSERT_NE(active, nullptr);
+    bool anyEnabled = false;
+    for (auto* x : modelOf(active)->GetComponentsInChildren<engine::Renderer>(true)) anyEnabled |= x->enabled();
+    if (r.ik->LastResolveFailure().empty()) EXPECT_TRUE(anyEnabled);
+    if (r.ik->LastResolveFailure() == "weapon_renderer_disabled") EXPECT_FALSE(anyEnabled);
+  }
+  EXPECT_GT(kept, 0);
 }
 
 TEST_F(QamSupportHandIkDriverTest, TheLeftHandWeightFollowsTheCombatState) {
