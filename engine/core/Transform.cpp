@@ -355,11 +355,7 @@ void Transform::Recompute() const {
 
 Vector3 Transform::position() const {
   Recompute();
-  // world_.MultiplyPoint3x4(Vector3::zero()) term for term (the zero terms decide the sign of a zero and carry a
-  // NaN), without the call: position() is the most read world value.
-  const Matrix4x4& m = world_;
-  return {m.m00 * 0.0f + m.m01 * 0.0f + m.m02 * 0.0f + m.m03, m.m10 * 0.0f + m.m11 * 0.0f + m.m12 * 0.0f + m.m13,
-          m.m20 * 0.0f + m.m21 * 0.0f + m.m22 * 0.0f + m.m23};
+  return world_.MultiplyPoint3x4(Vector3::zero());
 }
 
 void Transform::SetPosition(const Vector3& p) {

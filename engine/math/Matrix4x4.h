@@ -53,8 +53,12 @@ struct Matrix4x4 {
 
   // Transforms a point with the full matrix, dividing by the resulting w.
   Vector3 MultiplyPoint(const Vector3& p) const;
-  // Transforms a point by the affine part (rotation, scale, translation) only.
-  Vector3 MultiplyPoint3x4(const Vector3& p) const;
+  // Transforms a point by the affine part (rotation, scale, translation) only. Inline: world positions are read
+  // from it on every frame's hot paths.
+  Vector3 MultiplyPoint3x4(const Vector3& p) const {
+    return {m00 * p.x + m01 * p.y + m02 * p.z + m03, m10 * p.x + m11 * p.y + m12 * p.z + m13,
+            m20 * p.x + m21 * p.y + m22 * p.z + m23};
+  }
   // Transforms a direction (no translation).
   Vector3 MultiplyVector(const Vector3& v) const;
 };

@@ -7,6 +7,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -141,12 +142,6 @@ template <class Visit>
 void PhysicsWorld::Impl::BoxTree(const Bounds& box, Visit&& visit) {
   const btVector3 mn = ToBt(box.min());
   const btVector3 mx = ToBt(box.max());
-  auto meets = [&](const btDbvtNode* n) {
-    const btVector3& a = n->volume.Mins();
-    const btVector3& b = n->volume.Maxs();
-    return a.x() <= mx.x() && b.x() >= mn.x() && a.y() <= mx.y() && b.y() >= mn.y() && a.z() <= mx.z() &&
-           b.z() >= mn.z();
-  };
   for (const btDbvt& tree : broadphase.m_sets) {
     if (!tree.m_root) continue;
     boxStack.clear();
@@ -154,7 +149,7 @@ void PhysicsWorld::Impl::BoxTree(const Bounds& box, Visit&& visit) {
     while (!boxStack.empty()) {
       const btDbvtNode* node = boxStack.back();
       boxStack.pop_back();
-      if (!meets(node)) continue;
+      if (!TestAabbAgainstAabb2(node->volume.Mins(), node->volume.Maxs(), mn, mx)) continue;
       if (node->isleaf()) {
         visit(static_cast<const btCollisionObject*>(static_cast<btDbvtProxy*>(node->data)->m_clientObject));
       } else {
