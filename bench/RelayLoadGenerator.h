@@ -3,7 +3,10 @@
 // Load generation for the relay benchmarks: thousands of WebSocket connections to a relay on 127.0.0.1 (wss or ws),
 // driven from a few threads that each run their own io_context. Every connection lives on one thread: its handshake,
 // reads, writes and its share of the send ticks run there in order, with no lock. A read is always pending on every
-// connection, so the relay never waits on a socket the generator has not read.
+// connection, so the relay never waits on a socket the generator has not read. A connection's messages are framed
+// here (masked, as a client's must be) into an outbox under the WebSocket stream: what one tick queues leaves in one
+// write, and what is queued while a write is on its way leaves together in the next, as a client with a send queue
+// would write them, instead of one write (and one trip round the event loop) per message.
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -36,6 +40,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "networking/relay/RelayOutbox.h"
 
 namespace Zor::Bench {
 
@@ -148,8 +154,8 @@ public:
 
 private:
     using Tcp = boost::beast::tcp_stream;
-    using PlainWs = boost::beast::websocket::stream<Tcp>;
-    using TlsWs = boost::beast::websocket::stream<boost::beast::ssl_stream<Tcp>>;
+    using PlainWs = boost::beast::websocket::stream<Networking::Relay::RelayOutbox<Tcp>>;
+    using TlsWs = boost::beast::websocket::stream<Networking::Relay::RelayOutbox<boost::beast::ssl_stream<Tcp>>>;
 
     struct Loop {
         boost::asio::io_context io{1};
@@ -194,8 +200,9 @@ private:
             // Small messages go out at once, as a game client's must.
             tcp.socket().set_option(asio::ip::tcp::no_delay(true));
             if constexpr (std::is_same_v<Ws, TlsWs>) {
-                ws.next_layer().set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
-                auto [tlsError] = co_await ws.next_layer().async_handshake(asio::ssl::stream_base::client, kTuple);
+                auto& tls = ws.next_layer().next_layer();
+                tls.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
+                auto [tlsError] = co_await tls.async_handshake(asio::ssl::stream_base::client, kTuple);
                 if (tlsError) {
                     co_return generator.Finished(false, "TLS handshake: " + tlsError.message());
                 }
@@ -215,9 +222,17 @@ private:
                     false, "upgrade: " + upgradeError.message() + " (" + std::to_string(response.result_int()) + ")");
             }
             ws.text(true);
+            ws.next_layer().SetOwner([this](std::string& batch, std::size_t room) { return Fill(batch, room); },
+                                     [this](std::size_t, boost::beast::error_code ec) {
+                                         if (ec) {
+                                             open = false;
+                                             outbox.clear();
+                                         }
+                                     },
+                                     {});
             open = true;
             generator.Finished(true, {});
-            Pump(ws);
+            Pump();
             for (;;) {
                 auto [readError, read] = co_await ws.async_read(buffer, kTuple);
                 if (readError) {
@@ -228,9 +243,7 @@ private:
                 buffer.consume(buffer.size());
             }
             open = false;
-            if (!writing) {
-                outbox.clear();  // a write still out keeps its message until it completes
-            }
+            outbox.clear();  // a write still out holds its own copy of its frames
         }
 
         void Queue(std::string text)
@@ -243,28 +256,72 @@ private:
                              std::memory_order_relaxed);
         }
 
-        // Writes the queued messages one after another (one write at a time is outstanding, beside the read).
-        template <class Ws>
-        void Pump(Ws& ws)
-        {
-            if (writing || outbox.empty() || !open.load(std::memory_order_relaxed)) {
-                return;
-            }
-            writing = true;
-            ws.async_write(boost::asio::buffer(outbox.front()), [this, &ws](boost::beast::error_code ec, std::size_t) {
-                writing = false;
-                if (ec || !open.load(std::memory_order_relaxed)) {
-                    open = false;
-                    outbox.clear();
-                    return;
-                }
-                outbox.pop_front();
-                Pump(ws);
-            });
-        }
+        // Starts a write of what is queued unless one is on its way (its end starts the next).
         void Pump()
         {
-            With([&](auto& ws) { Pump(ws); });
+            if (!outbox.empty() && open.load(std::memory_order_relaxed)) {
+                With([](auto& ws) { ws.next_layer().Kick(); });
+            }
+        }
+
+        // The outbox's next write: the queued messages, framed, up to `room` more bytes (one at least).
+        std::size_t Fill(std::string& batch, std::size_t room)
+        {
+            const std::size_t limit = batch.size() + room;
+            std::size_t taken = 0;
+            while (!outbox.empty() && open.load(std::memory_order_relaxed)) {
+                const std::string& text = outbox.front();
+                if (!batch.empty() && batch.size() + kFrameHeaderBytes + text.size() > limit) {
+                    break;
+                }
+                AppendMaskedTextFrame(batch, text);
+                taken += text.size();
+                outbox.pop_front();
+            }
+            return taken;
+        }
+
+        static constexpr std::size_t kFrameHeaderBytes = 14;  // at most: length and masking key
+
+        // One final, masked text frame (a client's).
+        void AppendMaskedTextFrame(std::string& out, const std::string& payload)
+        {
+            const std::uint64_t size = payload.size();
+            char header[kFrameHeaderBytes];
+            std::size_t length = 2;
+            header[0] = static_cast<char>(0x81);
+            if (size < 126) {
+                header[1] = static_cast<char>(0x80 | size);
+            } else if (size <= 0xFFFF) {
+                header[1] = static_cast<char>(0x80 | 126);
+                header[2] = static_cast<char>(size >> 8);
+                header[3] = static_cast<char>(size);
+                length = 4;
+            } else {
+                header[1] = static_cast<char>(0x80 | 127);
+                for (int i = 0; i < 8; ++i) {
+                    header[2 + i] = static_cast<char>(size >> (56 - 8 * i));
+                }
+                length = 10;
+            }
+            // A fresh masking key per frame (xorshift: unpredictable enough for a load generator).
+            maskState ^= maskState << 13;
+            maskState ^= maskState >> 17;
+            maskState ^= maskState << 5;
+            const std::uint32_t key = maskState;
+            unsigned char mask[4];
+            for (int i = 0; i < 4; ++i) {
+                mask[i] = static_cast<unsigned char>(key >> (8 * i));
+                header[length + static_cast<std::size_t>(i)] = static_cast<char>(mask[i]);
+            }
+            length += 4;
+            out.append(header, length);
+            const std::size_t at = out.size();
+            out.append(payload);
+            char* bytes = out.data() + at;
+            for (std::size_t i = 0; i < payload.size(); ++i) {
+                bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ mask[i & 3]);
+            }
         }
 
         void Drop()
@@ -282,8 +339,8 @@ private:
         std::unique_ptr<PlainWs> plain;
         std::unique_ptr<TlsWs> secure;
         boost::beast::flat_buffer buffer;
-        std::deque<std::string> outbox;  // front: being written while `writing`
-        bool writing = false;
+        std::deque<std::string> outbox;  // not framed yet
+        std::uint32_t maskState = (0x9E3779B9u ^ static_cast<std::uint32_t>(index * 2654435761u)) | 1u;
         std::atomic<bool> open{false};
         std::atomic<std::size_t> mostQueued{0};
     };

@@ -7,7 +7,8 @@
 // ZOR_BENCH_RELAY_SECONDS sets the measured time of a run (60 by default); ZOR_BENCH_RELAY_SATURATION the room
 // counts the saturation run tries in turn ("10,20,30,40,50,60,80,100,120" by default, 15 s each);
 // ZOR_BENCH_RELAY_THREADS the generator's threads (8 by default). ZOR_BENCH_RELAY_SERVER_CPUS and
-// ZOR_BENCH_RELAY_GENERATOR_CPUS ("0-7", "8-14,15") pin the relay and the generator to their own cores.
+// ZOR_BENCH_RELAY_GENERATOR_CPUS ("0-7", "8-14,15") pin the relay and the generator to their own cores. The label
+// tells how the cores were shared: relay_cores and generator_cores are each side's CPU over the measured time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -114,6 +115,21 @@ void PinTo(const std::optional<cpu_set_t>& cpus) {
   if (cpus && ::sched_setaffinity(0, sizeof(cpu_set_t), &*cpus) != 0) {
     std::fprintf(stderr, "bench_relay: could not pin to the cores asked for\n");
   }
+}
+
+// How the machine's cores were shared in a run: the online count, each side's pinning and the load average.
+std::string CoreSharing() {
+  const auto pinned = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value && *value ? value : "any");
+  };
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  char text[200];
+  std::snprintf(text, sizeof text, "%ld cores online, relay on cores %s, generator on cores %s, load average %.1f",
+                ::sysconf(_SC_NPROCESSORS_ONLN), pinned("ZOR_BENCH_RELAY_SERVER_CPUS").c_str(),
+                pinned("ZOR_BENCH_RELAY_GENERATOR_CPUS").c_str(), load);
+  return text;
 }
 
 // zor-server with a throw-away folder, certificates and log; stopped (by its pid) and the folder removed at the end.
@@ -543,7 +559,7 @@ void Report(benchmark::State& state, const Figures& f) {
       {"connect_s", f.connectSeconds},
       {"signin_s", f.signInSeconds}};
   for (const auto& [name, value] : counters) state.counters[name] = value;
-  if (!f.drops.empty()) state.SetLabel("drops: " + f.drops);
+  state.SetLabel(CoreSharing() + (f.drops.empty() ? "" : "; drops: " + f.drops));
 }
 
 // One room of 32 clients (arg 1: wss, 0: ws).
@@ -574,14 +590,15 @@ void BM_RelaySaturation(benchmark::State& state) {
                                       std::to_string(f.relayDropped) + ", inbound " +
                                       std::to_string(static_cast<long>(f.inboundPerSecond)) + "/s, relay " +
                                       std::to_string(f.relayCores) + " cores, generator " +
-                                      std::to_string(f.generatorCores) + " cores"
+                                      std::to_string(f.generatorCores) + " cores (" +
+                                      std::to_string(f.generatorCores / std::max(1, f.rooms)) + " a room)"
                                 : f.error) +
                "; ";
       if (!f.error.empty() || f.fireP99 > 50 || f.relayDropped > 0 || f.open < f.connections) break;
       held = f;
     }
     Report(state, held);
-    state.SetLabel(tried);
+    state.SetLabel(CoreSharing() + "; " + tried);
   }
 }
 BENCHMARK(BM_RelaySaturation)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -112,13 +112,8 @@ std::shared_ptr<RoomT> MatchRelay::RoomFor(std::map<std::string, std::shared_ptr
 
 template <class RoomT>
 void MatchRelay::TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms,
+                         const std::vector<std::shared_ptr<RoomT>>& live,
                          const std::function<bool(std::string_view)>& mine) {
-  std::vector<std::shared_ptr<RoomT>> live;
-  {
-    std::lock_guard lock(mutex_);
-    live.reserve(rooms.size());
-    for (const auto& [id, room] : rooms) live.push_back(room);
-  }
   for (const auto& room : live) {
     if (mine && !mine(room->matchId())) continue;
     if (room->Tick() == RelayRoom::EndReason::None) continue;
@@ -177,8 +172,20 @@ bool RelayClient::Bound(std::optional<std::string_view> firstText) {
 void MatchRelay::Tick() { Tick({}); }
 
 void MatchRelay::Tick(const std::function<bool(std::string_view matchId)>& mine) {
-  TickAll(combatRooms_, mine);
-  TickAll(rooms_, mine);
+  // The rooms of both rulesets, taken under one lock into this thread's lists (their buffers kept from tick to tick).
+  thread_local std::vector<std::shared_ptr<RelayCombatRoom>> combat;
+  thread_local std::vector<std::shared_ptr<RelayRoom>> classic;
+  combat.clear();
+  classic.clear();
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, room] : combatRooms_) combat.push_back(room);
+    for (const auto& [id, room] : rooms_) classic.push_back(room);
+  }
+  TickAll(combatRooms_, combat, mine);
+  TickAll(rooms_, classic, mine);
+  combat.clear();
+  classic.clear();
 }
 
 std::size_t MatchRelay::RoomCount() const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backend/service/Clock.h"
 #include "networking/relay/RelayCombatRoom.h"
@@ -122,10 +123,11 @@ class MatchRelay {
   template <class RoomT>
   std::shared_ptr<RoomT> RoomFor(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms,
                                 const RelayRoomInfo& info);
-  /// Runs the timers of every room in `rooms` (that `mine` takes, when set) and forgets the ones that ended.
+  /// Runs the timers of the rooms `live` taken from `rooms` (that `mine` takes, when set) and forgets the ones that
+  /// ended.
   template <class RoomT>
   void TickAll(std::map<std::string, std::shared_ptr<RoomT>, std::less<>>& rooms,
-               const std::function<bool(std::string_view)>& mine);
+               const std::vector<std::shared_ptr<RoomT>>& live, const std::function<bool(std::string_view)>& mine);
 
   RelayDirectory& directory_;
   const Backend::Service::Clock& clock_;

@@ -541,27 +541,25 @@ void RelayRoom::OnBotSnapshot(Connection& from, std::string_view payload) {
 
 void RelayRoom::OnPassOn(Connection& from, Key key, std::string_view payload) {
   const std::string_view type = kKeyNames[static_cast<std::size_t>(key)];
-  std::string rewritten;
-  std::string playerId;
+  const auto notOwn = [&] { counters_.Dropped(std::string(type) + ":not own id"); };
+  // A shot or a throw is written straight into its message; an appearance is kept for the replay as well.
   if (key == Key::Fire) {
     NetworkFireEvent fire;
     if (!Decode(from, key, payload, fire)) return;
-    playerId = fire.playerId;
-    rewritten = Codec::Encode(fire);
-  } else if (key == Key::Throwable) {
+    if (fire.playerId != from.userId) return notOwn();
+    return Broadcast(std::make_shared<const std::string>(Codec::EncodeMessage(type, fire, recordScratch_)), &from);
+  }
+  if (key == Key::Throwable) {
     NetworkThrowableEvent thrown;
     if (!Decode(from, key, payload, thrown)) return;
-    playerId = thrown.playerId;
-    rewritten = Codec::Encode(thrown);
-  } else {
-    NetworkAppearanceEvent appearance;
-    if (!Decode(from, key, payload, appearance)) return;
-    playerId = appearance.playerId;
-    rewritten = Codec::Encode(appearance);
+    if (thrown.playerId != from.userId) return notOwn();
+    return Broadcast(std::make_shared<const std::string>(Codec::EncodeMessage(type, thrown, recordScratch_)), &from);
   }
-  if (playerId != from.userId) return counters_.Dropped(std::string(type) + ":not own id");
-  if (key == Key::Appearance) FindMember(from.userId)->appearance = rewritten;
-  Broadcast(MessageOf(type, rewritten), &from);
+  NetworkAppearanceEvent appearance;
+  if (!Decode(from, key, payload, appearance)) return;
+  if (appearance.playerId != from.userId) return notOwn();
+  const std::string& kept = FindMember(from.userId)->appearance = Codec::Encode(appearance);
+  Broadcast(MessageOf(type, kept), &from);
 }
 
 void RelayRoom::OnDetonate(Connection& from, std::string_view payload) {

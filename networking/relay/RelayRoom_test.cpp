@@ -21,6 +21,7 @@
 #include "networking/NetworkMatchState.h"
 #include "networking/NetworkSeatEvent.h"
 #include "networking/NetworkThrowableDetonateEvent.h"
+#include "networking/NetworkThrowableEvent.h"
 #include "networking/NetworkVehicleSnapshot.h"
 #include "networking/NetworkWorldState.h"
 #include "networking/NetworkZoneProbe.h"
@@ -231,6 +232,38 @@ TEST_F(RelayRoomTest, ShotsGrenadesAndAppearancesPassOnAtOnceAndOnlyUnderTheSend
   EXPECT_EQ(Counters().dropped("fire:not own id"), 1);
   // The appearance keeps its none item as null.
   EXPECT_NE(b.peer->Envelopes()[1].payload.find(R"("faceItemId":null)"), std::string::npos);
+}
+
+TEST_F(RelayRoomTest, ShotsAndThrowsPassOnAsTheirCheckedRecordsWrittenAfresh) {
+  ActiveMatchOfThree();
+  // Sent with spacing, an unknown key and fields out of order; each goes on as its record written the plain way, a
+  // short one after a long one included (nothing of an earlier record is left in it).
+  const std::string inputs[] = {
+      R"({"type":"throwable","payload":"{ \"throwableId\": \"throw:a:0123456789ab\", \"playerId\": \"a\", )"
+      R"(\"kind\": 2, \"position\": {\"x\": 1.5, \"y\": 2, \"z\": -3.25}, \"fuseRemaining\": 1.5, )"
+      R"(\"timestamp\": 1735689608.125, \"extra\": \"\\u00e9\" }"})",
+      R"({"type":"fire","payload":"{\"timestamp\":1735689609.5,\"playerId\":\"a\",\"direction\":{\"x\":0,)"
+      R"(\"y\":0,\"z\":1},\"note\":\"\\\"quoted\\\"\"}"})",
+      R"({"type":"fire","payload":"{\"playerId\":\"a\"}"})",
+  };
+  std::vector<std::string> expected;
+  for (const std::string& text : inputs) {
+    a.SendText(text);
+    NetworkEnvelope envelope;
+    ASSERT_TRUE(NetworkWireCodec::DecodeStrict(text, envelope)) << text;
+    if (envelope.type == "fire") {
+      NetworkFireEvent fire;
+      ASSERT_TRUE(NetworkWireCodec::DecodeStrict(envelope.payload, fire));
+      expected.push_back(NetworkWireCodec::EncodeEnvelope("fire", NetworkWireCodec::Encode(fire)));
+    } else {
+      NetworkThrowableEvent thrown;
+      ASSERT_TRUE(NetworkWireCodec::DecodeStrict(envelope.payload, thrown));
+      expected.push_back(NetworkWireCodec::EncodeEnvelope("throwable", NetworkWireCodec::Encode(thrown)));
+    }
+  }
+  EXPECT_EQ(b.peer->Messages(), expected);
+  EXPECT_EQ(c.peer->Messages(), expected);
+  EXPECT_TRUE(a.peer->Messages().empty());
 }
 
 TEST_F(RelayRoomTest, LootDropsReachEveryoneAndClaimsGoToTheFirstClaimer) {

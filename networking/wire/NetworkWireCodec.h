@@ -55,6 +55,13 @@ class NetworkWireCodec {
   static std::string EncodeMessage(std::string_view type, const Record& record) {
     return EncodeEnvelope(type, Encode(record));
   }
+  /// The same message, with the record's text written into `scratch` (the caller's, kept for reuse) on the way.
+  template <class Record>
+  static std::string EncodeMessage(std::string_view type, const Record& record, std::string& scratch) {
+    scratch.clear();
+    EncodeInto(scratch, record);
+    return EncodeEnvelope(type, scratch);
+  }
 
   /// The text with JSON string escapes (quotes, backslashes, control and non-ASCII characters), for log lines that
   /// carry ids from the wire.

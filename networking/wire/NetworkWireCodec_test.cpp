@@ -227,5 +227,14 @@ TEST(NetworkWireCodecTest, BatchAndCombatRecordsRoundTrip) {
             R"({"attackerId":"a","targetId":"b","damage":25,"seq":4,"shotId":9,"hitPoint":{"x":1,"y":2,"z":3}})");
 }
 
+TEST(NetworkWireCodecTest, AMessageWrittenThroughAScratchBufferIsTheSameMessage) {
+  std::string scratch = "left over from a longer record written before, with \"quotes\"";
+  const NetworkFireEvent fire{"p\"1\u00e9", {1.5f, 2, 3}, {0, 0, -1}, 0, 1735689608.25};
+  EXPECT_EQ(Codec::EncodeMessage("fire", fire, scratch), Codec::EncodeMessage("fire", fire));
+  const NetworkServerCombatShot shot{"a", "", 0.0f, 4, 9, {1, 2, 3}};
+  EXPECT_EQ(Codec::EncodeMessage("combat_shot", shot, scratch), Codec::EncodeMessage("combat_shot", shot));
+  EXPECT_EQ(scratch, Codec::Encode(shot));
+}
+
 }  // namespace
 }  // namespace Zor::Networking
