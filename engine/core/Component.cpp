@@ -4,6 +4,7 @@
 
 #include "engine/core/Internal.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectListing.h"
 
 namespace engine {
 
@@ -32,7 +33,10 @@ bool Component::isActiveAndEnabled() const {
 
 void Component::CopyFieldsFrom(const Component& other, const CloneMap& map) { CopyBaseFields(other, map); }
 
-void Component::CopyBaseFields(const Component& other, const CloneMap&) { enabled_ = other.enabled_; }
+void Component::CopyBaseFields(const Component& other, const CloneMap&) {
+  if (stateVersioned_ && enabled_ != other.enabled_) detail::NoteComponentStateChange(gameObject_);
+  enabled_ = other.enabled_;
+}
 
 void Component::SetEnabledInternal(bool enabled) {
   if (!gameObject_ || !Application::Current()) {

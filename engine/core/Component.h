@@ -100,6 +100,9 @@ class Component : public Object {
   void CopyBaseFields(const Component& other, const CloneMap& map);
   /// Sets the enabled flag with the OnEnable/OnDisable transitions (Behaviour exposes it).
   void SetEnabledInternal(bool enabled);
+  /// Makes this component's attaching, enabling, disabling and destruction, and its object's activity changes and
+  /// moves, advance ComponentStateVersion (renderers call it from their constructor).
+  void CountInStateVersion() { stateVersioned_ = true; }
 
  private:
   friend class GameObject;
@@ -126,6 +129,7 @@ class Component : public Object {
   bool wantsControllerHits_ = true;
   unsigned char wantsCollisions_ = kCollisionEnter | kCollisionStay | kCollisionExit;
   bool freed_ = false;
+  bool stateVersioned_ = false;  // see CountInStateVersion
   int order_ = 0;
   int typeSlot_ = -1;  // the dynamic type's slot in the lookup cast caches, taken on first lookup
 };

@@ -2,6 +2,7 @@
 // engine::ObjectListingVersion: lets a caller that keeps a filtered list of a scene's objects rebuild it only when
 // the scene's membership may have changed.
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -28,7 +29,26 @@ std::int64_t OldestObjectRepathedSince(std::uint64_t version);
 /// can only find something once it or Transform::HierarchyVersion() has moved.
 std::uint64_t ComponentAttachVersion();
 
+/// A number that changes whenever a component that counts in it (every renderer) is attached, enabled, disabled or
+/// destroyed, or an object holding one (or above one) is activated, deactivated or re-parented: while it stays the
+/// same, every such component keeps its enabled and active states and the object tree it hangs in.
+std::uint64_t ComponentStateVersion();
+class GameObject;
+/// One change that advanced ComponentStateVersion: the game object of the component, or the object activated,
+/// deactivated or re-parented (the top of the subtree that changed).
+struct ComponentStateChange {
+  std::int64_t objectId = 0;
+  GameObject* object = nullptr;  // null once destroyed
+};
+/// Appends the changes since ComponentStateVersion() returned `version`, oldest first, so that a caller keeping
+/// what it worked out per hierarchy can tell which hierarchies they touched. False (nothing appended) when that
+/// lies too far back to tell.
+bool ComponentStateChangesSince(std::uint64_t version, std::vector<ComponentStateChange>& out);
+
 namespace detail {
+/// Notes a change of a counted component on `object` or of the subtree `object` tops; advances
+/// ComponentStateVersion.
+void NoteComponentStateChange(GameObject* object);
 /// Advances ObjectListingVersion (the object store and scene moves call it).
 void AdvanceObjectListingVersion();
 /// Notes that `objectId` was renamed or moved to another scene; advances ObjectRenameOrMoveVersion.

@@ -36,6 +36,38 @@ namespace {
 std::atomic<std::uint64_t> g_listingVersion{0};
 std::uint64_t g_attachVersion = 0;  // main thread only, as attaching
 
+/// The objects of the latest counted component state changes (main thread only): change v sits at v % kSize.
+class StateLog {
+ public:
+  std::uint64_t Version() const { return version_; }
+  void Note(GameObject* object) {
+    entries_[version_ % kSize] = {object ? object->GetInstanceID() : 0, Ref<GameObject>(object)};
+    ++version_;
+  }
+  bool Since(std::uint64_t version, std::vector<ComponentStateChange>& out) const {
+    if (version > version_ || version_ - version > kSize) return false;
+    for (std::uint64_t v = version; v < version_; ++v) {
+      const Entry& e = entries_[v % kSize];
+      out.push_back({e.id, e.object.get()});
+    }
+    return true;
+  }
+
+ private:
+  struct Entry {
+    std::int64_t id = 0;
+    Ref<GameObject> object;
+  };
+  static constexpr std::uint64_t kSize = 2048;
+  std::uint64_t version_ = 0;
+  std::array<Entry, kSize> entries_{};
+};
+
+StateLog& StateChanges() {
+  static StateLog log;
+  return log;
+}
+
 /// The objects of the latest changes of one kind: change number v (counting from 0) sits at v % kSize.
 class ChangeLog {
  public:
@@ -74,6 +106,14 @@ ChangeLog& RenamesOrMoves() {
 }  // namespace
 
 std::uint64_t ComponentAttachVersion() { return g_attachVersion; }
+
+std::uint64_t ComponentStateVersion() { return StateChanges().Version(); }
+
+bool ComponentStateChangesSince(std::uint64_t version, std::vector<ComponentStateChange>& out) {
+  return StateChanges().Since(version, out);
+}
+
+void detail::NoteComponentStateChange(GameObject* object) { StateChanges().Note(object); }
 
 std::uint64_t ObjectPathVersion() { return Repaths().Version(); }
 
@@ -122,6 +162,7 @@ Component* ObjectStore::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->order_ = raw->ExecutionOrder();
   go->components_.push_back(std::move(c));
   ++g_attachVersion;
+  if (raw->stateVersioned_) detail::NoteComponentStateChange(go);
   for (auto& [type, reg] : registries_) {
     if (Casts(reg, raw)) reg.items.push_back(raw);
   }
@@ -202,7 +243,10 @@ void ObjectStore::CollectSubtree(GameObject* go, std::vector<GameObject*>& out) 
 
 void ObjectStore::UpdateActivation(GameObject* root) {
   std::vector<GameObject*> became_active, became_inactive;
+  // Activity changes and re-parenting both come here: either may change what a counted component hangs in.
+  bool counted = false;
   std::function<void(GameObject*, bool)> walk = [&](GameObject* go, bool parentActive) {
+    for (std::size_t i = 0; !counted && i < go->components_.size(); ++i) counted = go->components_[i]->stateVersioned_;
     bool now = go->activeSelf_ && parentActive;
     if (now != go->activeInHierarchy_) {
       go->activeInHierarchy_ = now;
@@ -213,6 +257,7 @@ void ObjectStore::UpdateActivation(GameObject* root) {
   };
   Transform* p = root->transform_->parent_;
   walk(root, p ? p->gameObject_->activeInHierarchy_ : true);
+  if (counted) detail::NoteComponentStateChange(root);
 
   for (GameObject* go : became_inactive) {
     std::vector<Component*> comps;
@@ -258,6 +303,7 @@ void ObjectStore::UpdateActivation(GameObject* root) {
 void ObjectStore::SetComponentEnabled(Component* c, bool enabled) {
   if (c->enabled_ == enabled) return;
   c->enabled_ = enabled;
+  if (c->stateVersioned_) detail::NoteComponentStateChange(c->gameObject_);
   pendingMayStart_ = true;
   if (!c->awoken_ || c->freed_ || c->IsDestroyed()) return;
   if (enabled) {
@@ -273,7 +319,12 @@ void ObjectStore::SetComponentEnabled(Component* c, bool enabled) {
 
 void ObjectStore::MarkSubtreeDestroyed(GameObject* go) {
   go->MarkDestroyed();
-  for (auto& c : go->components_) c->MarkDestroyed();
+  bool counted = false;
+  for (auto& c : go->components_) {
+    if (c->stateVersioned_ && !c->IsDestroyed()) counted = true;
+    c->MarkDestroyed();
+  }
+  if (counted) detail::NoteComponentStateChange(go);
   for (Transform* ch : go->transform_->children_) MarkSubtreeDestroyed(ch->gameObject_);
 }
 
@@ -289,6 +340,7 @@ void ObjectStore::MarkDestroy(Object* o, float delay) {
   } else if (dynamic_cast<Transform*>(o)) {
     Log::Error("Destroying the transform component is not allowed; destroy the game object instead.");
   } else if (auto* c = dynamic_cast<Component*>(o)) {
+    if (c->stateVersioned_) detail::NoteComponentStateChange(c->gameObject_);
     c->MarkDestroyed();
     destroyQueue_.push_back(c);
   } else {
@@ -306,6 +358,7 @@ void ObjectStore::DestroyNow(Object* o) {
     Log::Error("Destroying the transform component is not allowed; destroy the game object instead.");
   } else if (auto* c = dynamic_cast<Component*>(o)) {
     if (c->freed_) return;
+    if (c->stateVersioned_ && !c->IsDestroyed()) detail::NoteComponentStateChange(c->gameObject_);
     c->MarkDestroyed();
     TeardownComponent(c);
   } else {

@@ -21,6 +21,7 @@ enum class ShadowCastingMode {
 
 class Renderer : public Behaviour {
  public:
+  Renderer() { CountInStateVersion(); }
   /// World-space bounds of what it draws (an empty box at the object's position when it draws nothing).
   virtual Bounds bounds() const;
   /// Bounds in the object's local space.

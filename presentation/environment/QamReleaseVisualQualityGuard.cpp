@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/ObjectListing.h"
@@ -47,23 +48,30 @@ bool IsHipsBone(std::string_view name) {
   return name.size() > 5 && engine::EndsWithIgnoreCase(name, ":Hips");
 }
 
-bool HasHipsBelow(const engine::Transform& t) {
+// The first "Hips" bone below `t`, or null.
+engine::Transform* FindHipsBelow(const engine::Transform& t) {
   for (int i = 0; i < t.childCount(); ++i) {
-    const engine::Transform* child = t.GetChild(i);
-    if (IsHipsBone(child->gameObject()->name()) || HasHipsBelow(*child)) return true;
+    engine::Transform* child = t.GetChild(i);
+    if (IsHipsBone(child->gameObject()->name())) return child;
+    if (engine::Transform* hips = FindHipsBelow(*child)) return hips;
   }
-  return false;
+  return nullptr;
+}
+
+// What HasRiggedProductionCharacter finds, as the model and its bone; {null, null} when it finds none.
+std::pair<engine::Transform*, engine::Transform*> FindRiggedProductionCharacter(const engine::Transform& t) {
+  for (int i = 0; i < t.childCount(); ++i) {
+    engine::Transform* child = t.GetChild(i);
+    if (IsProductionCharacterName(child->gameObject()->name())) {
+      if (engine::Transform* hips = FindHipsBelow(*child)) return {child, hips};
+    }
+    if (auto found = FindRiggedProductionCharacter(*child); found.first) return found;
+  }
+  return {nullptr, nullptr};
 }
 
 // Whether some object beneath `t` (inactive included) is a production character with a "Hips" bone below it.
-bool HasRiggedProductionCharacter(const engine::Transform& t) {
-  for (int i = 0; i < t.childCount(); ++i) {
-    const engine::Transform* child = t.GetChild(i);
-    if (IsProductionCharacterName(child->gameObject()->name()) && HasHipsBelow(*child)) return true;
-    if (HasRiggedProductionCharacter(*child)) return true;
-  }
-  return false;
-}
+bool HasRiggedProductionCharacter(const engine::Transform& t) { return FindRiggedProductionCharacter(t).first; }
 
 }  // namespace
 
@@ -89,6 +97,7 @@ void QamReleaseVisualQualityGuard::OnSceneLoaded(engine::Scene, engine::LoadScen
   staticAssetsChecked = false;
   nextAudit = 0.0f;
   kept_.clear();
+  watched_.clear();
 }
 
 void QamReleaseVisualQualityGuard::Update() {
@@ -106,40 +115,121 @@ void QamReleaseVisualQualityGuard::Update() {
 
 void QamReleaseVisualQualityGuard::AuditParticipants() {
   ++audits_;
-  for (const MatchParticipant* participant : engine::FindObjectsOfType<MatchParticipant>()) {
-    Kept& kept = kept_[participant->GetInstanceID()];
-    if (kept.audit == 0 || !StillHolds(kept)) Renew(kept, *participant);
+  participants_ = engine::FindObjectsOfType<MatchParticipant>();
+  byObject_.clear();
+  for (const MatchParticipant* participant : participants_) {
+    byObject_.emplace(participant->gameObject()->GetInstanceID(), participant->GetInstanceID());
+  }
+  MarkTouched();
+  for (const MatchParticipant* participant : participants_) {
+    const std::int64_t id = participant->GetInstanceID();
+    Kept& kept = kept_[id];
+    if (kept.audit == 0 || kept.touched || !StillHolds(kept, *participant)) Renew(kept, id, *participant);
     kept.audit = audits_;
     Report(participant->gameObject()->name(), kept.verdict);
   }
-  std::erase_if(kept_, [this](const auto& entry) { return entry.second.audit != audits_; });
+  std::erase_if(kept_, [this](const auto& entry) {
+    if (entry.second.audit == audits_) return false;
+    Unwatch(entry.second, entry.first);
+    return true;
+  });
 }
 
-bool QamReleaseVisualQualityGuard::StillHolds(const Kept& kept) {
-  if (kept.hierarchy != engine::Transform::HierarchyVersion() || kept.paths != engine::ObjectPathVersion() ||
-      kept.attach != engine::ComponentAttachVersion()) {
-    return false;
+void QamReleaseVisualQualityGuard::MarkTouched() {
+  // Everything is worked out anew when the changes since the last audit are too many to list, or when a renamed
+  // object may be a watched one. An object newer than every watched one can only have come below a participant
+  // since its verdict was worked out by a state change (a renderer attached, a subtree holding one re-parented),
+  // which touches that participant.
+  changes_.clear();
+  bool all = !engine::ComponentStateChangesSince(stateSeen_, changes_);
+  stateSeen_ = engine::ComponentStateVersion();
+  if (const std::uint64_t renames = engine::ObjectRenameOrMoveVersion(); renames != renamesSeen_) {
+    if (engine::OldestObjectRenamedOrMovedSince(renamesSeen_) <= newestWatched_) all = true;
+    renamesSeen_ = renames;
   }
-  for (const RendererState& state : kept.renderers) {
-    const engine::Renderer* r = state.renderer.get();
-    if (!r || r->IsDestroyed() || r->enabled() != state.enabled ||
-        r->gameObject()->activeInHierarchy() != state.active) {
-      return false;
+  const auto touch = [this](std::int64_t participant) {
+    if (auto it = kept_.find(participant); it != kept_.end()) it->second.touched = true;
+  };
+  if (all) {
+    for (auto& [id, kept] : kept_) kept.touched = true;
+    return;
+  }
+  for (const engine::ComponentStateChange& change : changes_) {
+    // What it was under when last worked out (it may have left or been destroyed since) ...
+    const auto [first, last] = watched_.equal_range(change.objectId);
+    for (auto it = first; it != last; ++it) touch(it->second);
+    // ... and what it is under now.
+    if (!change.object) continue;
+    for (const engine::Transform* t = change.object->transform(); t; t = t->parent()) {
+      if (auto it = byObject_.find(t->gameObject()->GetInstanceID()); it != byObject_.end()) touch(it->second);
     }
   }
-  return true;
 }
 
-void QamReleaseVisualQualityGuard::Renew(Kept& kept, const MatchParticipant& participant) {
+void QamReleaseVisualQualityGuard::Unwatch(const Kept& kept, std::int64_t id) {
+  for (std::int64_t object : kept.watched) {
+    const auto [first, last] = watched_.equal_range(object);
+    for (auto it = first; it != last; ++it) {
+      if (it->second == id) {
+        watched_.erase(it);
+        break;
+      }
+    }
+  }
+}
+
+bool QamReleaseVisualQualityGuard::StillHolds(const Kept& kept, const MatchParticipant& participant) {
+  // The shown renderers, their names and the root above them stay while no state change touched the participant
+  // and no watched object was renamed (MarkTouched).
+  if (kept.shownApproved) return true;
+  if (!kept.rig.empty()) {
+    // The rigged model approves it while the model and bone keep their names and their way up.
+    const engine::Transform* above = participant.transform();
+    for (std::size_t i = kept.rig.size(); i-- > 0;) {
+      const engine::Transform* t = kept.rig[i].get();
+      if (!t || t->IsDestroyed() || t->parent() != above) return false;
+      above = t;
+    }
+    return IsHipsBone(kept.rig.front()->gameObject()->name()) &&
+           IsProductionCharacterName(kept.rig[kept.rigModel]->gameObject()->name());
+  }
+  return
+         (kept.hierarchy == engine::Transform::HierarchyVersion() && kept.paths == engine::ObjectPathVersion() &&
+          kept.attach == engine::ComponentAttachVersion());
+}
+
+void QamReleaseVisualQualityGuard::Renew(Kept& kept, std::int64_t id, const MatchParticipant& participant) {
+  Unwatch(kept, id);
+  kept.watched.clear();
+  kept.touched = false;
+  // Every renderer that can become shown, inactive ones included, and the way from it up to the root: a change of
+  // one of these objects after it left the participant or was destroyed still names it.
+  const engine::Transform* top = participant.transform();
+  for (const engine::Renderer* r : participant.gameObject()->GetComponentsInChildren<engine::Renderer>(true)) {
+    for (const engine::Transform* t = r->transform(); t && t != top; t = t->parent()) {
+      kept.watched.push_back(t->gameObject()->GetInstanceID());
+    }
+  }
+  for (const engine::Transform* t = top; t; t = t->parent()) kept.watched.push_back(t->gameObject()->GetInstanceID());
+  std::sort(kept.watched.begin(), kept.watched.end());
+  kept.watched.erase(std::unique(kept.watched.begin(), kept.watched.end()), kept.watched.end());
+  for (std::int64_t object : kept.watched) watched_.emplace(object, id);
+  if (!kept.watched.empty()) newestWatched_ = std::max(newestWatched_, kept.watched.back());
   kept.hierarchy = engine::Transform::HierarchyVersion();
   kept.paths = engine::ObjectPathVersion();
   kept.attach = engine::ComponentAttachVersion();
-  kept.renderers.clear();
-  // Every renderer that can become shown without a new version: a destroyed one never comes back.
-  for (engine::Renderer* r : participant.gameObject()->GetComponentsInChildren<engine::Renderer>(true)) {
-    kept.renderers.push_back({engine::Ref<engine::Renderer>(r), r->enabled(), r->gameObject()->activeInHierarchy()});
+  kept.verdict = JudgeShown(participant);
+  kept.shownApproved = kept.verdict.approved;
+  kept.rig.clear();
+  kept.rigModel = 0;
+  if (!kept.verdict.approved) {
+    const auto [model, hips] = FindRiggedProductionCharacter(*participant.transform());
+    kept.verdict.approved = model != nullptr;
+    for (engine::Transform* t = hips; t && t != participant.transform(); t = t->parent()) {
+      if (t == model) kept.rigModel = kept.rig.size();
+      kept.rig.emplace_back(t);
+    }
   }
-  kept.verdict = Judge(participant);
 }
 
 void QamReleaseVisualQualityGuard::CheckAssets() {
@@ -178,6 +268,12 @@ void QamReleaseVisualQualityGuard::CheckParticipant(const MatchParticipant& part
 }
 
 QamReleaseVisualQualityGuard::Verdict QamReleaseVisualQualityGuard::Judge(const MatchParticipant& participant) {
+  Verdict verdict = JudgeShown(participant);
+  if (!verdict.approved) verdict.approved = HasRiggedProductionCharacter(*participant.transform());
+  return verdict;
+}
+
+QamReleaseVisualQualityGuard::Verdict QamReleaseVisualQualityGuard::JudgeShown(const MatchParticipant& participant) {
   bool approved = false;
   bool placeholder = false;
   // Every renderer below the participant shares its root: the root's name is looked at once, for the first renderer
@@ -198,7 +294,7 @@ QamReleaseVisualQualityGuard::Verdict QamReleaseVisualQualityGuard::Judge(const 
     }
     if (approved && placeholder) break;
   }
-  return {approved || HasRiggedProductionCharacter(*participant.transform()), placeholder};
+  return {approved, placeholder};
 }
 
 }  // namespace Zor::BattleRoyale

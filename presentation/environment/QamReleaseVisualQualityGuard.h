@@ -7,7 +7,11 @@
 //
 // A participant's verdicts follow only the names and shape of its hierarchy, its components and its renderers'
 // enabled and active states, so each audit keeps what it worked out per participant and reuses it while none of
-// those changed (the same lines are written each second all the same).
+// those changed (the same lines are written each second all the same). A verdict that its shown renderers approve
+// rests on the renderers alone: the engine's component state and rename versions tell when it must be worked out
+// anew, and the objects the engine names for each state change tell whose verdicts it touched; one approved by a rigged
+// model below holds while the model and its "Hips" bone found then keep their names and their way up to the
+// participant.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/render/Renderer.h"
 #include "match/MatchParticipant.h"
 
@@ -59,27 +64,41 @@ class QamReleaseVisualQualityGuard : public engine::Behaviour {
   /// The participant checks of one audit, through the kept verdicts.
   void AuditParticipants();
 
-  // A verdict kept with what it was worked out from: the process-wide hierarchy, path and attach versions and the
-  // state of every renderer below the participant (inactive ones included).
-  struct RendererState {
-    engine::Ref<engine::Renderer> renderer;
-    bool enabled = false;
-    bool active = false;
-  };
+  // A verdict kept with the process-wide versions it was worked out at (for a verdict not approved by a shown
+  // renderer the hierarchy, paths and attached components) and the objects whose state changes touch it.
   struct Kept {
     std::uint64_t hierarchy = 0;
     std::uint64_t paths = 0;
     std::uint64_t attach = 0;
-    std::vector<RendererState> renderers;
+    bool shownApproved = false;  // a shown renderer's name approves it
+    // The rigged model that approved it: the way from its "Hips" bone up to (not including) the participant, and
+    // where the model sits on it.
+    std::vector<engine::Ref<engine::Transform>> rig;
+    std::size_t rigModel = 0;
     Verdict verdict;
-    std::uint64_t audit = 0;  // the last audit that saw the participant
+    std::vector<std::int64_t> watched;  // the objects on the way from its renderers up to its root
+    bool touched = false;               // a state change since the last audit touched it
+    std::uint64_t audit = 0;            // the last audit that saw the participant
   };
-  /// Whether `kept` still holds for `participant`.
-  static bool StillHolds(const Kept& kept);
+  /// The renderer half of Judge: `approved` when a shown renderer's name approves the participant.
+  static Verdict JudgeShown(const MatchParticipant& participant);
+  /// Whether `kept` still holds for `participant` (no state change touched it).
+  static bool StillHolds(const Kept& kept, const MatchParticipant& participant);
   /// Works the verdict out anew and records what it rests on.
-  static void Renew(Kept& kept, const MatchParticipant& participant);
+  void Renew(Kept& kept, std::int64_t id, const MatchParticipant& participant);
+  /// Marks the kept verdicts that the renderer state changes since the last audit touched.
+  void MarkTouched();
+  /// Drops `kept`'s objects from watched_.
+  void Unwatch(const Kept& kept, std::int64_t id);
 
   std::unordered_map<std::int64_t, Kept> kept_;  // by the participant's instance id
+  std::unordered_multimap<std::int64_t, std::int64_t> watched_;  // object id -> participant ids watching it
+  std::unordered_map<std::int64_t, std::int64_t> byObject_;  // participant object id -> participant id (this audit)
+  std::vector<MatchParticipant*> participants_;
+  std::vector<engine::ComponentStateChange> changes_;
+  std::uint64_t stateSeen_ = 0;    // ComponentStateVersion at the last audit
+  std::uint64_t renamesSeen_ = 0;  // ObjectRenameOrMoveVersion at the last audit
+  std::int64_t newestWatched_ = 0;  // the newest object ever watched
   std::uint64_t audits_ = 0;
 };
 

@@ -163,9 +163,45 @@ TEST_F(QamReleaseVisualQualityGuardTest, EachParticipantsVerdictFollowsItsShownR
 namespace Zor::BattleRoyale {
 namespace {
 
+// Moves that switch no renderer still reach the kept verdicts: the stage above a participant going under a preview
+// root, and the rig that approves it losing its bones.
+TEST_F(QamReleaseVisualQualityGuardTest, KeptVerdictsFollowMovesAboveTheParticipantAndInsideItsRig) {
+  RegisterAll();
+  LoadMatch(8);
+  engine::testing::LogCapture log;
+  QamReleaseVisualQualityGuard::Bootstrap();
+  engine::GameObject* stage = engine::GameObject::Create("Stage");
+  engine::GameObject* p = engine::GameObject::Create("P", stage->transform());
+  p->AddComponent<MatchParticipant>();
+  engine::RenderPrimitives::AddRenderer(engine::GameObject::Create("Body", p->transform()),
+                                        engine::PrimitiveType::Cube);
+  engine::GameObject* model = engine::GameObject::Create("QAM_PRODUCTION_CHARACTER", p->transform());
+  engine::GameObject* armature = engine::GameObject::Create("Armature", model->transform());
+  engine::GameObject::Create("mixamorig:Hips", armature->transform());
+  auto* guard = engine::GameObject::Find("QAM_ReleaseVisualQualityGuard")->GetComponent<QamReleaseVisualQualityGuard>();
+  const auto audit = [&] {
+    log.Clear();
+    const float due = guard->nextAudit;
+    for (int i = 0; i < 200 && guard->nextAudit == due; ++i) Step();
+  };
+  RunFor(14.5);
+  audit();
+  EXPECT_EQ(log.CountContaining("participant 'P'"), 0);
+  stage->transform()->SetParent(engine::GameObject::Create("RiggedPreview_Root")->transform());
+  audit();
+  EXPECT_EQ(log.CountContaining("preview/placeholder visual is visible for participant 'P'."), 1);
+  EXPECT_EQ(log.CountContaining("'P' has no approved"), 0);
+  armature->transform()->SetParent(nullptr);
+  audit();
+  EXPECT_EQ(log.CountContaining("'P' has no approved"), 1);
+  armature->transform()->SetParent(model->transform());
+  audit();
+  EXPECT_EQ(log.CountContaining("'P' has no approved"), 0);
+}
+
 // The audit keeps each participant's verdict while nothing it rests on changed: after random renames, (de)activations,
-// renderer switches, new and destroyed renderers, re-parenting and new bones, every audit must log exactly what the
-// plain check of that moment finds.
+// renderer switches, new and destroyed renderers, re-parenting (of participants and their stages too) and new bones,
+// every audit must log exactly what the plain check of that moment finds.
 TEST_F(QamReleaseVisualQualityGuardTest, KeptVerdictsMatchThePlainCheckUnderRandomChanges) {
   RegisterAll();
   LoadMatch(8);
@@ -179,8 +215,11 @@ TEST_F(QamReleaseVisualQualityGuardTest, KeptVerdictsMatchThePlainCheckUnderRand
                                           "Preview_Mesh", "qam_productioncharacter_02", "Placeholder"};
   std::vector<engine::GameObject*> participants;
   std::vector<engine::Ref<engine::GameObject>> objects;  // everything below the participants
+  // Stages participants may stand on (never destroyed): one named as a preview, one not.
+  std::vector<engine::Transform*> stages = {engine::GameObject::Create("RiggedPreview_Stage")->transform(),
+                                            engine::GameObject::Create("Stage")->transform()};
   for (int i = 0; i < 6; ++i) {
-    engine::Transform* parent = i == 5 ? engine::GameObject::Create("RiggedPreview_Stage")->transform() : nullptr;
+    engine::Transform* parent = i == 5 ? stages[0] : nullptr;
     engine::GameObject* p = engine::GameObject::Create("P" + std::to_string(i), parent);
     p->AddComponent<MatchParticipant>();
     participants.push_back(p);
@@ -204,15 +243,37 @@ TEST_F(QamReleaseVisualQualityGuardTest, KeptVerdictsMatchThePlainCheckUnderRand
   };
   RunFor(14.5);  // past the first audit
   stepThroughAnAudit();
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 800; ++round) {
     SCOPED_TRACE(round);
+    // Renaming an object a verdict rests on makes every verdict be worked out anew: half the rounds rename nothing,
+    // so that the kept verdicts have to follow the other changes on their own.
+    const bool renames = round % 2 == 0;
     const int changes = static_cast<int>(pick(3));  // some rounds change nothing
     for (int c = 0; c < changes; ++c) {
       std::vector<engine::GameObject*> all = live();
       if (all.empty()) break;
       engine::GameObject* go = all[pick(all.size())];
+      if (pick(8) == 0) {
+        // A participant or its stage moves, or the stage is renamed: the root the placeholder check reads changes.
+        engine::GameObject* p = participants[pick(participants.size())];
+        engine::Transform* top = p->transform()->root();
+        switch (pick(3)) {
+          case 0: p->transform()->SetParent(top == p->transform() ? stages[pick(stages.size())] : nullptr); break;
+          case 1:
+            if (renames && top != p->transform()) top->gameObject()->SetName(pick(2) == 0 ? "RiggedPreview_Stage" : "Stage");
+            break;
+          default:
+            if (top != p->transform()) {
+              engine::Transform* other = top == stages[0] ? stages[1] : stages[0];
+              top->SetParent(other->root() == top ? nullptr : other);
+            }
+        }
+        continue;
+      }
       switch (pick(7)) {
-        case 0: go->SetName(names[pick(names.size())]); break;
+        case 0:
+          if (renames) go->SetName(names[pick(names.size())]);
+          break;
         case 1: go->SetActive(!go->activeSelf()); break;
         case 2:
           if (auto* r = go->GetComponent<engine::Renderer>()) r->SetEnabled(!r->enabled());
