@@ -55,23 +55,28 @@ std::shared_ptr<MeshShapeData> PhysicsWorld::Impl::MeshFor(const std::shared_ptr
                  owner);
   }
   if (m->indices.empty()) return nullptr;
+  BuildMeshShape(*m);
+  meshCache[data.get()] = m;
+  return m;
+}
+
+void detail::BuildMeshShape(MeshShapeData& m) {
+  const int vc = static_cast<int>(m.vertices.size() / 3);
   btIndexedMesh im;
-  im.m_numTriangles = static_cast<int>(m->indices.size() / 3);
-  im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m->indices.data());
+  im.m_numTriangles = static_cast<int>(m.indices.size() / 3);
+  im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m.indices.data());
   im.m_triangleIndexStride = 3 * sizeof(int);
   im.m_numVertices = vc;
-  im.m_vertexBase = reinterpret_cast<const unsigned char*>(m->vertices.data());
+  im.m_vertexBase = reinterpret_cast<const unsigned char*>(m.vertices.data());
   im.m_vertexStride = 3 * sizeof(btScalar);
   im.m_indexType = PHY_INTEGER;
   im.m_vertexType = PHY_FLOAT;
-  m->array = std::make_unique<btTriangleIndexVertexArray>();
-  m->array->addIndexedMesh(im, PHY_INTEGER);
-  m->shape = std::make_unique<btBvhTriangleMeshShape>(m->array.get(), true, true);
+  m.array = std::make_unique<btTriangleIndexVertexArray>();
+  m.array->addIndexedMesh(im, PHY_INTEGER);
+  m.shape = std::make_unique<btBvhTriangleMeshShape>(m.array.get(), true, true);
   // Bodies sliding over the mesh must not catch on the edges between its triangles.
-  m->edges = std::make_unique<btTriangleInfoMap>();
-  btGenerateInternalEdgeInfo(m->shape.get(), m->edges.get());
-  meshCache[data.get()] = m;
-  return m;
+  m.edges = std::make_unique<btTriangleInfoMap>();
+  btGenerateInternalEdgeInfo(m.shape.get(), m.edges.get());
 }
 
 bool PhysicsWorld::Impl::SameSize(const Collider::WorldShape& a, const Collider::WorldShape& b) {
