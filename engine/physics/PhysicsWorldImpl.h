@@ -61,10 +61,20 @@ struct MeshShapeData {
   std::unique_ptr<btBvhTriangleMeshShape> shape;
   // Which triangle edges are internal (shared by coplanar or gently bent neighbours); the shape refers to it.
   std::unique_ptr<btTriangleInfoMap> edges;
+  // The tree's leaves binned by their quantized x and z: each cell lists, in the tree's order, the leaves whose boxes
+  // reach into it (empty when the tree's inner boxes do not hold their children's, or the leaves spread too far).
+  struct LeafGrid {
+    int cells = 0;            // per side
+    int shift = 0;            // quantized coordinate >> shift = cell
+    std::vector<int> start;   // cells * cells + 1 offsets into `nodes`
+    std::vector<int> nodes;   // leaf node indices, ascending per cell
+  } grid;
 };
 
 // Builds the mesh's array, tree shape and edge table from its vertices (x, y, z each) and valid indices.
 void BuildMeshShape(MeshShapeData& mesh);
+// Fills the mesh's leaf grid from its tree (BuildMeshShape calls it).
+void BuildLeafGrid(MeshShapeData& mesh);
 
 struct MeshTriangle {
   btVector3 corner[3];

@@ -52,8 +52,9 @@ struct Collect : btTriangleCallback {
 
 bool Same(const btVector3& a, const btVector3& b) { return a.x() == b.x() && a.y() == b.y() && a.z() == b.z(); }
 
-// The tree walked here must hand over exactly what the scaled mesh shape's own walk does: the same triangles with the
-// same corners in the same order, for boxes of every size (beyond the mesh too) and scales of either sign.
+// The tree walked here (or its leaves binned in a grid) must hand over exactly what the scaled mesh shape's own walk
+// does: the same triangles with the same corners in the same order, for boxes of every size (small ones read one to
+// four cells, large ones walk the tree; some lie beyond the mesh) and scales of either sign.
 TEST(PhysicsWorldImplTest, TrianglesInBoxMatchTheScaledMeshShapesOwnWalk) {
   std::mt19937 rng(314);
   auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
@@ -62,6 +63,8 @@ TEST(PhysicsWorldImplTest, TrianglesInBoxMatchTheScaledMeshShapesOwnWalk) {
     SCOPED_TRACE(m);
     const int cells = m % 4 == 0 ? 1 : 4 + m;
     const auto mesh = RandomMesh(rng, cells);
+    // Bullet's inner boxes hold their children's, so the leaves are binned (the walk is then only the fallback).
+    EXPECT_GT(mesh->grid.cells, 0);
     btVector3 scaling(uniform(0.3f, 2.5f), uniform(0.3f, 2.5f), uniform(0.3f, 2.5f));
     for (int axis = 0; axis < 3; ++axis) {
       if (m % (axis + 2) == 1) scaling[axis] = -scaling[axis];
