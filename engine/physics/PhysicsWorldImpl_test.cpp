@@ -53,8 +53,8 @@ struct Collect : btTriangleCallback {
 bool Same(const btVector3& a, const btVector3& b) { return a.x() == b.x() && a.y() == b.y() && a.z() == b.z(); }
 
 // The tree walked here (or its leaves binned in a grid) must hand over exactly what the scaled mesh shape's own walk
-// does: the same triangles with the same corners in the same order, for boxes of every size (small ones read one to
-// four cells, large ones walk the tree; some lie beyond the mesh) and scales of either sign.
+// does: the same triangles with the same corners in the same order, for boxes of every size (small ones read one or
+// a few cells, large ones walk the tree; some lie beyond the mesh) and scales of either sign.
 TEST(PhysicsWorldImplTest, TrianglesInBoxMatchTheScaledMeshShapesOwnWalk) {
   std::mt19937 rng(314);
   auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
