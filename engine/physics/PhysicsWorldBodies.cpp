@@ -55,23 +55,86 @@ std::shared_ptr<MeshShapeData> PhysicsWorld::Impl::MeshFor(const std::shared_ptr
                  owner);
   }
   if (m->indices.empty()) return nullptr;
+  BuildMeshShape(*m);
+  meshCache[data.get()] = m;
+  return m;
+}
+
+void detail::BuildMeshShape(MeshShapeData& m) {
+  const int vc = static_cast<int>(m.vertices.size() / 3);
   btIndexedMesh im;
-  im.m_numTriangles = static_cast<int>(m->indices.size() / 3);
-  im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m->indices.data());
+  im.m_numTriangles = static_cast<int>(m.indices.size() / 3);
+  im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m.indices.data());
   im.m_triangleIndexStride = 3 * sizeof(int);
   im.m_numVertices = vc;
-  im.m_vertexBase = reinterpret_cast<const unsigned char*>(m->vertices.data());
+  im.m_vertexBase = reinterpret_cast<const unsigned char*>(m.vertices.data());
   im.m_vertexStride = 3 * sizeof(btScalar);
   im.m_indexType = PHY_INTEGER;
   im.m_vertexType = PHY_FLOAT;
-  m->array = std::make_unique<btTriangleIndexVertexArray>();
-  m->array->addIndexedMesh(im, PHY_INTEGER);
-  m->shape = std::make_unique<btBvhTriangleMeshShape>(m->array.get(), true, true);
+  m.array = std::make_unique<btTriangleIndexVertexArray>();
+  m.array->addIndexedMesh(im, PHY_INTEGER);
+  m.shape = std::make_unique<btBvhTriangleMeshShape>(m.array.get(), true, true);
   // Bodies sliding over the mesh must not catch on the edges between its triangles.
-  m->edges = std::make_unique<btTriangleInfoMap>();
-  btGenerateInternalEdgeInfo(m->shape.get(), m->edges.get());
-  meshCache[data.get()] = m;
-  return m;
+  m.edges = std::make_unique<btTriangleInfoMap>();
+  btGenerateInternalEdgeInfo(m.shape.get(), m.edges.get());
+  BuildLeafGrid(m);
+}
+
+void detail::BuildLeafGrid(MeshShapeData& m) {
+  m.grid = MeshShapeData::LeafGrid{};
+  btOptimizedBvh* bvh = m.shape ? m.shape->getOptimizedBvh() : nullptr;
+  if (!bvh || !bvh->isQuantized()) return;
+  const auto& nodes = bvh->getQuantizedNodeArray();
+  if (nodes.size() == 0) return;
+  const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+  if (end > nodes.size()) return;
+  // Every inner node's box must hold its children's: then a leaf is reached exactly when its own box meets the query.
+  int leaves = 0;
+  for (int i = 0; i < end; ++i) {
+    const btQuantizedBvhNode& n = nodes[i];
+    if (n.isLeafNode()) {
+      ++leaves;
+      continue;
+    }
+    const int left = i + 1;
+    const int right = left + (nodes[left].isLeafNode() ? 1 : nodes[left].getEscapeIndex());
+    if (right >= i + n.getEscapeIndex()) return;
+    for (const int c : {left, right}) {
+      if (c >= end) return;
+      for (int k = 0; k < 3; ++k) {
+        if (nodes[c].m_quantizedAabbMin[k] < n.m_quantizedAabbMin[k] ||
+            nodes[c].m_quantizedAabbMax[k] > n.m_quantizedAabbMax[k]) {
+          return;
+        }
+      }
+    }
+  }
+  int shift = 16;
+  while (shift > 8 && (1 << (2 * (16 - shift))) * 2 < leaves) --shift;  // about two leaves a cell
+  const int cells = 1 << (16 - shift);
+  std::vector<int> count(static_cast<std::size_t>(cells) * cells + 1, 0);
+  auto forCells = [&](const btQuantizedBvhNode& n, auto&& fn) {
+    for (int z = n.m_quantizedAabbMin[2] >> shift; z <= (n.m_quantizedAabbMax[2] >> shift); ++z) {
+      for (int x = n.m_quantizedAabbMin[0] >> shift; x <= (n.m_quantizedAabbMax[0] >> shift); ++x) fn(z * cells + x);
+    }
+  };
+  std::size_t total = 0;
+  for (int i = 0; i < end; ++i) {
+    if (!nodes[i].isLeafNode()) continue;
+    forCells(nodes[i], [&](int c) { ++count[static_cast<std::size_t>(c)]; ++total; });
+    if (total > 8 * static_cast<std::size_t>(leaves) + 64) return;  // leaves too large for cells: walk the tree
+  }
+  MeshShapeData::LeafGrid g;
+  g.cells = cells;
+  g.shift = shift;
+  g.start.assign(count.size(), 0);
+  for (std::size_t c = 1; c < count.size(); ++c) g.start[c] = g.start[c - 1] + count[c - 1];
+  g.nodes.resize(total);
+  std::vector<int> fill(g.start.begin(), g.start.end() - 1);
+  for (int i = 0; i < end; ++i) {
+    if (nodes[i].isLeafNode()) forCells(nodes[i], [&](int c) { g.nodes[static_cast<std::size_t>(fill[c]++)] = i; });
+  }
+  m.grid = std::move(g);
 }
 
 bool PhysicsWorld::Impl::SameSize(const Collider::WorldShape& a, const Collider::WorldShape& b) {

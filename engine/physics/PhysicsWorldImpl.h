@@ -61,7 +61,30 @@ struct MeshShapeData {
   std::unique_ptr<btBvhTriangleMeshShape> shape;
   // Which triangle edges are internal (shared by coplanar or gently bent neighbours); the shape refers to it.
   std::unique_ptr<btTriangleInfoMap> edges;
+  // The tree's leaves binned by their quantized x and z: each cell lists, in the tree's order, the leaves whose boxes
+  // reach into it (empty when the tree's inner boxes do not hold their children's, or the leaves spread too far).
+  struct LeafGrid {
+    int cells = 0;            // per side
+    int shift = 0;            // quantized coordinate >> shift = cell
+    std::vector<int> start;   // cells * cells + 1 offsets into `nodes`
+    std::vector<int> nodes;   // leaf node indices, ascending per cell
+  } grid;
 };
+
+// Builds the mesh's array, tree shape and edge table from its vertices (x, y, z each) and valid indices.
+void BuildMeshShape(MeshShapeData& mesh);
+// Fills the mesh's leaf grid from its tree (BuildMeshShape calls it).
+void BuildLeafGrid(MeshShapeData& mesh);
+
+struct MeshTriangle {
+  btVector3 corner[3];
+};
+
+// Appends to `out` the triangles of `mesh`, scaled by `scaling`, whose tree boxes meet the box (given in the scaled
+// frame): the triangles, corners and order btScaledBvhTriangleMeshShape::processAllTriangles hands its callback,
+// found by walking the mesh's quantized tree here. False, with nothing appended, for a tree this does not walk.
+bool TrianglesInBox(const MeshShapeData& mesh, const btVector3& scaling, const btVector3& boxMin,
+                    const btVector3& boxMax, std::vector<MeshTriangle>& out);
 
 struct ColliderEntry {
   Collider* collider = nullptr;
@@ -443,9 +466,7 @@ struct PhysicsWorld::Impl {
   // answer). False when the mesh's shape is not one this knows (the caller asks Bullet), else `hit` tells.
   bool SweepMesh(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, const Vector3& motion,
                  bool& hit, float& fraction, btVector3& normal, btVector3& point);
-  struct MeshTriangle {
-    btVector3 corner[3];
-  };
+  using MeshTriangle = detail::MeshTriangle;
   std::vector<MeshTriangle> sweepTriangles;  // SweepMesh's scratch list
   bool directMeshSweeps = true;
   bool SweepMoveCandidate(ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, const Vector3& dir,

@@ -1,5 +1,6 @@
 // Scene queries: rays, sphere and capsule casts, overlaps, and a character controller's move: its candidates, sweeps,
 // penetration tests and rays.
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
@@ -596,6 +597,91 @@ PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::SweepCore(const ColliderEntr
   return r;
 }
 
+bool detail::TrianglesInBox(const MeshShapeData& mesh, const btVector3& scaling, const btVector3& boxMin,
+                            const btVector3& boxMax, std::vector<MeshTriangle>& out) {
+  if (!mesh.shape || !mesh.array || mesh.array->getNumSubParts() != 1) return false;
+  btOptimizedBvh* bvh = mesh.shape->getOptimizedBvh();
+  if (!bvh || !bvh->isQuantized()) return false;
+  const auto& nodes = bvh->getQuantizedNodeArray();
+  if (nodes.size() == 0) return false;
+  // The box in the unscaled mesh's frame, as the scaled shape carries it over (a negative scale swaps the sides).
+  const btVector3 inverse(1.f / scaling.getX(), 1.f / scaling.getY(), 1.f / scaling.getZ());
+  btVector3 localMin, localMax;
+  for (int i = 0; i < 3; ++i) {
+    localMin[i] = scaling[i] >= 0. ? boxMin[i] * inverse[i] : boxMax[i] * inverse[i];
+    localMax[i] = scaling[i] <= 0. ? boxMin[i] * inverse[i] : boxMax[i] * inverse[i];
+  }
+  localMin[3] = 0.f;
+  localMax[3] = 0.f;
+  unsigned short qMin[3], qMax[3];
+  bvh->quantizeWithClamp(qMin, localMin, 0);
+  bvh->quantizeWithClamp(qMax, localMax, 1);
+  const btQuantizedBvhNode* node = &nodes[0];
+  const int end = node->isLeafNode() ? 1 : node->getEscapeIndex();
+  if (end > nodes.size()) return false;
+  const btVector3& meshScaling = mesh.array->getScaling();
+  const float* vertices = mesh.vertices.data();
+  const int* indices = mesh.indices.data();
+  const int triangles = static_cast<int>(mesh.indices.size() / 3);
+  auto meets = [&](const btQuantizedBvhNode& n) {
+    return qMin[0] <= n.m_quantizedAabbMax[0] && qMax[0] >= n.m_quantizedAabbMin[0] &&
+           qMin[2] <= n.m_quantizedAabbMax[2] && qMax[2] >= n.m_quantizedAabbMin[2] &&
+           qMin[1] <= n.m_quantizedAabbMax[1] && qMax[1] >= n.m_quantizedAabbMin[1];
+  };
+  auto take = [&](const btQuantizedBvhNode& n) {
+    const int t = n.getTriangleIndex();
+    if (t >= triangles) return;
+    MeshTriangle& tri = out.emplace_back();
+    for (int j = 2; j >= 0; --j) {
+      const float* v = vertices + 3 * static_cast<std::size_t>(indices[3 * t + j]);
+      tri.corner[j] =
+          btVector3(v[0] * meshScaling.getX(), v[1] * meshScaling.getY(), v[2] * meshScaling.getZ()) * scaling;
+    }
+  };
+  // A small box looks only at the leaves binned in the few cells it covers: in the tree's order, those whose own
+  // boxes meet it are the ones the walk below reaches.
+  const MeshShapeData::LeafGrid& grid = mesh.grid;
+  if (grid.cells > 0) {
+    const int x0 = qMin[0] >> grid.shift, x1 = qMax[0] >> grid.shift;
+    const int z0 = qMin[2] >> grid.shift, z1 = qMax[2] >> grid.shift;
+    if ((x1 - x0 + 1) * (z1 - z0 + 1) <= 4) {
+      if (x0 == x1 && z0 == z1) {
+        const std::size_t c = static_cast<std::size_t>(z0 * grid.cells + x0);
+        for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
+          const btQuantizedBvhNode& n = node[grid.nodes[static_cast<std::size_t>(k)]];
+          if (meets(n)) take(n);
+        }
+        return true;
+      }
+      thread_local std::vector<int> found;
+      found.clear();
+      for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+          const std::size_t c = static_cast<std::size_t>(z * grid.cells + x);
+          for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
+            const int i = grid.nodes[static_cast<std::size_t>(k)];
+            if (meets(node[i])) found.push_back(i);
+          }
+        }
+      }
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      for (const int i : found) take(node[i]);
+      return true;
+    }
+  }
+  // The tree in its stored order: a node whose box misses the query is passed over with all it holds (an inner
+  // node's escape index counts the nodes below it, the root's all of them).
+  for (int i = 0; i < end;) {
+    const btQuantizedBvhNode& n = node[i];
+    const bool overlap = meets(n);
+    const bool leaf = n.isLeafNode();
+    if (leaf && overlap) take(n);
+    i += (overlap || leaf) ? 1 : n.getEscapeIndex();
+  }
+  return true;
+}
+
 bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
                                    const Vector3& motion, bool& hit, float& fraction, btVector3& normal,
                                    btVector3& point) {
@@ -615,13 +701,18 @@ bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, co
   btVector3 boxMin = fromLocal, boxMax = fromLocal;
   boxMin.setMin(endLocal);
   boxMax.setMax(endLocal);
-  struct Collect : btTriangleCallback {
-    std::vector<MeshTriangle>* out;
-    void processTriangle(btVector3* tri, int, int) override { out->push_back(MeshTriangle{{tri[0], tri[1], tri[2]}}); }
-  } collect;
   sweepTriangles.clear();
-  collect.out = &sweepTriangles;
-  mesh->processAllTriangles(&collect, boxMin + shapeMin, boxMax + shapeMax);
+  const btVector3& scaling = static_cast<const btScaledBvhTriangleMeshShape*>(mesh)->getLocalScaling();
+  if (!e.mesh || !TrianglesInBox(*e.mesh, scaling, boxMin + shapeMin, boxMax + shapeMax, sweepTriangles)) {
+    struct Collect : btTriangleCallback {
+      std::vector<MeshTriangle>* out;
+      void processTriangle(btVector3* tri, int, int) override {
+        out->push_back(MeshTriangle{{tri[0], tri[1], tri[2]}});
+      }
+    } collect;
+    collect.out = &sweepTriangles;
+    mesh->processAllTriangles(&collect, boxMin + shapeMin, boxMax + shapeMax);
+  }
 
   // Each triangle in the mesh's frame, where the capsule's segment and motion are carried over.
   const Vector3 a0 = FromBt(toLocal(ToBt(p0)));
