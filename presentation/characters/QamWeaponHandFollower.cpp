@@ -120,8 +120,7 @@ void QamWeaponHandFollower::Resolve(bool immediate) {
 void QamWeaponHandFollower::LateUpdate() {
   if (!weapon) return;
   Subscribe();
-  const float a =
-      Presentation::SmoothingFraction(std::max(recoilReturnSpeed, 0.1f), std::max(engine::Time::deltaTime(), 0.0001f));
+  const float a = recoilReturn_(std::max(recoilReturnSpeed, 0.1f), std::max(engine::Time::deltaTime(), 0.0001f));
   recoilKick_ -= recoilKick_ * a;
   recoilPitch_ -= recoilPitch_ * a;
   recoilYaw_ -= recoilYaw_ * a;

@@ -12,6 +12,7 @@
 #include "engine/math/Vector3.h"
 #include "player/PlayerInventory.h"
 #include "player/WeaponClass.h"
+#include "presentation/common/PresentationMath.h"
 
 namespace Zor::BattleRoyale {
 
@@ -84,6 +85,7 @@ class QamWeaponHandFollower : public engine::Behaviour {
   std::uint32_t handTiltPitchBits_ = 0;  // the angles handTilt_ belongs to, bit for bit
   std::uint32_t handTiltYawBits_ = 0;
   engine::Quaternion handTilt_;
+  Presentation::KeptSmoothingFraction recoilReturn_;
 };
 
 }  // namespace Zor::BattleRoyale
