@@ -322,6 +322,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 }
 
 void Transform::Invalidate() {
+  ++localVersion_;  // every write of the local values ends here
   const std::uint64_t stamp = g_stamp.fetch_add(1);
   if (logIndex_ < 0 && !rootLogged_) {
     rootLogged_ = true;

@@ -351,5 +351,42 @@ TEST_F(TransformTest, TheHierarchyVersionMovesWithChildrenOnly) {
   }
 }
 
+TEST_F(TransformTest, TheLocalVersionMovesWithEveryWriteOfTheLocalValues) {
+  auto* a = GameObject::Create("A");
+  auto* b = GameObject::Create("B", a->transform());
+  auto* other = GameObject::Create("Other");
+  Transform* t = b->transform();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"a read of every value", [&] { (void)t->position(), (void)t->rotation(), (void)t->lossyScale(); }, false},
+      {"a parent's move", [&] { a->transform()->SetPosition({1, 0, 0}); }, false},
+      {"a parent's scale", [&] { a->transform()->SetLocalScale({2, 2, 2}); }, false},
+      {"a rename", [&] { b->SetName("B2"); }, false},
+      {"a world position", [&] { t->SetPosition({1, 2, 3}); }, true},
+      {"a local position", [&] { t->SetLocalPosition({0, 1, 0}); }, true},
+      {"the same local position", [&] { t->SetLocalPosition(t->localPosition()); }, true},
+      {"a world rotation", [&] { t->SetRotation(Quaternion::Euler(0, 30, 0)); }, true},
+      {"a local rotation", [&] { t->SetLocalRotation(Quaternion::Euler(10, 0, 0)); }, true},
+      {"a local scale", [&] { t->SetLocalScale({1, 2, 1}); }, true},
+      {"both world values", [&] { t->SetPositionAndRotation({0, 0, 1}, Quaternion::identity()); }, true},
+      {"both local values", [&] { t->SetLocalPositionAndRotation({0, 0, 2}, Quaternion::identity()); }, true},
+      {"a translation", [&] { t->Translate({1, 0, 0}); }, true},
+      {"a turn", [&] { t->Rotate({0, 5, 0}); }, true},
+      {"a look", [&] { t->LookAt({5, 5, 5}); }, true},
+      {"a re-parent keeping the world pose", [&] { t->SetParent(other->transform()); }, true},
+      {"a re-parent keeping the local values", [&] { t->SetParent(a->transform(), false); }, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::uint64_t before = t->localVersion();
+    k.change();
+    EXPECT_EQ(t->localVersion() != before, k.moves);
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -143,7 +143,7 @@ int Depth(const engine::Transform* t) {
   return d;
 }
 
-/// Calls `visit(values, count)` with the local values that decide where a model below `from` sits when placed from
+/// Calls `visit(node, values, count)` with the local values that decide where a model below `from` sits when placed from
 /// `bone`'s world pose: position, rotation and scale of each transform below their lowest common ancestor on both
 /// paths, then the scales from the ancestor up (its pose and those above cancel out of the model's local pose).
 template <class Visit>
@@ -159,17 +159,17 @@ void WalkPlacementPaths(const engine::Transform* bone, const engine::Transform* 
     const engine::Vector3 p = t->localPosition(), s = t->localScale();
     const engine::Quaternion q = t->localRotation();
     const float values[10] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z};
-    visit(values, 10);
+    visit(t, values, 10);
   };
   for (const engine::Transform* t = bone; t != ancestor; t = t->parent()) pose(t);
   const float separator = -1.0f;  // the paths' lengths are part of what is compared
-  visit(&separator, 1);
+  visit(nullptr, &separator, 1);
   for (const engine::Transform* t = from; t != ancestor; t = t->parent()) pose(t);
-  visit(&separator, 1);
+  visit(nullptr, &separator, 1);
   for (const engine::Transform* t = ancestor; t; t = t->parent()) {
     const engine::Vector3 s = t->localScale();
     const float values[3] = {s.x, s.y, s.z};
-    visit(values, 3);
+    visit(t, values, 3);
   }
 }
 
@@ -189,14 +189,32 @@ void QamWeaponHandFollower::PlaceRelativeTo(const engine::Transform* bone, const
   bool holds = placedKept_ && placedBone_ == bone && placedVisual_ == visual &&
                placedHierarchy_ == engine::Transform::HierarchyVersion() && SameBits(inputs, placedInputs_, 4) &&
                SameBits(now, placedLocal_, 7);
+  // With the hierarchy unchanged the paths hold the same transforms: below the common ancestor, while none of them
+  // had its local values written, the values are the same (after a write they are compared); from the ancestor up
+  // only the scales count, compared at once (the character above moves every frame).
+  bool written = false;
   if (holds) {
+    for (const PlacedNode& n : placedNodes_) {
+      if (n.scaleOnly) {
+        const engine::Vector3 sc = n.node->localScale();
+        const float now3[3] = {sc.x, sc.y, sc.z};
+        holds = holds && SameBits(now3, n.scale, 3);
+      } else {
+        written = written || n.node->localVersion() != n.version;
+      }
+    }
+  }
+  if (holds && written) {
     std::size_t at = 0;
-    WalkPlacementPaths(bone, from, [&](const float* values, std::size_t count) {
+    WalkPlacementPaths(bone, from, [&](const engine::Transform*, const float* values, std::size_t count) {
       if (!holds) return;
       holds = at + count <= placedPaths_.size() && SameBits(values, placedPaths_.data() + at, count);
       at += count;
     });
     holds = holds && at == placedPaths_.size();
+    if (holds) {
+      for (PlacedNode& n : placedNodes_) n.version = n.node->localVersion();  // the scales were the same
+    }
   }
   if (!holds) {
     engine::Vector3 position;
@@ -209,8 +227,13 @@ void QamWeaponHandFollower::PlaceRelativeTo(const engine::Transform* bone, const
     placedHierarchy_ = engine::Transform::HierarchyVersion();
     std::memcpy(placedInputs_, inputs, sizeof placedInputs_);
     placedPaths_.clear();
-    WalkPlacementPaths(bone, from, [this](const float* values, std::size_t count) {
+    placedNodes_.clear();
+    WalkPlacementPaths(bone, from, [this](const engine::Transform* node, const float* values, std::size_t count) {
       placedPaths_.insert(placedPaths_.end(), values, values + count);
+      if (!node) return;
+      PlacedNode n{node, node->localVersion(), count == 3, {}};
+      if (n.scaleOnly) std::memcpy(n.scale, values, sizeof n.scale);
+      placedNodes_.push_back(n);
     });
     const engine::Vector3 p = visual->localPosition();
     const engine::Quaternion q = visual->localRotation();

@@ -100,6 +100,13 @@ class QamWeaponHandFollower : public engine::Behaviour {
   std::uint64_t placedHierarchy_ = 0;
   float placedInputs_[4] = {};
   std::vector<float> placedPaths_;  // the local values on the paths from the bone and the visual's parent
+  struct PlacedNode {
+    const engine::Transform* node;
+    std::uint64_t version;  // its localVersion() when its values were last taken
+    bool scaleOnly;  // at or above the paths' common ancestor: only its scale counts, as taken in `scale`
+    float scale[3];
+  };
+  std::vector<PlacedNode> placedNodes_;  // the transforms on those paths
   float placedLocal_[7] = {};  // the visual's local position and rotation as placed
 };
 

@@ -214,7 +214,7 @@ TEST_F(QamWeaponHandFollowerTest, TheKeptPlacementIsThePlainOneWhateverMovesAbov
   };
   for (int frame = 0; frame < 600; ++frame) {
     SCOPED_TRACE(frame);
-    switch (rng() % 12) {
+    switch (rng() % 13) {
       case 0:
       case 1:
       case 2: {  // mostly the character walks and turns, as a bot does every frame
@@ -251,6 +251,11 @@ TEST_F(QamWeaponHandFollowerTest, TheKeptPlacementIsThePlainOneWhateverMovesAbov
       case 9: {  // something else moves a model
         engine::Transform* model = followers[rng() % 2]->Visual();
         model->SetLocalPosition(model->localPosition() + Vector3::up() * 0.1f);
+        break;
+      }
+      case 10: {  // a write that leaves the values as they were
+        engine::Transform* t = movers[rng() % std::size(movers)];
+        t->SetLocalScale(t->localScale());
         break;
       }
       default:
