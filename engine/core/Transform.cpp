@@ -69,6 +69,21 @@ void ComposeAffine(const Matrix4x4& a, const Vector3& p, const float (&b)[9], Ma
   r.m33 = 1.0f;
 }
 
+/// a * b as Quaternion's operator* computes it, four lanes at once: each lane sums the same four products in the
+/// same order (a subtracted product is added negated, which rounds alike).
+Quaternion ComposeRotation(const Quaternion& a, const Quaternion& b) {
+  using Mask = int __attribute__((vector_size(16)));
+  const Lanes va = {a.x, a.y, a.z, a.w};
+  const Lanes vb = {b.x, b.y, b.z, b.w};
+  const Lanes w1 = __builtin_shuffle(va, Mask{3, 3, 3, 3});
+  const Lanes b1 = __builtin_shuffle(va, Mask{0, 1, 2, 0}) * __builtin_shuffle(vb, Mask{3, 3, 3, 0});
+  const Lanes c1 = __builtin_shuffle(va, Mask{1, 2, 0, 1}) * __builtin_shuffle(vb, Mask{2, 0, 1, 1});
+  const Lanes d1 = __builtin_shuffle(va, Mask{2, 0, 1, 2}) * __builtin_shuffle(vb, Mask{1, 2, 0, 2});
+  const Lanes sign = {1.0f, 1.0f, 1.0f, -1.0f};
+  const Lanes r = ((w1 * vb + b1 * sign) + c1 * sign) - d1;
+  return {r[0], r[1], r[2], r[3]};
+}
+
 /// The top three rows of inverse() for an affine matrix: the same cofactors in double, less the terms that
 /// multiply the bottom row's zeros (the bottom row is not needed to map points and vectors).
 Matrix4x4 AffineInverseRows(const Matrix4x4& source) {
@@ -307,6 +322,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 }
 
 void Transform::Invalidate() {
+  ++localVersion_;  // every write of the local values ends here
   const std::uint64_t stamp = g_stamp.fetch_add(1);
   if (logIndex_ < 0 && !rootLogged_) {
     rootLogged_ = true;
@@ -343,7 +359,7 @@ void Transform::Recompute() const {
     } else {
       world_ = parent_->world_ * Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     }
-    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldRotation_ = ComposeRotation(parent_->worldRotation_, localRotation_);
     stamp_ = std::max(stamp_, parent_->stamp_);
   } else {
     world_ = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
@@ -374,7 +390,7 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-  localRotation_ = parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q;
+  localRotation_ = parent_ ? ComposeRotation(Quaternion::Inverse(parent_->rotation()), q) : q;
   localRotation_ = localRotation_.normalized();
   basisValid_ = false;
   Invalidate();
@@ -400,7 +416,7 @@ Vector3 Transform::lossyScale() const {
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-  localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+  localRotation_ = (parent_ ? ComposeRotation(Quaternion::Inverse(parent_->rotation()), q) : q).normalized();
   basisValid_ = false;
   Invalidate();
 }

@@ -96,6 +96,9 @@ class Transform final : public Component {
   /// A process-wide number that changes whenever a transform gains or loses a child or its children are reordered:
   /// a result worked out from a subtree's shape holds while it stays the same (renames aside).
   static std::uint64_t HierarchyVersion();
+  /// A count of this transform's own changes: it grows whenever its local position, rotation or scale is written
+  /// (the same values included) or it is re-parented; a result worked out from the local values holds while it stays.
+  std::uint64_t localVersion() const { return localVersion_; }
   ~Transform() override;
 
  private:
@@ -133,6 +136,7 @@ class Transform final : public Component {
   Vector3 localPosition_ = Vector3::zero();
   Quaternion localRotation_ = Quaternion::identity();
   Vector3 localScale_ = Vector3::one();
+  std::uint64_t localVersion_ = 0;
   mutable Matrix4x4 world_;
   mutable Quaternion worldRotation_;
   mutable bool inverseValid_ = false;  // inverse_ belongs to the current world_

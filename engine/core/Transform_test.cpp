@@ -29,7 +29,19 @@ void ExpectSame(const Vector3& a, const Vector3& b) {
   EXPECT_EQ(a.z, b.z);
 }
 
-TEST_F(TransformTest, WorldMatricesAndInverseMappingsMatchThePlainMatrixProducts) {
+/// The world rotation the plain way: the local rotations multiplied from the root down.
+Quaternion PlainRotation(const Transform* t) {
+  return t->parent() ? PlainRotation(t->parent()) * t->localRotation() : t->localRotation();
+}
+
+void ExpectSame(const Quaternion& a, const Quaternion& b) {
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.y, b.y);
+  EXPECT_EQ(a.z, b.z);
+  EXPECT_EQ(a.w, b.w);
+}
+
+TEST_F(TransformTest, WorldPosesAndInverseMappingsMatchThePlainProducts) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> coord(-20.0f, 20.0f);
   std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
@@ -46,12 +58,15 @@ TEST_F(TransformTest, WorldMatricesAndInverseMappingsMatchThePlainMatrixProducts
       Transform* t = nodes[rng() % nodes.size()];
       const Vector3 p(coord(rng), coord(rng), coord(rng));
       const Quaternion q = Quaternion::Euler(angle(rng), angle(rng), angle(rng));
+      // What a world rotation set below a parent leaves as the local one, the plain way.
+      const Quaternion local = (t->parent() ? Quaternion::Inverse(PlainRotation(t->parent())) * q : q).normalized();
       switch (rng() % 6) {
         case 0:
           t->SetLocalPositionAndRotation(p, q);
           break;
         case 1:
           t->SetPositionAndRotation(p, q);
+          ExpectSame(t->localRotation(), local);
           break;
         case 2:
           t->SetLocalScale({scale(rng), scale(rng), scale(rng)});
@@ -64,10 +79,12 @@ TEST_F(TransformTest, WorldMatricesAndInverseMappingsMatchThePlainMatrixProducts
           break;
         default:
           t->SetRotation(q);
+          ExpectSame(t->localRotation(), local);
           break;
       }
     }
     for (const Transform* t : nodes) {
+      ExpectSame(t->rotation(), PlainRotation(t));
       const Matrix4x4 plain = PlainWorld(t);
       const Matrix4x4 world = t->localToWorldMatrix();
       for (int i = 0; i < 16; ++i) EXPECT_EQ(world[i], plain[i]) << "element " << i;
@@ -331,6 +348,43 @@ TEST_F(TransformTest, TheHierarchyVersionMovesWithChildrenOnly) {
     const std::uint64_t before = Transform::HierarchyVersion();
     k.change();
     EXPECT_EQ(Transform::HierarchyVersion() != before, k.moves);
+  }
+}
+
+TEST_F(TransformTest, TheLocalVersionMovesWithEveryWriteOfTheLocalValues) {
+  auto* a = GameObject::Create("A");
+  auto* b = GameObject::Create("B", a->transform());
+  auto* other = GameObject::Create("Other");
+  Transform* t = b->transform();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"a read of every value", [&] { (void)t->position(), (void)t->rotation(), (void)t->lossyScale(); }, false},
+      {"a parent's move", [&] { a->transform()->SetPosition({1, 0, 0}); }, false},
+      {"a parent's scale", [&] { a->transform()->SetLocalScale({2, 2, 2}); }, false},
+      {"a rename", [&] { b->SetName("B2"); }, false},
+      {"a world position", [&] { t->SetPosition({1, 2, 3}); }, true},
+      {"a local position", [&] { t->SetLocalPosition({0, 1, 0}); }, true},
+      {"the same local position", [&] { t->SetLocalPosition(t->localPosition()); }, true},
+      {"a world rotation", [&] { t->SetRotation(Quaternion::Euler(0, 30, 0)); }, true},
+      {"a local rotation", [&] { t->SetLocalRotation(Quaternion::Euler(10, 0, 0)); }, true},
+      {"a local scale", [&] { t->SetLocalScale({1, 2, 1}); }, true},
+      {"both world values", [&] { t->SetPositionAndRotation({0, 0, 1}, Quaternion::identity()); }, true},
+      {"both local values", [&] { t->SetLocalPositionAndRotation({0, 0, 2}, Quaternion::identity()); }, true},
+      {"a translation", [&] { t->Translate({1, 0, 0}); }, true},
+      {"a turn", [&] { t->Rotate({0, 5, 0}); }, true},
+      {"a look", [&] { t->LookAt({5, 5, 5}); }, true},
+      {"a re-parent keeping the world pose", [&] { t->SetParent(other->transform()); }, true},
+      {"a re-parent keeping the local values", [&] { t->SetParent(a->transform(), false); }, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::uint64_t before = t->localVersion();
+    k.change();
+    EXPECT_EQ(t->localVersion() != before, k.moves);
   }
 }
 

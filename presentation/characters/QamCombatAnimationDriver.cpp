@@ -262,7 +262,7 @@ void QamCombatAnimationDriver::UpdateSpeed() {
   const engine::Vector3 position = motionSource->position();
   const float v = Presentation::PlanarDistance(position, lastPosition_) / dt;
   lastPosition_ = position;
-  const float k = Presentation::SmoothingFraction(std::max(smoothing, 0.01f), dt);
+  const float k = speedSmoothing_(std::max(smoothing, 0.01f), dt);
   smoothedSpeed_ += (engine::Mathf::Clamp01(SpeedTarget(v)) - smoothedSpeed_) * k;
   static const int kSpeedHash = engine::Animator::StringToHash("Speed");
   animator->SetFloat(kSpeedHash, smoothedSpeed_);

@@ -13,6 +13,7 @@
 #include "engine/math/Vector3.h"
 #include "player/ThrowableKind.h"
 #include "presentation/characters/MissingLookupMemo.h"
+#include "presentation/common/PresentationMath.h"
 
 namespace Zor::Player {
 class ThirdPersonMotor;
@@ -109,6 +110,7 @@ class QamCombatAnimationDriver : public engine::Behaviour {
 
   engine::Vector3 lastPosition_;
   float smoothedSpeed_ = 0.0f;
+  Presentation::KeptSmoothingFraction speedSmoothing_;
   std::string currentState_;
   std::string timedState_;
   float timedUntil_ = 0.0f;

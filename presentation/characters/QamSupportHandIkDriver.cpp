@@ -145,8 +145,26 @@ void QamSupportHandIkDriver::ResolveGrip(Combat::HitscanWeapon* active) {
 float QamSupportHandIkDriver::TargetWeight() const {
   if (!gripValid_) return 0.0f;
   const std::string& state = stateDriver_ ? stateDriver_->CurrentState() : std::string();
-  if (state == "AimLocomotion" || state == "AimCrouch") return aimWeight;
-  if (state == "Locomotion" || state == "Crouch" || state == "Prone" || state == "Shoot") return locomotionWeight;
+  // The state changes seldom: its kind is kept for the last name seen.
+  if (!weightStateKnown_ || state != weightState_) {
+    weightState_ = state;
+    weightStateKnown_ = true;
+    if (state == "AimLocomotion" || state == "AimCrouch") {
+      weightStateKind_ = WeightKind::Aim;
+    } else if (state == "Locomotion" || state == "Crouch" || state == "Prone" || state == "Shoot") {
+      weightStateKind_ = WeightKind::Locomotion;
+    } else {
+      weightStateKind_ = WeightKind::None;
+    }
+  }
+  switch (weightStateKind_) {
+    case WeightKind::Aim:
+      return aimWeight;
+    case WeightKind::Locomotion:
+      return locomotionWeight;
+    case WeightKind::None:
+      break;
+  }
   return 0.0f;
 }
 
@@ -160,12 +178,12 @@ void QamSupportHandIkDriver::OnAnimatorIK(int) {
   }
 
   const float dt = std::max(engine::Time::deltaTime(), 0.0001f);
-  currentWeight_ = Presentation::SmoothTowards(currentWeight_, TargetWeight(), std::max(blendSpeed, 0.1f), dt);
+  currentWeight_ = weightBlend_.Towards(currentWeight_, TargetWeight(), std::max(blendSpeed, 0.1f), dt);
   animator->SetIKPositionWeight(engine::AvatarIKGoal::LeftHand, currentWeight_);
   animator->SetIKRotationWeight(engine::AvatarIKGoal::LeftHand, 0.0f);
 
   const float lean = gameplayAdapter_ ? gameplayAdapter_->Lean01() : 0.0f;
-  poseLean_ = Presentation::SmoothTowards(poseLean_, lean, std::max(leanPoseBlendSpeed, 1.0f), dt);
+  poseLean_ = leanBlend_.Towards(poseLean_, lean, std::max(leanPoseBlendSpeed, 1.0f), dt);
   if (std::fabs(poseLean_) > 0.001f) {
     engine::HumanBodyBones bone = engine::HumanBodyBones::UpperChest;
     engine::Transform* chest = animator->GetBoneTransform(bone);

@@ -253,6 +253,33 @@ TEST_F(QamSupportHandIkDriverTest, TheLeftHandWeightFollowsTheCombatState) {
   }
 }
 
+TEST_F(QamSupportHandIkDriverTest, OneCharacterGoingFromStateToStateGetsEachStatesWeight) {
+  Rig r = Bound();
+  struct Step {
+    const char* state;
+    std::function<void(Rig&)> enter;
+    float target;
+  };
+  const Step steps[] = {
+      {"AimLocomotion", [](Rig& r) { r.c.primary->SetAimState(true); }, 0.98f},
+      {"AimLocomotion", [](Rig& r) { r.ik->aimWeight = 0.5f; }, 0.5f},
+      {"Locomotion", [](Rig& r) { r.c.primary->SetAimState(false); }, 0.86f},
+      {"Throw", [](Rig& r) { r.driver->PlayTimed("Throw", 2.5f); }, 0.0f},
+      {"Locomotion", [](Rig&) {}, 0.86f},
+      {"AimLocomotion", [](Rig& r) { r.c.primary->SetAimState(true); }, 0.5f},
+      {"Hit", [](Rig& r) { r.driver->PlayTimed("Hit", 10.0f); }, 0.0f},
+  };
+  RunFor(1.0);
+  ASSERT_NEAR(r.ik->CurrentWeight(), 0.86f, 0.01f);
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.state);
+    k.enter(r);
+    RunFor(1.5);
+    EXPECT_EQ(r.driver->CurrentState(), k.state);
+    EXPECT_NEAR(r.ik->CurrentWeight(), k.target, 0.01f);
+  }
+}
+
 TEST_F(QamSupportHandIkDriverTest, LeaningRollsTheUpperChestOrTheChestOfARigWithoutOne) {
   Testing::MakeMainCamera();
   Testing::MakeGround();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Random.h"
 #include "engine/math/Bounds.h"
@@ -120,8 +121,7 @@ void QamWeaponHandFollower::Resolve(bool immediate) {
 void QamWeaponHandFollower::LateUpdate() {
   if (!weapon) return;
   Subscribe();
-  const float a =
-      Presentation::SmoothingFraction(std::max(recoilReturnSpeed, 0.1f), std::max(engine::Time::deltaTime(), 0.0001f));
+  const float a = recoilReturn_(std::max(recoilReturnSpeed, 0.1f), std::max(engine::Time::deltaTime(), 0.0001f));
   recoilKick_ -= recoilKick_ * a;
   recoilPitch_ -= recoilPitch_ * a;
   recoilYaw_ -= recoilYaw_ * a;
@@ -135,17 +135,127 @@ void QamWeaponHandFollower::LateUpdate() {
   }
 }
 
+namespace {
+
+int Depth(const engine::Transform* t) {
+  int d = 0;
+  for (; t; t = t->parent()) ++d;
+  return d;
+}
+
+/// Calls `visit(node, values, count)` with the local values that decide where a model below `from` sits when placed from
+/// `bone`'s world pose: position, rotation and scale of each transform below their lowest common ancestor on both
+/// paths, then the scales from the ancestor up (its pose and those above cancel out of the model's local pose).
+template <class Visit>
+void WalkPlacementPaths(const engine::Transform* bone, const engine::Transform* from, Visit&& visit) {
+  const engine::Transform* a = bone;
+  const engine::Transform* b = from;
+  int da = Depth(a), db = Depth(b);
+  for (; da > db; --da) a = a->parent();
+  for (; db > da; --db) b = b->parent();
+  while (a != b) a = a->parent(), b = b->parent();
+  const engine::Transform* ancestor = a;
+  const auto pose = [&visit](const engine::Transform* t) {
+    const engine::Vector3 p = t->localPosition(), s = t->localScale();
+    const engine::Quaternion q = t->localRotation();
+    const float values[10] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z};
+    visit(t, values, 10);
+  };
+  for (const engine::Transform* t = bone; t != ancestor; t = t->parent()) pose(t);
+  const float separator = -1.0f;  // the paths' lengths are part of what is compared
+  visit(nullptr, &separator, 1);
+  for (const engine::Transform* t = from; t != ancestor; t = t->parent()) pose(t);
+  visit(nullptr, &separator, 1);
+  for (const engine::Transform* t = ancestor; t; t = t->parent()) {
+    const engine::Vector3 s = t->localScale();
+    const float values[3] = {s.x, s.y, s.z};
+    visit(t, values, 3);
+  }
+}
+
+bool SameBits(const float* a, const float* b, std::size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+
+}  // namespace
+
+template <class Place>
+void QamWeaponHandFollower::PlaceRelativeTo(const engine::Transform* bone, const float (&inputs)[4], Place place) {
+  // The visual's local pose is its parent's world pose undone from the bone's: a pose shared by both paths (the
+  // moving character above them) cancels out of it, so the placement holds while the paths below stay the same.
+  engine::Transform* visual = visual_.get();
+  const engine::Transform* from = visual->parent();
+  const engine::Vector3 lp = visual->localPosition();
+  const engine::Quaternion lq = visual->localRotation();
+  const float now[7] = {lp.x, lp.y, lp.z, lq.x, lq.y, lq.z, lq.w};
+  bool holds = placedKept_ && placedBone_ == bone && placedVisual_ == visual &&
+               placedHierarchy_ == engine::Transform::HierarchyVersion() && SameBits(inputs, placedInputs_, 4) &&
+               SameBits(now, placedLocal_, 7);
+  // With the hierarchy unchanged the paths hold the same transforms: below the common ancestor, while none of them
+  // had its local values written, the values are the same (after a write they are compared); from the ancestor up
+  // only the scales count, compared at once (the character above moves every frame).
+  bool written = false;
+  if (holds) {
+    for (const PlacedNode& n : placedNodes_) {
+      if (n.scaleOnly) {
+        const engine::Vector3 sc = n.node->localScale();
+        const float now3[3] = {sc.x, sc.y, sc.z};
+        holds = holds && SameBits(now3, n.scale, 3);
+      } else {
+        written = written || n.node->localVersion() != n.version;
+      }
+    }
+  }
+  if (holds && written) {
+    std::size_t at = 0;
+    WalkPlacementPaths(bone, from, [&](const engine::Transform*, const float* values, std::size_t count) {
+      if (!holds) return;
+      holds = at + count <= placedPaths_.size() && SameBits(values, placedPaths_.data() + at, count);
+      at += count;
+    });
+    holds = holds && at == placedPaths_.size();
+    if (holds) {
+      for (PlacedNode& n : placedNodes_) n.version = n.node->localVersion();  // the scales were the same
+    }
+  }
+  if (!holds) {
+    engine::Vector3 position;
+    engine::Quaternion rotation;
+    place(position, rotation);
+    visual->SetPositionAndRotation(position, rotation);
+    placedKept_ = true;
+    placedBone_ = bone;
+    placedVisual_ = visual;
+    placedHierarchy_ = engine::Transform::HierarchyVersion();
+    std::memcpy(placedInputs_, inputs, sizeof placedInputs_);
+    placedPaths_.clear();
+    placedNodes_.clear();
+    WalkPlacementPaths(bone, from, [this](const engine::Transform* node, const float* values, std::size_t count) {
+      placedPaths_.insert(placedPaths_.end(), values, values + count);
+      if (!node) return;
+      PlacedNode n{node, node->localVersion(), count == 3, {}};
+      if (n.scaleOnly) std::memcpy(n.scale, values, sizeof n.scale);
+      placedNodes_.push_back(n);
+    });
+    const engine::Vector3 p = visual->localPosition();
+    const engine::Quaternion q = visual->localRotation();
+    const float placed[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+    std::memcpy(placedLocal_, placed, sizeof placedLocal_);
+  }
+  ApplyFittedScale();
+}
+
 void QamWeaponHandFollower::PlaceInHand() {
   if (!visual_ || !rightHand_) return;
   const float c = weapon->IsAiming() ? 0.82f : 1.0f;
   const engine::Transform* hand = rightHand_.get();
-  const engine::Quaternion handRotation = hand->rotation();
-  const engine::Vector3 position = hand->position() + handRotation * engine::Vector3::right() * 0.025f +
-                                   handRotation * engine::Vector3::forward() * (0.11f - c * recoilKick_) -
-                                   handRotation * engine::Vector3::up() * 0.01f;
-  const engine::Quaternion rotation = handRotation * HandTilt(2.0f - c * recoilPitch_, 88.0f + c * recoilYaw_);
-  visual_->SetPositionAndRotation(position, rotation);
-  ApplyFittedScale();
+  const float pitch = 2.0f - c * recoilPitch_, yaw = 88.0f + c * recoilYaw_;
+  const float key[4] = {yaw, c, recoilKick_, pitch};  // a yaw first: 86.6..89.4, never a back key's -1
+  PlaceRelativeTo(hand, key, [&](engine::Vector3& position, engine::Quaternion& rotation) {
+    const engine::Quaternion handRotation = hand->rotation();
+    position = hand->position() + handRotation * engine::Vector3::right() * 0.025f +
+               handRotation * engine::Vector3::forward() * (0.11f - c * recoilKick_) -
+               handRotation * engine::Vector3::up() * 0.01f;
+    rotation = handRotation * HandTilt(pitch, yaw);
+  });
 }
 
 const engine::Quaternion& QamWeaponHandFollower::HandTilt(float pitch, float yaw) {
@@ -173,15 +283,15 @@ void QamWeaponHandFollower::PlaceOnBack() {
   const bool primary = inventory_ && inventory_->PrimaryWeapon() == weapon.get();
   const engine::Transform* back = backBone_.get();
   const float side = primary ? -0.14f : 0.14f;
-  const engine::Quaternion backRotation = back->rotation();
-  const engine::Vector3 position = back->position() - backRotation * engine::Vector3::forward() * 0.13f +
-                                   backRotation * engine::Vector3::right() * side +
-                                   backRotation * engine::Vector3::up() * 0.02f;
-  static const engine::Quaternion kPrimaryOnBack = engine::Quaternion::Euler(8.0f, 18.0f, 42.0f);
-  static const engine::Quaternion kSecondaryOnBack = engine::Quaternion::Euler(-6.0f, -20.0f, -38.0f);
-  const engine::Quaternion rotation = backRotation * (primary ? kPrimaryOnBack : kSecondaryOnBack);
-  visual_->SetPositionAndRotation(position, rotation);
-  ApplyFittedScale();
+  const float key[4] = {-1.0f, side, 0.0f, 0.0f};
+  PlaceRelativeTo(back, key, [&](engine::Vector3& position, engine::Quaternion& rotation) {
+    const engine::Quaternion backRotation = back->rotation();
+    position = back->position() - backRotation * engine::Vector3::forward() * 0.13f +
+               backRotation * engine::Vector3::right() * side + backRotation * engine::Vector3::up() * 0.02f;
+    static const engine::Quaternion kPrimaryOnBack = engine::Quaternion::Euler(8.0f, 18.0f, 42.0f);
+    static const engine::Quaternion kSecondaryOnBack = engine::Quaternion::Euler(-6.0f, -20.0f, -38.0f);
+    rotation = backRotation * (primary ? kPrimaryOnBack : kSecondaryOnBack);
+  });
 }
 
 void QamWeaponHandFollower::OnShotFired(engine::Vector3, engine::Vector3) {

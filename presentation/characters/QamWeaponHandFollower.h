@@ -6,12 +6,14 @@
 // visual root is the participant's direct child "QAM_PRODUCTION_CHARACTER". Hand and back bones are looked up again at
 // least every 0.75 s of unscaled time. Missing pieces leave the model where it is.
 #include <cstdint>
+#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/math/Vector3.h"
 #include "player/PlayerInventory.h"
 #include "player/WeaponClass.h"
+#include "presentation/common/PresentationMath.h"
 
 namespace Zor::BattleRoyale {
 
@@ -67,6 +69,12 @@ class QamWeaponHandFollower : public engine::Behaviour {
   void OnShotFired(engine::Vector3 origin, engine::Vector3 direction);
   /// Quaternion::Euler(pitch, yaw, -4): the model's turn in the hand, kept for the last angles asked.
   const engine::Quaternion& HandTilt(float pitch, float yaw);
+  /// Places the visual at `position` and `rotation` (world), worked out by `place` from `bone`'s world pose, unless
+  /// the last placement still holds: the same bone, visual and inputs, and the same local poses on the paths from
+  /// `bone` and from the visual's parent up to their lowest common ancestor (above it only scales are compared, as
+  /// its pose cancels out of the visual's local pose), and the visual still where it was put.
+  template <class Place>
+  void PlaceRelativeTo(const engine::Transform* bone, const float (&inputs)[4], Place place);
 
   engine::Ref<Combat::HitscanWeapon> subscribedWeapon_;
   engine::Ref<Inventory::PlayerInventory> inventory_;
@@ -84,6 +92,22 @@ class QamWeaponHandFollower : public engine::Behaviour {
   std::uint32_t handTiltPitchBits_ = 0;  // the angles handTilt_ belongs to, bit for bit
   std::uint32_t handTiltYawBits_ = 0;
   engine::Quaternion handTilt_;
+  Presentation::KeptSmoothingFraction recoilReturn_;
+  // The last placement: what it was worked out from and the local pose it gave the visual.
+  bool placedKept_ = false;
+  const engine::Transform* placedBone_ = nullptr;
+  const engine::Transform* placedVisual_ = nullptr;
+  std::uint64_t placedHierarchy_ = 0;
+  float placedInputs_[4] = {};
+  std::vector<float> placedPaths_;  // the local values on the paths from the bone and the visual's parent
+  struct PlacedNode {
+    const engine::Transform* node;
+    std::uint64_t version;  // its localVersion() when its values were last taken
+    bool scaleOnly;  // at or above the paths' common ancestor: only its scale counts, as taken in `scale`
+    float scale[3];
+  };
+  std::vector<PlacedNode> placedNodes_;  // the transforms on those paths
+  float placedLocal_[7] = {};  // the visual's local position and rotation as placed
 };
 
 }  // namespace Zor::BattleRoyale

@@ -187,6 +187,92 @@ TEST_F(QamWeaponHandFollowerTest, TheKeptHandTiltIsTheOneWorkedOutAfreshEveryFra
   }
 }
 
+TEST_F(QamWeaponHandFollowerTest, TheKeptPlacementIsThePlainOneWhateverMovesAboveOrBelow) {
+  auto c = MakeFixtureCharacter("Player", {}, Options());
+  QamWeaponHandFollower* followers[] = {Follow(c.primary), Follow(c.secondary)};
+  engine::Transform* hand = c.Bone("RightHand");
+  engine::Transform* chest = c.Bone("Chest");
+  engine::Transform* movers[] = {c.root->transform(), c.visual, chest, c.Bone("RightLowerArm"), hand,
+                                 c.Bone("Hips"), c.primary->transform(), c.secondary->transform()};
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  // Where the plain placement puts a weapon's model, worked out from the bones as they stand now.
+  const auto expected = [&](QamWeaponHandFollower* f, Vector3& position, Quaternion& rotation) {
+    if (f->IsActiveWeapon()) {
+      const float share = f->Weapon()->IsAiming() ? 0.82f : 1.0f;
+      const Quaternion r = hand->rotation();
+      position = hand->position() + r * Vector3::right() * 0.025f +
+                 r * Vector3::forward() * (0.11f - share * f->RecoilKick()) - r * Vector3::up() * 0.01f;
+      rotation = r * Quaternion::Euler(2.0f - share * f->RecoilPitch(), 88.0f + share * f->RecoilYaw(), -4.0f);
+    } else {
+      const bool primary = f->Weapon() == c.primary;
+      const Quaternion r = chest->rotation();
+      position = chest->position() - r * Vector3::forward() * 0.13f + r * Vector3::right() * (primary ? -0.14f : 0.14f) +
+                 r * Vector3::up() * 0.02f;
+      rotation = r * (primary ? Quaternion::Euler(8.0f, 18.0f, 42.0f) : Quaternion::Euler(-6.0f, -20.0f, -38.0f));
+    }
+  };
+  for (int frame = 0; frame < 600; ++frame) {
+    SCOPED_TRACE(frame);
+    switch (rng() % 13) {
+      case 0:
+      case 1:
+      case 2: {  // mostly the character walks and turns, as a bot does every frame
+        engine::Transform* root = c.root->transform();
+        root->SetPositionAndRotation(root->position() + Vector3(unit(rng), 0.0f, unit(rng)) * 3.0f,
+                                     Quaternion::Euler(0.0f, unit(rng) * 180.0f, 0.0f));
+        break;
+      }
+      case 3: {
+        engine::Transform* t = movers[rng() % std::size(movers)];
+        t->SetLocalRotation(t->localRotation() * Quaternion::Euler(unit(rng) * 20, unit(rng) * 20, unit(rng) * 20));
+        break;
+      }
+      case 4: {
+        engine::Transform* t = movers[rng() % std::size(movers)];
+        t->SetLocalPosition(t->localPosition() + Vector3(unit(rng), unit(rng), unit(rng)) * 0.05f);
+        break;
+      }
+      case 5: {
+        engine::Transform* t = movers[rng() % std::size(movers)];
+        const float s = 1.0f + 0.3f * unit(rng);
+        t->SetLocalScale(rng() % 2 ? Vector3(s, s, s) : Vector3(s, 1.0f, 2.0f - s));
+        break;
+      }
+      case 6:
+        c.inventory->SwitchWeapon();
+        break;
+      case 7:
+        c.primary->SetAimState(!c.primary->IsAiming());
+        break;
+      case 8:
+        c.inventory->ActiveWeapon()->ShotFired.Raise(Vector3::zero(), Vector3::forward());
+        break;
+      case 9: {  // something else moves a model
+        engine::Transform* model = followers[rng() % 2]->Visual();
+        model->SetLocalPosition(model->localPosition() + Vector3::up() * 0.1f);
+        break;
+      }
+      case 10: {  // a write that leaves the values as they were
+        engine::Transform* t = movers[rng() % std::size(movers)];
+        t->SetLocalScale(t->localScale());
+        break;
+      }
+      default:
+        break;
+    }
+    Step();
+    for (QamWeaponHandFollower* f : followers) {
+      Vector3 position;
+      Quaternion rotation;
+      expected(f, position, rotation);
+      const float reach = 1e-5f * (1.0f + position.magnitude());
+      EXPECT_NEAR((f->Visual()->position() - position).magnitude(), 0.0f, reach) << f->Weapon()->name();
+      EXPECT_LT(Quaternion::Angle(f->Visual()->rotation(), rotation), 0.05f) << f->Weapon()->name();
+    }
+  }
+}
+
 TEST_F(QamWeaponHandFollowerTest, RigsWithoutAHumanoidAvatarUseTheFallbackBoneNames) {
   CharacterOptions o = Options();
   o.humanoid = false;

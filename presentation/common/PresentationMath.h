@@ -1,5 +1,8 @@
 #pragma once
 // Small numeric rules shared by the presentation code.
+#include <bit>
+#include <cstdint>
+
 #include "engine/math/Mathf.h"
 #include "engine/math/Vector3.h"
 
@@ -14,6 +17,33 @@ inline float SmoothingFraction(float rate, float dt) {
 inline float SmoothTowards(float value, float target, float rate, float dt) {
   return value + (target - value) * SmoothingFraction(rate, dt);
 }
+
+/// SmoothingFraction for the rate and time step asked, kept while they stay the same bit for bit (a fixed frame step
+/// asks the same every frame).
+class KeptSmoothingFraction {
+ public:
+  float operator()(float rate, float dt) {
+    const auto rateBits = std::bit_cast<std::uint32_t>(rate);
+    const auto dtBits = std::bit_cast<std::uint32_t>(dt);
+    if (!kept_ || rateBits != rateBits_ || dtBits != dtBits_) {
+      fraction_ = SmoothingFraction(rate, dt);
+      rateBits_ = rateBits;
+      dtBits_ = dtBits;
+      kept_ = true;
+    }
+    return fraction_;
+  }
+  /// SmoothTowards(value, target, rate, dt) through the kept fraction.
+  float Towards(float value, float target, float rate, float dt) {
+    return value + (target - value) * (*this)(rate, dt);
+  }
+
+ private:
+  bool kept_ = false;
+  std::uint32_t rateBits_ = 0;
+  std::uint32_t dtBits_ = 0;
+  float fraction_ = 0.0f;
+};
 
 /// The horizontal distance (x and z only) between two points.
 inline float PlanarDistance(const engine::Vector3& a, const engine::Vector3& b) {
