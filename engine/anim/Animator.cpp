@@ -455,39 +455,54 @@ void Animator::StepLayer(LayerRuntime& l, float dt) {
 }
 
 void Animator::RunIKPass() {
-  // Callbacks may destroy anything, this animator included: hold references, never pointers.
-  const Ref<Animator> self(this);
+  // Callbacks may destroy anything, this animator included: hold references, never pointers. The animator's own
+  // handle is taken before the first callback that may run code.
+  Ref<Animator> self;
   // The list of callback targets is kept from pass to pass: components are only ever appended to an object (which
   // moves the attach version), and one destroyed or freed since drops out through its reference, as it would from
-  // a list made afresh. A pass run from a callback finds the kept list taken and makes its own.
+  // a list made afresh. A component that has shown it ignores the callback (its default ran) is left out, and so
+  // are the destroyed ones, once a pass is through: neither would be called again. A pass run from a callback finds
+  // the kept list taken and makes its own.
   std::vector<Ref<Component>> components;
   components.swap(ikTargets_);
   bool listed = std::exchange(ikTargetsListed_, false);
   std::uint64_t listedAt = ikTargetsVersion_;
+  bool dropped = false;  // whether `components` holds an entry that will never be called again
   for (int layer = 0; layer < layerCount(); ++layer) {
     if (!layers_[layer].def->ikPass) continue;
     ++ikPassCount_;
     const std::uint64_t version = ComponentAttachVersion();
     if (!listed || listedAt != version) {
       components.clear();
-      gameObject()->ForEachComponent([&components](Component* c) { components.emplace_back(c); });
+      gameObject()->ForEachComponent([&components](Component* c) {
+        if (c->wantsAnimatorIK_) components.emplace_back(c);
+      });
       listed = true;
       listedAt = version;
+      dropped = false;
     }
     for (const Ref<Component>& ref : components) {
       Component* c = ref.get();
-      if (!c) continue;
+      if (!c || !c->wantsAnimatorIK_) {
+        dropped = true;
+        continue;
+      }
       // Only a behaviour can be disabled: a plain component's flag stays set.
       if (!c->enabledFlag()) continue;
+      if (!self.rawHandle()) self = Ref<Animator>(this);
       try {
         c->OnAnimatorIK(layer);
       } catch (...) {
         Log::CurrentException("OnAnimatorIK", c);
       }
       if (!self) return;
+      // The callback may have destroyed its own component: look again through the reference.
+      if (Component* after = ref.get(); !after || !after->wantsAnimatorIK_) dropped = true;
     }
   }
   if (listed) {
+    if (dropped)
+      std::erase_if(components, [](const Ref<Component>& ref) { return !ref || !ref.get()->wantsAnimatorIK_; });
     ikTargets_.swap(components);
     ikTargetsListed_ = true;
     ikTargetsVersion_ = listedAt;

@@ -417,6 +417,120 @@ TEST_F(AnimatorTest, KeptIkTargetsCallWhatAListMadeAfreshEachLayerWould) {
   }
 }
 
+/// Does not handle the IK callback; counts its updates so that it is a live component all the same.
+class IkBystander : public Behaviour {
+  ZOR_COMPONENT(IkBystander)
+ public:
+  int updates = 0;
+  void Update() override { ++updates; }
+};
+
+/// Destroys the animator of its object from inside the IK callback, once armed.
+class AnimatorKiller : public Behaviour {
+  ZOR_COMPONENT(AnimatorKiller)
+ public:
+  std::vector<std::pair<IkRecorder*, int>>* log = nullptr;
+  bool immediate = false;
+  bool armed = false;
+  void OnAnimatorIK(int layer) override {
+    log->emplace_back(nullptr, layer);
+    if (!std::exchange(armed, false)) return;
+    Animator* a = GetComponent<Animator>();
+    if (immediate) {
+      DestroyImmediate(a);
+    } else {
+      Destroy(a);
+    }
+  }
+};
+
+TEST_F(AnimatorTest, IkPassCallsOnlyHandlersInTheOrderAFullPassGives) {
+  Animator* a = MakeAnimator();
+  GameObject* go = a->gameObject();
+  std::vector<std::pair<IkRecorder*, int>> log;
+  std::mt19937 rng(21);
+  // Handlers and bystanders interleaved; the bystanders learn nothing but must not disturb the order.
+  for (int i = 0; i < 4; ++i) {
+    go->AddComponent<IkBystander>();
+    go->AddComponent<IkRecorder>()->log = &log;
+  }
+  const auto handlers = [go] {
+    std::vector<IkRecorder*> out;
+    go->ForEachComponent([&out](Component* c) {
+      if (auto* r = dynamic_cast<IkRecorder*>(c); r && !r->IsDestroyed() && r->enabled()) out.push_back(r);
+    });
+    return out;
+  };
+  for (int frame = 0; frame < 200; ++frame) {
+    SCOPED_TRACE(frame);
+    std::vector<Component*> all;
+    go->ForEachComponent([&all, go](Component* c) {
+      if (c != go->transform() && !dynamic_cast<Animator*>(c) && !c->IsDestroyed()) all.push_back(c);
+    });
+    switch (rng() % 6) {
+      case 0:
+        go->AddComponent<IkRecorder>()->log = &log;
+        break;
+      case 1:
+        go->AddComponent<IkBystander>();
+        break;
+      case 2:
+        if (!all.empty()) Destroy(all[rng() % all.size()]);
+        break;
+      case 3:
+        if (!all.empty()) DestroyImmediate(all[rng() % all.size()]);
+        break;
+      case 4:
+        for (Component* c : all)
+          if (auto* r = dynamic_cast<IkRecorder*>(c); r && rng() % 3 == 0) r->SetEnabled(!r->enabled());
+        break;
+      default:
+        break;
+    }
+    // A full pass calls every enabled live handler, in the object's order, once per IK layer.
+    std::vector<std::pair<IkRecorder*, int>> expected;
+    const std::vector<IkRecorder*> live = handlers();
+    for (int layer : {1, 2})
+      for (IkRecorder* r : live) expected.emplace_back(r, layer);
+    log.clear();
+    Step();
+    EXPECT_EQ(log, expected);
+  }
+  int updates = 0;
+  go->ForEachComponent([&updates](Component* c) {
+    if (auto* b = dynamic_cast<IkBystander*>(c)) updates += b->updates;
+  });
+  EXPECT_GT(updates, 0) << "the bystanders keep their other callbacks";
+}
+
+TEST_F(AnimatorTest, IkPassStopsWhenACallbackDestroysTheAnimator) {
+  for (bool immediate : {false, true}) {
+    SCOPED_TRACE(immediate);
+    Animator* a = MakeAnimator();
+    GameObject* go = a->gameObject();
+    std::vector<std::pair<IkRecorder*, int>> log;
+    go->AddComponent<IkBystander>();
+    auto* first = go->AddComponent<IkRecorder>().get();
+    first->log = &log;
+    auto* killer = go->AddComponent<AnimatorKiller>().get();
+    killer->log = &log;
+    killer->immediate = immediate;
+    auto* last = go->AddComponent<IkRecorder>().get();
+    last->log = &log;
+    Step();  // the bystander is known for what it is from here on
+    using Calls = std::vector<std::pair<IkRecorder*, int>>;
+    EXPECT_EQ(log, (Calls{{first, 1}, {nullptr, 1}, {last, 1}, {first, 2}, {nullptr, 2}, {last, 2}}));
+    log.clear();
+    killer->armed = true;
+    Step();
+    EXPECT_EQ(log, (Calls{{first, 1}, {nullptr, 1}})) << "nothing runs after the animator is gone";
+    log.clear();
+    Step();
+    EXPECT_TRUE(log.empty());
+    DestroyImmediate(go);
+  }
+}
+
 /// The bone lookup done afresh: the first transform at or below `from`, in hierarchy order, with the name.
 Transform* FirstNamed(Transform* from, const std::string& name) {
   if (name.empty()) return nullptr;

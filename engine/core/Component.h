@@ -79,7 +79,7 @@ class Component : public Object {
   virtual void OnTriggerExit(Collider&) {}
   virtual void OnControllerColliderHit(const ControllerColliderHit&) { wantsControllerHits_ = false; }
   // Animation: called during the animation step for each IK-enabled layer.
-  virtual void OnAnimatorIK(int /*layer*/) {}
+  virtual void OnAnimatorIK(int /*layer*/) { wantsAnimatorIK_ = false; }
   // Application notifications.
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationFocus(bool /*focused*/) {}
@@ -110,6 +110,7 @@ class Component : public Object {
   friend class Application;
   friend class CharacterController;  // skips objects whose components do not handle its hits
   friend class PhysicsWorld;         // skips objects whose components do not handle a collision callback
+  friend class Animator;             // skips components that do not handle the IK callback
   /// Whether a component on `go` may handle controller hits (none has yet shown that it ignores them).
   static bool AnyWantsControllerHits(const GameObject& go);
   // The collision callbacks, as bits of wantsCollisions_.
@@ -127,6 +128,7 @@ class Component : public Object {
   bool wantsUpdate_ = true;
   bool wantsLateUpdate_ = true;
   bool wantsControllerHits_ = true;
+  bool wantsAnimatorIK_ = true;
   unsigned char wantsCollisions_ = kCollisionEnter | kCollisionStay | kCollisionExit;
   bool freed_ = false;
   bool stateVersioned_ = false;  // see CountInStateVersion
