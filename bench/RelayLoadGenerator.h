@@ -283,45 +283,18 @@ private:
 
         static constexpr std::size_t kFrameHeaderBytes = 14;  // at most: length and masking key
 
-        // One final, masked text frame (a client's).
+        // One final text frame masked with a fresh key (a client's; xorshift: unpredictable enough for a load
+        // generator).
         void AppendMaskedTextFrame(std::string& out, const std::string& payload)
         {
-            const std::uint64_t size = payload.size();
-            char header[kFrameHeaderBytes];
-            std::size_t length = 2;
-            header[0] = static_cast<char>(0x81);
-            if (size < 126) {
-                header[1] = static_cast<char>(0x80 | size);
-            } else if (size <= 0xFFFF) {
-                header[1] = static_cast<char>(0x80 | 126);
-                header[2] = static_cast<char>(size >> 8);
-                header[3] = static_cast<char>(size);
-                length = 4;
-            } else {
-                header[1] = static_cast<char>(0x80 | 127);
-                for (int i = 0; i < 8; ++i) {
-                    header[2 + i] = static_cast<char>(size >> (56 - 8 * i));
-                }
-                length = 10;
-            }
-            // A fresh masking key per frame (xorshift: unpredictable enough for a load generator).
             maskState ^= maskState << 13;
             maskState ^= maskState >> 17;
             maskState ^= maskState << 5;
-            const std::uint32_t key = maskState;
             unsigned char mask[4];
             for (int i = 0; i < 4; ++i) {
-                mask[i] = static_cast<unsigned char>(key >> (8 * i));
-                header[length + static_cast<std::size_t>(i)] = static_cast<char>(mask[i]);
+                mask[i] = static_cast<unsigned char>(maskState >> (8 * i));
             }
-            length += 4;
-            out.append(header, length);
-            const std::size_t at = out.size();
-            out.append(payload);
-            char* bytes = out.data() + at;
-            for (std::size_t i = 0; i < payload.size(); ++i) {
-                bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ mask[i & 3]);
-            }
+            Networking::Relay::AppendTextFrame(out, payload, mask);
         }
 
         void Drop()

@@ -20,13 +20,50 @@
 #include <boost/beast/websocket/teardown.hpp>
 #include <boost/system/error_code.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace Zor::Networking::Relay {
+
+/// Appends one final WebSocket text frame of `payload` to `out`: unmasked (a server's) without `mask`, else masked
+/// with those four bytes (a client's). The header takes at most 10 bytes, 14 with a mask.
+inline void AppendTextFrame(std::string& out, std::string_view payload, const unsigned char* mask = nullptr) {
+  const std::uint64_t size = payload.size();
+  const char maskBit = mask ? static_cast<char>(0x80) : 0;
+  char header[14];
+  std::size_t length = 2;
+  header[0] = static_cast<char>(0x81);
+  if (size < 126) {
+    header[1] = static_cast<char>(maskBit | static_cast<char>(size));
+  } else if (size <= 0xFFFF) {
+    header[1] = static_cast<char>(maskBit | 126);
+    header[2] = static_cast<char>(size >> 8);
+    header[3] = static_cast<char>(size);
+    length = 4;
+  } else {
+    header[1] = static_cast<char>(maskBit | 127);
+    for (int i = 0; i < 8; ++i) header[2 + i] = static_cast<char>(size >> (56 - 8 * i));
+    length = 10;
+  }
+  if (!mask) {
+    out.append(header, length);
+    out.append(payload);
+    return;
+  }
+  for (std::size_t i = 0; i < 4; ++i) header[length + i] = static_cast<char>(mask[i]);
+  out.append(header, length + 4);
+  const std::size_t at = out.size();
+  out.append(payload);
+  char* bytes = out.data() + at;
+  for (std::size_t i = 0; i < payload.size(); ++i) {
+    bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ mask[i & 3]);
+  }
+}
 
 template <class Next>
 class RelayOutbox {

@@ -270,28 +270,6 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
 
   static constexpr std::size_t kFrameHeaderBytes = 10;  // at most
 
-  // One final, unmasked text frame (a server's).
-  static void AppendTextFrame(std::string& out, const std::string& payload) {
-    const std::uint64_t size = payload.size();
-    char header[10];
-    std::size_t length = 2;
-    header[0] = static_cast<char>(0x81);
-    if (size < 126) {
-      header[1] = static_cast<char>(size);
-    } else if (size <= 0xFFFF) {
-      header[1] = 126;
-      header[2] = static_cast<char>(size >> 8);
-      header[3] = static_cast<char>(size);
-      length = 4;
-    } else {
-      header[1] = 127;
-      for (int i = 0; i < 8; ++i) header[2 + i] = static_cast<char>(size >> (56 - 8 * i));
-      length = 10;
-    }
-    out.append(header, length);
-    out.append(payload);
-  }
-
   void OnWritten(std::size_t accounted, boost::beast::error_code ec) {
     queued_ -= accounted;
     if (closed_) return;
