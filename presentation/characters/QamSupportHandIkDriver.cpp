@@ -145,26 +145,8 @@ void QamSupportHandIkDriver::ResolveGrip(Combat::HitscanWeapon* active) {
 float QamSupportHandIkDriver::TargetWeight() const {
   if (!gripValid_) return 0.0f;
   const std::string& state = stateDriver_ ? stateDriver_->CurrentState() : std::string();
-  // The state changes seldom: its kind is kept for the last name seen.
-  if (!weightStateKnown_ || state != weightState_) {
-    weightState_ = state;
-    weightStateKnown_ = true;
-    if (state == "AimLocomotion" || state == "AimCrouch") {
-      weightStateKind_ = WeightKind::Aim;
-    } else if (state == "Locomotion" || state == "Crouch" || state == "Prone" || state == "Shoot") {
-      weightStateKind_ = WeightKind::Locomotion;
-    } else {
-      weightStateKind_ = WeightKind::None;
-    }
-  }
-  switch (weightStateKind_) {
-    case WeightKind::Aim:
-      return aimWeight;
-    case WeightKind::Locomotion:
-      return locomotionWeight;
-    case WeightKind::None:
-      break;
-  }
+  if (state == "AimLocomotion" || state == "AimCrouch") return aimWeight;
+  if (state == "Locomotion" || state == "Crouch" || state == "Prone" || state == "Shoot") return locomotionWeight;
   return 0.0f;
 }
 

@@ -77,7 +77,6 @@ class QamSupportHandIkDriver : public engine::Behaviour {
   void ResolveGrip(Combat::HitscanWeapon* active);
   bool FailGrip(const char* reason);
   float TargetWeight() const;
-  enum class WeightKind { None, Locomotion, Aim };
 
   engine::Ref<Inventory::PlayerInventory> inventory_;
   engine::Ref<Input::MobileGameplayAdapter> gameplayAdapter_;
@@ -97,9 +96,6 @@ class QamSupportHandIkDriver : public engine::Behaviour {
   double nextResolveAt_ = 0.0;
   int ikCallbackCount_ = 0;
   std::string lastResolveFailure_;
-  mutable std::string weightState_;  // the combat state whose kind TargetWeight keeps
-  mutable WeightKind weightStateKind_ = WeightKind::None;
-  mutable bool weightStateKnown_ = false;
   Presentation::KeptSmoothingFraction weightBlend_;
   Presentation::KeptSmoothingFraction leanBlend_;
 };
