@@ -193,9 +193,8 @@ bool QamReleaseVisualQualityGuard::StillHolds(const Kept& kept, const MatchParti
     return IsHipsBone(kept.rig.front()->gameObject()->name()) &&
            IsProductionCharacterName(kept.rig[kept.rigModel]->gameObject()->name());
   }
-  return
-         (kept.hierarchy == engine::Transform::HierarchyVersion() && kept.paths == engine::ObjectPathVersion() &&
-          kept.attach == engine::ComponentAttachVersion());
+  return kept.hierarchy == engine::Transform::HierarchyVersion() && kept.paths == engine::ObjectPathVersion() &&
+         kept.attach == engine::ComponentAttachVersion();
 }
 
 void QamReleaseVisualQualityGuard::Renew(Kept& kept, std::int64_t id, const MatchParticipant& participant) {
