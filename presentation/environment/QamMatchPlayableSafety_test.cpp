@@ -34,6 +34,22 @@ class QamMatchPlayableSafetyTest : public engine::testing::EngineTest {
     engine::SceneManager::LoadScene("Match");
     Step();
   }
+  /// Runs one stray pass and checks that it switched off exactly what the rule, applied to every renderer, says;
+  /// adds the renderers it left off to `hidden`.
+  static ::testing::AssertionResult PassHidesWhatAWholeScanWould(int& hidden) {
+    std::vector<std::pair<engine::Renderer*, bool>> before;
+    for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>(true)) {
+      before.emplace_back(r, r->enabled() && !QamMatchPlayableSafety::IsStrayChunk(*r));
+    }
+    QamMatchPlayableSafety::HideStrayWorldChunks();
+    for (const auto& [r, staysOn] : before) {
+      if (r->enabled() != staysOn) {
+        return ::testing::AssertionFailure() << r->gameObject()->GetFullPath() << (staysOn ? " was hidden" : " stayed");
+      }
+      if (!staysOn) ++hidden;
+    }
+    return ::testing::AssertionSuccess();
+  }
   static engine::GameObject* Box(const std::string& name, const Vector3& centre, const Vector3& size) {
     engine::GameObject* go = engine::GameObject::Create(name);
     go->transform()->SetPosition(centre);
@@ -205,15 +221,7 @@ TEST_F(QamMatchPlayableSafetyTest, RepeatedPassesHideWhatAWholeScanWould) {
       }
     }
     if (round % 5 == 0) Step();  // frees what was destroyed
-    std::vector<std::pair<engine::Renderer*, bool>> before;
-    for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>(true)) {
-      before.emplace_back(r, r->enabled() && !QamMatchPlayableSafety::IsStrayChunk(*r));
-    }
-    QamMatchPlayableSafety::HideStrayWorldChunks();
-    for (const auto& [r, staysOn] : before) {
-      ASSERT_EQ(r->enabled(), staysOn) << "round " << round << ": " << r->gameObject()->GetFullPath();
-      if (!staysOn) ++hidden;
-    }
+    ASSERT_TRUE(PassHidesWhatAWholeScanWould(hidden)) << "round " << round;
   }
   EXPECT_GT(hidden, 100);  // the rounds did hide things
 }
@@ -261,15 +269,7 @@ TEST_F(QamMatchPlayableSafetyTest, RepeatedPassesOverParticleRenderersHideWhatAW
         break;
       default: Step(); break;
     }
-    std::vector<std::pair<engine::Renderer*, bool>> before;
-    for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>(true)) {
-      before.emplace_back(r, r->enabled() && !QamMatchPlayableSafety::IsStrayChunk(*r));
-    }
-    QamMatchPlayableSafety::HideStrayWorldChunks();
-    for (const auto& [r, staysOn] : before) {
-      ASSERT_EQ(r->enabled(), staysOn) << "round " << round << ": " << r->gameObject()->GetFullPath();
-      if (!staysOn) ++hidden;
-    }
+    ASSERT_TRUE(PassHidesWhatAWholeScanWould(hidden)) << "round " << round;
   }
   EXPECT_GT(hidden, 20);
 }
