@@ -214,10 +214,20 @@ void RuntimeDiagnosticGuard::ProbeScene(const std::string& scene) {
   const bool match = engine::EqualsIgnoreCase(scene, "Match");
   if (!lobby && !match) return;
   const bool camera = engine::Camera::main() != nullptr;
-  const auto canvases = engine::FindObjectsOfType<engine::Canvas>();
-  const auto renderers = engine::FindObjectsOfType<engine::Renderer>();
-  const std::string counts =
-      " canvases=" + std::to_string(canvases.size()) + " renderers=" + std::to_string(renderers.size());
+  std::size_t canvases = 0;
+  engine::ForEachObjectOfType<engine::Canvas>([&canvases](const engine::Canvas*) { ++canvases; });
+  // One pass over the active renderers counts them and, in the match, their unsafe material slots.
+  std::size_t renderers = 0;
+  int unsafe = 0;
+  ProbeMemo memo;
+  engine::ForEachObjectOfType<engine::Renderer>([&](const engine::Renderer* renderer) {
+    ++renderers;
+    if (!match || memo.SkipsMaterialCheck(*renderer)) return;
+    for (const auto& material : renderer->sharedMaterials()) {
+      if (memo.MaterialSlotUnsafe(material.get())) ++unsafe;
+    }
+  });
+  const std::string counts = " canvases=" + std::to_string(canvases) + " renderers=" + std::to_string(renderers);
   if (lobby) {
     const bool art = engine::Resources::Exists(kLobbyArtPath) && engine::Sprite::Load(kLobbyArtPath) != nullptr;
     engine::GameObject* canvasObject = engine::GameObject::Find(kLobbyCanvasName);
@@ -228,14 +238,6 @@ void RuntimeDiagnosticGuard::ProbeScene(const std::string& scene) {
       Write("LOBBY_VISUAL_ERROR", "Responsive lobby canvas or its Resources background is unavailable.");
     }
     return;
-  }
-  int unsafe = 0;
-  ProbeMemo memo;
-  for (const engine::Renderer* renderer : renderers) {
-    if (memo.SkipsMaterialCheck(*renderer)) continue;
-    for (const auto& material : renderer->sharedMaterials()) {
-      if (memo.MaterialSlotUnsafe(material.get())) ++unsafe;
-    }
   }
   Write("MATCH_VISUAL", std::string("camera=") + TrueFalse(camera) + counts + " unsafeMaterials=" +
                             std::to_string(unsafe));

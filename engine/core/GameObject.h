@@ -215,6 +215,16 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
   return out;
 }
 
+/// Calls `f(T*)` with every component FindObjectsOfType<T>(includeInactive) lists, in the same order, without
+/// building the list. `f` must attach and destroy no component of type T.
+template <class T, class F>
+void ForEachObjectOfType(F&& f, bool includeInactive = false) {
+  const auto& reg = detail::RegistryFor(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+  for (Component* c : reg) {
+    if (detail::IsFindable(c, includeInactive)) f(detail::RegistryCast<T>(c));
+  }
+}
+
 /// The same for the components created after the object with instance id `afterId`; `newest` receives the newest
 /// instance id among the components of type T created after it, live or not (`afterId` when there is none), for the
 /// next call. The cost follows the number of such components, not of all of type T.

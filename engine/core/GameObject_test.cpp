@@ -106,6 +106,41 @@ TEST_F(FindTest, RegistriesListWhatACastOfEveryComponentSays) {
   EXPECT_EQ(FindObjectsOfType<Transform>().size(), objects.size());
 }
 
+TEST_F(FindTest, TheVisitOfEveryComponentOfATypeSeesWhatTheFindListsUnderRandomChanges) {
+  std::vector<GameObject*> objects;
+  std::uint32_t seed = 99;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const auto visited = []<class T>(T*, bool includeInactive) {
+    std::vector<T*> out;
+    ForEachObjectOfType<T>([&out](T* c) { out.push_back(c); }, includeInactive);
+    return out;
+  };
+  for (int step = 0; step < 400; ++step) {
+    GameObject* o = objects.empty() ? nullptr : objects[next(static_cast<std::uint32_t>(objects.size()))];
+    switch (next(6)) {
+      case 0: objects.push_back(GameObject::Create("o", o && next(2) ? o->transform() : nullptr)); break;
+      case 1: if (o) o->AddComponent<Target>(); break;
+      case 2: if (o) o->AddComponent<Other>(); break;
+      case 3: if (o) o->SetActive(next(2) == 0); break;
+      case 4:
+        if (o && next(3) == 0) {
+          Destroy(o);
+          std::erase_if(objects, [](GameObject* g) { return g->IsDestroyed(); });
+        }
+        break;
+      default: Step(); break;
+    }
+    for (const bool inactive : {false, true}) {
+      ASSERT_EQ(visited(static_cast<Target*>(nullptr), inactive), FindObjectsOfType<Target>(inactive)) << step;
+      ASSERT_EQ(visited(static_cast<IDamageable*>(nullptr), inactive), FindObjectsOfType<IDamageable>(inactive));
+      ASSERT_EQ(visited(static_cast<Behaviour*>(nullptr), inactive), FindObjectsOfType<Behaviour>(inactive));
+    }
+  }
+}
+
 TEST_F(FindTest, TheComponentVisitSeesTheComponentsInTheOrderAddedUntilTheyAreFreed) {
   auto* go = GameObject::Create("o");
   Component* first = go->AddComponent<Target>().get();

@@ -25,6 +25,11 @@ std::uint64_t ObjectPathVersion();
 /// older than that under a newer object got there by a re-parenting of its own).
 std::int64_t OldestObjectRepathedSince(std::uint64_t version);
 
+/// A number that changes whenever a game object becomes active or inactive in the hierarchy or starts to read as
+/// destroyed. While it, ObjectListingVersion and ObjectRenameOrMoveVersion stay the same, every lookup of active
+/// objects by name alone (GameObject::Find of a name without a "/") keeps its answer.
+std::uint64_t ObjectActivityVersion();
+
 /// A number that changes whenever a component is attached to a game object: a lookup by type that found nothing
 /// can only find something once it or Transform::HierarchyVersion() has moved.
 std::uint64_t ComponentAttachVersion();
@@ -49,6 +54,8 @@ namespace detail {
 /// Notes a change of a counted component on `object` or of the subtree `object` tops; advances
 /// ComponentStateVersion.
 void NoteComponentStateChange(GameObject* object);
+/// Advances ObjectActivityVersion (activity changes and destruction call it).
+void AdvanceObjectActivityVersion();
 /// Advances ObjectListingVersion (the object store and scene moves call it).
 void AdvanceObjectListingVersion();
 /// Notes that `objectId` was renamed or moved to another scene; advances ObjectRenameOrMoveVersion.

@@ -34,7 +34,8 @@ bool OrderLess(const Component* a, const Component* b) {
 
 namespace {
 std::atomic<std::uint64_t> g_listingVersion{0};
-std::uint64_t g_attachVersion = 0;  // main thread only, as attaching
+std::uint64_t g_attachVersion = 0;    // main thread only, as attaching
+std::uint64_t g_activityVersion = 0;  // main thread only, as activation and destruction
 
 /// The objects of the latest counted component state changes (main thread only): change v sits at v % kSize.
 class StateLog {
@@ -106,6 +107,10 @@ ChangeLog& RenamesOrMoves() {
 }  // namespace
 
 std::uint64_t ComponentAttachVersion() { return g_attachVersion; }
+
+std::uint64_t ObjectActivityVersion() { return g_activityVersion; }
+
+void detail::AdvanceObjectActivityVersion() { ++g_activityVersion; }
 
 std::uint64_t ComponentStateVersion() { return StateChanges().Version(); }
 
@@ -251,6 +256,7 @@ void ObjectStore::UpdateActivation(GameObject* root) {
     if (now != go->activeInHierarchy_) {
       go->activeInHierarchy_ = now;
       pendingMayStart_ = true;
+      detail::AdvanceObjectActivityVersion();
       (now ? became_active : became_inactive).push_back(go);
     }
     for (Transform* ch : go->transform_->children_) walk(ch->gameObject_, now);
@@ -318,6 +324,7 @@ void ObjectStore::SetComponentEnabled(Component* c, bool enabled) {
 }
 
 void ObjectStore::MarkSubtreeDestroyed(GameObject* go) {
+  if (!go->IsDestroyed()) detail::AdvanceObjectActivityVersion();
   go->MarkDestroyed();
   bool counted = false;
   for (auto& c : go->components_) {

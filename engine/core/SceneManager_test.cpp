@@ -221,6 +221,121 @@ TEST_F(SceneTest, TheListingVersionMovesWithNewObjectsAndSceneChangesOnly) {
   }
 }
 
+TEST_F(SceneTest, TheActivityVersionMovesWithActivityChangesAndDestructionOnly) {
+  SceneManager::Boot("A", {}, {});
+  auto* root = GameObject::Create("root");
+  auto* child = GameObject::Create("child", root->transform());
+  auto* off = GameObject::Create("off");
+  off->SetActive(false);
+  auto* later = GameObject::Create("later");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"a new object", [] { GameObject::Create("new"); }, false},
+      {"a rename", [&] { child->SetName("renamed"); }, false},
+      {"a re-parenting between active parents", [&] { child->transform()->SetParent(nullptr); }, false},
+      {"setting an active object active", [&] { root->SetActive(true); }, false},
+      {"a re-parenting under an inactive parent", [&] { child->transform()->SetParent(off->transform()); }, true},
+      {"an activation of the parent", [&] { off->SetActive(true); }, true},
+      {"a deactivation", [&] { root->SetActive(false); }, true},
+      {"a deactivation below an inactive parent",
+       [&] {
+         child->transform()->SetParent(root->transform());
+         child->SetActive(false);
+       },
+       true},
+      {"a child's own switch below an inactive parent", [&] { child->SetActive(true); }, false},
+      {"a delayed destruction before it is due", [&] { Destroy(later, 1.0f); }, false},
+      {"a frame", [&] { Step(); }, false},
+      {"the frame the delay ends",
+       [&] {
+         for (int i = 0; i < 70 && later->IsDestroyed() == false; ++i) Step();
+       },
+       true},
+      {"a destruction", [&] { Destroy(off); }, true},
+      {"destroying it again", [&] { Destroy(off); }, false},
+      {"an immediate destruction", [&] { DestroyImmediate(root); }, true},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = ObjectActivityVersion();
+    c.change();
+    EXPECT_EQ(ObjectActivityVersion() != before, c.moves) << c.what;
+  }
+}
+
+TEST_F(SceneTest, NameLookupsKeepTheirAnswersWhileTheActivityListingAndRenameVersionsStay) {
+  // Random changes to a few objects sharing a few names: whenever none of the three versions moved, every lookup
+  // by name answers as before.
+  SceneManager::Boot("A", {}, {});
+  const char* names[] = {"a", "b", "c"};
+  std::vector<Ref<GameObject>> objects;
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const auto pick = [&]() -> GameObject* {
+    std::erase_if(objects, [](const Ref<GameObject>& o) { return !o.valid() || o->IsDestroyed(); });
+    return objects.empty() ? nullptr : objects[next(static_cast<std::uint32_t>(objects.size()))].get();
+  };
+  const auto answers = [&] {
+    std::vector<GameObject*> out;
+    for (const char* name : names) out.push_back(GameObject::Find(name));
+    return out;
+  };
+  int unchangedSteps = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const std::vector<GameObject*> before = answers();
+    const std::uint64_t activity = ObjectActivityVersion();
+    const std::uint64_t listing = ObjectListingVersion();
+    const std::uint64_t renames = ObjectRenameOrMoveVersion();
+    GameObject* o = pick();
+    switch (next(9)) {
+      case 0:
+        objects.emplace_back(GameObject::Create(names[next(3)], o ? o->transform() : nullptr));
+        break;
+      case 1:
+        if (o) o->SetActive(!o->activeSelf());
+        break;
+      case 2:
+        if (o) o->SetActive(next(2) == 0);
+        break;
+      case 3:
+        if (o) o->SetName(names[next(3)]);
+        break;
+      case 4: {
+        GameObject* parent = pick();
+        if (o && (!parent || !parent->transform()->IsChildOf(o->transform()))) {
+          o->transform()->SetParent(parent ? parent->transform() : nullptr);
+        }
+        break;
+      }
+      case 5:
+        if (o && next(4) == 0) Destroy(o);
+        break;
+      case 6:
+        if (o && next(8) == 0) DestroyImmediate(o);
+        break;
+      case 7:
+        if (o && next(4) == 0) Destroy(o, 0.05f);
+        break;
+      default:
+        Step();
+        break;
+    }
+    if (ObjectActivityVersion() == activity && ObjectListingVersion() == listing &&
+        ObjectRenameOrMoveVersion() == renames) {
+      ++unchangedSteps;
+      ASSERT_EQ(answers(), before) << "step " << step;
+    }
+    if (objects.size() > 40) DestroyImmediate(objects.front().get());
+  }
+  EXPECT_GT(unchangedSteps, 500);
+}
+
 TEST_F(SceneTest, TheOldestObjectRepathedIsTheLowestIdSinceAVersionOrZeroWhenTooFarBack) {
   SceneManager::Boot("A", {}, {});
   auto* older = GameObject::Create("older");

@@ -13,6 +13,8 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/ParticleSystemRenderer.h"
 #include "engine/render/RenderPrimitives.h"
 #include "engine/testing/EngineTest.h"
 #include "match/DropPlanePassenger.h"
@@ -31,6 +33,22 @@ class QamMatchPlayableSafetyTest : public engine::testing::EngineTest {
     engine::SceneManager::RegisterScene("Match", [] {});
     engine::SceneManager::LoadScene("Match");
     Step();
+  }
+  /// Runs one stray pass and checks that it switched off exactly what the rule, applied to every renderer, says;
+  /// adds the renderers it left off to `hidden`.
+  static ::testing::AssertionResult PassHidesWhatAWholeScanWould(int& hidden) {
+    std::vector<std::pair<engine::Renderer*, bool>> before;
+    for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>(true)) {
+      before.emplace_back(r, r->enabled() && !QamMatchPlayableSafety::IsStrayChunk(*r));
+    }
+    QamMatchPlayableSafety::HideStrayWorldChunks();
+    for (const auto& [r, staysOn] : before) {
+      if (r->enabled() != staysOn) {
+        return ::testing::AssertionFailure() << r->gameObject()->GetFullPath() << (staysOn ? " was hidden" : " stayed");
+      }
+      if (!staysOn) ++hidden;
+    }
+    return ::testing::AssertionSuccess();
   }
   static engine::GameObject* Box(const std::string& name, const Vector3& centre, const Vector3& size) {
     engine::GameObject* go = engine::GameObject::Create(name);
@@ -203,17 +221,57 @@ TEST_F(QamMatchPlayableSafetyTest, RepeatedPassesHideWhatAWholeScanWould) {
       }
     }
     if (round % 5 == 0) Step();  // frees what was destroyed
-    std::vector<std::pair<engine::Renderer*, bool>> before;
-    for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>(true)) {
-      before.emplace_back(r, r->enabled() && !QamMatchPlayableSafety::IsStrayChunk(*r));
-    }
-    QamMatchPlayableSafety::HideStrayWorldChunks();
-    for (const auto& [r, staysOn] : before) {
-      ASSERT_EQ(r->enabled(), staysOn) << "round " << round << ": " << r->gameObject()->GetFullPath();
-      if (!staysOn) ++hidden;
-    }
+    ASSERT_TRUE(PassHidesWhatAWholeScanWould(hidden)) << "round " << round;
   }
   EXPECT_GT(hidden, 100);  // the rounds did hide things
+}
+
+// Particle renderers take their bounds from their live particles: after random emissions of small and huge
+// particles, clears, removed and re-added systems, re-enablings and frames, the pass switches off exactly what the
+// rule, applied to every renderer, says.
+TEST_F(QamMatchPlayableSafetyTest, RepeatedPassesOverParticleRenderersHideWhatAWholeScanWould) {
+  std::mt19937 rng(41);
+  auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  std::vector<engine::Ref<engine::GameObject>> objects;
+  int hidden = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::erase_if(objects, [](const auto& o) { return !o.valid(); });
+    engine::GameObject* some = objects.empty() ? nullptr : objects[pick(objects.size())].get();
+    switch (objects.empty() ? 0 : pick(7)) {
+      case 0: {
+        engine::GameObject* go = engine::GameObject::Create(pick(2) ? "Smoke" : "Sparks");
+        if (pick(2)) go->AddComponent<engine::ParticleSystem>();
+        else go->AddComponent<engine::ParticleSystemRenderer>();
+        objects.emplace_back(go);
+        break;
+      }
+      case 1:
+      case 2:
+        if (auto* ps = some->GetComponent<engine::ParticleSystem>()) {
+          engine::ParticleEmitParams params;
+          params.SetStartSize(pick(2) ? 500.0f : 0.5f);
+          params.SetPosition({static_cast<float>(pick(3)) * 10.0f, 0, 0});
+          ps->Emit(params, 1 + static_cast<int>(pick(3)));
+        }
+        break;
+      case 3:
+        if (auto* ps = some->GetComponent<engine::ParticleSystem>()) ps->Clear();
+        break;
+      case 4:
+        if (auto* ps = some->GetComponent<engine::ParticleSystem>()) {
+          engine::DestroyImmediate(ps);
+        } else {
+          some->AddComponent<engine::ParticleSystem>();
+        }
+        break;
+      case 5:
+        if (auto* r = some->GetComponent<engine::Renderer>()) r->SetEnabled(true);
+        break;
+      default: Step(); break;
+    }
+    ASSERT_TRUE(PassHidesWhatAWholeScanWould(hidden)) << "round " << round;
+  }
+  EXPECT_GT(hidden, 20);
 }
 
 TEST_F(QamMatchPlayableSafetyTest, ADriftedCameraReturnsBehindTheHeadShortOfAWall) {

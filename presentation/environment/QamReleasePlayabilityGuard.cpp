@@ -61,17 +61,73 @@ void QamReleasePlayabilityGuard::OnSceneLoaded(engine::Scene, engine::LoadSceneM
   hasSafePosition = false;
   lastSafePosition = Vector3::zero();
   nextResolve = 0.0f;
+  rootsKnown_ = false;
+  hidden_ = false;
+}
+
+namespace {
+
+void HideBelow(const engine::GameObject& object) {
+  for (engine::Renderer* r : object.GetComponentsInChildren<engine::Renderer>(true)) {
+    if (r->enabled()) r->SetEnabled(false);
+  }
+}
+
+}  // namespace
+
+void QamReleasePlayabilityGuard::HideLegacyRenderers() {
+  // A name finds another object only after an object was created, renamed, destroyed or (de)activated; a root found
+  // anew is walked whole.
+  std::array<bool, kRoots.size()> walkWhole{};
+  const std::uint64_t activity = engine::ObjectActivityVersion();
+  const std::uint64_t listing = engine::ObjectListingVersion();
+  const std::uint64_t renames = engine::ObjectRenameOrMoveVersion();
+  if (!rootsKnown_ || activity != activitySeen_ || listing != listingSeen_ || renames != renamesSeen_) {
+    for (std::size_t i = 0; i < kRoots.size(); ++i) {
+      engine::GameObject* found = engine::GameObject::Find(kRoots[i]);
+      walkWhole[i] = !rootsKnown_ || found != roots_[i].get();
+      roots_[i] = found;
+    }
+    activitySeen_ = activity;
+    listingSeen_ = listing;
+    renamesSeen_ = renames;
+    rootsKnown_ = true;
+  }
+  // Below a root walked before, every renderer was off then: only one since attached, switched on or brought below
+  // by a re-parenting can be on, and the engine names its object or the top of the subtree moved.
+  changes_.clear();
+  const std::uint64_t state = engine::ComponentStateVersion();
+  const bool all = !hidden_ || !engine::ComponentStateChangesSince(stateSeen_, changes_);
+  for (std::size_t i = 0; i < kRoots.size(); ++i) {
+    if (engine::GameObject* root = roots_[i].get(); root && (all || walkWhole[i])) HideBelow(*root);
+  }
+  if (!all) {
+    for (const engine::ComponentStateChange& change : changes_) {
+      if (change.object && BelowARoot(*change.object)) HideBelow(*change.object);
+    }
+  }
+  // The renderers switched off here are among the changes read next time; walking them again finds them off.
+  stateSeen_ = state;
+  hidden_ = true;
+}
+
+bool QamReleasePlayabilityGuard::BelowARoot(const engine::GameObject& object) const {
+  for (const engine::Transform* t = object.transform(); t; t = t->parent()) {
+    const engine::GameObject* above = t->gameObject();
+    for (const auto& root : roots_) {
+      if (root.get() == above) return true;
+    }
+  }
+  return false;
 }
 
 void QamReleasePlayabilityGuard::Update() {
-  if (!InMatch()) return;
-  for (std::string_view name : kRoots) {
-    engine::GameObject* root = engine::GameObject::Find(name);
-    if (!root) continue;
-    for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) {
-      if (r->enabled()) r->SetEnabled(false);
-    }
+  if (!InMatch()) {
+    rootsKnown_ = false;
+    hidden_ = false;
+    return;
   }
+  HideLegacyRenderers();
   const float now = engine::Time::unscaledTime();
   if (now >= nextResolve) {
     nextResolve = now + 0.25f;
@@ -119,7 +175,7 @@ std::optional<float> QamReleasePlayabilityGuard::GroundHeight(float x, float z) 
     if (own->Raycast(ray, hit, 260.0f)) return hit.point.y;
   }
   for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(ray, 260.0f, engine::LayerMask::Everything(),
-                                                                    engine::QueryTriggerInteraction::Ignore)) {
+                                                                   engine::QueryTriggerInteraction::Ignore)) {
     if (hit.collider && hit.collider->transform()->IsChildOf(ground->transform())) return hit.point.y;
   }
   return std::nullopt;

@@ -4,11 +4,18 @@
 // 220 m) and close above the production terrain, returning it to its last safe position after a fall through, and
 // after the late update repairs extreme camera drift. Aboard the plane or under an open canopy the player is left
 // alone. One persistent instance, "QAM_ReleasePlayabilityGuard", updated after other components.
+//
+// The hiding acts as a walk of every renderer below the roots each frame would: the roots found are looked up again
+// only after an object was created, renamed, destroyed or (de)activated, and below a root already walked only the
+// objects the engine names for renderer state changes since are walked again.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/math/Vector3.h"
 #include "match/MatchParticipant.h"
 
@@ -41,10 +48,23 @@ class QamReleasePlayabilityGuard : public engine::Behaviour {
 
  private:
   void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
+  /// Switches off every renderer below the legacy roots (inactive ones included).
+  void HideLegacyRenderers();
+  /// Whether `object` is one of the roots found or lies below one.
+  bool BelowARoot(const engine::GameObject& object) const;
   void RefreshReferences();
   void KeepPlayable(engine::Transform& body);
   /// Whether the local player rides the plane or hangs under an open canopy.
   bool IsFlying() const;
+
+  std::array<engine::Ref<engine::GameObject>, 17> roots_{};  // what each name found at the last lookup
+  std::uint64_t activitySeen_ = 0;                           // the object versions at the last lookup
+  std::uint64_t listingSeen_ = 0;
+  std::uint64_t renamesSeen_ = 0;
+  bool rootsKnown_ = false;
+  std::uint64_t stateSeen_ = 0;  // ComponentStateVersion before the last hiding
+  bool hidden_ = false;          // every renderer below roots_ was off after the last hiding
+  std::vector<engine::ComponentStateChange> changes_;
 };
 
 }  // namespace Zor::Presentation

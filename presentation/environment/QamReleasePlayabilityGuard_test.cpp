@@ -59,6 +59,86 @@ TEST_F(QamReleasePlayabilityGuardTest, TheLegacyRootsIncludeTheSafetyGroundAndAr
   EXPECT_FALSE(renderer->enabled());
 }
 
+TEST_F(QamReleasePlayabilityGuardTest, HidingActsAsAWalkBelowEveryRootFoundEachFrameUnderRandomChanges) {
+  // Random creations, renames, re-parentings, (de)activations, destructions and renderers switched on, with a frame
+  // after each: every renderer below an object a root name finds is off then, and every other keeps what it was set
+  // to, as a walk below every root found each frame leaves them.
+  Load("Match");
+  QamReleasePlayabilityGuard::Bootstrap();
+  const auto& roots = QamReleasePlayabilityGuard::LegacyWorldRoots();
+  const std::string_view names[] = {roots[0], roots[5], roots[16], "Street", "House"};
+  std::vector<engine::Ref<engine::GameObject>> objects;
+  std::vector<std::pair<engine::Ref<engine::MeshRenderer>, bool>> renderers;  // with the state each should have
+  std::uint32_t seed = 777;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const auto pick = [&]() -> engine::GameObject* {
+    std::erase_if(objects, [](const auto& o) { return !o.valid(); });
+    return objects.empty() ? nullptr : objects[next(static_cast<std::uint32_t>(objects.size()))].get();
+  };
+  int quietFrames = 0;
+  for (int step = 0; step < 1500; ++step) {
+    engine::GameObject* o = pick();
+    switch (next(10)) {
+      case 0:
+      case 1: {
+        engine::GameObject* made =
+            engine::GameObject::Create(std::string(names[next(5)]), o && next(3) ? o->transform() : nullptr);
+        objects.emplace_back(made);
+        if (next(2))
+          renderers.emplace_back(engine::RenderPrimitives::AddRenderer(made, engine::PrimitiveType::Cube), true);
+        break;
+      }
+      case 2: {
+        std::erase_if(renderers, [](const auto& r) { return !r.first.valid(); });
+        for (int k = 0; k < 3 && !renderers.empty(); ++k) {
+          auto& [renderer, on] = renderers[next(static_cast<std::uint32_t>(renderers.size()))];
+          renderer->SetEnabled(true);
+          on = true;
+        }
+        break;
+      }
+      case 3:
+        if (o) o->SetActive(!o->activeSelf());
+        break;
+      case 4:
+        if (o) o->SetName(std::string(names[next(5)]));
+        break;
+      case 5: {
+        engine::GameObject* parent = pick();
+        if (o && (!parent || !parent->transform()->IsChildOf(o->transform()))) {
+          o->transform()->SetParent(parent ? parent->transform() : nullptr);
+        }
+        break;
+      }
+      case 6:
+        if (o && next(3) == 0) (next(2) ? engine::Destroy(o) : engine::DestroyImmediate(o));
+        break;
+      default:
+        ++quietFrames;
+        break;
+    }
+    Step();
+    for (const std::string_view name : roots) {
+      if (engine::GameObject* root = engine::GameObject::Find(name)) {
+        for (engine::Renderer* r : root->GetComponentsInChildren<engine::Renderer>(true)) {
+          for (auto& entry : renderers) {
+            if (entry.first.get() == r) entry.second = false;
+          }
+        }
+      }
+    }
+    for (const auto& [renderer, on] : renderers) {
+      if (renderer.valid())
+        ASSERT_EQ(renderer->enabled(), on) << "step " << step << " " << renderer->gameObject()->name();
+    }
+    if (objects.size() > 60) engine::DestroyImmediate(objects.front().get());
+  }
+  EXPECT_GT(quietFrames, 300);
+}
+
 TEST_F(QamReleasePlayabilityGuardTest, FarPlayersComeBackAndFallsReturnToTheLastSafePosition) {
   Load("Match");
   Environment();
