@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <utility>
 
 #include "engine/anim/AnimationSystem.h"
@@ -91,6 +90,18 @@ void Animator::Build() {
   }
 }
 
+namespace {
+
+/// `t` or the first transform below it, in hierarchy order, whose object is named `name`.
+Transform* FirstNamedInPreorder(Transform* t, const std::string& name) {
+  if (t->gameObject()->name() == name) return t;
+  for (Transform* c : t->children())
+    if (Transform* f = FirstNamedInPreorder(c, name)) return f;
+  return nullptr;
+}
+
+}  // namespace
+
 Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
   if (!isHuman()) return nullptr;
   const std::string& name = avatar_->BoneName(bone);
@@ -104,13 +115,7 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
   if (index >= boneLookups_.size()) boneLookups_.resize(index + 1);
   BoneLookup& kept = boneLookups_[index];
   if (kept.hierarchyVersion == hierarchy && kept.pathVersion == path && kept.name == name) return kept.transform;
-  const std::function<Transform*(Transform*)> find = [&](Transform* t) -> Transform* {
-    if (t->gameObject()->name() == name) return t;
-    for (Transform* c : t->children())
-      if (Transform* f = find(c)) return f;
-    return nullptr;
-  };
-  kept.transform = find(transform());
+  kept.transform = FirstNamedInPreorder(transform(), name);
   kept.hierarchyVersion = hierarchy;
   kept.pathVersion = path;
   kept.name = name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/ObjectListing.h"
 #include "engine/render/Renderer.h"
@@ -144,9 +145,13 @@ void QamSupportHandIkDriver::ResolveGrip(Combat::HitscanWeapon* active) {
 
 float QamSupportHandIkDriver::TargetWeight() const {
   if (!gripValid_) return 0.0f;
-  const std::string& state = stateDriver_ ? stateDriver_->CurrentState() : std::string();
-  if (state == "AimLocomotion" || state == "AimCrouch") return aimWeight;
-  if (state == "Locomotion" || state == "Crouch" || state == "Prone" || state == "Shoot") return locomotionWeight;
+  // Views compare lengths first: most names are told apart without looking at a character.
+  using namespace std::string_view_literals;
+  const std::string_view state = stateDriver_ ? std::string_view(stateDriver_->CurrentState()) : std::string_view();
+  if (state == "AimLocomotion"sv || state == "AimCrouch"sv) return aimWeight;
+  if (state == "Locomotion"sv || state == "Crouch"sv || state == "Prone"sv || state == "Shoot"sv) {
+    return locomotionWeight;
+  }
   return 0.0f;
 }
 
