@@ -7,6 +7,7 @@
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core/flat_stream.hpp>
 #include <boost/beast/core/role.hpp>
+#include <boost/beast/core/basic_stream.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/teardown.hpp>
@@ -26,7 +27,41 @@ namespace Zor::Backend::Service {
 // stream can move to another io_context between operations (MoveTo), its TLS session with it.
 class HttpStream {
 public:
-    using Tcp = boost::beast::tcp_stream;
+    // The TCP layer, on an io thread's own executor type (not a type-erased one: every operation asks for it).
+    class Tcp : public boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::io_context::executor_type,
+                                                  boost::beast::unlimited_rate_policy> {
+    public:
+        using Base = boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::io_context::executor_type,
+                                                boost::beast::unlimited_rate_policy>;
+        using Base::Base;
+        // A socket opened on any executor of an io_context, served from that io_context.
+        explicit Tcp(boost::asio::ip::tcp::socket socket) : Base(Adopt(std::move(socket))) {}
+
+        // WebSocket close hooks: Beast's own, for the base type.
+        friend void teardown(boost::beast::role_type role, Tcp& stream, boost::system::error_code& ec)
+        {
+            using boost::beast::websocket::teardown;
+            teardown(role, static_cast<Base&>(stream), ec);
+        }
+        template <class Handler>
+        friend void async_teardown(boost::beast::role_type role, Tcp& stream, Handler&& handler)
+        {
+            using boost::beast::websocket::async_teardown;
+            async_teardown(role, static_cast<Base&>(stream), std::forward<Handler>(handler));
+        }
+
+    private:
+        static socket_type Adopt(boost::asio::ip::tcp::socket socket)
+        {
+            auto& io = static_cast<boost::asio::io_context&>(
+                boost::asio::query(socket.get_executor(), boost::asio::execution::context));
+            if (!socket.is_open()) {
+                return socket_type(io);
+            }
+            const auto protocol = socket.local_endpoint().protocol();
+            return socket_type(io, protocol, socket.release());
+        }
+    };
     // Flat: a write of several buffers (a WebSocket frame's header and payload) becomes one TLS record.
     using Tls = boost::beast::flat_stream<boost::asio::ssl::stream<Tcp>>;
     using executor_type = Tcp::executor_type;
@@ -68,7 +103,7 @@ public:
         if (ec) {
             return std::nullopt;
         }
-        Tcp tcp(boost::asio::ip::tcp::socket(io, protocol, handle));
+        Tcp tcp(Tcp::socket_type(io, protocol, handle));
         if (session == nullptr) {
             return HttpStream(std::move(tcp));
         }

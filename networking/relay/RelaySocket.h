@@ -11,6 +11,7 @@
 // TLS, or a server's own stream type) and on the request's body type.
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -181,17 +183,35 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     Shut();
   }
 
-  // Hands the item to the socket's executor. Items wait in `incoming_` for one hand-off that moves them all into
-  // the queue: with none on its way, one is dispatched (already on the socket's own thread, the item joins the
-  // queue at once; otherwise it is posted), and every later item rides with it until it has arrived.
+  // Hands the item to the socket's executor. On the socket's own thread with no hand-off on its way, the item
+  // joins the queue at once. Otherwise items wait in `incoming_` for one hand-off that moves them all into the
+  // queue: with none on its way, one is dispatched, and every later item rides with it until it has arrived.
   void Queue(Item item) {
+    if (!handOff_.load(std::memory_order_acquire) && OnOwnThread()) {
+      Take(item);
+      WriteNext();
+      return;
+    }
     {
       std::lock_guard lock(incomingMutex_);
       incoming_.push_back(std::move(item));
-      if (handOff_) return;
-      handOff_ = true;
+      if (handOff_.load(std::memory_order_relaxed)) return;
+      handOff_.store(true, std::memory_order_relaxed);
     }
     boost::asio::dispatch(executor_, [self = this->shared_from_this()] { self->Arrive(); });
+  }
+
+  // Whether the caller runs on the socket's executor (known for an io_context's executor, plain or wrapped).
+  bool OnOwnThread() const {
+    using IoExecutor = boost::asio::io_context::executor_type;
+    if constexpr (std::is_same_v<std::decay_t<decltype(executor_)>, IoExecutor>) {
+      return executor_.running_in_this_thread();
+    } else if constexpr (requires { executor_.template target<IoExecutor>(); }) {
+      const IoExecutor* io = executor_.template target<IoExecutor>();
+      return io && io->running_in_this_thread();
+    } else {
+      return false;
+    }
   }
 
   void Arrive() {
@@ -200,23 +220,26 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
     {
       std::lock_guard lock(incomingMutex_);
       batch.swap(incoming_);
-      handOff_ = false;
+      handOff_.store(false, std::memory_order_release);
     }
-    for (auto& item : batch) {
-      if (item.kind == Item::CloseNow) {
-        if (discarded_) continue;
-        Discard();
-        item.kind = Item::Close;
-        queue_.push_back(std::move(item));
-      } else if (discarded_) {
-        if (item.text) queued_ -= item.text->size();
-      } else {
-        queue_.push_back(std::move(item));
-      }
-    }
+    for (auto& item : batch) Take(item);
     batch.clear();
     arrived_.swap(batch);
     WriteNext();
+  }
+
+  // One arrived item joins the queue: after CloseNow only its close frame (once), and no more text.
+  void Take(Item& item) {
+    if (item.kind == Item::CloseNow) {
+      if (discarded_) return;
+      Discard();
+      item.kind = Item::Close;
+      queue_.push_back(std::move(item));
+    } else if (discarded_) {
+      if (item.text) queued_ -= item.text->size();
+    } else {
+      queue_.push_back(std::move(item));
+    }
   }
 
   // Text at the front of the queue goes to the outbox (it takes it now or with its next write); a ping or the close
@@ -328,7 +351,7 @@ class RelaySocket final : public RelayPeer, public std::enable_shared_from_this<
   std::atomic<bool> discarding_{false};  // CloseNow was called: later text is not queued
   std::mutex incomingMutex_;
   std::vector<Item> incoming_;  // items handed over from any thread, not in the queue yet
-  bool handOff_ = false;        // a hand-off of `incoming_` is on its way to the executor
+  std::atomic<bool> handOff_{false};  // a hand-off of `incoming_` is on its way to the executor
   std::vector<Item> arrived_;   // the executor's side of `incoming_` (kept for its capacity)
 };
 

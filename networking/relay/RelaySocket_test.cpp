@@ -98,6 +98,8 @@ class RelaySocketTest : public ::testing::TestWithParam<bool> {
     asio::post(io_, [&] { done.set_value(); });
     done.get_future().wait();
   }
+  /// Runs `job` on the socket's io thread, as the room's own calls run.
+  void OnIoThread(std::function<void()> job) { asio::post(io_, std::move(job)); }
  public:
   /// The messages the client received that the test sent (the room's own start with '{').
   static std::vector<std::string> Sent(const RelayTestPeer& client) {
@@ -216,6 +218,47 @@ TEST_P(RelaySocketTest, MessagesSentFromSeveralThreadsAtOnceAllArriveEachThreads
   EXPECT_TRUE(WaitOnWallClock([&] { return socket->QueuedBytes() == 0; }));
 }
 
+// The room sends from the socket's own io thread (those items skip the hand-off) while another thread sends too:
+// each side's messages arrive in its order, the pings and the close among them.
+TEST_P(RelaySocketTest, MessagesSentOnTheSocketsOwnThreadAndFromAnotherArriveEachInItsOrder) {
+  RelayTestPeer& client = Connect();
+  const auto socket = Socket();
+  ASSERT_NE(socket, nullptr);
+  constexpr int kRounds = 10;
+  constexpr int kPerRound = 60;
+  constexpr int kOther = 600;
+  std::thread other([&] {
+    for (int i = 0; i < kOther; ++i)
+      socket->Send(std::make_shared<const std::string>("o:" + std::to_string(i) + ":" +
+                                                       std::string(static_cast<std::size_t>(i % 5) * 700, 'o')));
+  });
+  for (int round = 0; round < kRounds; ++round) {
+    OnIoThread([&, round] {
+      for (int j = 0; j < kPerRound; ++j) {
+        const int i = round * kPerRound + j;
+        socket->Send(std::make_shared<const std::string>("s:" + std::to_string(i) + ":" +
+                                                         std::string(static_cast<std::size_t>(i % 9) * 500, 's')));
+      }
+      if (round % 3 == 0) socket->Ping();
+    });
+  }
+  other.join();
+  Drain();
+  OnIoThread([&] { socket->Close(1000, "match over"); });
+  EXPECT_EQ(client.WaitClosed(std::chrono::seconds(20)), 1000);
+  int nextOwn = 0, nextOther = 0;
+  for (const auto& text : Sent(client)) {
+    int& next = text[0] == 's' ? nextOwn : nextOther;
+    const std::string head = text.substr(0, 2) + std::to_string(next) + ":";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    ++next;
+  }
+  EXPECT_EQ(nextOwn, kRounds * kPerRound);
+  EXPECT_EQ(nextOther, kOther);
+  EXPECT_EQ(client.PingsReceived(), 4);
+  EXPECT_TRUE(WaitOnWallClock([&] { return socket->QueuedBytes() == 0; }));
+}
+
 TEST_P(RelaySocketTest, QueuedBytesCountWhatIsNotWrittenYetForASilentPeer) {
   RelayTestPeer& client = Connect();
   const auto socket = Socket();
@@ -280,6 +323,25 @@ TEST_P(RelaySocketTest, CloseNowClosesWith1008AfterAWholePrefixOfTheQueue) {
     socket->Send(std::make_shared<const std::string>("after the close"));
     EXPECT_EQ(client.WaitClosed(std::chrono::seconds(20)), 1008);
     // What arrived is a whole prefix of what was sent, and nothing after the close.
+    ExpectPrefixOf(client, expected);
+    EXPECT_TRUE(WaitOnWallClock([&] { return socket->QueuedBytes() == 0; }));
+  }
+}
+
+TEST_P(RelaySocketTest, CloseNowOnTheSocketsOwnThreadClosesWith1008AfterAWholePrefixAndTakesNothingLater) {
+  {
+    RelayTestPeer& client = Connect();
+    const auto socket = Socket();
+    ASSERT_NE(socket, nullptr);
+    std::vector<std::string> expected;
+    OnIoThread([&] {
+      expected = SendBurst(*socket);
+      socket->CloseNow(1008, "outbound backlog");
+      socket->Send(std::make_shared<const std::string>("after the close"));
+      socket->Close(1000, "match over");  // the first close frame is the one sent
+    });
+    EXPECT_EQ(client.WaitClosed(std::chrono::seconds(20)), 1008);
+    Drain();  // `expected` was filled on the io thread
     ExpectPrefixOf(client, expected);
     EXPECT_TRUE(WaitOnWallClock([&] { return socket->QueuedBytes() == 0; }));
   }
