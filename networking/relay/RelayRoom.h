@@ -187,7 +187,6 @@ class RelayRoom {
   std::size_t snapshotsCount_ = 0;
   std::uint64_t snapshotsBase_ = 0;  // sequence number of the oldest record
   std::uint64_t nextSerial_ = 1;
-  std::string recordScratch_;                 // a record's JSON text while it is queued
   std::vector<const std::string*> flushing_;  // the records of the flush under way
 
   std::unordered_map<std::string, std::string> seats_;  // vehicle id -> holder

@@ -134,12 +134,16 @@ bool NetworkWireCodec::DecodeStrict(std::string_view text, NetworkAppearanceEven
 std::string NetworkWireCodec::EncodeEnvelope(std::string_view type, std::string_view payload) {
   std::string out;
   out.reserve(payload.size() + payload.size() / 4 + type.size() + 32);  // a record's quotes are escaped
+  AppendEnvelopeHead(out, type);
+  engine::JsonWriter::AppendEscaped(out, payload);
+  out += kEnvelopeTail;
+  return out;
+}
+
+void NetworkWireCodec::AppendEnvelopeHead(std::string& out, std::string_view type) {
   out += R"({"type":")";
   engine::JsonWriter::AppendEscaped(out, type);
   out += R"(","payload":")";
-  engine::JsonWriter::AppendEscaped(out, payload);
-  out += R"("})";
-  return out;
 }
 
 std::string NetworkWireCodec::EscapeForLog(std::string_view text) {

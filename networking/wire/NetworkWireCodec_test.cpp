@@ -236,5 +236,19 @@ TEST(NetworkWireCodecTest, AMessageWrittenThroughAScratchBufferIsTheSameMessage)
   EXPECT_EQ(scratch, Codec::Encode(shot));
 }
 
+TEST(NetworkWireCodecTest, AMessageWithItsRecordWrittenStraightInIsTheSameMessage) {
+  const NetworkFireEvent fire{"p\"1\u00e9\\\n", {1.5f, 2, 3}, {0, 0, -1}, 0, 1735689608.25};
+  EXPECT_EQ(Codec::EncodeMessageDirect("fire", fire), Codec::EncodeMessage("fire", fire));
+  const NetworkServerCombatShot shot{"a", "", 0.0f, 4, 9, {1, 2, 3}};
+  EXPECT_EQ(Codec::EncodeMessageDirect("combat_shot", shot), Codec::EncodeMessage("combat_shot", shot));
+  NetworkPlayerSnapshot snapshot;
+  snapshot.playerId = "bot:\u00e9\"";
+  snapshot.matchId = "m\x01";
+  snapshot.sentAt = 1735689608.125;
+  std::string escaped = "kept";
+  Codec::AppendEscapedInto(escaped, snapshot);
+  EXPECT_EQ(escaped, "kept" + Codec::EscapeForLog(Codec::Encode(snapshot)));
+}
+
 }  // namespace
 }  // namespace Zor::Networking
