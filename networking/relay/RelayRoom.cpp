@@ -419,8 +419,8 @@ void RelayRoom::OnText(const std::shared_ptr<Connection>& connection, std::strin
     CloseConnection(from, 1009, "message too large");
     return;
   }
-  NetworkEnvelope envelope;
-  if (!Codec::DecodeStrict(text, envelope)) {
+  NetworkEnvelope& envelope = inbound_;
+  if (!Codec::DecodeEnvelopeStrict(text, envelope)) {
     BadInput(from, "unparsable");
     return;
   }

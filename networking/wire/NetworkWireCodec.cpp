@@ -131,6 +131,20 @@ bool NetworkWireCodec::DecodeStrict(std::string_view text, NetworkAppearanceEven
   return TryReadAppearance<true>(text, out, error);
 }
 
+bool NetworkWireCodec::DecodeEnvelopeStrict(std::string_view text, NetworkEnvelope& out) {
+  try {
+    engine::JsonReader r(text);
+    if (r.Peek() != engine::JsonKind::Object) r.Fail("expected a JSON object");
+    out.type.clear();  // what a fresh envelope holds
+    out.payload.clear();
+    engine::json_detail::ReadRecordMembers<NetworkEnvelope, true>(r, out);
+    r.Finish();
+    return true;
+  } catch (const engine::JsonError&) {
+    return false;
+  }
+}
+
 std::string NetworkWireCodec::EncodeEnvelope(std::string_view type, std::string_view payload) {
   std::string out;
   out.reserve(payload.size() + payload.size() / 4 + type.size() + 32);  // a record's quotes are escaped

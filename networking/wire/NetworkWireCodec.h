@@ -48,6 +48,9 @@ class NetworkWireCodec {
     return engine::TryFromJsonStrict(text, out, error);
   }
   static bool DecodeStrict(std::string_view text, NetworkAppearanceEvent& out, std::string* error = nullptr);
+  /// DecodeStrict of an envelope into one the caller keeps from message to message (its buffers reused); after a
+  /// false, `out` holds nothing of use.
+  static bool DecodeEnvelopeStrict(std::string_view text, NetworkEnvelope& out);
 
   /// {"type":...,"payload":...} with the payload escaped into a string.
   static std::string EncodeEnvelope(std::string_view type, std::string_view payload);
