@@ -141,13 +141,7 @@ void JsonWriter::EndArray() {
   needComma_ = true;
 }
 
-void JsonWriter::Quoted(std::string_view value) {
-  if (!escaped_) {
-    out_.push_back('"');
-    AppendEscaped(out_, value);
-    out_.push_back('"');
-    return;
-  }
+void JsonWriter::EscapedQuoted(std::string_view value) {
   // The plain form's quotes and escapes, escaped once more. Text without a byte to escape (ids, keys) is its own
   // escaped form at both steps.
   out_.append("\\\"", 2);
@@ -165,8 +159,14 @@ void JsonWriter::Quoted(std::string_view value) {
 
 void JsonWriter::Key(std::string_view key) {
   Separate();
-  Quoted(key);
-  out_.push_back(':');
+  if (escaped_) {
+    EscapedQuoted(key);
+    out_.push_back(':');
+  } else {
+    out_.push_back('"');
+    AppendEscaped(out_, key);
+    out_.append("\":", 2);
+  }
   needComma_ = false;
 }
 
@@ -206,7 +206,10 @@ void JsonWriter::Double(double value) {
 
 void JsonWriter::String(std::string_view value) {
   Separate();
-  Quoted(value);
+  if (escaped_) return EscapedQuoted(value);
+  out_.push_back('"');
+  AppendEscaped(out_, value);
+  out_.push_back('"');
 }
 
 }  // namespace engine

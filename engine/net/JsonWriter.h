@@ -43,8 +43,8 @@ class JsonWriter {
     if (needComma_) out_.push_back(',');
     needComma_ = true;
   }
-  /// A key's or a string's quoted text in the writer's form.
-  void Quoted(std::string_view value);
+  /// A key's or a string's quoted text in the escaped form.
+  void EscapedQuoted(std::string_view value);
   std::string& out_;
   bool escaped_ = false;
   bool needComma_ = false;
