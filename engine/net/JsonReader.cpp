@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 #include "engine/text/Text.h"
@@ -439,7 +440,8 @@ std::string JsonReader::ReadString() {
 void JsonReader::ReadString(std::string& out) {
   // Decoded into `out`'s own buffer (its capacity reused), unless the text being read lies in that buffer.
   const char* const buffer = out.data();
-  if (text_.data() < buffer + out.capacity() && buffer < text_.data() + text_.size()) {
+  const std::less<const char*> before;
+  if (before(text_.data(), buffer + out.capacity()) && before(buffer, text_.data() + text_.size())) {
     std::string scratch;
     const std::string_view s = ScanString(scratch);
     out.assign(s.data(), s.size());
