@@ -361,6 +361,14 @@ void AppendJson(std::string& out, const T& record) {
   json_detail::WriteRecord(w, record);
 }
 
+/// Appends the record's JSON text escaped as the contents of a JSON string (what JsonWriter::AppendEscaped of
+/// AppendJson's text would append), in one pass.
+template <json_detail::Record T>
+void AppendJsonEscaped(std::string& out, const T& record) {
+  JsonWriter w(out, JsonWriter::Form::Escaped);
+  json_detail::WriteRecord(w, record);
+}
+
 /// The record as compact JSON text, fields in declaration order.
 template <json_detail::Record T>
 std::string ToJson(const T& record) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 #include "engine/text/Text.h"
@@ -437,13 +438,17 @@ std::string JsonReader::ReadString() {
 }
 
 void JsonReader::ReadString(std::string& out) {
-  std::string scratch;
-  const std::string_view s = ScanString(scratch);
-  if (s.data() == scratch.data()) {
-    out = std::move(scratch);
-  } else {
+  // Decoded into `out`'s own buffer (its capacity reused), unless the text being read lies in that buffer.
+  const char* const buffer = out.data();
+  const std::less<const char*> before;
+  if (before(text_.data(), buffer + out.capacity()) && before(buffer, text_.data() + text_.size())) {
+    std::string scratch;
+    const std::string_view s = ScanString(scratch);
     out.assign(s.data(), s.size());
+    return;
   }
+  const std::string_view s = ScanString(out);
+  if (s.data() != out.data()) out.assign(s.data(), s.size());
 }
 
 void JsonReader::Enter() {

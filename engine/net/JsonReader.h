@@ -73,6 +73,7 @@ class JsonReader {
   unsigned long long ReadUnsigned();
   /// A string, decoded.
   std::string ReadString();
+  /// The same into `out`, whose buffer is reused.
   void ReadString(std::string& out);
 
   /// Consumes '{'.

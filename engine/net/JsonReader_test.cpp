@@ -41,6 +41,27 @@ std::size_t FailureOffset(std::string_view text) {
   return std::string::npos;
 }
 
+// A string read into a buffer that held something before (longer, shorter, or the very text being read) is the
+// string a fresh read gives.
+TEST(JsonReaderTest, AStringReadIntoAReusedBufferIsTheFreshRead) {
+  const std::vector<std::string> texts = {R"("")",
+                                          R"("plain")",
+                                          R"("with \"escapes\" \\ and \u00e9 \ud83d\ude00")",
+                                          "\"" + std::string(200, 'a') + "\\n" + std::string(90, 'b') + "\""};
+  const std::vector<std::string> before = {"", "short", std::string(500, 'x')};
+  for (const auto& text : texts) {
+    const std::string fresh = JsonReader(text).ReadString();
+    for (const auto& held : before) {
+      std::string out = held;
+      JsonReader(text).ReadString(out);
+      EXPECT_EQ(out, fresh) << text << " into " << held.size() << " bytes";
+    }
+    std::string self = text;  // the reader's text is the buffer it writes into
+    JsonReader(self).ReadString(self);
+    EXPECT_EQ(self, fresh) << text;
+  }
+}
+
 TEST(JsonReaderTest, EscapesDecodeWhereverTheyFallInALongString) {
   // Each escape, alone and after 0 to 17 plain bytes (so that it falls at every place of an eight-byte step), then
   // plain text after it long enough to grow the buffer more than once.

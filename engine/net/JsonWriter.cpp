@@ -1,5 +1,6 @@
 #include "engine/net/JsonWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -140,11 +141,32 @@ void JsonWriter::EndArray() {
   needComma_ = true;
 }
 
+void JsonWriter::EscapedQuoted(std::string_view value) {
+  // The plain form's quotes and escapes, escaped once more. Text without a byte to escape (ids, keys) is its own
+  // escaped form at both steps.
+  out_.append("\\\"", 2);
+  const bool plain = std::all_of(value.begin(), value.end(),
+                                 [](char c) { return kEscapeClass[static_cast<unsigned char>(c)] == 0; });
+  if (plain) {
+    out_.append(value);
+  } else {
+    std::string once;
+    AppendEscaped(once, value);
+    AppendEscaped(out_, once);
+  }
+  out_.append("\\\"", 2);
+}
+
 void JsonWriter::Key(std::string_view key) {
   Separate();
-  out_.push_back('"');
-  AppendEscaped(out_, key);
-  out_.append("\":", 2);
+  if (escaped_) {
+    EscapedQuoted(key);
+    out_.push_back(':');
+  } else {
+    out_.push_back('"');
+    AppendEscaped(out_, key);
+    out_.append("\":", 2);
+  }
   needComma_ = false;
 }
 
@@ -184,6 +206,7 @@ void JsonWriter::Double(double value) {
 
 void JsonWriter::String(std::string_view value) {
   Separate();
+  if (escaped_) return EscapedQuoted(value);
   out_.push_back('"');
   AppendEscaped(out_, value);
   out_.push_back('"');

@@ -3,7 +3,9 @@
 // sorted). Floats are written as the shortest text that reads back as the same float (0.1f is "0.1"), doubles as
 // the shortest text that reads back as the same double; NaN and infinities are written as 0. Strings are fully
 // escaped: quotes, backslash, control characters and every non-ASCII character (as \uXXXX, surrogate pairs above
-// U+FFFF; malformed UTF-8 as \ufffd), so the output is plain ASCII.
+// U+FFFF; malformed UTF-8 as \ufffd), so the output is plain ASCII. In the escaped form the text comes out already
+// escaped as the contents of a JSON string (what AppendEscaped of the plain text gives), written in one pass: the
+// JSON text of a record carried inside a string.
 #include <string>
 #include <string_view>
 
@@ -11,7 +13,12 @@ namespace engine {
 
 class JsonWriter {
  public:
-  explicit JsonWriter(std::string& out) : out_(out) {}
+  enum class Form {
+    Plain = 0,   ///< JSON text
+    Escaped = 1  ///< the JSON text escaped for a string's contents
+  };
+
+  explicit JsonWriter(std::string& out, Form form = Form::Plain) : out_(out), escaped_(form == Form::Escaped) {}
 
   void BeginObject();
   void EndObject();
@@ -36,7 +43,10 @@ class JsonWriter {
     if (needComma_) out_.push_back(',');
     needComma_ = true;
   }
+  /// A key's or a string's quoted text in the escaped form.
+  void EscapedQuoted(std::string_view value);
   std::string& out_;
+  bool escaped_ = false;
   bool needComma_ = false;
 };
 

@@ -56,6 +56,29 @@ struct Ints {
   ZOR_RECORD(a, b, c, d, e, s)
 };
 
+// The escaped form is the plain text escaped once more, byte for byte, whatever the strings hold.
+TEST(JsonTest, EscapedFormIsThePlainTextEscaped) {
+  const std::vector<std::string> texts = {
+      "",         "user-1000",    "say \"hi\"",     "back\\slash",   "line\nbreak\ttab\x01",
+      "caf\xc3\xa9", "\xf0\x9f\x98\x80", "bad \xff byte", "mixed \" \\ \xc3\xa9 \x1f end", std::string(300, '"')};
+  for (const auto& text : texts) {
+    Sample s;
+    s.zeta = text;
+    s.held.id = text + text;
+    s.items = {{text, 2}, {"plain", 3}};
+    s.note = text;
+    s.extra = Item{text, 1};
+    s.speed = 0.1f;
+    s.utc = 1735689600.125;
+    s.position = {1.5f, -2.0f, 1e-7f};
+    std::string expected = "prefix";
+    JsonWriter::AppendEscaped(expected, ToJson(s));
+    std::string escaped = "prefix";
+    AppendJsonEscaped(escaped, s);
+    EXPECT_EQ(escaped, expected) << text;
+  }
+}
+
 TEST(JsonTest, WritesEveryFieldInDeclarationOrder) {
   Sample s;
   s.alpha = -7;

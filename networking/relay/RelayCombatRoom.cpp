@@ -374,7 +374,7 @@ bool RelayCombatRoom::Fire(Fighter& shooter, Vector3 direction, int seq) {
       Log("player " + Codec::EscapeForLog(victim.playerId) + " eliminated by " + Codec::EscapeForLog(p.playerId));
     }
   }
-  Broadcast(std::make_shared<const std::string>(Codec::EncodeMessage(Keys::CombatShot, shot, recordScratch_)));
+  Broadcast(std::make_shared<const std::string>(Codec::EncodeMessageDirect(Keys::CombatShot, shot)));
   return true;
 }
 

@@ -119,7 +119,6 @@ class RelayCombatRoom {
   int version_ = 0;
   bool changed_ = false;
   int nextShotId_ = 1;
-  std::string recordScratch_;  // a shot's JSON text on its way into its message
   std::int64_t emptySinceMs_ = -1;
   RelayRoom::EndReason ended_ = RelayRoom::EndReason::None;
 };

@@ -296,11 +296,8 @@ void RelayRoom::QueueSnapshot(const Record& record, const Connection& except) {
   }
   QueuedSnapshot& entry = snapshots_[(snapshotsHead_ + snapshotsCount_) & (snapshots_.size() - 1)];
   ++snapshotsCount_;
-  recordScratch_.clear();
-  Codec::EncodeInto(recordScratch_, record);
   entry.escaped.clear();
-  entry.escaped.reserve(recordScratch_.size() + recordScratch_.size() / 4);
-  engine::JsonWriter::AppendEscaped(entry.escaped, recordScratch_);
+  Codec::AppendEscapedInto(entry.escaped, record);
   entry.from = except.serial;
 }
 
@@ -422,8 +419,8 @@ void RelayRoom::OnText(const std::shared_ptr<Connection>& connection, std::strin
     CloseConnection(from, 1009, "message too large");
     return;
   }
-  NetworkEnvelope envelope;
-  if (!Codec::DecodeStrict(text, envelope)) {
+  NetworkEnvelope& envelope = inbound_;
+  if (!Codec::DecodeEnvelopeStrict(text, envelope)) {
     BadInput(from, "unparsable");
     return;
   }
@@ -547,13 +544,13 @@ void RelayRoom::OnPassOn(Connection& from, Key key, std::string_view payload) {
     NetworkFireEvent fire;
     if (!Decode(from, key, payload, fire)) return;
     if (fire.playerId != from.userId) return notOwn();
-    return Broadcast(std::make_shared<const std::string>(Codec::EncodeMessage(type, fire, recordScratch_)), &from);
+    return Broadcast(std::make_shared<const std::string>(Codec::EncodeMessageDirect(type, fire)), &from);
   }
   if (key == Key::Throwable) {
     NetworkThrowableEvent thrown;
     if (!Decode(from, key, payload, thrown)) return;
     if (thrown.playerId != from.userId) return notOwn();
-    return Broadcast(std::make_shared<const std::string>(Codec::EncodeMessage(type, thrown, recordScratch_)), &from);
+    return Broadcast(std::make_shared<const std::string>(Codec::EncodeMessageDirect(type, thrown)), &from);
   }
   NetworkAppearanceEvent appearance;
   if (!Decode(from, key, payload, appearance)) return;

@@ -19,6 +19,7 @@
 #include "engine/math/Vector3.h"
 #include "match/SafeZonePlan.h"
 #include "match/SafeZoneTimeline.h"
+#include "networking/NetworkEnvelope.h"
 #include "networking/relay/RelayCounters.h"
 #include "networking/relay/RelayDirectory.h"
 #include "networking/relay/RelayPeer.h"
@@ -187,8 +188,8 @@ class RelayRoom {
   std::size_t snapshotsCount_ = 0;
   std::uint64_t snapshotsBase_ = 0;  // sequence number of the oldest record
   std::uint64_t nextSerial_ = 1;
-  std::string recordScratch_;                 // a record's JSON text while it is queued
   std::vector<const std::string*> flushing_;  // the records of the flush under way
+  NetworkEnvelope inbound_;                   // the message being handled (its buffers kept)
 
   std::unordered_map<std::string, std::string> seats_;  // vehicle id -> holder
   std::unordered_map<std::string, std::string> claims_;  // loot id -> winner

@@ -131,15 +131,33 @@ bool NetworkWireCodec::DecodeStrict(std::string_view text, NetworkAppearanceEven
   return TryReadAppearance<true>(text, out, error);
 }
 
+bool NetworkWireCodec::DecodeEnvelopeStrict(std::string_view text, NetworkEnvelope& out) {
+  try {
+    engine::JsonReader r(text);
+    if (r.Peek() != engine::JsonKind::Object) r.Fail("expected a JSON object");
+    out.type.clear();  // what a fresh envelope holds
+    out.payload.clear();
+    engine::json_detail::ReadRecordMembers<NetworkEnvelope, true>(r, out);
+    r.Finish();
+    return true;
+  } catch (const engine::JsonError&) {
+    return false;
+  }
+}
+
 std::string NetworkWireCodec::EncodeEnvelope(std::string_view type, std::string_view payload) {
   std::string out;
   out.reserve(payload.size() + payload.size() / 4 + type.size() + 32);  // a record's quotes are escaped
+  AppendEnvelopeHead(out, type);
+  engine::JsonWriter::AppendEscaped(out, payload);
+  out += kEnvelopeTail;
+  return out;
+}
+
+void NetworkWireCodec::AppendEnvelopeHead(std::string& out, std::string_view type) {
   out += R"({"type":")";
   engine::JsonWriter::AppendEscaped(out, type);
   out += R"(","payload":")";
-  engine::JsonWriter::AppendEscaped(out, payload);
-  out += R"("})";
-  return out;
 }
 
 std::string NetworkWireCodec::EscapeForLog(std::string_view text) {

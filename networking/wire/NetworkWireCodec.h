@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/net/Json.h"
 #include "networking/NetworkAppearanceEvent.h"
@@ -47,9 +48,15 @@ class NetworkWireCodec {
     return engine::TryFromJsonStrict(text, out, error);
   }
   static bool DecodeStrict(std::string_view text, NetworkAppearanceEvent& out, std::string* error = nullptr);
+  /// DecodeStrict of an envelope into one the caller keeps from message to message (its buffers reused); after a
+  /// false, `out` holds nothing of use.
+  static bool DecodeEnvelopeStrict(std::string_view text, NetworkEnvelope& out);
 
   /// {"type":...,"payload":...} with the payload escaped into a string.
   static std::string EncodeEnvelope(std::string_view type, std::string_view payload);
+  /// An envelope's text up to its payload's escaped contents, and what follows them.
+  static void AppendEnvelopeHead(std::string& out, std::string_view type);
+  static constexpr std::string_view kEnvelopeTail = "\"}";
   /// The envelope of a record: EncodeEnvelope(type, Encode(record)).
   template <class Record>
   static std::string EncodeMessage(std::string_view type, const Record& record) {
@@ -61,6 +68,24 @@ class NetworkWireCodec {
     scratch.clear();
     EncodeInto(scratch, record);
     return EncodeEnvelope(type, scratch);
+  }
+  /// The same message, the record written straight into it already escaped (not for the appearance, whose text
+  /// has its own writer).
+  template <class Record>
+  static std::string EncodeMessageDirect(std::string_view type, const Record& record) {
+    std::string out;
+    out.reserve(512);
+    AppendEnvelopeHead(out, type);
+    AppendEscapedInto(out, record);
+    out += kEnvelopeTail;
+    return out;
+  }
+  /// Appends the record's JSON text (as Encode writes it) escaped for a string's contents, in one pass (not for the
+  /// appearance).
+  template <class Record>
+  static void AppendEscapedInto(std::string& out, const Record& record) {
+    static_assert(!std::is_same_v<Record, NetworkAppearanceEvent>, "the appearance's text has its own writer");
+    engine::AppendJsonEscaped(out, record);
   }
 
   /// The text with JSON string escapes (quotes, backslashes, control and non-ASCII characters), for log lines that

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "networking/NetworkBotAuthorityEvent.h"
 #include "networking/NetworkDamageEvent.h"
 #include "networking/NetworkEliminationEvent.h"
+#include "networking/NetworkEnvelope.h"
 #include "networking/NetworkFireEvent.h"
 #include "networking/NetworkLootClaimEvent.h"
 #include "networking/NetworkLootDropEvent.h"
@@ -234,6 +236,52 @@ TEST(NetworkWireCodecTest, AMessageWrittenThroughAScratchBufferIsTheSameMessage)
   const NetworkServerCombatShot shot{"a", "", 0.0f, 4, 9, {1, 2, 3}};
   EXPECT_EQ(Codec::EncodeMessage("combat_shot", shot, scratch), Codec::EncodeMessage("combat_shot", shot));
   EXPECT_EQ(scratch, Codec::Encode(shot));
+}
+
+TEST(NetworkWireCodecTest, AMessageWithItsRecordWrittenStraightInIsTheSameMessage) {
+  const NetworkFireEvent fire{"p\"1\u00e9\\\n", {1.5f, 2, 3}, {0, 0, -1}, 0, 1735689608.25};
+  EXPECT_EQ(Codec::EncodeMessageDirect("fire", fire), Codec::EncodeMessage("fire", fire));
+  const NetworkServerCombatShot shot{"a", "", 0.0f, 4, 9, {1, 2, 3}};
+  EXPECT_EQ(Codec::EncodeMessageDirect("combat_shot", shot), Codec::EncodeMessage("combat_shot", shot));
+  NetworkPlayerSnapshot snapshot;
+  snapshot.playerId = "bot:\u00e9\"";
+  snapshot.matchId = "m\x01";
+  snapshot.sentAt = 1735689608.125;
+  std::string escaped = "kept";
+  Codec::AppendEscapedInto(escaped, snapshot);
+  EXPECT_EQ(escaped, "kept" + Codec::EscapeForLog(Codec::Encode(snapshot)));
+}
+
+// An envelope read into one kept from an earlier message reads as the plain strict read into a fresh one, and
+// refuses what it refuses.
+TEST(NetworkWireCodecTest, AnEnvelopeReadIntoAKeptOneIsTheStrictRead) {
+  const std::vector<std::string> texts = {
+      R"({"type":"snapshot","payload":"{\"a\":1}"})",
+      R"({"payload":"{}","type":"fire"})",
+      R"({"type":"fire"})",
+      R"({"payload":"x"})",
+      R"({})",
+      R"({"type":"a","type":"b","payload":"1","payload":"2"})",
+      R"({"type":"f\u00e9\"","payload":"\\\"","extra":[1,{"b":null}]})",
+      R"( {"type":"fire","payload":""} )",
+      R"({"type":null,"payload":"{}"})",
+      R"({"type":"fire","payload":{}})",
+      R"({"type":3,"payload":"{}"})",
+      R"({"type":"fire","payload":"{}"} x)",
+      R"(["type","fire"])",
+      R"({"type":"fire","payload":"{})",
+      R"({"type":"fire","extra":[1,}")",
+      "",
+  };
+  NetworkEnvelope kept{"left over from before", std::string(400, 'p')};
+  for (const auto& text : texts) {
+    NetworkEnvelope fresh;
+    const bool read = Codec::DecodeStrict(text, fresh);
+    EXPECT_EQ(Codec::DecodeEnvelopeStrict(text, kept), read) << text;
+    if (!read) continue;
+    EXPECT_EQ(kept.type, fresh.type) << text;
+    EXPECT_EQ(kept.payload, fresh.payload) << text;
+  }
 }
 
 }  // namespace
