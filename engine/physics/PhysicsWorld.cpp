@@ -167,6 +167,9 @@ void PhysicsWorld::GatherMoveCandidates(const Bounds& region, const Filter& filt
 }
 
 void PhysicsWorld::SetDirectMeshSweeps(bool direct) { impl_->directMeshSweeps = direct; }
+void PhysicsWorld::SetRepeatedMovesReused(bool reused) { repeatedMovesReused_ = reused; }
+std::uint64_t PhysicsWorld::moveGatherings() const { return impl_->move.gathers; }
+void PhysicsWorld::MoveCandidatesState(std::vector<std::uint64_t>& out) const { impl_->MoveCandidatesState(out); }
 
 bool PhysicsWorld::SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
                                 float distance, RaycastHit& hit) {
