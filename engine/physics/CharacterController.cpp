@@ -307,8 +307,13 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
   }
 
   const Vector3 startPosition = transform()->position();
-  transform()->SetPosition(center - centerOffset);
-  world.ControllerMoved(*this);
+  // A root transform already where the move ends is left as it is: writing the same place again would only mark it
+  // and everything below it changed.
+  const Vector3 end = center - centerOffset;
+  if (transform()->parent() || !SameBits(transform()->localPosition(), end)) {
+    transform()->SetPosition(end);
+    world.ControllerMoved(*this);
+  }
 
   const float dt = Time::deltaTime();
   velocity_ = dt > 0.0f ? (transform()->position() - startPosition) / dt : Vector3::zero();

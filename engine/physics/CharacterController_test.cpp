@@ -376,5 +376,26 @@ TEST_F(CharacterControllerTest, RepeatedMovesComeOutAsWhenWorkedOutAnew) {
   EXPECT_GT(still, 400);
 }
 
+TEST_F(CharacterControllerTest, AMoveThatEndsWhereItStartedLeavesTheTransformUnchanged) {
+  CharacterController* cc = Player({0, kRestY, 0});
+  GameObject* child = GameObject::Create("weapon", cc->transform());
+  child->transform()->SetLocalPosition({0.3f, 0.2f, 0});
+  for (int i = 0; i < 3; ++i) cc->Move({0, -0.05f, 0});  // settle on the floor
+  const Vector3 rest = Pos(cc);
+  const std::uint64_t stamp = cc->transform()->changeStamp();
+  const std::uint64_t childStamp = child->transform()->changeStamp();
+  cc->Move({0, -0.05f, 0});
+  EXPECT_TRUE(SameBits(Pos(cc), rest));
+  EXPECT_EQ(cc->transform()->changeStamp(), stamp);
+  EXPECT_EQ(child->transform()->changeStamp(), childStamp);
+  EXPECT_TRUE(cc->isGrounded());
+  EXPECT_EQ(cc->velocity(), Vector3::zero());
+  // A move that goes somewhere writes the place.
+  cc->Move({0.1f, -0.05f, 0});
+  EXPECT_NE(cc->transform()->changeStamp(), stamp);
+  EXPECT_GT(Pos(cc).x, 0.09f);
+  EXPECT_LT((child->transform()->position() - (Pos(cc) + Vector3(0.3f, 0.2f, 0))).magnitude(), 1e-5f);
+}
+
 }  // namespace
 }  // namespace engine
