@@ -308,9 +308,10 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
 
   const Vector3 startPosition = transform()->position();
   // A root transform already where the move ends is left as it is: writing the same place again would only mark it
-  // and everything below it changed.
+  // and everything below it changed (and wake a body on it, so one with a body is written as before).
   const Vector3 end = center - centerOffset;
-  if (transform()->parent() || !SameBits(transform()->localPosition(), end)) {
+  if (transform()->parent() || !SameBits(transform()->localPosition(), end) ||
+      gameObject()->GetComponent<Rigidbody>()) {
     transform()->SetPosition(end);
     world.ControllerMoved(*this);
   }
