@@ -311,7 +311,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
   // and everything below it changed (and wake a body on it, so one with a body is written as before).
   const Vector3 end = center - centerOffset;
   if (transform()->parent() || !SameBits(transform()->localPosition(), end) ||
-      gameObject()->GetComponent<Rigidbody>()) {
+      world.CarriesBody(*transform())) {
     transform()->SetPosition(end);
     world.ControllerMoved(*this);
   }

@@ -395,6 +395,14 @@ TEST_F(CharacterControllerTest, AMoveThatEndsWhereItStartedLeavesTheTransformUnc
   EXPECT_NE(cc->transform()->changeStamp(), stamp);
   EXPECT_GT(Pos(cc).x, 0.09f);
   EXPECT_LT((child->transform()->position() - (Pos(cc) + Vector3(0.3f, 0.2f, 0))).magnitude(), 1e-5f);
+
+  // One that carries a rigid body is written as before (the write wakes the body).
+  CharacterController* carrier = Player({5, kRestY, 5});
+  carrier->gameObject()->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  for (int i = 0; i < 3; ++i) carrier->Move({0, -0.05f, 0});
+  const std::uint64_t carried = carrier->transform()->changeStamp();
+  carrier->Move({0, -0.05f, 0});
+  EXPECT_NE(carrier->transform()->changeStamp(), carried);
 }
 
 }  // namespace

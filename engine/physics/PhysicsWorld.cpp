@@ -186,6 +186,11 @@ bool PhysicsWorld::RaycastMoveCandidates(const Ray& ray, float maxDistance, Rayc
 }
 
 void PhysicsWorld::ControllerMoved(CharacterController& controller) { impl_->ControllerMoved(controller); }
+bool PhysicsWorld::CarriesBody(const Transform& transform) const {
+  if (impl_->recordsInSlot[Impl::TransformSlot(&transform)] == 0) return false;
+  const auto it = impl_->byTransform.find(&transform);
+  return it != impl_->byTransform.end() && it->second.body;
+}
 void PhysicsWorld::WakeBodyOf(const Collider& collider) { impl_->WakeBodyOf(collider); }
 
 void PhysicsWorld::AddCollider(Collider& collider) { impl_->Add(collider); }

@@ -124,6 +124,8 @@ class PhysicsWorld {
   /// Tells the world that a controller has just set its transform, so that its own pose is current without a full
   /// sync when nothing else moved.
   void ControllerMoved(CharacterController& controller);
+  /// Whether a rigid body in the world sits on `transform` itself.
+  bool CarriesBody(const Transform& transform) const;
   /// Wakes the rigid body that carries `collider`, if it has one (a controller touched it).
   void WakeBodyOf(const Collider& collider);
   /// Whether a move's sweeps measure a mesh's triangles directly (the default) or leave each mesh to Bullet's cast,
