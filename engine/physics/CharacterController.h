@@ -9,6 +9,7 @@
 // It is itself a collider: rays and casts hit it, triggers report it, and dynamic bodies collide with it (it does
 // not push them: Move treats them as obstacles). While it is disabled it is absent from queries, and Move does
 // nothing (with a warning): disable it to teleport.
+#include <memory>
 #include <string_view>
 
 #include "engine/physics/Collider.h"
@@ -21,6 +22,8 @@ class CharacterController : public Collider {
   ZOR_DISALLOW_MULTIPLE()
 
  public:
+  CharacterController();
+  ~CharacterController() override;
   /// Moves by `motion` (world space, metres) with collision; returns what was touched. A motion shorter than
   /// minMoveDistance moves nothing and returns None.
   CollisionFlags Move(const Vector3& motion);
@@ -71,6 +74,10 @@ class CharacterController : public Collider {
   bool isGrounded_ = false;
   CollisionFlags flags_ = CollisionFlags::None;
   Vector3 velocity_ = Vector3::zero();
+  // The last move's question and outcome: a move that repeats it among the same unchanged colliders (a bot standing
+  // still, pressed down each frame) takes the outcome again.
+  struct Repeat;
+  std::unique_ptr<Repeat> repeat_;
 };
 
 }  // namespace engine

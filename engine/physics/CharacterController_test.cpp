@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/ControllerColliderHit.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/testing/EngineTest.h"
 
 namespace engine {
@@ -265,6 +270,139 @@ TEST_F(CharacterControllerTest, PushesOutOfAColliderThatMovedIntoIt) {
   Box("crate", {0.9f, 1, 0}, {1, 1, 1});  // overlaps the capsule by 0.1 m
   cc->Move({0, -0.05f, 0});
   EXPECT_LE(Pos(cc).x, 0.4f - 0.5f + 1e-3f);
+}
+
+
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+         std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+         std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+}
+
+// Controllers standing still (pressed down each frame), pressing into a wall, a crate and each other, and walking,
+// while the world around them changes now and then: what they stand on rises, a collider goes, pairs and layers stop
+// colliding and start again, the controller's own settings, layer and place change. Taking a repeated move's outcome
+// again must give what working it out anew gives, bit for bit: positions, flags, velocities and the hits reported.
+TEST_F(CharacterControllerTest, RepeatedMovesComeOutAsWhenWorkedOutAnew) {
+  struct Frame {
+    Vector3 position, velocity;
+    CollisionFlags flags;
+    bool grounded;
+  };
+  struct Run {
+    std::vector<Frame> frames;
+    std::vector<std::string> hitNames;
+    std::vector<Vector3> hitNormals;
+  };
+  auto run = [&](bool reuse) {
+    PhysicsWorld::Get().SetRepeatedMovesReused(reuse);
+    Step(1.0f / 60.0f);  // the same frame time from the first move on
+    std::vector<GameObject*> made;
+    auto keep = [&](Component* c) {
+      made.push_back(c->gameObject());
+      return c;
+    };
+    BoxCollider* slab = static_cast<BoxCollider*>(keep(Box("slab", {0, -0.45f, 0}, {2, 1, 2})));
+    BoxCollider* wall = static_cast<BoxCollider*>(keep(Box("wall", {6, 2, 0}, {1, 4, 10})));
+    wall->gameObject()->SetLayer(8);
+    BoxCollider* crate = static_cast<BoxCollider*>(keep(Box("crate", {-3, 0.5f, 3}, {1, 1, 1})));
+    crate->gameObject()->AddComponent<Rigidbody>();
+    GameObject* ball = GameObject::Create("ball");
+    made.push_back(ball);
+    ball->transform()->SetPosition({3, 0.4f, -3});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.4f);
+    CharacterController* still = static_cast<CharacterController*>(keep(Player({0, kRestY + 0.05f, 0})));
+    CharacterController* presser = static_cast<CharacterController*>(keep(Player({4.5f, kRestY, 0})));
+    CharacterController* pusher = static_cast<CharacterController*>(keep(Player({-3, kRestY, 1.5f})));
+    CharacterController* walker = static_cast<CharacterController*>(keep(Player({2, kRestY, -3})));
+    HitRecorder* rec = still->gameObject()->AddComponent<HitRecorder>();
+    HitRecorder* pressed = presser->gameObject()->AddComponent<HitRecorder>();
+    CharacterController* all[] = {still, presser, pusher, walker};
+    Run out;
+    for (int k = 0; k < 240; ++k) {
+      switch (k) {
+        case 30: slab->transform()->SetPosition({0, -0.43f, 0}); break;
+        case 50: still->SetSkinWidth(0.05f); break;
+        case 70: Physics::IgnoreCollision(still, slab); break;
+        case 75: Physics::IgnoreCollision(still, slab, false); break;
+        case 90: Physics::IgnoreLayerCollision(0, 8); break;
+        case 100: Physics::IgnoreLayerCollision(0, 8, false); break;
+        case 120: presser->transform()->SetPosition({4.5f, kRestY, 0}); break;
+        case 140: still->SetStepOffset(0.2f); still->SetSlopeLimit(30.0f); break;
+        case 160: still->gameObject()->SetLayer(8); break;
+        case 170: Physics::IgnoreLayerCollision(8, 0); break;
+        case 180: Physics::IgnoreLayerCollision(8, 0, false); break;
+        case 200:
+          std::erase(made, wall->gameObject());
+          DestroyImmediate(wall->gameObject());
+          break;
+        case 210: ball->transform()->SetPosition({2, 0.4f, -3}); break;
+        default: break;
+      }
+      still->Move({0, -0.05f, 0});
+      presser->Move({0.1f, -0.05f, 0});
+      pusher->Move({0, -0.05f, 0.1f});
+      walker->Move(k % 40 < 20 ? Vector3(0.05f, -0.05f, 0) : Vector3(0, -0.05f, 0));
+      for (CharacterController* cc : all) {
+        out.frames.push_back({Pos(cc), cc->velocity(), cc->collisionFlags(), cc->isGrounded()});
+      }
+      Step(1.0f / 60.0f);
+    }
+    for (HitRecorder* r : {rec, pressed}) {
+      out.hitNames.insert(out.hitNames.end(), r->names.begin(), r->names.end());
+      out.hitNormals.insert(out.hitNormals.end(), r->normals.begin(), r->normals.end());
+    }
+    for (GameObject* go : made) DestroyImmediate(go);
+    Physics::IgnoreLayerCollision(0, 8, false);
+    return out;
+  };
+  const Run anew = run(false);
+  const Run reused = run(true);
+  PhysicsWorld::Get().SetRepeatedMovesReused(true);
+  ASSERT_EQ(reused.frames.size(), anew.frames.size());
+  int still = 0;
+  for (std::size_t i = 0; i < anew.frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(SameBits(reused.frames[i].position, anew.frames[i].position));
+    EXPECT_TRUE(SameBits(reused.frames[i].velocity, anew.frames[i].velocity));
+    EXPECT_EQ(reused.frames[i].flags, anew.frames[i].flags);
+    EXPECT_EQ(reused.frames[i].grounded, anew.frames[i].grounded);
+    if (i >= 4 && SameBits(anew.frames[i].position, anew.frames[i - 4].position)) ++still;
+  }
+  EXPECT_EQ(reused.hitNames, anew.hitNames);
+  ASSERT_EQ(reused.hitNormals.size(), anew.hitNormals.size());
+  for (std::size_t i = 0; i < anew.hitNormals.size(); ++i) EXPECT_TRUE(SameBits(reused.hitNormals[i], anew.hitNormals[i]));
+  // Most moves repeat the last one from the same place.
+  EXPECT_GT(still, 400);
+}
+
+TEST_F(CharacterControllerTest, AMoveThatEndsWhereItStartedLeavesTheTransformUnchanged) {
+  CharacterController* cc = Player({0, kRestY, 0});
+  GameObject* child = GameObject::Create("weapon", cc->transform());
+  child->transform()->SetLocalPosition({0.3f, 0.2f, 0});
+  for (int i = 0; i < 3; ++i) cc->Move({0, -0.05f, 0});  // settle on the floor
+  const Vector3 rest = Pos(cc);
+  const std::uint64_t stamp = cc->transform()->changeStamp();
+  const std::uint64_t childStamp = child->transform()->changeStamp();
+  cc->Move({0, -0.05f, 0});
+  EXPECT_TRUE(SameBits(Pos(cc), rest));
+  EXPECT_EQ(cc->transform()->changeStamp(), stamp);
+  EXPECT_EQ(child->transform()->changeStamp(), childStamp);
+  EXPECT_TRUE(cc->isGrounded());
+  EXPECT_EQ(cc->velocity(), Vector3::zero());
+  // A move that goes somewhere writes the place.
+  cc->Move({0.1f, -0.05f, 0});
+  EXPECT_NE(cc->transform()->changeStamp(), stamp);
+  EXPECT_GT(Pos(cc).x, 0.09f);
+  EXPECT_LT((child->transform()->position() - (Pos(cc) + Vector3(0.3f, 0.2f, 0))).magnitude(), 1e-5f);
+
+  // One that carries a rigid body is written as before (the write wakes the body).
+  CharacterController* carrier = Player({5, kRestY, 5});
+  carrier->gameObject()->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  for (int i = 0; i < 3; ++i) carrier->Move({0, -0.05f, 0});
+  const std::uint64_t carried = carrier->transform()->changeStamp();
+  carrier->Move({0, -0.05f, 0});
+  EXPECT_NE(carrier->transform()->changeStamp(), carried);
 }
 
 }  // namespace

@@ -167,6 +167,9 @@ void PhysicsWorld::GatherMoveCandidates(const Bounds& region, const Filter& filt
 }
 
 void PhysicsWorld::SetDirectMeshSweeps(bool direct) { impl_->directMeshSweeps = direct; }
+void PhysicsWorld::SetRepeatedMovesReused(bool reused) { repeatedMovesReused_ = reused; }
+std::uint64_t PhysicsWorld::moveGatherings() const { return impl_->move.gathers; }
+void PhysicsWorld::MoveCandidatesState(std::vector<std::uint64_t>& out) const { impl_->MoveCandidatesState(out); }
 
 bool PhysicsWorld::SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
                                 float distance, RaycastHit& hit) {
@@ -183,6 +186,11 @@ bool PhysicsWorld::RaycastMoveCandidates(const Ray& ray, float maxDistance, Rayc
 }
 
 void PhysicsWorld::ControllerMoved(CharacterController& controller) { impl_->ControllerMoved(controller); }
+bool PhysicsWorld::CarriesBody(const Transform& transform) const {
+  if (impl_->recordsInSlot[Impl::TransformSlot(&transform)] == 0) return false;
+  const auto it = impl_->byTransform.find(&transform);
+  return it != impl_->byTransform.end() && it->second.body;
+}
 void PhysicsWorld::WakeBodyOf(const Collider& collider) { impl_->WakeBodyOf(collider); }
 
 void PhysicsWorld::AddCollider(Collider& collider) { impl_->Add(collider); }

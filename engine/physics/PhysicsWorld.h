@@ -13,6 +13,7 @@
 // their colliders. A collider that is destroyed, disabled or deactivated leaves its pairs at once, without an exit
 // callback.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,6 +107,11 @@ class PhysicsWorld {
   /// gathering). Gather for each move; a call that reaches outside the region, or follows a collider being added,
   /// removed, moved or reshaped, gathers again first.
   void GatherMoveCandidates(const Bounds& region, const Filter& filter);
+  /// How many gatherings there have been (the calls below may gather again when they reach outside the region).
+  std::uint64_t moveGatherings() const;
+  /// Writes a summary of the gathered colliders into `out`: while it stays the same, so do their shapes and poses
+  /// and the answers of the calls below to the same questions.
+  void MoveCandidatesState(std::vector<std::uint64_t>& out) const;
   /// The nearest gathered collider an upright capsule meets moving `distance` along unit `direction`. A collider it
   /// already overlaps blocks at distance 0 only when the motion goes deeper into it.
   bool SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
@@ -118,11 +124,17 @@ class PhysicsWorld {
   /// Tells the world that a controller has just set its transform, so that its own pose is current without a full
   /// sync when nothing else moved.
   void ControllerMoved(CharacterController& controller);
+  /// Whether a rigid body in the world sits on `transform` itself.
+  bool CarriesBody(const Transform& transform) const;
   /// Wakes the rigid body that carries `collider`, if it has one (a controller touched it).
   void WakeBodyOf(const Collider& collider);
   /// Whether a move's sweeps measure a mesh's triangles directly (the default) or leave each mesh to Bullet's cast,
   /// the slower way they agree with (for comparing the two).
   void SetDirectMeshSweeps(bool direct);
+  /// Whether a controller repeating its last move from the same place, among the same unchanged colliders, takes
+  /// that move's outcome again (the default) or works it out anew: the same results, bit for bit (for comparing).
+  void SetRepeatedMovesReused(bool reused);
+  bool repeatedMovesReused() const { return repeatedMovesReused_; }
 
   // Registration, called by the components.
   void AddCollider(Collider& collider);
@@ -135,6 +147,7 @@ class PhysicsWorld {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  bool repeatedMovesReused_ = true;
 };
 
 }  // namespace engine

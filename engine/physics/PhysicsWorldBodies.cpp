@@ -174,7 +174,7 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::BuildShape(ColliderEntry& 
 }
 
 void PhysicsWorld::Impl::SetGeometry(ColliderEntry& e, Collider::WorldShape s) {
-  ++generation;
+  e.version = ++generation;
   e.shape = std::move(s);
   e.pose = Pose(e.shape.position, e.shape.rotation);
   e.aabb = PhysicsGeometry::ShapeBounds(e.shape);
@@ -183,7 +183,7 @@ void PhysicsWorld::Impl::SetGeometry(ColliderEntry& e, Collider::WorldShape s) {
 }
 
 void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
-  ++generation;
+  e.version = ++generation;
   if (!e.btShape) return;
   const bool trigger = !e.isController && e.collider->isTrigger();
   Rigidbody* rb = e.isController ? nullptr : e.collider->attachedRigidbody();
@@ -216,7 +216,7 @@ void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
 }
 
 void PhysicsWorld::Impl::DetachObject(ColliderEntry& e) {
-  ++generation;
+  e.version = ++generation;
   if (e.body) {
     auto& ch = e.body->children;
     ch.erase(std::remove(ch.begin(), ch.end(), &e), ch.end());

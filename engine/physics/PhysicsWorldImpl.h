@@ -94,6 +94,8 @@ struct ColliderEntry {
   btTransform pose;  // world pose of the Bullet shape
   Bounds aabb;
   std::uint64_t stamp = ~std::uint64_t{0};
+  // The world's generation at its last change of geometry or attachment (never the same for two entries' states).
+  std::uint64_t version = 0;
   std::shared_ptr<MeshShapeData> mesh;  // before btShape: a scaled mesh shape refers to it
   std::unique_ptr<btCollisionShape> btShape;
   Rigidbody* attached = nullptr;              // attachedRigidbody at the last sync
@@ -421,6 +423,7 @@ struct PhysicsWorld::Impl {
     Filter filter;
     std::vector<ColliderEntry*> entries;  // accepted by the filter
     std::uint64_t generation = 0;         // the world's generation when gathered
+    std::uint64_t gathers = 0;            // how many gatherings so far
     bool gathered = false;
     // The query capsule for the answers Bullet gives, made when first needed.
     std::unique_ptr<QueryShape> shape;
@@ -443,6 +446,7 @@ struct PhysicsWorld::Impl {
   std::uint64_t generation = 0;
 
   void GatherMoveCandidates(const Bounds& region, const Filter& f);
+  void MoveCandidatesState(std::vector<std::uint64_t>& out) const;
   // Syncs, and gathers again when the world changed since or `box` leaves the region.
   void RefreshMoveCandidates(const Bounds& box);
   const QueryShape& MoveShape(const Vector3& p0, const Vector3& p1, float radius);

@@ -457,6 +457,7 @@ void PhysicsWorld::Impl::GatherMoveCandidates(const Bounds& region, const Filter
   move.filter = f;
   move.entries.clear();
   move.generation = generation;
+  ++move.gathers;
   move.gathered = true;
   BoxTree(region, [this](const btCollisionObject* o) {
     ForEachCollider(o, [this](ColliderEntry& e) {
@@ -467,6 +468,16 @@ void PhysicsWorld::Impl::GatherMoveCandidates(const Bounds& region, const Filter
   std::sort(move.entries.begin(), move.entries.end(),
             [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; });
   move.entries.erase(std::unique(move.entries.begin(), move.entries.end()), move.entries.end());
+}
+
+void PhysicsWorld::Impl::MoveCandidatesState(std::vector<std::uint64_t>& out) const {
+  out.clear();
+  // The switches that choose how the queries measure, then each candidate (by address and version, in order).
+  out.push_back((directMeshSweeps ? 1u : 0u));
+  for (const ColliderEntry* e : move.entries) {
+    out.push_back(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(e)));
+    out.push_back(e->version);
+  }
 }
 
 void PhysicsWorld::Impl::RefreshMoveCandidates(const Bounds& box) {
