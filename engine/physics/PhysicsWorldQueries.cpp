@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsGeometry.h"
 #include "engine/physics/PhysicsWorldImpl.h"
+#include "engine/physics/QueryBoundsTest.h"
 
 namespace engine {
 
@@ -418,15 +420,30 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
   Sync();
   out.clear();
   if (!(radius >= 0.0f) || limit == 0) return;
-  const QueryShape q = MakeQueryShape(p0, p1, radius);
   const Vector3 center = (p0 + p1) * 0.5f;
-  const btTransform pose = q.At(center);
-  const Bounds box(center, q.halfAabb * 2.0f);
-  std::vector<ColliderEntry*> found;
+  const Bounds box(center, QueryHalfBox(p0, p1, radius) * 2.0f);
+  const float slack = QueryBoundsTest::SlackFor(center, radius);
+  // Colliders whose box lies clear of the capsule or wholly inside it need no exact test; the Bullet shape for the
+  // rest is made when the first of them comes.
+  std::optional<QueryShape> q;
+  btTransform pose;
+  thread_local std::vector<ColliderEntry*> found;
+  found.clear();
   BoxTree(box, [&](const btCollisionObject* o) {
     ForEachCollider(o, [&](ColliderEntry& e) {
-      if (!Accept(e, f) || !e.aabb.Intersects(box)) return;
-      if (Touches(e, q, pose)) found.push_back(&e);
+      if (!e.aabb.Intersects(box) || !Accept(e, f)) return;
+      const QueryBoundsTest::Side side = QueryBoundsTest::Classify(p0, p1, radius, e.aabb, slack);
+      if (side == QueryBoundsTest::Side::Outside) return;
+      // A mesh is a surface that may hold no triangle: only solids are taken on their box.
+      if (side == QueryBoundsTest::Side::Inside && e.shape.kind != Collider::Kind::Mesh) {
+        found.push_back(&e);
+        return;
+      }
+      if (!q) {
+        q.emplace(MakeQueryShape(p0, p1, radius));
+        pose = q->At(center);
+      }
+      if (Touches(e, *q, pose)) found.push_back(&e);
     });
   });
   std::sort(found.begin(), found.end(),
