@@ -434,8 +434,8 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
       if (!e.aabb.Intersects(box) || !Accept(e, f)) return;
       const QueryBoundsTest::Side side = QueryBoundsTest::Classify(p0, p1, radius, e.aabb, slack);
       if (side == QueryBoundsTest::Side::Outside) return;
-      // A mesh is a surface that may hold no triangle: only solids are taken on their box.
-      if (side == QueryBoundsTest::Side::Inside && e.shape.kind != Collider::Kind::Mesh) {
+      // A mesh is a surface that may hold no triangle: only built solids are taken on their box.
+      if (side == QueryBoundsTest::Side::Inside && e.btShape && e.shape.kind != Collider::Kind::Mesh) {
         found.push_back(&e);
         return;
       }
