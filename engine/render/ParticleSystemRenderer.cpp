@@ -11,7 +11,11 @@ void ParticleSystemRenderer::Awake() {
 }
 
 Bounds ParticleSystemRenderer::bounds() const {
-  auto* ps = GetComponent<ParticleSystem>();
+  ParticleSystem* ps = system_.get();
+  if (!ps) {
+    ps = GetComponent<ParticleSystem>();
+    system_ = Ref<ParticleSystem>(ps);
+  }
   if (!ps || ps->particleCount() == 0) return Bounds(transform()->position(), Vector3::zero());
   const bool world = ps->main().simulationSpace == ParticleSystemSimulationSpace::World;
   bool first = true;

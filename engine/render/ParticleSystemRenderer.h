@@ -2,11 +2,13 @@
 // engine::ParticleSystemRenderer: how a particle system's particles are drawn. Added with every ParticleSystem.
 #include <memory>
 
+#include "engine/core/Ref.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
 
 class Mesh;
+class ParticleSystem;
 
 /// How each particle is drawn.
 enum class ParticleSystemRenderMode {
@@ -48,6 +50,8 @@ class ParticleSystemRenderer final : public Renderer {
   float velocityScale_ = 0.0f;
   float lengthScale_ = 2.0f;
   float maxParticleSize_ = 0.5f;
+  // The object's particle system once found (an object holds at most one): looked up again only when it is gone.
+  mutable Ref<ParticleSystem> system_;
 };
 
 }  // namespace engine

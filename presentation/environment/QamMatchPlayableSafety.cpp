@@ -11,8 +11,6 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "engine/render/ParticleSystem.h"
-#include "engine/render/ParticleSystemRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/text/Text.h"
 #include "match/DropPlanePassenger.h"
@@ -111,19 +109,11 @@ bool Oversized(const engine::Renderer& r) {
 }
 
 // What the stray scan keeps between passes: the renderers outside production pieces (sky and horizon shells
-// flagged), in creation order, and what they were gathered from. A particle renderer keeps the particle system its
-// bounds are taken from: while that system lives it stays the renderer's first one, and with no live particle the
-// bounds have no size, so the pass needs no bounds then.
+// flagged), in creation order, and what they were gathered from.
 struct StrayCandidate {
   engine::Ref<engine::Renderer> renderer;
-  engine::Ref<engine::ParticleSystem> particles;
   bool shell = false;
 };
-
-bool MayBeOversized(const StrayCandidate& c, const engine::Renderer& r) {
-  if (const engine::ParticleSystem* ps = c.particles.get(); ps && ps->particleCount() == 0) return false;
-  return Oversized(r);
-}
 
 struct StrayScan {
   std::vector<StrayCandidate> candidates;
@@ -247,15 +237,11 @@ void QamMatchPlayableSafety::HideStrayWorldChunks() {
   for (engine::Renderer* r : engine::FindObjectsOfTypeCreatedAfter<engine::Renderer>(scan.newestRenderer,
                                                                                       scan.newestRenderer, true)) {
     const PathMarks marks = MarksOf(r->transform());
-    if (marks.production) continue;
-    engine::ParticleSystem* particles =
-        dynamic_cast<engine::ParticleSystemRenderer*>(r) ? r->GetComponent<engine::ParticleSystem>() : nullptr;
-    scan.candidates.push_back(
-        {engine::Ref<engine::Renderer>(r), engine::Ref<engine::ParticleSystem>(particles), marks.sky || marks.horizon});
+    if (!marks.production) scan.candidates.push_back({engine::Ref<engine::Renderer>(r), marks.sky || marks.horizon});
   }
   for (const StrayCandidate& c : scan.candidates) {
     engine::Renderer* r = c.renderer.get();
-    if (r && r->enabled() && (c.shell || MayBeOversized(c, *r))) r->SetEnabled(false);
+    if (r && r->enabled() && (c.shell || Oversized(*r))) r->SetEnabled(false);
   }
 }
 
