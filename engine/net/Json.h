@@ -345,8 +345,8 @@ bool Read(JsonReader& r, T& v) {
 }
 
 template <class T, bool Strict = false>
-void ReadTopLevelRecord(std::string_view text, T& record) {
-  JsonReader r(text);
+void ReadTopLevelRecord(std::string_view text, T& record, JsonReader::Form form = JsonReader::Form::Plain) {
+  JsonReader r(text, form);
   if (r.Peek() != JsonKind::Object) r.Fail("expected a JSON object");
   ReadRecordMembers<T, Strict>(r, record);
   r.Finish();
@@ -421,6 +421,26 @@ bool TryFromJsonStrict(std::string_view text, T& out, std::string* error = nullp
     if (error) *error = e.what();
     return false;
   }
+}
+
+/// TryFromJsonStrict of the JSON text held escaped in `escaped`, a string's contents as JsonReader::ReadRawString
+/// returns them: read in place when the reader's escaped form reads it, else decoded into `scratch` (kept by the
+/// caller for reuse) and read from there. The answer is the plain read's of the decoded text either way.
+template <json_detail::Record T>
+bool TryFromJsonStrictEscaped(std::string_view escaped, T& out, std::string& scratch) {
+  try {
+    T record{};
+    json_detail::ReadTopLevelRecord<T, true>(escaped, record, JsonReader::Form::Escaped);
+    out = std::move(record);
+    return true;
+  } catch (const JsonError&) {
+  }
+  try {
+    JsonReader::DecodeContents(escaped, scratch);
+  } catch (const JsonError&) {
+    return false;
+  }
+  return TryFromJsonStrict(scratch, out);
 }
 
 /// A bare JSON array of records or values.

@@ -419,19 +419,20 @@ void RelayRoom::OnText(const std::shared_ptr<Connection>& connection, std::strin
     CloseConnection(from, 1009, "message too large");
     return;
   }
-  NetworkEnvelope& envelope = inbound_;
-  if (!Codec::DecodeEnvelopeStrict(text, envelope)) {
+  // The payload is read where it stands in the message, escaped.
+  std::string_view payload;
+  if (!Codec::DecodeEnvelopeStrictEscaped(text, inboundType_, payload)) {
     BadInput(from, "unparsable");
     return;
   }
-  const auto it = std::find(kKeyNames.begin(), kKeyNames.end(), envelope.type);
+  const auto it = std::find(kKeyNames.begin(), kKeyNames.end(), inboundType_);
   if (it == kKeyNames.end()) {
     BadInput(from, "unknown type");
     return;
   }
   const Key key = static_cast<Key>(it - kKeyNames.begin());
   if (!RateAllows(from, key)) return;
-  Dispatch(from, key, envelope.payload);
+  Dispatch(from, key, payload);
 }
 
 bool RelayRoom::RateAllows(Connection& from, Key key) {
@@ -468,7 +469,7 @@ bool RelayRoom::RateAllows(Connection& from, Key key) {
 
 template <class Record>
 bool RelayRoom::Decode(Connection& from, Key key, std::string_view payload, Record& out) {
-  if (Codec::DecodeStrict(payload, out)) return true;
+  if (Codec::DecodeStrictEscaped(payload, out, inboundScratch_)) return true;
   BadInput(from, std::string("invalid:") + std::string(kKeyNames[static_cast<std::size_t>(key)]));
   return false;
 }
