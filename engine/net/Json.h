@@ -443,6 +443,28 @@ bool TryFromJsonStrictEscaped(std::string_view escaped, T& out, std::string& scr
   return TryFromJsonStrict(scratch, out);
 }
 
+/// TryFromJsonStrictEscaped into a record the caller keeps from read to read, so that its strings and arrays keep
+/// their buffers: `record` is set to a default record, then read. The same answer as a fresh read; after a false,
+/// `record` holds nothing of use.
+template <json_detail::Record T>
+bool TryFromJsonStrictEscapedReusing(std::string_view escaped, T& record, std::string& scratch) {
+  static const T kDefault{};
+  try {
+    record = kDefault;  // copy assignment keeps the strings' and arrays' buffers where they are large enough
+    json_detail::ReadTopLevelRecord<T, true>(escaped, record, JsonReader::Form::Escaped);
+    return true;
+  } catch (const JsonError&) {
+  }
+  try {
+    JsonReader::DecodeContents(escaped, scratch);
+    record = kDefault;
+    json_detail::ReadTopLevelRecord<T, true>(scratch, record);
+    return true;
+  } catch (const JsonError&) {
+    return false;
+  }
+}
+
 /// A bare JSON array of records or values.
 template <class T>
 std::string ArrayToJson(const std::vector<T>& items) {

@@ -192,6 +192,8 @@ class RelayRoom {
   std::vector<const std::string*> flushing_;  // the records of the flush under way
   std::string inboundType_;     // the type of the message being handled (its buffer kept)
   std::string inboundScratch_;  // its payload decoded, when it cannot be read escaped (its buffer kept)
+  struct Inbound;
+  std::unique_ptr<Inbound> inbound_;  // the kept records of the frequent messages
 
   std::unordered_map<std::string, std::string> seats_;  // vehicle id -> holder
   std::unordered_map<std::string, std::string> claims_;  // loot id -> winner

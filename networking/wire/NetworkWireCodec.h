@@ -62,6 +62,13 @@ class NetworkWireCodec {
     return engine::TryFromJsonStrictEscaped(escaped, out, scratch);
   }
   static bool DecodeStrictEscaped(std::string_view escaped, NetworkAppearanceEvent& out, std::string& scratch);
+  /// DecodeStrictEscaped into a record the caller keeps from message to message (its buffers reused); after a false,
+  /// `record` holds nothing of use.
+  template <class Record>
+  static bool DecodeStrictEscapedReusing(std::string_view escaped, Record& record, std::string& scratch) {
+    static_assert(!std::is_same_v<Record, NetworkAppearanceEvent>, "the appearance's text has its own reader");
+    return engine::TryFromJsonStrictEscapedReusing(escaped, record, scratch);
+  }
 
   /// {"type":...,"payload":...} with the payload escaped into a string.
   static std::string EncodeEnvelope(std::string_view type, std::string_view payload);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "networking/NetworkBotAuthorityEvent.h"
@@ -307,6 +308,14 @@ void ExpectEscapedReadsAsDecoded(const std::string& text) {
   ASSERT_EQ(newRecord, oldRecord) << text;
   if (oldRecord) {
     ASSERT_EQ(Codec::Encode(after), Codec::Encode(before)) << text;
+  }
+  if constexpr (!std::is_same_v<Record, NetworkAppearanceEvent>) {
+    // Read into a record kept from the reads before (what it held must not show).
+    static Record kept;
+    ASSERT_EQ(Codec::DecodeStrictEscapedReusing(payload, kept, scratch), oldRecord) << text;
+    if (oldRecord) {
+      ASSERT_EQ(Codec::Encode(kept), Codec::Encode(before)) << text;
+    }
   }
 }
 
