@@ -340,7 +340,20 @@ std::string_view JsonReader::ReadRawString() {
   const std::size_t start = ++pos_;
   std::size_t i = start;
   while (true) {
-    i = FirstSpecialStringByte(data, i, size);
+    // Eight bytes a step; a two-character escape is stepped over at once.
+    while (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      const std::uint64_t special = SpecialStringBytes(word);
+      if (special == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(special) / 8);
+      if (data[i] != '\\' || i + 1 >= size || kShortEscape[static_cast<unsigned char>(data[i + 1])] == 0) break;
+      i += 2;
+    }
+    while (i < size && kPlainStringByte[static_cast<unsigned char>(data[i])]) ++i;
     if (i >= size) {
       pos_ = size;
       Fail("unexpected end of text");
