@@ -332,6 +332,18 @@ std::string_view JsonReader::ScanEscapedString() {
   return text_.substr(start, i - start);
 }
 
+char JsonReader::TakeEscapeLetter(std::size_t& i) {
+  if (text_[i] != '\\') {
+    pos_ = i;
+    Fail("control character in a string");
+  }
+  if (++i >= text_.size()) {
+    pos_ = text_.size();
+    Fail("unexpected end of text");
+  }
+  return text_[i++];
+}
+
 std::string_view JsonReader::ReadRawString() {
   SkipSpace();
   const char* const data = text_.data();
@@ -360,15 +372,7 @@ std::string_view JsonReader::ReadRawString() {
     }
     const char c = data[i];
     if (c == '"') break;
-    if (c != '\\') {
-      pos_ = i;
-      Fail("control character in a string");
-    }
-    if (++i >= size) {
-      pos_ = size;
-      Fail("unexpected end of text");
-    }
-    const char e = data[i++];
+    const char e = TakeEscapeLetter(i);
     if (kShortEscape[static_cast<unsigned char>(e)] != 0) continue;
     if (e != 'u') {
       pos_ = i - 1;
@@ -487,15 +491,7 @@ std::string_view JsonReader::ScanString(std::string& scratch) {
       scratch.resize(n);
       return scratch;
     }
-    if (c != '\\') {
-      pos_ = i;
-      Fail("control character in a string");
-    }
-    if (++i >= size) {
-      pos_ = size;
-      Fail("unexpected end of text");
-    }
-    const char e = data[i++];
+    const char e = TakeEscapeLetter(i);
     if (const char decoded = kShortEscape[static_cast<unsigned char>(e)]) {
       out[n++] = decoded;
       continue;

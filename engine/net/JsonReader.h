@@ -152,6 +152,9 @@ class JsonReader {
   std::string_view ScanString(std::string& scratch);
   /// ScanString in the escaped form: a string without escapes of its own between \" and \".
   std::string_view ScanEscapedString();
+  /// At a byte of a string that is neither plain nor its closing quote, index `i`: the letter of the escape it
+  /// starts (`i` moved past it); throws for a control character or the end of the text.
+  char TakeEscapeLetter(std::size_t& i);
   void Enter();
 
   std::string_view text_;
