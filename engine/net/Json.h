@@ -345,8 +345,8 @@ bool Read(JsonReader& r, T& v) {
 }
 
 template <class T, bool Strict = false>
-void ReadTopLevelRecord(std::string_view text, T& record) {
-  JsonReader r(text);
+void ReadTopLevelRecord(std::string_view text, T& record, JsonReader::Form form = JsonReader::Form::Plain) {
+  JsonReader r(text, form);
   if (r.Peek() != JsonKind::Object) r.Fail("expected a JSON object");
   ReadRecordMembers<T, Strict>(r, record);
   r.Finish();
@@ -419,6 +419,48 @@ bool TryFromJsonStrict(std::string_view text, T& out, std::string* error = nullp
     return true;
   } catch (const JsonError& e) {
     if (error) *error = e.what();
+    return false;
+  }
+}
+
+/// TryFromJsonStrict of the JSON text held escaped in `escaped`, a string's contents as JsonReader::ReadRawString
+/// returns them: read in place when the reader's escaped form reads it, else decoded into `scratch` (kept by the
+/// caller for reuse) and read from there. The answer is the plain read's of the decoded text either way.
+template <json_detail::Record T>
+bool TryFromJsonStrictEscaped(std::string_view escaped, T& out, std::string& scratch) {
+  try {
+    T record{};
+    json_detail::ReadTopLevelRecord<T, true>(escaped, record, JsonReader::Form::Escaped);
+    out = std::move(record);
+    return true;
+  } catch (const JsonError&) {
+  }
+  try {
+    JsonReader::DecodeContents(escaped, scratch);
+  } catch (const JsonError&) {
+    return false;
+  }
+  return TryFromJsonStrict(scratch, out);
+}
+
+/// TryFromJsonStrictEscaped into a record the caller keeps from read to read, so that its strings and arrays keep
+/// their buffers: `record` is set to a default record, then read. The same answer as a fresh read; after a false,
+/// `record` holds nothing of use.
+template <json_detail::Record T>
+bool TryFromJsonStrictEscapedReusing(std::string_view escaped, T& record, std::string& scratch) {
+  static const T kDefault{};
+  try {
+    record = kDefault;  // copy assignment keeps the strings' and arrays' buffers where they are large enough
+    json_detail::ReadTopLevelRecord<T, true>(escaped, record, JsonReader::Form::Escaped);
+    return true;
+  } catch (const JsonError&) {
+  }
+  try {
+    JsonReader::DecodeContents(escaped, scratch);
+    record = kDefault;
+    json_detail::ReadTopLevelRecord<T, true>(scratch, record);
+    return true;
+  } catch (const JsonError&) {
     return false;
   }
 }

@@ -302,7 +302,107 @@ unsigned long long JsonReader::ReadUnsigned() {
   return static_cast<unsigned long long>(d);
 }
 
+namespace {
+
+/// The offset of the first quote, backslash or control character in `data` from `i` on (`size` when none).
+std::size_t FirstSpecialStringByte(const char* data, std::size_t i, std::size_t size) {
+  while (i + 8 <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (const std::uint64_t special = SpecialStringBytes(word))
+      return i + static_cast<std::size_t>(std::countr_zero(special) / 8);
+    i += 8;
+  }
+  while (i < size && kPlainStringByte[static_cast<unsigned char>(data[i])]) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::string_view JsonReader::ScanEscapedString() {
+  SkipSpace();
+  const char* const data = text_.data();
+  const std::size_t size = text_.size();
+  if (pos_ + 1 >= size || data[pos_] != '\\' || data[pos_ + 1] != '"') Fail("expected a string");
+  const std::size_t start = pos_ + 2;
+  const std::size_t i = FirstSpecialStringByte(data, start, size);
+  pos_ = i;
+  if (i + 1 >= size || data[i] != '\\' || data[i + 1] != '"') Fail("a string the escaped form does not read");
+  pos_ = i + 2;
+  return text_.substr(start, i - start);
+}
+
+char JsonReader::TakeEscapeLetter(std::size_t& i) {
+  if (text_[i] != '\\') {
+    pos_ = i;
+    Fail("control character in a string");
+  }
+  if (++i >= text_.size()) {
+    pos_ = text_.size();
+    Fail("unexpected end of text");
+  }
+  return text_[i++];
+}
+
+std::string_view JsonReader::ReadRawString() {
+  SkipSpace();
+  const char* const data = text_.data();
+  const std::size_t size = text_.size();
+  if (pos_ >= size || data[pos_] != '"') Fail("expected a string");
+  const std::size_t start = ++pos_;
+  std::size_t i = start;
+  while (true) {
+    // Eight bytes a step; a two-character escape is stepped over at once.
+    while (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      const std::uint64_t special = SpecialStringBytes(word);
+      if (special == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(special) / 8);
+      if (data[i] != '\\' || i + 1 >= size || kShortEscape[static_cast<unsigned char>(data[i + 1])] == 0) break;
+      i += 2;
+    }
+    while (i < size && kPlainStringByte[static_cast<unsigned char>(data[i])]) ++i;
+    if (i >= size) {
+      pos_ = size;
+      Fail("unexpected end of text");
+    }
+    const char c = data[i];
+    if (c == '"') break;
+    const char e = TakeEscapeLetter(i);
+    if (kShortEscape[static_cast<unsigned char>(e)] != 0) continue;
+    if (e != 'u') {
+      pos_ = i - 1;
+      Fail("invalid escape in a string");
+    }
+    for (int k = 0; k < 4; ++k, ++i) {
+      if (i >= size || HexValue(data[i]) < 0) {
+        pos_ = i;
+        if (i >= size) Fail("unexpected end of text");
+        Fail("invalid \\u escape");
+      }
+    }
+  }
+  pos_ = i + 1;
+  return text_.substr(start, i - start);
+}
+
+void JsonReader::DecodeContents(std::string_view contents, std::string& out) {
+  std::string quoted;
+  quoted.reserve(contents.size() + 2);
+  quoted.push_back('"');
+  quoted.append(contents);
+  quoted.push_back('"');
+  JsonReader r(quoted);
+  r.ReadString(out);
+  r.Finish();
+}
+
 std::string_view JsonReader::ScanString(std::string& scratch) {
+  if (escaped_) return ScanEscapedString();
   SkipSpace();
   const char* const data = text_.data();
   const std::size_t size = text_.size();
@@ -391,15 +491,7 @@ std::string_view JsonReader::ScanString(std::string& scratch) {
       scratch.resize(n);
       return scratch;
     }
-    if (c != '\\') {
-      pos_ = i;
-      Fail("control character in a string");
-    }
-    if (++i >= size) {
-      pos_ = size;
-      Fail("unexpected end of text");
-    }
-    const char e = data[i++];
+    const char e = TakeEscapeLetter(i);
     if (const char decoded = kShortEscape[static_cast<unsigned char>(e)]) {
       out[n++] = decoded;
       continue;

@@ -9,6 +9,12 @@
 //   std::string_view key;
 //   for (bool first = true; r.NextMember(key, first);) { if (key == "a") n = r.ReadInteger(); else r.Skip(); }
 //   r.Finish();
+//
+// In the escaped form the text is the contents of a JSON string (escapes not decoded, as ReadRawString returns them)
+// that holds JSON text, the form a message carries a record in: the reader reads that JSON text in place. It reads
+// the common form only, where the one escape is \" for the text's quotes (and so strings hold no escape of their
+// own) and white space is plain spaces; anything else it refuses as malformed, and the caller then reads the decoded
+// text instead (what a plain reader of it returns is the answer).
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -36,7 +42,13 @@ class JsonReader {
  public:
   static constexpr int kMaxDepth = 200;
 
-  explicit JsonReader(std::string_view text) : text_(text) {}
+  enum class Form {
+    Plain = 0,   ///< JSON text
+    Escaped = 1  ///< JSON text escaped as a string's contents (see above)
+  };
+
+  explicit JsonReader(std::string_view text, Form form = Form::Plain)
+      : text_(text), escaped_(form == Form::Escaped) {}
 
   /// The kind of the next value (white space skipped); throws when no value starts here.
   JsonKind Peek() {
@@ -44,7 +56,11 @@ class JsonReader {
     if (pos_ < text_.size()) {
       switch (text_[pos_]) {
         case '"':
+          if (escaped_) break;
           return JsonKind::String;
+        case '\\':
+          if (escaped_ && pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') return JsonKind::String;
+          break;
         case '{':
           return JsonKind::Object;
         case '[':
@@ -75,6 +91,12 @@ class JsonReader {
   std::string ReadString();
   /// The same into `out`, whose buffer is reused.
   void ReadString(std::string& out);
+  /// A string, validated as ReadString does, as it stands in the text: its contents between the quotes with the
+  /// escapes not decoded (a view into the text). Plain form only.
+  std::string_view ReadRawString();
+  /// The decoded text of a string's contents as ReadRawString returns them, into `out`; throws JsonError when they
+  /// are not such contents.
+  static void DecodeContents(std::string_view contents, std::string& out);
 
   /// Consumes '{'.
   void BeginObject();
@@ -98,7 +120,8 @@ class JsonReader {
   void SkipSpace() {
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
-      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+      // A string's contents hold no raw control character: in the escaped form white space is the space only.
+      if (c != ' ' && (escaped_ || (c != '\n' && c != '\r' && c != '\t'))) return;
       ++pos_;
     }
   }
@@ -127,11 +150,17 @@ class JsonReader {
   std::string_view ScanNumber(bool& integer, Decimal& decimal);
   /// Reads a string at '"'; returns a view into the text when it has no escapes, else decodes into `scratch`.
   std::string_view ScanString(std::string& scratch);
+  /// ScanString in the escaped form: a string without escapes of its own between \" and \".
+  std::string_view ScanEscapedString();
+  /// At a byte of a string that is neither plain nor its closing quote, index `i`: the letter of the escape it
+  /// starts (`i` moved past it); throws for a control character or the end of the text.
+  char TakeEscapeLetter(std::size_t& i);
   void Enter();
 
   std::string_view text_;
   std::size_t pos_ = 0;
   int depth_ = 0;
+  bool escaped_ = false;
   std::string keyScratch_;
 };
 

@@ -240,5 +240,63 @@ TEST(JsonReaderTest, MalformedStringsFailAtTheOffendingByte) {
   EXPECT_THROW(r.NextMember(key, first), JsonError);
 }
 
+// The escaped form reads the common form of JSON text held escaped in a string in place, and refuses every other
+// form (the caller reads the decoded text then); a raw string reads validated, as it stands.
+TEST(JsonReaderTest, TheEscapedFormReadsJsonHeldInAStringInPlace) {
+  std::string escaped;
+  JsonWriter::AppendEscaped(escaped, R"({"id":"cafe 1","n":[1.5,-2e3,true,null],"o":{}})");
+  JsonReader r(escaped, JsonReader::Form::Escaped);
+  r.BeginObject();
+  std::string_view key;
+  bool first = true;
+  ASSERT_TRUE(r.NextMember(key, first));
+  EXPECT_EQ(key, "id");
+  EXPECT_EQ(r.Peek(), JsonKind::String);
+  EXPECT_EQ(r.ReadString(), "cafe 1");
+  ASSERT_TRUE(r.NextMember(key, first));
+  EXPECT_EQ(key, "n");
+  r.BeginArray();
+  bool element = true;
+  ASSERT_TRUE(r.NextElement(element));
+  EXPECT_EQ(r.ReadDouble(), 1.5);
+  ASSERT_TRUE(r.NextElement(element));
+  EXPECT_EQ(r.ReadFloat(), -2000.0f);
+  ASSERT_TRUE(r.NextElement(element));
+  EXPECT_TRUE(r.ReadBool());
+  ASSERT_TRUE(r.NextElement(element));
+  r.ReadNull();
+  EXPECT_FALSE(r.NextElement(element));
+  ASSERT_TRUE(r.NextMember(key, first));
+  r.Skip();
+  EXPECT_FALSE(r.NextMember(key, first));
+  r.Finish();
+
+  for (const char* refused : {
+           R"({\"a\":\"x\\\"y\"})",  // a string with an escape of its own
+           R"({\"a\":\"\\u0041\"})",
+           R"({\n\"a\":1})",             // white space other than the space
+           R"(\u007b\"a\":1})",          // structure written as an escape
+           R"({"a":1})",                  // a raw quote
+           R"({\"a\":1}\)",
+       }) {
+    JsonReader q(refused, JsonReader::Form::Escaped);
+    EXPECT_THROW((q.Skip(), q.Finish()), JsonError) << refused;
+  }
+
+  JsonReader raw(R"(["a\"b\u00e9\\", "x")");
+  raw.BeginArray();
+  bool at = true;
+  ASSERT_TRUE(raw.NextElement(at));
+  EXPECT_EQ(raw.ReadRawString(), R"(a\"b\u00e9\\)");
+  std::string decoded;
+  JsonReader::DecodeContents(R"(a\"b\u00e9\\)", decoded);
+  EXPECT_EQ(decoded, "a\"b\xc3\xa9\\");
+  for (const char* bad : {R"("a\x")", R"("a\u00g0")", "\"a\x01\"", R"("a)", R"("a\)"}) {
+    JsonReader q(bad);
+    EXPECT_THROW(q.ReadRawString(), JsonError) << bad;
+  }
+  EXPECT_THROW(JsonReader::DecodeContents(R"(a"b)", decoded), JsonError);
+}
+
 }  // namespace
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <type_traits>
 
 #include "match/SafeZoneTimeline.h"
 #include "networking/NetworkAppearanceEvent.h"
@@ -110,9 +111,19 @@ struct RelayRoom::Bot {
   std::int64_t lastHitMs = -1;
 };
 
+/// The records of the most frequent messages, read into kept ones whose buffers are reused.
+struct RelayRoom::Inbound {
+  NetworkPlayerSnapshot snapshot;
+  NetworkFireEvent fire;
+};
+
 RelayRoom::RelayRoom(RelayRoomInfo info, const Backend::Service::Clock& clock, const RelaySettings& settings,
                      LogSink log)
-    : info_(std::move(info)), clock_(clock), settings_(settings), log_(std::move(log)) {}
+    : info_(std::move(info)),
+      clock_(clock),
+      settings_(settings),
+      log_(std::move(log)),
+      inbound_(std::make_unique<Inbound>()) {}
 
 RelayRoom::~RelayRoom() = default;
 
@@ -419,19 +430,20 @@ void RelayRoom::OnText(const std::shared_ptr<Connection>& connection, std::strin
     CloseConnection(from, 1009, "message too large");
     return;
   }
-  NetworkEnvelope& envelope = inbound_;
-  if (!Codec::DecodeEnvelopeStrict(text, envelope)) {
+  // The payload is read where it stands in the message, escaped.
+  std::string_view payload;
+  if (!Codec::DecodeEnvelopeStrictEscaped(text, inboundType_, payload)) {
     BadInput(from, "unparsable");
     return;
   }
-  const auto it = std::find(kKeyNames.begin(), kKeyNames.end(), envelope.type);
+  const auto it = std::find(kKeyNames.begin(), kKeyNames.end(), inboundType_);
   if (it == kKeyNames.end()) {
     BadInput(from, "unknown type");
     return;
   }
   const Key key = static_cast<Key>(it - kKeyNames.begin());
   if (!RateAllows(from, key)) return;
-  Dispatch(from, key, envelope.payload);
+  Dispatch(from, key, payload);
 }
 
 bool RelayRoom::RateAllows(Connection& from, Key key) {
@@ -468,7 +480,12 @@ bool RelayRoom::RateAllows(Connection& from, Key key) {
 
 template <class Record>
 bool RelayRoom::Decode(Connection& from, Key key, std::string_view payload, Record& out) {
-  if (Codec::DecodeStrict(payload, out)) return true;
+  bool read;
+  if constexpr (std::is_same_v<Record, NetworkPlayerSnapshot> || std::is_same_v<Record, NetworkFireEvent>)
+    read = Codec::DecodeStrictEscapedReusing(payload, out, inboundScratch_);
+  else
+    read = Codec::DecodeStrictEscaped(payload, out, inboundScratch_);
+  if (read) return true;
   BadInput(from, std::string("invalid:") + std::string(kKeyNames[static_cast<std::size_t>(key)]));
   return false;
 }
@@ -505,7 +522,7 @@ void RelayRoom::Dispatch(Connection& from, Key key, std::string_view payload) {
 }
 
 void RelayRoom::OnSnapshot(Connection& from, std::string_view payload) {
-  NetworkPlayerSnapshot snapshot;
+  NetworkPlayerSnapshot& snapshot = inbound_->snapshot;
   if (!Decode(from, Key::Snapshot, payload, snapshot)) return;
   if (snapshot.playerId != from.userId) return counters_.Dropped("snapshot:not own id");
   if (snapshot.matchId != info_.matchId) return counters_.Dropped("snapshot:other match");
@@ -516,7 +533,7 @@ void RelayRoom::OnSnapshot(Connection& from, std::string_view payload) {
 }
 
 void RelayRoom::OnBotSnapshot(Connection& from, std::string_view payload) {
-  NetworkPlayerSnapshot snapshot;
+  NetworkPlayerSnapshot& snapshot = inbound_->snapshot;
   if (!Decode(from, Key::BotSnapshot, payload, snapshot)) return;
   if (from.userId != authorityId_) return counters_.Dropped("bot_snapshot:not the authority");
   if (!IsBotId(snapshot.playerId)) return counters_.Dropped("bot_snapshot:not a bot id");
@@ -541,7 +558,7 @@ void RelayRoom::OnPassOn(Connection& from, Key key, std::string_view payload) {
   const auto notOwn = [&] { counters_.Dropped(std::string(type) + ":not own id"); };
   // A shot or a throw is written straight into its message; an appearance is kept for the replay as well.
   if (key == Key::Fire) {
-    NetworkFireEvent fire;
+    NetworkFireEvent& fire = inbound_->fire;
     if (!Decode(from, key, payload, fire)) return;
     if (fire.playerId != from.userId) return notOwn();
     return Broadcast(std::make_shared<const std::string>(Codec::EncodeMessageDirect(type, fire)), &from);

@@ -91,6 +91,7 @@ class RelayRoom {
   using Message = std::shared_ptr<const std::string>;
 
   // Inbound.
+  /// `payload` is the message's payload as it stands in the message (escaped), as are the handlers' below.
   void Dispatch(Connection& from, Key key, std::string_view payload);
   bool BadInput(Connection& from, std::string_view reason);
   bool RateAllows(Connection& from, Key key);
@@ -189,7 +190,10 @@ class RelayRoom {
   std::uint64_t snapshotsBase_ = 0;  // sequence number of the oldest record
   std::uint64_t nextSerial_ = 1;
   std::vector<const std::string*> flushing_;  // the records of the flush under way
-  NetworkEnvelope inbound_;                   // the message being handled (its buffers kept)
+  std::string inboundType_;     // the type of the message being handled (its buffer kept)
+  std::string inboundScratch_;  // its payload decoded, when it cannot be read escaped (its buffer kept)
+  struct Inbound;
+  std::unique_ptr<Inbound> inbound_;  // the kept records of the frequent messages
 
   std::unordered_map<std::string, std::string> seats_;  // vehicle id -> holder
   std::unordered_map<std::string, std::string> claims_;  // loot id -> winner

@@ -145,6 +145,44 @@ bool NetworkWireCodec::DecodeEnvelopeStrict(std::string_view text, NetworkEnvelo
   }
 }
 
+bool NetworkWireCodec::DecodeEnvelopeStrictEscaped(std::string_view text, std::string& type,
+                                                    std::string_view& payload) {
+  // The members as the envelope record's strict read takes them: in any order, the last of a repeated key counting,
+  // others skipped; both must be strings.
+  try {
+    engine::JsonReader r(text);
+    if (r.Peek() != engine::JsonKind::Object) r.Fail("expected a JSON object");
+    type.clear();
+    payload = {};
+    r.BeginObject();
+    std::string_view key;
+    for (bool first = true; r.NextMember(key, first);) {
+      if (key == "type") {
+        engine::json_detail::Read<std::string, true>(r, type);
+      } else if (key == "payload") {
+        if (r.Peek() != engine::JsonKind::String) r.Fail("a value of the wrong type");
+        payload = r.ReadRawString();
+      } else {
+        r.Skip();
+      }
+    }
+    r.Finish();
+    return true;
+  } catch (const engine::JsonError&) {
+    return false;
+  }
+}
+
+bool NetworkWireCodec::DecodeStrictEscaped(std::string_view escaped, NetworkAppearanceEvent& out,
+                                           std::string& scratch) {
+  try {
+    engine::JsonReader::DecodeContents(escaped, scratch);
+  } catch (const engine::JsonError&) {
+    return false;
+  }
+  return DecodeStrict(scratch, out);
+}
+
 std::string NetworkWireCodec::EncodeEnvelope(std::string_view type, std::string_view payload) {
   std::string out;
   out.reserve(payload.size() + payload.size() / 4 + type.size() + 32);  // a record's quotes are escaped

@@ -52,6 +52,24 @@ class NetworkWireCodec {
   /// false, `out` holds nothing of use.
   static bool DecodeEnvelopeStrict(std::string_view text, NetworkEnvelope& out);
 
+  /// DecodeEnvelopeStrict that leaves the payload as it stands in the text: `payload` views its string's contents
+  /// in `text`, escapes not decoded (read with DecodeStrictEscaped). Refuses what DecodeEnvelopeStrict refuses.
+  static bool DecodeEnvelopeStrictEscaped(std::string_view text, std::string& type, std::string_view& payload);
+  /// DecodeStrict of the record text an escaped payload holds, read in place where it can be; `scratch` is the
+  /// caller's, kept for reuse. The same answer as DecodeStrict of the decoded payload.
+  template <class Record>
+  static bool DecodeStrictEscaped(std::string_view escaped, Record& out, std::string& scratch) {
+    return engine::TryFromJsonStrictEscaped(escaped, out, scratch);
+  }
+  static bool DecodeStrictEscaped(std::string_view escaped, NetworkAppearanceEvent& out, std::string& scratch);
+  /// DecodeStrictEscaped into a record the caller keeps from message to message (its buffers reused); after a false,
+  /// `record` holds nothing of use.
+  template <class Record>
+  static bool DecodeStrictEscapedReusing(std::string_view escaped, Record& record, std::string& scratch) {
+    static_assert(!std::is_same_v<Record, NetworkAppearanceEvent>, "the appearance's text has its own reader");
+    return engine::TryFromJsonStrictEscapedReusing(escaped, record, scratch);
+  }
+
   /// {"type":...,"payload":...} with the payload escaped into a string.
   static std::string EncodeEnvelope(std::string_view type, std::string_view payload);
   /// An envelope's text up to its payload's escaped contents, and what follows them.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "networking/NetworkBotAuthorityEvent.h"
@@ -282,6 +285,141 @@ TEST(NetworkWireCodecTest, AnEnvelopeReadIntoAKeptOneIsTheStrictRead) {
     EXPECT_EQ(kept.type, fresh.type) << text;
     EXPECT_EQ(kept.payload, fresh.payload) << text;
   }
+}
+
+// The reads the relay uses for the payload where it stands in the message (escaped) against the reads of the
+// decoded envelope: the same verdict and the same record, for messages as clients write them and for random edits of
+// them (quotes, backslashes, escapes, white space, structure, digits).
+template <class Record>
+void ExpectEscapedReadsAsDecoded(const std::string& text) {
+  NetworkEnvelope envelope;
+  const bool oldEnvelope = Codec::DecodeEnvelopeStrict(text, envelope);
+  std::string type;
+  std::string_view payload;
+  const bool newEnvelope = Codec::DecodeEnvelopeStrictEscaped(text, type, payload);
+  ASSERT_EQ(newEnvelope, oldEnvelope) << text;
+  if (!oldEnvelope) return;
+  ASSERT_EQ(type, envelope.type) << text;
+  Record before;
+  const bool oldRecord = Codec::DecodeStrict(envelope.payload, before);
+  Record after;
+  std::string scratch = "left over";
+  const bool newRecord = Codec::DecodeStrictEscaped(payload, after, scratch);
+  ASSERT_EQ(newRecord, oldRecord) << text;
+  if (oldRecord) {
+    ASSERT_EQ(Codec::Encode(after), Codec::Encode(before)) << text;
+  }
+  if constexpr (!std::is_same_v<Record, NetworkAppearanceEvent>) {
+    // Read into a record kept from the reads before (what it held must not show).
+    static Record kept;
+    ASSERT_EQ(Codec::DecodeStrictEscapedReusing(payload, kept, scratch), oldRecord) << text;
+    if (oldRecord) {
+      ASSERT_EQ(Codec::Encode(kept), Codec::Encode(before)) << text;
+    }
+  }
+}
+
+template <class Record, class Make>
+void CheckEscapedReads(std::mt19937& random, std::string_view type, Make make) {
+  static const std::vector<std::string> kPieces = {
+      "\\", "\\\"", "\\\\", "\\u0041", "\\u00", "\\n", "\\t", "\\/", " ", "\t", "\n", "{", "}", "[", "]",
+      ",",  ":",    "1",    "-",      "0",     ".",   "e",   "E",   "+", "x",  "\"", "null", "true", "\\u0022",
+      "\\\\u0041", "\\\\\\\"", "\xc3\xa9", "\x01"};
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = Codec::EncodeMessageDirect(type, make(random));
+    const int edits = static_cast<int>(random() % 4);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = random() % text.size();
+      const std::string& piece = kPieces[random() % kPieces.size()];
+      switch (random() % 3) {
+        case 0:
+          text.insert(at, piece);
+          break;
+        case 1:
+          text.erase(at, 1 + random() % 3);
+          break;
+        default:
+          text.replace(at, 1, piece);
+          break;
+      }
+    }
+    ExpectEscapedReadsAsDecoded<Record>(text);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+float RandomFloat(std::mt19937& random) {
+  switch (random() % 4) {
+    case 0:
+      return static_cast<float>(static_cast<int>(random() % 2001) - 1000) / 8.0f;
+    case 1:
+      return std::uniform_real_distribution<float>(-2000.0f, 2000.0f)(random);
+    case 2:
+      return std::ldexp(1.0f + static_cast<float>(random() % 1000) / 1000.0f, static_cast<int>(random() % 100) - 50);
+    default:
+      return std::uniform_real_distribution<float>(-1.0f, 1.0f)(random);
+  }
+}
+
+std::string RandomId(std::mt19937& random) {
+  static const std::vector<std::string> kIds = {"user-1", "bot:017", "", "a\"b", "back\\slash", "caf\xc3\xa9",
+                                                "tab\there", "m-0f3c"};
+  return kIds[random() % kIds.size()];
+}
+
+TEST(NetworkWireCodecTest, AnEscapedPayloadReadsAsTheDecodedOne) {
+  std::mt19937 random(37);
+  CheckEscapedReads<NetworkPlayerSnapshot>(random, "snapshot", [](std::mt19937& r) {
+    NetworkPlayerSnapshot s;
+    s.playerId = RandomId(r);
+    s.matchId = RandomId(r);
+    s.position = {RandomFloat(r), RandomFloat(r), RandomFloat(r)};
+    s.rotation = {RandomFloat(r), RandomFloat(r), RandomFloat(r), RandomFloat(r)};
+    s.velocity = {RandomFloat(r), RandomFloat(r), RandomFloat(r)};
+    s.stance = static_cast<int>(r() % 3);
+    s.aiming = r() % 2 == 0;
+    s.actionFlags = static_cast<int>(r() % 64);
+    s.health = RandomFloat(r);
+    s.alive = r() % 2 == 0;
+    s.sentAt = 1.7e9 + static_cast<double>(r() % 1000000) / 1000.0;
+    return s;
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  CheckEscapedReads<NetworkFireEvent>(random, "fire", [](std::mt19937& r) {
+    NetworkFireEvent f;
+    f.playerId = RandomId(r);
+    f.origin = {RandomFloat(r), RandomFloat(r), RandomFloat(r)};
+    f.direction = {RandomFloat(r), RandomFloat(r), RandomFloat(r)};
+    f.weaponSlot = static_cast<int>(r() % 2);
+    f.timestamp = 1.7e9 + static_cast<double>(r() % 1000000) / 1000.0;
+    return f;
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  // Written by hand: white space, members out of order, unknown members, escapes the escaped read leaves to the
+  // decoded one.
+  for (const char* text : {
+           R"({"type":"fire","payload":"{ "playerId" : "u", "weaponSlot":1 }"})",
+           R"({"type":"fire","payload":"{
+"playerId":"u"}"})",
+           R"({"type":"fire","payload":"{"weaponSlot":1,"playerId":"u","x":[{"y":"z"}]}"})",
+           R"({"type":"fire","payload":"{"playerId":"\u0041"}"})",
+           R"({"type":"fire","payload":"{"playerId":"u"}"})",
+           R"({"type":"fire","payload":"{"playerId":"u"}	"})",
+           R"({"type":"fire","payload":"{"playerId":"u"} "})",
+           R"({"type":"fire","payload":"{"playerId":"u"}\"})",
+           R"({"type":"fire","payload":"{"playerId":"u","origin":{"x":1e400}}"})",
+           R"({"type":"fire","payload":"{"playerId":"u","weaponSlot":1.5}"})",
+           R"({"type":"fire","payload":"{"playerId":"u","weaponSlot":null}"})",
+           R"({"type":"fire","payload":"{"playerId":"u"}","payload":"{"playerId":"v"}"})",
+       }) {
+    ExpectEscapedReadsAsDecoded<NetworkFireEvent>(text);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  // The appearance has its own reader: it always reads the decoded text.
+  NetworkAppearanceEvent appearance;
+  appearance.playerId = "u";
+  appearance.characterId = "c\"1";
+  ExpectEscapedReadsAsDecoded<NetworkAppearanceEvent>(Codec::EncodeMessage("appearance", appearance));
 }
 
 }  // namespace
