@@ -763,6 +763,53 @@ TEST_F(ControllerQueryTest, MeshOverlapsAgreeWithTheNearestTriangle) {
   EXPECT_GT(penetrating, 300);
 }
 
+// Overlaps and penetrations find a mesh's triangles by the world's own walk, which stops at the first triangle near
+// enough: they must answer exactly as with Bullet's walk over every triangle, for spheres and capsules of every size
+// (small ones read a few cells of the leaf grid, large ones walk the tree), on meshes scaled either way.
+TEST_F(ControllerQueryTest, MeshOverlapsAndPenetrationsAnswerAsWithBulletsTriangleWalk) {
+  std::mt19937 rng(57);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  PhysicsWorld& world = PhysicsWorld::Get();
+  const PhysicsWorld::Filter all;
+  int listed = 0, unlisted = 0, penetrating = 0;
+  for (int m = 0; m < 12; ++m) {
+    SCOPED_TRACE(m);
+    GameObject* go = GameObject::Create("terrain");
+    go->transform()->SetPositionAndRotation(Vector3(uniform(-1, 1), uniform(-1, 0), uniform(-1, 1)),
+                                            Quaternion::Euler(uniform(-15, 15), uniform(0, 360), uniform(-15, 15)));
+    go->transform()->SetLocalScale(Vector3(uniform(0.7f, 1.5f), uniform(0.7f, 1.5f), uniform(0.7f, 1.5f)) *
+                                   (m % 4 == 3 ? -1.0f : 1.0f));
+    go->AddComponent<MeshCollider>()->SetSharedMesh(RandomTerrain(rng));
+    for (int i = 0; i < 60; ++i) {
+      SCOPED_TRACE(i);
+      const Vector3 center(uniform(-6, 6), uniform(-1.5f, 3.5f), uniform(-6, 6));
+      const Vector3 axis = i % 2 == 0 ? Vector3::zero() : Vector3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+      const float radius = i % 5 == 0 ? uniform(2, 12) : uniform(0.05f, 1.5f);
+      const Vector3 p0 = center - axis, p1 = center + axis;
+      world.GatherMoveCandidates(Bounds(center, Vector3::one() * 40.0f), all);
+      world.SetDirectMeshSweeps(false);
+      const std::vector<Collider*> plainList = Physics::OverlapCapsule(p0, p1, radius);
+      const std::vector<PhysicsWorld::Penetration> plain = world.CapsulePenetrations(p0, p1, radius);
+      world.SetDirectMeshSweeps(true);
+      EXPECT_EQ(Physics::OverlapCapsule(p0, p1, radius), plainList);
+      const std::vector<PhysicsWorld::Penetration> walked = world.CapsulePenetrations(p0, p1, radius);
+      ASSERT_EQ(walked.size(), plain.size());
+      for (std::size_t k = 0; k < walked.size(); ++k) {
+        EXPECT_EQ(walked[k].collider, plain[k].collider);
+        EXPECT_EQ(walked[k].depth, plain[k].depth);
+        EXPECT_EQ(walked[k].normal, plain[k].normal);
+      }
+      (plainList.empty() ? unlisted : listed) += 1;
+      if (!plain.empty()) ++penetrating;
+    }
+    DestroyImmediate(go);
+  }
+  world.SetDirectMeshSweeps(true);
+  EXPECT_GT(listed, 250);
+  EXPECT_GT(unlisted, 150);
+  EXPECT_GT(penetrating, 200);
+}
+
 TEST_F(ControllerQueryTest, ControllersMoveOverMeshesAsWithBulletsCast) {
   std::mt19937 rng(5);
   auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
