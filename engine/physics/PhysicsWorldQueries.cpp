@@ -181,21 +181,25 @@ bool PhysicsWorld::Impl::Accept(const ColliderEntry& e, const Filter& f) const {
 template <class Visit>
 void PhysicsWorld::Impl::RayTree(const Vector3& origin, const Vector3& dir, const Vector3& fat, float& maxT,
                                  Visit&& visit) {
-  const btVector3 o = ToBt(origin);
-  const btVector3 inv(dir.x == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.x, dir.y == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.y,
-                      dir.z == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.z);
-  const btVector3 pad = ToBt(fat);
+  const float inverse[3] = {dir.x == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.x, dir.y == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.y,
+                            dir.z == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.z};
+  const float from[3] = {origin.x, origin.y, origin.z};
+  const float pad[3] = {fat.x, fat.y, fat.z};
+  // Narrows [t0, t1] to where the ray is between a box's faces on one axis; false once it is empty.
+  auto slab = [&](int i, float lo, float hi, float& t0, float& t1) {
+    float a = (lo - pad[i] - from[i]) * inverse[i];
+    float b = (hi + pad[i] - from[i]) * inverse[i];
+    if (a > b) std::swap(a, b);
+    if (a > t0) t0 = a;
+    if (b < t1) t1 = b;
+    return !(t0 > t1);
+  };
   auto enter = [&](const btDbvtNode* n, float limit) -> float {
-    const btVector3 mn = n->volume.Mins() - pad;
-    const btVector3 mx = n->volume.Maxs() + pad;
+    const btVector3& mn = n->volume.Mins();
+    const btVector3& mx = n->volume.Maxs();
     float t0 = 0.0f, t1 = limit;
-    for (int i = 0; i < 3; ++i) {
-      float a = (mn[i] - o[i]) * inv[i];
-      float b = (mx[i] - o[i]) * inv[i];
-      if (a > b) std::swap(a, b);
-      if (a > t0) t0 = a;
-      if (b < t1) t1 = b;
-      if (t0 > t1) return -1.0f;
+    if (!slab(0, mn.x(), mx.x(), t0, t1) || !slab(1, mn.y(), mx.y(), t0, t1) || !slab(2, mn.z(), mx.z(), t0, t1)) {
+      return -1.0f;
     }
     return t0;
   };
@@ -236,20 +240,21 @@ template <class Visit>
 void PhysicsWorld::Impl::BoxTree(const Bounds& box, Visit&& visit) {
   const btVector3 mn = ToBt(box.min());
   const btVector3 mx = ToBt(box.max());
+  auto meets = [&](const btDbvtNode* n) { return TestAabbAgainstAabb2(n->volume.Mins(), n->volume.Maxs(), mn, mx); };
   for (const btDbvt& tree : broadphase.m_sets) {
-    if (!tree.m_root) continue;
+    if (!tree.m_root || !meets(tree.m_root)) continue;
+    // Only nodes whose boxes meet the query are stacked (children in order, the second visited first).
     boxStack.clear();
     boxStack.push_back(tree.m_root);
     while (!boxStack.empty()) {
       const btDbvtNode* node = boxStack.back();
       boxStack.pop_back();
-      if (!TestAabbAgainstAabb2(node->volume.Mins(), node->volume.Maxs(), mn, mx)) continue;
       if (node->isleaf()) {
         visit(static_cast<const btCollisionObject*>(static_cast<btDbvtProxy*>(node->data)->m_clientObject));
-      } else {
-        boxStack.push_back(node->childs[0]);
-        boxStack.push_back(node->childs[1]);
+        continue;
       }
+      if (meets(node->childs[0])) boxStack.push_back(node->childs[0]);
+      if (meets(node->childs[1])) boxStack.push_back(node->childs[1]);
     }
   }
 }
