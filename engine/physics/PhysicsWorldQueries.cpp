@@ -535,21 +535,24 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
   btTransform pose;
   thread_local std::vector<ColliderEntry*> found;
   found.clear();
+  // The few colliders that pass the filter and meet the box are measured out of the walk's loop.
+  auto measure = [&](ColliderEntry& e) __attribute__((noinline)) {
+    const QueryBoundsTest::Side side = QueryBoundsTest::Classify(p0, p1, radius, e.aabb, slack);
+    if (side == QueryBoundsTest::Side::Outside) return;
+    // A mesh is a surface that may hold no triangle: only built solids are taken on their box.
+    if (side == QueryBoundsTest::Side::Inside && e.btShape && e.shape.kind != Collider::Kind::Mesh) {
+      found.push_back(&e);
+      return;
+    }
+    if (!q) {
+      q.emplace(MakeQueryShape(p0, p1, radius));
+      pose = q->At(center);
+    }
+    if (Touches(e, *q, pose)) found.push_back(&e);
+  };
   BoxTree(box, [&](const btCollisionObject* o) {
     ForEachCollider(o, [&](ColliderEntry& e) {
-      if (!Accept(e, f) || !e.aabb.Intersects(box)) return;
-      const QueryBoundsTest::Side side = QueryBoundsTest::Classify(p0, p1, radius, e.aabb, slack);
-      if (side == QueryBoundsTest::Side::Outside) return;
-      // A mesh is a surface that may hold no triangle: only built solids are taken on their box.
-      if (side == QueryBoundsTest::Side::Inside && e.btShape && e.shape.kind != Collider::Kind::Mesh) {
-        found.push_back(&e);
-        return;
-      }
-      if (!q) {
-        q.emplace(MakeQueryShape(p0, p1, radius));
-        pose = q->At(center);
-      }
-      if (Touches(e, *q, pose)) found.push_back(&e);
+      if (Accept(e, f) && e.aabb.Intersects(box)) measure(e);
     });
   });
   std::sort(found.begin(), found.end(),
