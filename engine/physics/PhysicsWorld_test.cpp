@@ -662,6 +662,19 @@ std::shared_ptr<PhysicsMeshData> RandomTerrain(std::mt19937& rng) {
   return data;
 }
 
+// A random terrain under a MeshCollider, placed a little off the origin, tilted and scaled (mirrored on every axis
+// when asked).
+GameObject* PlaceRandomTerrain(std::mt19937& rng, bool mirrored) {
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  GameObject* go = GameObject::Create("terrain");
+  go->transform()->SetPositionAndRotation(Vector3(uniform(-1, 1), uniform(-1, 0), uniform(-1, 1)),
+                                          Quaternion::Euler(uniform(-15, 15), uniform(0, 360), uniform(-15, 15)));
+  go->transform()->SetLocalScale(Vector3(uniform(0.7f, 1.5f), uniform(0.7f, 1.5f), uniform(0.7f, 1.5f)) *
+                                 (mirrored ? -1.0f : 1.0f));
+  go->AddComponent<MeshCollider>()->SetSharedMesh(RandomTerrain(rng));
+  return go;
+}
+
 TEST_F(ControllerQueryTest, MeshSweepsMeasuredDirectlyAgreeWithBulletsCast) {
   std::mt19937 rng(91);
   auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
@@ -670,12 +683,7 @@ TEST_F(ControllerQueryTest, MeshSweepsMeasuredDirectlyAgreeWithBulletsCast) {
   int hits = 0, misses = 0;
   for (int m = 0; m < 30; ++m) {
     SCOPED_TRACE(m);
-    GameObject* go = GameObject::Create("terrain");
-    go->transform()->SetPositionAndRotation(Vector3(uniform(-1, 1), uniform(-1, 0), uniform(-1, 1)),
-                                            Quaternion::Euler(uniform(-15, 15), uniform(0, 360), uniform(-15, 15)));
-    go->transform()->SetLocalScale(Vector3(uniform(0.7f, 1.5f), uniform(0.7f, 1.5f), uniform(0.7f, 1.5f)) *
-                                   (m % 5 == 4 ? -1.0f : 1.0f));
-    go->AddComponent<MeshCollider>()->SetSharedMesh(RandomTerrain(rng));
+    GameObject* go = PlaceRandomTerrain(rng, m % 5 == 4);
     for (int i = 0; i < 60; ++i) {
       SCOPED_TRACE(i);
       // An upright capsule (sometimes a sphere) over or in the terrain, moving any way, often along the ground.
@@ -774,12 +782,7 @@ TEST_F(ControllerQueryTest, MeshOverlapsAndPenetrationsAnswerAsWithBulletsTriang
   int listed = 0, unlisted = 0, penetrating = 0;
   for (int m = 0; m < 12; ++m) {
     SCOPED_TRACE(m);
-    GameObject* go = GameObject::Create("terrain");
-    go->transform()->SetPositionAndRotation(Vector3(uniform(-1, 1), uniform(-1, 0), uniform(-1, 1)),
-                                            Quaternion::Euler(uniform(-15, 15), uniform(0, 360), uniform(-15, 15)));
-    go->transform()->SetLocalScale(Vector3(uniform(0.7f, 1.5f), uniform(0.7f, 1.5f), uniform(0.7f, 1.5f)) *
-                                   (m % 4 == 3 ? -1.0f : 1.0f));
-    go->AddComponent<MeshCollider>()->SetSharedMesh(RandomTerrain(rng));
+    GameObject* go = PlaceRandomTerrain(rng, m % 4 == 3);
     for (int i = 0; i < 60; ++i) {
       SCOPED_TRACE(i);
       const Vector3 center(uniform(-6, 6), uniform(-1.5f, 3.5f), uniform(-6, 6));
