@@ -673,8 +673,9 @@ bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, 
     case Collider::Kind::Capsule: {
       const auto* capsule = static_cast<const btCapsuleShape*>(e.btShape.get());
       colliderMargin = capsule->getRadius();
-      Vector3 half = Vector3::zero();
-      half[capsule->getUpAxis()] = capsule->getHalfHeight();
+      const int up = capsule->getUpAxis();
+      const float height = capsule->getHalfHeight();
+      const Vector3 half(up == 0 ? height : 0.0f, up == 1 ? height : 0.0f, up == 2 ? height : 0.0f);
       PhysicsGeometry::ClosestPointsOfSegments(FromBt(a0), FromBt(a1), -half, half, onQuery, onCollider);
       break;
     }
