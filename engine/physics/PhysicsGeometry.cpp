@@ -315,6 +315,30 @@ bool PhysicsGeometry::ClosestPointsOfSegmentAndTriangle(const Vector3& s0, const
   return true;
 }
 
+bool PhysicsGeometry::SweptSegmentClearOfTriangle(const Vector3& s0, const Vector3& s1, const Vector3& motion,
+                                                  const Vector3& a, const Vector3& b, const Vector3& c,
+                                                  float clearance) {
+  const Vector3 ab = b - a, bc = c - b, ca = a - c;
+  const Vector3 n = Vector3::Cross(ab, c - a);
+  const float area2 = n.sqrMagnitude();
+  if (!(area2 > 1e-12f) || !(clearance >= 0.0f)) return false;
+  // The swept segment is the parallelogram s0, s1, s0 + motion, s1 + motion: along an axis its nearest corner lies
+  // from s0 by the segment's and the motion's parts where they are negative.
+  const Vector3 segment = s1 - s0;
+  const float clearance2 = clearance * clearance;
+  auto beyond = [&](const Vector3& origin, const Vector3& axis) {
+    const float nearest = Vector3::Dot(s0 - origin, axis) + std::min(0.0f, Vector3::Dot(segment, axis)) +
+                          std::min(0.0f, Vector3::Dot(motion, axis));
+    return nearest > 0.0f && nearest * nearest > clearance2 * axis.sqrMagnitude();
+  };
+  // Outside one edge: the triangle lies behind the plane through the edge that faces away from the third corner.
+  if (beyond(a, Vector3::Cross(ab, n)) || beyond(c, Vector3::Cross(ca, n)) || beyond(b, Vector3::Cross(bc, n))) {
+    return true;
+  }
+  // Above or below the triangle's plane.
+  return beyond(a, n) || beyond(a, -n);
+}
+
 bool PhysicsGeometry::RayAabb(const Vector3& origin, const Vector3& direction, const Vector3& min, const Vector3& max,
                               float& tEnter, float& tExit) {
   float t0 = -std::numeric_limits<float>::infinity();

@@ -35,6 +35,11 @@ class PhysicsGeometry {
   /// triangle or the triangle has no area (the points are then not set).
   static bool ClosestPointsOfSegmentAndTriangle(const Vector3& s0, const Vector3& s1, const Vector3& a, const Vector3& b,
                                                 const Vector3& c, Vector3& onSegment, Vector3& onTriangle);
+  /// True when a plane (the triangle's own or one through an edge, square to it) keeps every position of segment
+  /// s0-s1 moved by up to `motion` (the parallelogram s0, s1, s0 + motion, s1 + motion) farther than `clearance`
+  /// from triangle a-b-c; false when no such plane is found (they may still be apart) or the triangle has no area.
+  static bool SweptSegmentClearOfTriangle(const Vector3& s0, const Vector3& s1, const Vector3& motion,
+                                          const Vector3& a, const Vector3& b, const Vector3& c, float clearance);
   /// Entry and exit distances of a ray (any direction length) through an axis-aligned box; false when it misses.
   static bool RayAabb(const Vector3& origin, const Vector3& direction, const Vector3& min, const Vector3& max,
                       float& tEnter, float& tExit);

@@ -121,5 +121,64 @@ TEST(PhysicsGeometryTest, ClosestPointsOfASegmentAndATriangle) {
                                                                   onSegment, onTriangle));
 }
 
+TEST(PhysicsGeometryTest, ASweptSegmentToldClearOfATriangleStaysClearAllAlong) {
+  // Random triangles (some thin slivers) and segments moved any way, near them, on them and through them: whenever the
+  // segment is told clear, no position along the sweep comes within the clearance, as the exact closest points
+  // measure it; and a sweep whose segments all keep well clear of a triangle's plane, or of one of its edges, is told
+  // so.
+  std::mt19937 rng(41);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto point = [&](float r) { return Vector3(uniform(-r, r), uniform(-r, r), uniform(-r, r)); };
+  int clear = 0, unsure = 0, shouldBeClear = 0;
+  for (int i = 0; i < 4000; ++i) {
+    SCOPED_TRACE(i);
+    const Vector3 a = point(2), b = point(2);
+    const Vector3 c = i % 5 == 0 ? Vector3::Lerp(a, b, uniform(0, 1)) + point(0.02f) : point(2);
+    const Vector3 s0 = point(3), s1 = i % 6 == 0 ? s0 : s0 + point(0.8f);
+    const Vector3 motion = i % 9 == 0 ? Vector3::zero() : point(i % 2 == 0 ? 0.3f : 2.5f);
+    const float clearance = uniform(0, 0.8f);
+    const bool told = PhysicsGeometry::SweptSegmentClearOfTriangle(s0, s1, motion, a, b, c, clearance);
+    float nearest = std::numeric_limits<float>::infinity();
+    for (int k = 0; k <= 200; ++k) {
+      const Vector3 shift = motion * (k / 200.0f);
+      Vector3 onSegment, onTriangle;
+      const float d = PhysicsGeometry::ClosestPointsOfSegmentAndTriangle(s0 + shift, s1 + shift, a, b, c, onSegment,
+                                                                         onTriangle)
+                          ? (onSegment - onTriangle).magnitude()
+                          : 0.0f;
+      nearest = std::min(nearest, d);
+    }
+    if (told) {
+      ++clear;
+      EXPECT_GT(nearest, clearance) << "told clear, yet it comes " << nearest << " near";
+      continue;
+    }
+    ++unsure;
+    // All four corners of the sweep well beyond the plane on one side: that plane separates them.
+    const Vector3 n = Vector3::Cross(b - a, c - a).normalized();
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const Vector3& p : {s0, s1, s0 + motion, s1 + motion}) {
+      lo = std::min(lo, Vector3::Dot(p - a, n));
+      hi = std::max(hi, Vector3::Dot(p - a, n));
+    }
+    if (Vector3::Cross(b - a, c - a).sqrMagnitude() > 1e-6f && (lo > clearance + 1e-3f || hi < -clearance - 1e-3f)) {
+      ++shouldBeClear;
+      ADD_FAILURE() << "the triangle's plane keeps the sweep " << std::min(std::fabs(lo), std::fabs(hi)) << " away";
+    }
+  }
+  EXPECT_GT(clear, 2000);
+  EXPECT_GT(unsure, 300);
+  EXPECT_EQ(shouldBeClear, 0);
+  // A triangle without area is never told apart.
+  EXPECT_FALSE(PhysicsGeometry::SweptSegmentClearOfTriangle({0, 5, 0}, {0, 6, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0},
+                                                            {2, 0, 0}, 0.1f));
+  // Beyond an edge, in the triangle's own plane, and moving away from it.
+  EXPECT_TRUE(PhysicsGeometry::SweptSegmentClearOfTriangle({3, 0, 0}, {3, 0, 1}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0},
+                                                           {0, 1, 0}, 0.5f));
+  // Moving across the edge into it.
+  EXPECT_FALSE(PhysicsGeometry::SweptSegmentClearOfTriangle({3, 0, 0}, {3, 0, 1}, {-3, 0, 0}, {0, 0, 0}, {1, 0, 0},
+                                                            {0, 1, 0}, 0.5f));
+}
+
 }  // namespace
 }  // namespace engine

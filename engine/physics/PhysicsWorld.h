@@ -129,7 +129,8 @@ class PhysicsWorld {
   /// Wakes the rigid body that carries `collider`, if it has one (a controller touched it).
   void WakeBodyOf(const Collider& collider);
   /// Whether a move's sweeps measure a mesh's triangles directly (the default) or leave each mesh to Bullet's cast,
-  /// the slower way they agree with (for comparing the two).
+  /// the slower way they agree with, and whether overlaps and penetrations find a mesh's triangles by the physics
+  /// world's own walk or Bullet's (for comparing the two).
   void SetDirectMeshSweeps(bool direct);
   /// Whether a controller repeating its last move from the same place, among the same unchanged colliders, takes
   /// that move's outcome again (the default) or works it out anew: the same results, bit for bit (for comparing).

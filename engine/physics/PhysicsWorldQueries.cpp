@@ -73,6 +73,97 @@ bool RoundedContact(const Vector3& onQuery, const Vector3& onCollider, float que
   return true;
 }
 
+// TrianglesInBox's walk, handing each triangle to `visit` in turn until it returns false.
+template <class Visit>
+bool VisitTrianglesInBox(const MeshShapeData& mesh, const btVector3& scaling, const btVector3& boxMin,
+                         const btVector3& boxMax, Visit&& visit) {
+  if (!mesh.shape || !mesh.array || mesh.array->getNumSubParts() != 1) return false;
+  btOptimizedBvh* bvh = mesh.shape->getOptimizedBvh();
+  if (!bvh || !bvh->isQuantized()) return false;
+  const auto& nodes = bvh->getQuantizedNodeArray();
+  if (nodes.size() == 0) return false;
+  // The box in the unscaled mesh's frame, as the scaled shape carries it over (a negative scale swaps the sides).
+  const btVector3 inverse(1.f / scaling.getX(), 1.f / scaling.getY(), 1.f / scaling.getZ());
+  btVector3 localMin, localMax;
+  for (int i = 0; i < 3; ++i) {
+    localMin[i] = scaling[i] >= 0. ? boxMin[i] * inverse[i] : boxMax[i] * inverse[i];
+    localMax[i] = scaling[i] <= 0. ? boxMin[i] * inverse[i] : boxMax[i] * inverse[i];
+  }
+  localMin[3] = 0.f;
+  localMax[3] = 0.f;
+  unsigned short qMin[3], qMax[3];
+  bvh->quantizeWithClamp(qMin, localMin, 0);
+  bvh->quantizeWithClamp(qMax, localMax, 1);
+  const btQuantizedBvhNode* node = &nodes[0];
+  const int end = node->isLeafNode() ? 1 : node->getEscapeIndex();
+  if (end > nodes.size()) return false;
+  const btVector3& meshScaling = mesh.array->getScaling();
+  const float* vertices = mesh.vertices.data();
+  const int* indices = mesh.indices.data();
+  const int triangles = static_cast<int>(mesh.indices.size() / 3);
+  auto meets = [&](const btQuantizedBvhNode& n) {
+    return qMin[0] <= n.m_quantizedAabbMax[0] && qMax[0] >= n.m_quantizedAabbMin[0] &&
+           qMin[2] <= n.m_quantizedAabbMax[2] && qMax[2] >= n.m_quantizedAabbMin[2] &&
+           qMin[1] <= n.m_quantizedAabbMax[1] && qMax[1] >= n.m_quantizedAabbMin[1];
+  };
+  // False once the visitor has had enough.
+  auto take = [&](const btQuantizedBvhNode& n) {
+    const int t = n.getTriangleIndex();
+    if (t >= triangles) return true;
+    MeshTriangle tri;
+    for (int j = 2; j >= 0; --j) {
+      const float* v = vertices + 3 * static_cast<std::size_t>(indices[3 * t + j]);
+      tri.corner[j] =
+          btVector3(v[0] * meshScaling.getX(), v[1] * meshScaling.getY(), v[2] * meshScaling.getZ()) * scaling;
+    }
+    return static_cast<bool>(visit(static_cast<const MeshTriangle&>(tri)));
+  };
+  // A small box looks only at the leaves binned in the few cells it covers: in the tree's order, those whose own
+  // boxes meet it are the ones the walk below reaches.
+  const MeshShapeData::LeafGrid& grid = mesh.grid;
+  if (grid.cells > 0) {
+    const int x0 = qMin[0] >> grid.shift, x1 = qMax[0] >> grid.shift;
+    const int z0 = qMin[2] >> grid.shift, z1 = qMax[2] >> grid.shift;
+    if ((x1 - x0 + 1) * (z1 - z0 + 1) <= 4) {
+      if (x0 == x1 && z0 == z1) {
+        const std::size_t c = static_cast<std::size_t>(z0 * grid.cells + x0);
+        for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
+          const btQuantizedBvhNode& n = node[grid.nodes[static_cast<std::size_t>(k)]];
+          if (meets(n) && !take(n)) return true;
+        }
+        return true;
+      }
+      thread_local std::vector<int> found;
+      found.clear();
+      for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+          const std::size_t c = static_cast<std::size_t>(z * grid.cells + x);
+          for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
+            const int i = grid.nodes[static_cast<std::size_t>(k)];
+            if (meets(node[i])) found.push_back(i);
+          }
+        }
+      }
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      for (const int i : found) {
+        if (!take(node[i])) return true;
+      }
+      return true;
+    }
+  }
+  // The tree in its stored order: a node whose box misses the query is passed over with all it holds (an inner
+  // node's escape index counts the nodes below it, the root's all of them).
+  for (int i = 0; i < end;) {
+    const btQuantizedBvhNode& n = node[i];
+    const bool overlap = meets(n);
+    const bool leaf = n.isLeafNode();
+    if (leaf && overlap && !take(n)) return true;
+    i += (overlap || leaf) ? 1 : n.getEscapeIndex();
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Impl::Accept(const ColliderEntry& e, const Filter& f) const {
@@ -90,21 +181,25 @@ bool PhysicsWorld::Impl::Accept(const ColliderEntry& e, const Filter& f) const {
 template <class Visit>
 void PhysicsWorld::Impl::RayTree(const Vector3& origin, const Vector3& dir, const Vector3& fat, float& maxT,
                                  Visit&& visit) {
-  const btVector3 o = ToBt(origin);
-  const btVector3 inv(dir.x == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.x, dir.y == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.y,
-                      dir.z == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.z);
-  const btVector3 pad = ToBt(fat);
+  const float inverse[3] = {dir.x == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.x, dir.y == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.y,
+                            dir.z == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.z};
+  const float from[3] = {origin.x, origin.y, origin.z};
+  const float pad[3] = {fat.x, fat.y, fat.z};
+  // Narrows [t0, t1] to where the ray is between a box's faces on one axis; false once it is empty.
+  auto slab = [&](int i, float lo, float hi, float& t0, float& t1) {
+    float a = (lo - pad[i] - from[i]) * inverse[i];
+    float b = (hi + pad[i] - from[i]) * inverse[i];
+    if (a > b) std::swap(a, b);
+    if (a > t0) t0 = a;
+    if (b < t1) t1 = b;
+    return !(t0 > t1);
+  };
   auto enter = [&](const btDbvtNode* n, float limit) -> float {
-    const btVector3 mn = n->volume.Mins() - pad;
-    const btVector3 mx = n->volume.Maxs() + pad;
+    const btVector3& mn = n->volume.Mins();
+    const btVector3& mx = n->volume.Maxs();
     float t0 = 0.0f, t1 = limit;
-    for (int i = 0; i < 3; ++i) {
-      float a = (mn[i] - o[i]) * inv[i];
-      float b = (mx[i] - o[i]) * inv[i];
-      if (a > b) std::swap(a, b);
-      if (a > t0) t0 = a;
-      if (b < t1) t1 = b;
-      if (t0 > t1) return -1.0f;
+    if (!slab(0, mn.x(), mx.x(), t0, t1) || !slab(1, mn.y(), mx.y(), t0, t1) || !slab(2, mn.z(), mx.z(), t0, t1)) {
+      return -1.0f;
     }
     return t0;
   };
@@ -145,20 +240,21 @@ template <class Visit>
 void PhysicsWorld::Impl::BoxTree(const Bounds& box, Visit&& visit) {
   const btVector3 mn = ToBt(box.min());
   const btVector3 mx = ToBt(box.max());
+  auto meets = [&](const btDbvtNode* n) { return TestAabbAgainstAabb2(n->volume.Mins(), n->volume.Maxs(), mn, mx); };
   for (const btDbvt& tree : broadphase.m_sets) {
-    if (!tree.m_root) continue;
+    if (!tree.m_root || !meets(tree.m_root)) continue;
+    // Only nodes whose boxes meet the query are stacked (children in order, the second visited first).
     boxStack.clear();
     boxStack.push_back(tree.m_root);
     while (!boxStack.empty()) {
       const btDbvtNode* node = boxStack.back();
       boxStack.pop_back();
-      if (!TestAabbAgainstAabb2(node->volume.Mins(), node->volume.Maxs(), mn, mx)) continue;
       if (node->isleaf()) {
         visit(static_cast<const btCollisionObject*>(static_cast<btDbvtProxy*>(node->data)->m_clientObject));
-      } else {
-        boxStack.push_back(node->childs[0]);
-        boxStack.push_back(node->childs[1]);
+        continue;
       }
+      if (meets(node->childs[0])) boxStack.push_back(node->childs[0]);
+      if (meets(node->childs[1])) boxStack.push_back(node->childs[1]);
     }
   }
 }
@@ -265,6 +361,16 @@ PhysicsWorld::Impl::Separation PhysicsWorld::Impl::SeparationTo(const ColliderEn
   btVector3 mn, mx;
   q.shape->getAabb(e.pose.inverse() * pose, mn, mx);
   const btVector3 pad(0.01f, 0.01f, 0.01f);
+  // The triangles the mesh shape's own walk would hand over, in its order, leaving off once one is near enough.
+  if (directMeshSweeps && e.mesh && mesh->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+    const btVector3& scaling = static_cast<const btScaledBvhTriangleMeshShape*>(mesh)->getLocalScaling();
+    const bool walked = VisitTrianglesInBox(*e.mesh, scaling, mn - pad, mx + pad, [&](const MeshTriangle& tri) {
+      btVector3 corners[3] = {tri.corner[0], tri.corner[1], tri.corner[2]};
+      cb.processTriangle(corners, 0, 0);
+      return !(cb.best.valid && cb.best.distance <= enough);
+    });
+    if (walked) return cb.best;
+  }
   mesh->processAllTriangles(&cb, mn - pad, mx + pad);
   return cb.best;
 }
@@ -429,21 +535,24 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
   btTransform pose;
   thread_local std::vector<ColliderEntry*> found;
   found.clear();
+  // The few colliders that pass the filter and meet the box are measured out of the walk's loop.
+  auto measure = [&](ColliderEntry& e) __attribute__((noinline)) {
+    const QueryBoundsTest::Side side = QueryBoundsTest::Classify(p0, p1, radius, e.aabb, slack);
+    if (side == QueryBoundsTest::Side::Outside) return;
+    // A mesh is a surface that may hold no triangle: only built solids are taken on their box.
+    if (side == QueryBoundsTest::Side::Inside && e.btShape && e.shape.kind != Collider::Kind::Mesh) {
+      found.push_back(&e);
+      return;
+    }
+    if (!q) {
+      q.emplace(MakeQueryShape(p0, p1, radius));
+      pose = q->At(center);
+    }
+    if (Touches(e, *q, pose)) found.push_back(&e);
+  };
   BoxTree(box, [&](const btCollisionObject* o) {
     ForEachCollider(o, [&](ColliderEntry& e) {
-      if (!e.aabb.Intersects(box) || !Accept(e, f)) return;
-      const QueryBoundsTest::Side side = QueryBoundsTest::Classify(p0, p1, radius, e.aabb, slack);
-      if (side == QueryBoundsTest::Side::Outside) return;
-      // A mesh is a surface that may hold no triangle: only built solids are taken on their box.
-      if (side == QueryBoundsTest::Side::Inside && e.btShape && e.shape.kind != Collider::Kind::Mesh) {
-        found.push_back(&e);
-        return;
-      }
-      if (!q) {
-        q.emplace(MakeQueryShape(p0, p1, radius));
-        pose = q->At(center);
-      }
-      if (Touches(e, *q, pose)) found.push_back(&e);
+      if (Accept(e, f) && e.aabb.Intersects(box)) measure(e);
     });
   });
   std::sort(found.begin(), found.end(),
@@ -564,8 +673,9 @@ bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, 
     case Collider::Kind::Capsule: {
       const auto* capsule = static_cast<const btCapsuleShape*>(e.btShape.get());
       colliderMargin = capsule->getRadius();
-      Vector3 half = Vector3::zero();
-      half[capsule->getUpAxis()] = capsule->getHalfHeight();
+      const int up = capsule->getUpAxis();
+      const float height = capsule->getHalfHeight();
+      const Vector3 half(up == 0 ? height : 0.0f, up == 1 ? height : 0.0f, up == 2 ? height : 0.0f);
       PhysicsGeometry::ClosestPointsOfSegments(FromBt(a0), FromBt(a1), -half, half, onQuery, onCollider);
       break;
     }
@@ -627,87 +737,10 @@ PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::SweepCore(const ColliderEntr
 
 bool detail::TrianglesInBox(const MeshShapeData& mesh, const btVector3& scaling, const btVector3& boxMin,
                             const btVector3& boxMax, std::vector<MeshTriangle>& out) {
-  if (!mesh.shape || !mesh.array || mesh.array->getNumSubParts() != 1) return false;
-  btOptimizedBvh* bvh = mesh.shape->getOptimizedBvh();
-  if (!bvh || !bvh->isQuantized()) return false;
-  const auto& nodes = bvh->getQuantizedNodeArray();
-  if (nodes.size() == 0) return false;
-  // The box in the unscaled mesh's frame, as the scaled shape carries it over (a negative scale swaps the sides).
-  const btVector3 inverse(1.f / scaling.getX(), 1.f / scaling.getY(), 1.f / scaling.getZ());
-  btVector3 localMin, localMax;
-  for (int i = 0; i < 3; ++i) {
-    localMin[i] = scaling[i] >= 0. ? boxMin[i] * inverse[i] : boxMax[i] * inverse[i];
-    localMax[i] = scaling[i] <= 0. ? boxMin[i] * inverse[i] : boxMax[i] * inverse[i];
-  }
-  localMin[3] = 0.f;
-  localMax[3] = 0.f;
-  unsigned short qMin[3], qMax[3];
-  bvh->quantizeWithClamp(qMin, localMin, 0);
-  bvh->quantizeWithClamp(qMax, localMax, 1);
-  const btQuantizedBvhNode* node = &nodes[0];
-  const int end = node->isLeafNode() ? 1 : node->getEscapeIndex();
-  if (end > nodes.size()) return false;
-  const btVector3& meshScaling = mesh.array->getScaling();
-  const float* vertices = mesh.vertices.data();
-  const int* indices = mesh.indices.data();
-  const int triangles = static_cast<int>(mesh.indices.size() / 3);
-  auto meets = [&](const btQuantizedBvhNode& n) {
-    return qMin[0] <= n.m_quantizedAabbMax[0] && qMax[0] >= n.m_quantizedAabbMin[0] &&
-           qMin[2] <= n.m_quantizedAabbMax[2] && qMax[2] >= n.m_quantizedAabbMin[2] &&
-           qMin[1] <= n.m_quantizedAabbMax[1] && qMax[1] >= n.m_quantizedAabbMin[1];
-  };
-  auto take = [&](const btQuantizedBvhNode& n) {
-    const int t = n.getTriangleIndex();
-    if (t >= triangles) return;
-    MeshTriangle& tri = out.emplace_back();
-    for (int j = 2; j >= 0; --j) {
-      const float* v = vertices + 3 * static_cast<std::size_t>(indices[3 * t + j]);
-      tri.corner[j] =
-          btVector3(v[0] * meshScaling.getX(), v[1] * meshScaling.getY(), v[2] * meshScaling.getZ()) * scaling;
-    }
-  };
-  // A small box looks only at the leaves binned in the few cells it covers: in the tree's order, those whose own
-  // boxes meet it are the ones the walk below reaches.
-  const MeshShapeData::LeafGrid& grid = mesh.grid;
-  if (grid.cells > 0) {
-    const int x0 = qMin[0] >> grid.shift, x1 = qMax[0] >> grid.shift;
-    const int z0 = qMin[2] >> grid.shift, z1 = qMax[2] >> grid.shift;
-    if ((x1 - x0 + 1) * (z1 - z0 + 1) <= 4) {
-      if (x0 == x1 && z0 == z1) {
-        const std::size_t c = static_cast<std::size_t>(z0 * grid.cells + x0);
-        for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
-          const btQuantizedBvhNode& n = node[grid.nodes[static_cast<std::size_t>(k)]];
-          if (meets(n)) take(n);
-        }
-        return true;
-      }
-      thread_local std::vector<int> found;
-      found.clear();
-      for (int z = z0; z <= z1; ++z) {
-        for (int x = x0; x <= x1; ++x) {
-          const std::size_t c = static_cast<std::size_t>(z * grid.cells + x);
-          for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
-            const int i = grid.nodes[static_cast<std::size_t>(k)];
-            if (meets(node[i])) found.push_back(i);
-          }
-        }
-      }
-      std::sort(found.begin(), found.end());
-      found.erase(std::unique(found.begin(), found.end()), found.end());
-      for (const int i : found) take(node[i]);
-      return true;
-    }
-  }
-  // The tree in its stored order: a node whose box misses the query is passed over with all it holds (an inner
-  // node's escape index counts the nodes below it, the root's all of them).
-  for (int i = 0; i < end;) {
-    const btQuantizedBvhNode& n = node[i];
-    const bool overlap = meets(n);
-    const bool leaf = n.isLeafNode();
-    if (leaf && overlap) take(n);
-    i += (overlap || leaf) ? 1 : n.getEscapeIndex();
-  }
-  return true;
+  return VisitTrianglesInBox(mesh, scaling, boxMin, boxMax, [&](const MeshTriangle& tri) {
+    out.push_back(tri);
+    return true;
+  });
 }
 
 bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
@@ -752,6 +785,9 @@ bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, co
   constexpr float kStartClearance = 0.01f;
   // A triangle whose box the capsule's box never comes within a centimetre of cannot stop it.
   const Vector3 reach = QueryHalfBox(a0, a1, radius) + Vector3::one() * (triangleMargin + 0.01f);
+  const float scale = std::max({std::fabs(centerLocal.x), std::fabs(centerLocal.y), std::fabs(centerLocal.z),
+                                 motionLocal.magnitude(), (a1 - a0).magnitude(), 1.0f});
+  const float clearance = queryMargin + triangleMargin + kStartClearance + 0.01f + 1e-4f * scale;
   // As Bullet's callbacks keep them: of the triangles met first, the last one taken.
   float best = 1.0f;
   hit = false;
@@ -763,6 +799,9 @@ bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, co
         t1 < 0.0f || t0 > best) {
       continue;  // out of reach, or reached only after the nearest triangle met so far
     }
+    // Kept clear of it all along the sweep, by more than the start's clearance and a rounding margin: every step
+    // below would find it apart and moving on, and miss.
+    if (PhysicsGeometry::SweptSegmentClearOfTriangle(a0, a1, motionLocal, a, b, c, clearance)) continue;
     CoreContact contact;
     float f = 1.0f;
     bool start = true;

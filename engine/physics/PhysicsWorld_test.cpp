@@ -662,6 +662,19 @@ std::shared_ptr<PhysicsMeshData> RandomTerrain(std::mt19937& rng) {
   return data;
 }
 
+// A random terrain under a MeshCollider, placed a little off the origin, tilted and scaled (mirrored on every axis
+// when asked).
+GameObject* PlaceRandomTerrain(std::mt19937& rng, bool mirrored) {
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  GameObject* go = GameObject::Create("terrain");
+  go->transform()->SetPositionAndRotation(Vector3(uniform(-1, 1), uniform(-1, 0), uniform(-1, 1)),
+                                          Quaternion::Euler(uniform(-15, 15), uniform(0, 360), uniform(-15, 15)));
+  go->transform()->SetLocalScale(Vector3(uniform(0.7f, 1.5f), uniform(0.7f, 1.5f), uniform(0.7f, 1.5f)) *
+                                 (mirrored ? -1.0f : 1.0f));
+  go->AddComponent<MeshCollider>()->SetSharedMesh(RandomTerrain(rng));
+  return go;
+}
+
 TEST_F(ControllerQueryTest, MeshSweepsMeasuredDirectlyAgreeWithBulletsCast) {
   std::mt19937 rng(91);
   auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
@@ -670,12 +683,7 @@ TEST_F(ControllerQueryTest, MeshSweepsMeasuredDirectlyAgreeWithBulletsCast) {
   int hits = 0, misses = 0;
   for (int m = 0; m < 30; ++m) {
     SCOPED_TRACE(m);
-    GameObject* go = GameObject::Create("terrain");
-    go->transform()->SetPositionAndRotation(Vector3(uniform(-1, 1), uniform(-1, 0), uniform(-1, 1)),
-                                            Quaternion::Euler(uniform(-15, 15), uniform(0, 360), uniform(-15, 15)));
-    go->transform()->SetLocalScale(Vector3(uniform(0.7f, 1.5f), uniform(0.7f, 1.5f), uniform(0.7f, 1.5f)) *
-                                   (m % 5 == 4 ? -1.0f : 1.0f));
-    go->AddComponent<MeshCollider>()->SetSharedMesh(RandomTerrain(rng));
+    GameObject* go = PlaceRandomTerrain(rng, m % 5 == 4);
     for (int i = 0; i < 60; ++i) {
       SCOPED_TRACE(i);
       // An upright capsule (sometimes a sphere) over or in the terrain, moving any way, often along the ground.
@@ -761,6 +769,48 @@ TEST_F(ControllerQueryTest, MeshOverlapsAgreeWithTheNearestTriangle) {
   EXPECT_GT(touching, 150);
   EXPECT_GT(clear, 150);
   EXPECT_GT(penetrating, 300);
+}
+
+// Overlaps and penetrations find a mesh's triangles by the world's own walk, which stops at the first triangle near
+// enough: they must answer exactly as with Bullet's walk over every triangle, for spheres and capsules of every size
+// (small ones read a few cells of the leaf grid, large ones walk the tree), on meshes scaled either way.
+TEST_F(ControllerQueryTest, MeshOverlapsAndPenetrationsAnswerAsWithBulletsTriangleWalk) {
+  std::mt19937 rng(57);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  PhysicsWorld& world = PhysicsWorld::Get();
+  const PhysicsWorld::Filter all;
+  int listed = 0, unlisted = 0, penetrating = 0;
+  for (int m = 0; m < 12; ++m) {
+    SCOPED_TRACE(m);
+    GameObject* go = PlaceRandomTerrain(rng, m % 4 == 3);
+    for (int i = 0; i < 60; ++i) {
+      SCOPED_TRACE(i);
+      const Vector3 center(uniform(-6, 6), uniform(-1.5f, 3.5f), uniform(-6, 6));
+      const Vector3 axis = i % 2 == 0 ? Vector3::zero() : Vector3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+      const float radius = i % 5 == 0 ? uniform(2, 12) : uniform(0.05f, 1.5f);
+      const Vector3 p0 = center - axis, p1 = center + axis;
+      world.GatherMoveCandidates(Bounds(center, Vector3::one() * 40.0f), all);
+      world.SetDirectMeshSweeps(false);
+      const std::vector<Collider*> plainList = Physics::OverlapCapsule(p0, p1, radius);
+      const std::vector<PhysicsWorld::Penetration> plain = world.CapsulePenetrations(p0, p1, radius);
+      world.SetDirectMeshSweeps(true);
+      EXPECT_EQ(Physics::OverlapCapsule(p0, p1, radius), plainList);
+      const std::vector<PhysicsWorld::Penetration> walked = world.CapsulePenetrations(p0, p1, radius);
+      ASSERT_EQ(walked.size(), plain.size());
+      for (std::size_t k = 0; k < walked.size(); ++k) {
+        EXPECT_EQ(walked[k].collider, plain[k].collider);
+        EXPECT_EQ(walked[k].depth, plain[k].depth);
+        EXPECT_EQ(walked[k].normal, plain[k].normal);
+      }
+      (plainList.empty() ? unlisted : listed) += 1;
+      if (!plain.empty()) ++penetrating;
+    }
+    DestroyImmediate(go);
+  }
+  world.SetDirectMeshSweeps(true);
+  EXPECT_GT(listed, 250);
+  EXPECT_GT(unlisted, 150);
+  EXPECT_GT(penetrating, 200);
 }
 
 TEST_F(ControllerQueryTest, ControllersMoveOverMeshesAsWithBulletsCast) {

@@ -35,6 +35,20 @@ QueryBoundsTest::Side QueryBoundsTest::Classify(const Vector3& p0, const Vector3
   if (!(inner > 0.0f)) return Side::Unsure;
   // The capsule is convex: the box lies inside it when all eight corners do.
   const float innerSq = inner * inner;
+  if (p0.x == p1.x && p0.y == p1.y && p0.z == p1.z) {
+    // A sphere: the farthest corner takes the farther side on each axis (the rounded sum grows with each term).
+    auto farther = [](float lo, float hi, float& out) {
+      const float lo2 = lo * lo, hi2 = hi * hi;
+      out = lo2 >= hi2 ? lo2 : hi2;
+      return lo2 == lo2 && hi2 == hi2;
+    };
+    float x2, y2, z2;
+    if (!farther(p0.x - mn.x, p0.x - mx.x, x2) || !farther(p0.y - mn.y, p0.y - mx.y, y2) ||
+        !farther(p0.z - mn.z, p0.z - mx.z, z2)) {
+      return Side::Unsure;
+    }
+    return x2 + y2 + z2 <= innerSq ? Side::Inside : Side::Unsure;
+  }
   for (int i = 0; i < 8; ++i) {
     const Vector3 corner((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z);
     if (!(SqrDistanceToSegment(p0, p1, corner) <= innerSq)) return Side::Unsure;

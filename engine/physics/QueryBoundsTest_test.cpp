@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -73,6 +74,55 @@ TEST(QueryBoundsTestTest, OutsideAndInsideHoldForEveryPointOfTheBox) {
   EXPECT_GT(unsure, 300);
   EXPECT_EQ(QueryBoundsTest::Classify(Vector3::zero(), Vector3::zero(), std::nanf(""), Bounds(), 0.01f),
             QueryBoundsTest::Side::Unsure);
+}
+
+// A sphere's Inside answer looks only at the box's farthest corner: it must be the answer of all eight corners, as a
+// capsule's test takes them, exactly, also on the boundary (radii a few steps of rounding either side of the corner's
+// distance) and for boxes holding NaN or infinite coordinates.
+TEST(QueryBoundsTestTest, ASpheresInsideAnswerIsThatOfAllEightCorners) {
+  std::mt19937 rng(377);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto reference = [](const Vector3& p, float radius, const Bounds& box, float slack) {
+    const Vector3 mn = box.min(), mx = box.max();
+    const float inner = radius - slack;
+    const float innerSq = inner * inner;
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 corner((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z);
+      if (!((PhysicsGeometry::ClosestPointOnSegment(p, p, corner) - corner).sqrMagnitude() <= innerSq)) return false;
+    }
+    return true;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  int inside = 0, unsure = 0;
+  for (int round = 0; round < 20000; ++round) {
+    SCOPED_TRACE(round);
+    const Vector3 p(uniform(-50, 50), uniform(-50, 50), uniform(-50, 50));
+    Vector3 center = p + Vector3(uniform(-3, 3), uniform(-3, 3), uniform(-3, 3));
+    Vector3 extents(uniform(0, 4), uniform(0, 4), uniform(0, 4));
+    if (round % 97 == 0) center.y = nan;
+    if (round % 89 == 0) extents.z = inf;
+    const Bounds box(center, extents * 2.0f);
+    const float slack = 0.01f;
+    // Round the farthest corner's distance, a few floats either way.
+    float farthest = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 corner((i & 1) ? box.max().x : box.min().x, (i & 2) ? box.max().y : box.min().y,
+                           (i & 4) ? box.max().z : box.min().z);
+      farthest = std::max(farthest, (corner - p).magnitude());
+    }
+    float radius = round % 2 == 0 ? farthest + slack : uniform(0, 12);
+    for (int k = static_cast<int>(uniform(-4, 4)); k != 0; k += k > 0 ? -1 : 1) {
+      radius = std::nextafter(radius, k > 0 ? inf : 0.0f);
+    }
+    const QueryBoundsTest::Side side = QueryBoundsTest::Classify(p, p, radius, box, slack);
+    if (side == QueryBoundsTest::Side::Outside) continue;
+    // Not outside: inside exactly when every corner is (the nearest-point test passed for both).
+    const bool all = !(radius - slack > 0.0f) ? false : reference(p, radius, box, slack);
+    EXPECT_EQ(side == QueryBoundsTest::Side::Inside, all) << radius << " " << farthest;
+    (all ? inside : unsure) += 1;
+  }
+  EXPECT_GT(inside, 4000);
+  EXPECT_GT(unsure, 4000);
 }
 
 class OverlapScanTest : public testing::EngineTest {};
