@@ -48,6 +48,12 @@ inline constexpr int kBodyObject = 2;
 // Overlap tests count surfaces this close as touching.
 inline constexpr float kTouchTolerance = 1e-4f;
 
+// The grid on which changes are noted for repeated moves (see PhysicsWorld::Impl::NoteChange): cells of this size
+// over x and z, hashed into this many slots; a box over more than kChangeSpan cells a side is noted everywhere.
+inline constexpr float kChangeCellSize = 4.0f;
+inline constexpr std::size_t kChangeCells = 8192;
+inline constexpr std::int64_t kChangeSpan = 16;
+
 // Broadphase trees rebuilt top-down split down to this many leaves (a bottom-up pass over more is slow).
 inline constexpr int kTreeLeafBatch = 8;
 
@@ -93,6 +99,7 @@ struct ColliderEntry {
   Collider::WorldShape shape;
   btTransform pose;  // world pose of the Bullet shape
   Bounds aabb;
+  bool placed = false;  // `aabb` holds a geometry's box
   std::uint64_t stamp = ~std::uint64_t{0};
   // The world's generation at its last change of geometry or attachment (never the same for two entries' states).
   std::uint64_t version = 0;
@@ -185,9 +192,23 @@ struct PhysicsWorld::Impl {
     }
   };
 
+  // Bullet's broadphase, telling the world of every change to the boxes its trees hold (what a query's walk of the
+  // trees meets): a box set, added or removed, or moved into the fixed set by a pair update.
+  struct Broadphase : btDbvtBroadphase {
+    Impl* impl;
+    explicit Broadphase(Impl* owner) : impl(owner) {}
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int collisionFilterGroup, int collisionFilterMask,
+                                   btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  };
+
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher{&config, this};
-  btDbvtBroadphase broadphase;
+  Broadphase broadphase{this};
   btSequentialImpulseConstraintSolver solver;
   detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter pairFilter{this};
@@ -354,6 +375,23 @@ struct PhysicsWorld::Impl {
   void RestageMovedStatics();
   bool rebuildFixedSet = false;
   void ControllerMoved(CharacterController& controller);
+
+  // ---- where the world changed, for repeated moves (PhysicsWorldSync.cpp) ----
+  // Every change that can alter what a gathering of move candidates finds is noted on the cells of a coarse grid
+  // over x and z (hashed into a fixed table) that its box reaches: an entry's box, shape, version or attachment, a
+  // broadphase box (the walk meets those, and a body's may lag its colliders'), and, on every cell at once, the
+  // rules of the filters (ignored layers and pairs). A move asking its last question again finds nothing noted on
+  // its region's cells since its last gathering, and takes the same candidates without walking the trees.
+  std::uint64_t changes = 0;             // how many changes were noted
+  std::uint64_t changedEverywhere = 0;   // `changes` at the last change noted everywhere
+  std::vector<std::uint64_t> changedCell = std::vector<std::uint64_t>(detail::kChangeCells, 0);
+  void NoteChange(const btVector3& mn, const btVector3& mx);
+  void NoteChange(const Bounds& box) { NoteChange(detail::ToBt(box.min()), detail::ToBt(box.max())); }
+  void NoteChangeEverywhere();
+  // Whether a change was noted since `mark` (a value of `changes`) on a cell the box reaches.
+  bool ChangedSince(std::uint64_t mark, const Bounds& box) const;
+  bool MoveCandidatesUnchanged(const PhysicsWorld::MoveMark& mark, const Bounds& region,
+                               const std::vector<std::uint64_t>& state);
 
   // ---- queries (PhysicsWorldQueries.cpp) ----
   struct QueryShape {
