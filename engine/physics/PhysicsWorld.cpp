@@ -28,6 +28,7 @@ bool AdjustInternalEdgeContact(btManifoldPoint& cp, const btCollisionObjectWrapp
 
 PhysicsWorld::Impl::Impl() {
   gContactAddedCallback = &AdjustInternalEdgeContact;
+  broadphase.changed = [this](const btVector3& mn, const btVector3& mx) { NoteChange(mn, mx); };
   world.setGravity(ToBt(gravity));
   world.setForceUpdateAllAabbs(false);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
@@ -55,7 +56,7 @@ PhysicsWorld::Impl::~Impl() {
     if (b->rb) b->rb->entry_ = nullptr;
   }
   // What Bullet still removes as it goes notes nothing.
-  broadphase.impl = nullptr;
+  broadphase.changed = nullptr;
 }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {

@@ -59,6 +59,26 @@ inline constexpr int kTreeLeafBatch = 8;
 
 struct BodyEntry;
 
+// Bullet's broadphase, telling `changed` of every change to the boxes its trees hold (what a walk of the trees
+// meets): a box set, added or removed, or moved into the fixed set by a pair update. A box set within its widened box
+// in the moving set, which changes no tree, is taken more cheaply than Bullet does, with the same outcome.
+class Broadphase : public btDbvtBroadphase {
+ public:
+  std::function<void(const btVector3& min, const btVector3& max)> changed;
+
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                 int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+
+ private:
+  void Changed(const btDbvtVolume& v) const {
+    if (changed) changed(v.Mins(), v.Maxs());
+  }
+};
+
 // Triangles shared by every collider that uses the same mesh data.
 struct MeshShapeData {
   std::vector<btScalar> vertices;
@@ -192,23 +212,9 @@ struct PhysicsWorld::Impl {
     }
   };
 
-  // Bullet's broadphase, telling the world of every change to the boxes its trees hold (what a query's walk of the
-  // trees meets): a box set, added or removed, or moved into the fixed set by a pair update.
-  struct Broadphase : btDbvtBroadphase {
-    Impl* impl;
-    explicit Broadphase(Impl* owner) : impl(owner) {}
-    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
-                                   int collisionFilterGroup, int collisionFilterMask,
-                                   btDispatcher* dispatcher) override;
-    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
-    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
-                 btDispatcher* dispatcher) override;
-    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
-  };
-
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher{&config, this};
-  Broadphase broadphase{this};
+  detail::Broadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter pairFilter{this};

@@ -285,38 +285,58 @@ bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) {
 
 }  // namespace
 
-btBroadphaseProxy* PhysicsWorld::Impl::Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
-                                                              int shapeType, void* userPtr, int collisionFilterGroup,
-                                                              int collisionFilterMask, btDispatcher* dispatcher) {
+btBroadphaseProxy* detail::Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                           void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                           btDispatcher* dispatcher) {
   btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
                                                            collisionFilterMask, dispatcher);
-  const btDbvtVolume& v = static_cast<btDbvtProxy*>(proxy)->leaf->volume;
-  if (impl) impl->NoteChange(v.Mins(), v.Maxs());
+  Changed(static_cast<btDbvtProxy*>(proxy)->leaf->volume);
   return proxy;
 }
 
-void PhysicsWorld::Impl::Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  const btDbvtVolume& v = static_cast<btDbvtProxy*>(proxy)->leaf->volume;
-  if (impl) impl->NoteChange(v.Mins(), v.Maxs());
+void detail::Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  Changed(static_cast<btDbvtProxy*>(proxy)->leaf->volume);
   btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
-void PhysicsWorld::Impl::Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
-                                             const btVector3& aabbMax, btDispatcher* dispatcher) {
+void detail::Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                         btDispatcher* dispatcher) {
   auto* p = static_cast<btDbvtProxy*>(proxy);
+  if (p->stage != STAGECOUNT && p->leaf->volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {
+    // In the moving set and within its widened box in the tree (most often the same box again, as each step sets
+    // every mover's): Bullet then changes no tree and searches no pairs; it takes the box and moves the proxy to the
+    // head of the current stage's list. That alone, done the same way.
+    ++m_updates_call;
+    btDbvtProxy*& was = m_stageRoots[p->stage];
+    if (p->links[0]) {
+      p->links[0]->links[1] = p->links[1];
+    } else {
+      was = p->links[1];
+    }
+    if (p->links[1]) p->links[1]->links[0] = p->links[0];
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    p->stage = m_stageCurrent;
+    btDbvtProxy*& now = m_stageRoots[m_stageCurrent];
+    p->links[0] = nullptr;
+    p->links[1] = now;
+    if (now) now->links[0] = p;
+    now = p;
+    return;
+  }
   const btDbvtVolume was = p->leaf->volume;
   btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
   const btDbvtVolume& now = p->leaf->volume;
-  if (!impl || SameVolume(was, now)) return;
-  impl->NoteChange(was.Mins(), was.Maxs());
-  impl->NoteChange(now.Mins(), now.Maxs());
+  if (SameVolume(was, now)) return;
+  Changed(was);
+  Changed(now);
 }
 
-void PhysicsWorld::Impl::Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
-  // The update moves the boxes not set during the last two from the dynamic set into the fixed one, where a box is
+void detail::Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  // The update moves the boxes not set during the last two from the moving set into the fixed one, where a box is
   // held as it was set rather than widened: the widened one is where such a box changes.
-  for (btDbvtProxy* p = impl ? m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT] : nullptr; p; p = p->links[1]) {
-    impl->NoteChange(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
+  if (changed) {
+    for (btDbvtProxy* p = m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]; p; p = p->links[1]) Changed(p->leaf->volume);
   }
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
 }
