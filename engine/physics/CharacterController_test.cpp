@@ -413,9 +413,13 @@ TEST_F(CharacterControllerTest, RepeatedMovesKnownUnchangedWithoutGatheringMatch
       // Mostly where the capsule is or will be pressed against: what it then meets changes how it moves.
       return Pos(cc) + Vector3(uniform(-0.9f, 0.9f), uniform(-1.3f, 0.3f), uniform(-0.9f, 0.9f));
     };
+    // Each box hangs under a pivot of its own at the origin, which moving under a controller and back (keeping its
+    // place in the world) leaves the box exactly where it was.
     auto addBox = [&](const Vector3& at) {
       BoxCollider* box = Box("box", at, {uniform(0.2f, 1.0f), uniform(0.2f, 1.0f), uniform(0.2f, 1.0f)});
-      made.push_back(box->gameObject());
+      GameObject* pivot = GameObject::Create("pivot");
+      box->transform()->SetParent(pivot->transform(), true);
+      made.push_back(pivot);
       boxes.emplace_back(box);
     };
     for (int i = 0; i < 10; ++i) addBox(near(ccs[pick(ccs.size())]));
@@ -441,15 +445,19 @@ TEST_F(CharacterControllerTest, RepeatedMovesKnownUnchangedWithoutGatheringMatch
         case 3: box->gameObject()->SetLayer(box->gameObject()->layer() == 0 ? 9 : 0); break;
         case 4: box->SetIsTrigger(!box->isTrigger()); break;
         case 5:
-          box->transform()->SetParent(box->transform()->parent() ? nullptr : cc->transform(), true);
+        case 16:
+        case 17: {
+          Transform* pivot = box->transform()->parent();
+          pivot->SetParent(pivot->parent() ? nullptr : cc->transform(), true);
           break;
+        }
         case 6: box->SetEnabled(!box->enabled()); break;
         case 7: addBox(near(cc)); break;
         case 8: {
-          GameObject* go = box->gameObject();
-          if (go->transform()->parent()) break;
-          std::erase(made, go);
-          DestroyImmediate(go);
+          GameObject* pivot = box->transform()->parent()->gameObject();
+          if (pivot->transform()->parent()) break;
+          std::erase(made, pivot);
+          DestroyImmediate(pivot);
           break;
         }
         case 9: Physics::IgnoreCollision(cc, box, !Physics::GetIgnoreCollision(cc, box)); break;
@@ -473,7 +481,9 @@ TEST_F(CharacterControllerTest, RepeatedMovesKnownUnchangedWithoutGatheringMatch
     }
     out.gatherings = world.moveGatherings();
     for (auto& b : boxes) {
-      if (BoxCollider* box = b.get(); box && box->transform()->parent()) box->transform()->SetParent(nullptr, true);
+      if (BoxCollider* box = b.get(); box && box->transform()->parent()->parent()) {
+        box->transform()->parent()->SetParent(nullptr, true);
+      }
     }
     for (GameObject* go : made) DestroyImmediate(go);
     Physics::IgnoreLayerCollision(0, 9, false);
@@ -501,6 +511,34 @@ TEST_F(CharacterControllerTest, RepeatedMovesKnownUnchangedWithoutGatheringMatch
   const std::uint64_t moves = static_cast<std::uint64_t>(kControllers) * kFrames;
   EXPECT_GE(gathered, moves);
   EXPECT_LT(reused.gatherings, moves / 2);
+}
+
+// What a controller stands on comes into its own tree without moving in the world: the repeated move that follows
+// must leave it out as a move worked out anew does, and fall.
+TEST_F(CharacterControllerTest, ARepeatedMoveLeavesOutWhatJustCameIntoTheControllersTree) {
+  auto run = [&](bool reuse) {
+    PhysicsWorld::Get().SetRepeatedMovesReused(reuse);
+    GameObject* pivot = GameObject::Create("pivot");
+    BoxCollider* step = Box("step", {0, 0.25f, 0}, {2, 0.5f, 2});
+    step->transform()->SetParent(pivot->transform(), true);
+    CharacterController* cc = Player({0, 0.5f + kRestY, 0});
+    std::vector<Vector3> out;
+    for (int k = 0; k < 12; ++k) {
+      if (k == 6) pivot->transform()->SetParent(cc->transform(), true);
+      cc->Move({0, -0.05f, 0});
+      out.push_back(Pos(cc));
+      Step(1.0f / 60.0f);
+    }
+    DestroyImmediate(cc->gameObject());
+    return out;
+  };
+  const std::vector<Vector3> anew = run(false);
+  const std::vector<Vector3> reused = run(true);
+  PhysicsWorld::Get().SetRepeatedMovesReused(true);
+  ASSERT_EQ(anew.size(), reused.size());
+  for (std::size_t i = 0; i < anew.size(); ++i) EXPECT_TRUE(SameBits(anew[i], reused[i])) << i;
+  EXPECT_TRUE(SameBits(anew[5], anew[4]));  // standing on the step
+  EXPECT_LT(anew[6].y, anew[5].y - 0.04f);  // then falling through it
 }
 
 TEST_F(CharacterControllerTest, AMoveThatEndsWhereItStartedLeavesTheTransformUnchanged) {

@@ -176,7 +176,7 @@ void PhysicsWorld::SetRepeatedMovesReused(bool reused) { repeatedMovesReused_ = 
 std::uint64_t PhysicsWorld::moveGatherings() const { return impl_->move.gathers; }
 void PhysicsWorld::MoveCandidatesState(std::vector<std::uint64_t>& out) const { impl_->MoveCandidatesState(out); }
 PhysicsWorld::MoveMark PhysicsWorld::moveMark() const {
-  return MoveMark{impl_->changes, Transform::HierarchyVersion(), LayerVersion()};
+  return MoveMark{impl_->changes, LayerVersion()};
 }
 bool PhysicsWorld::MoveCandidatesUnchanged(const MoveMark& mark, const Bounds& region,
                                            const std::vector<std::uint64_t>& state) {

@@ -114,7 +114,7 @@ class PhysicsWorld {
   void MoveCandidatesState(std::vector<std::uint64_t>& out) const;
   /// Where the world's changes stood, read just after a gathering to ask MoveCandidatesUnchanged later.
   struct MoveMark {
-    std::uint64_t changes = 0, hierarchy = 0, layers = 0;
+    std::uint64_t changes = 0, layers = 0;
   };
   MoveMark moveMark() const;
   /// Whether gathering `region` now, with the filter of the gathering `mark` was read after, would find the same

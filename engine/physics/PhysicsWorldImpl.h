@@ -255,6 +255,8 @@ struct PhysicsWorld::Impl {
   std::vector<std::uint32_t> recordsInSlot = std::vector<std::uint32_t>(kTransformSlots, 0);
   std::vector<Transform*> changedScratch;
   std::vector<OnTransform*> movedScratch;
+  std::uint64_t syncedHierarchy = 0;  // Transform::HierarchyVersion() at the last sync
+  bool reparented = false;            // whether it had moved since the sync before
   std::uint64_t lastProbe = 0;
   std::uint64_t quietStamp = 0;  // Transform::NewestStamp() at the end of the last sync
   bool everSynced = false;
@@ -385,8 +387,9 @@ struct PhysicsWorld::Impl {
   // ---- where the world changed, for repeated moves (PhysicsWorldSync.cpp) ----
   // Every change that can alter what a gathering of move candidates finds is noted on the cells of a coarse grid
   // over x and z (hashed into a fixed table) that its box reaches: an entry's box, shape, version or attachment, a
-  // broadphase box (the walk meets those, and a body's may lag its colliders'), and, on every cell at once, the
-  // rules of the filters (ignored layers and pairs). A move asking its last question again finds nothing noted on
+  // broadphase box (the walk meets those, and a body's may lag its colliders'), an entry synced after a re-parenting
+  // (it may have entered or left a controller's tree), and, on every cell at once, the rules of the filters (ignored
+  // layers and pairs). A move asking its last question again finds nothing noted on
   // its region's cells since its last gathering, and takes the same candidates without walking the trees.
   std::uint64_t changes = 0;             // how many changes were noted
   std::uint64_t changedEverywhere = 0;   // `changes` at the last change noted everywhere

@@ -30,8 +30,10 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
   const Quaternion& q = s.rotation;
   const Quaternion& r = e.shape.rotation;
   if (same(s.position, e.shape.position) && q.x == r.x && q.y == r.y && q.z == r.z && q.w == r.w) {
-    // Moved in a way that leaves it where it was (an upright controller turning, say).
+    // Moved in a way that leaves it where it was (an upright controller turning, say). After a re-parenting it may
+    // have come into a controller's own tree or left it, which the controller's queries pass over.
     e.stamp = e.collider->transform()->changeStamp();
+    if (reparented) NoteChange(e.aabb);
     return;
   }
   SetGeometry(e, std::move(s));
@@ -131,6 +133,8 @@ void PhysicsWorld::Impl::RebuildTreesAfterBatch() {
 
 void PhysicsWorld::Impl::Sync() {
   RebuildTreesAfterBatch();
+  reparented = Transform::HierarchyVersion() != syncedHierarchy;
+  syncedHierarchy = Transform::HierarchyVersion();
   // The transform change log names what moved since the last sync: only those bodies and colliders are visited (all
   // of them on the first sync, which also covers what moved before the world existed).
   changedScratch.clear();
@@ -262,8 +266,8 @@ bool PhysicsWorld::Impl::ChangedSince(std::uint64_t mark, const Bounds& box) con
 bool PhysicsWorld::Impl::MoveCandidatesUnchanged(const PhysicsWorld::MoveMark& mark, const Bounds& region,
                                                  const std::vector<std::uint64_t>& state) {
   Sync();
-  // Which colliders a filter takes rests on the hierarchy (a controller's own tree) and on layers too.
-  if (mark.hierarchy != Transform::HierarchyVersion() || mark.layers != LayerVersion()) return false;
+  // Which colliders a filter takes rests on their layers too (and on the hierarchy: see SyncEntry).
+  if (mark.layers != LayerVersion()) return false;
   if (ChangedSince(mark.changes, region)) return false;
   if (state.empty() || state.size() % 2 != 1 || state[0] != (directMeshSweeps ? 1u : 0u)) return false;
   // Nothing changed near the region, so every candidate is still there (a removal is noted where it was): its
