@@ -50,7 +50,7 @@ inline constexpr float kTouchTolerance = 1e-4f;
 
 // The grid on which changes are noted for repeated moves (see PhysicsWorld::Impl::NoteChange): cells of this size
 // over x and z, hashed into this many slots; a box over more than kChangeSpan cells a side is noted everywhere.
-inline constexpr float kChangeCellSize = 4.0f;
+inline constexpr float kChangeCellSize = 2.0f;
 inline constexpr std::size_t kChangeCells = 8192;
 inline constexpr std::int64_t kChangeSpan = 16;
 
