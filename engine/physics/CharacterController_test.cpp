@@ -280,16 +280,18 @@ bool SameBits(const Vector3& a, const Vector3& b) {
          std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
 }
 
+// What a controller came out of a move with.
+struct Frame {
+  Vector3 position, velocity;
+  CollisionFlags flags;
+  bool grounded;
+};
+
 // Controllers standing still (pressed down each frame), pressing into a wall, a crate and each other, and walking,
 // while the world around them changes now and then: what they stand on rises, a collider goes, pairs and layers stop
 // colliding and start again, the controller's own settings, layer and place change. Taking a repeated move's outcome
 // again must give what working it out anew gives, bit for bit: positions, flags, velocities and the hits reported.
 TEST_F(CharacterControllerTest, RepeatedMovesComeOutAsWhenWorkedOutAnew) {
-  struct Frame {
-    Vector3 position, velocity;
-    CollisionFlags flags;
-    bool grounded;
-  };
   struct Run {
     std::vector<Frame> frames;
     std::vector<std::string> hitNames;
@@ -382,11 +384,6 @@ TEST_F(CharacterControllerTest, RepeatedMovesComeOutAsWhenWorkedOutAnew) {
 // dropped, controllers nudged. A repeated move that knows its candidates unchanged without gathering them must come
 // out as one worked out anew, bit for bit, and most moves must take that way.
 TEST_F(CharacterControllerTest, RepeatedMovesKnownUnchangedWithoutGatheringMatchWorkingThemOutAnew) {
-  struct Frame {
-    Vector3 position, velocity;
-    CollisionFlags flags;
-    bool grounded;
-  };
   struct Run {
     std::vector<Frame> frames;
     std::uint64_t gatherings = 0;
