@@ -175,12 +175,13 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::BuildShape(ColliderEntry& 
 
 void PhysicsWorld::Impl::SetGeometry(ColliderEntry& e, Collider::WorldShape s) {
   e.version = ++generation;
-  if (e.placed) NoteChange(e.aabb);
+  const Bounds was = e.aabb;
+  const bool placed = e.placed;
   e.shape = std::move(s);
   e.pose = Pose(e.shape.position, e.shape.rotation);
   e.aabb = PhysicsGeometry::ShapeBounds(e.shape);
   e.placed = true;
-  NoteChange(e.aabb);
+  NoteChange(e.aabb, placed ? &was : nullptr);
   e.stamp = e.collider->transform()->changeStamp();
   if (!e.btShape) e.btShape = BuildShape(e);
 }

@@ -396,6 +396,8 @@ struct PhysicsWorld::Impl {
   std::vector<std::uint64_t> changedCell = std::vector<std::uint64_t>(detail::kChangeCells, 0);
   void NoteChange(const btVector3& mn, const btVector3& mx);
   void NoteChange(const Bounds& box) { NoteChange(detail::ToBt(box.min()), detail::ToBt(box.max())); }
+  // Notes a box that was somewhere else before (when `before` is given): as one box when the two meet.
+  void NoteChange(const Bounds& box, const Bounds* before);
   void NoteChangeEverywhere();
   // Whether a change was noted since `mark` (a value of `changes`) on a cell the box reaches.
   bool ChangedSince(std::uint64_t mark, const Bounds& box) const;

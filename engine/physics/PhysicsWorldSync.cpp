@@ -248,6 +248,17 @@ void PhysicsWorld::Impl::NoteChange(const btVector3& mn, const btVector3& mx) {
     for (std::int64_t z = z0; z <= z1; ++z) changedCell[ChangeSlot(x, z)] = changes;
 }
 
+void PhysicsWorld::Impl::NoteChange(const Bounds& box, const Bounds* before) {
+  if (!before) {
+    NoteChange(box);
+  } else if (before->Intersects(box)) {
+    NoteChange(ToBt(Vector3::Min(box.min(), before->min())), ToBt(Vector3::Max(box.max(), before->max())));
+  } else {
+    NoteChange(*before);
+    NoteChange(box);
+  }
+}
+
 void PhysicsWorld::Impl::NoteChangeEverywhere() { changedEverywhere = ++changes; }
 
 bool PhysicsWorld::Impl::ChangedSince(std::uint64_t mark, const Bounds& box) const {
