@@ -12,6 +12,7 @@
 namespace engine {
 namespace {
 ObjectStore& Store() { return Application::Current()->store(); }
+std::uint64_t g_layerVersion = 1;  // main thread only, as the objects
 }  // namespace
 
 int detail::ComponentTypeSlot(const std::type_info& type) {
@@ -44,8 +45,11 @@ void GameObject::SetLayer(int layer) {
     Log::Warning(fmt::format("Layer {} is outside 0-31; clamped.", layer), this);
     layer = layer < 0 ? 0 : 31;
   }
+  if (layer_ != layer) ++g_layerVersion;
   layer_ = layer;
 }
+
+std::uint64_t LayerVersion() { return g_layerVersion; }
 
 std::string GameObject::GetFullPath() const {
   std::string path = name();

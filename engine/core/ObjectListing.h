@@ -30,6 +30,9 @@ std::int64_t OldestObjectRepathedSince(std::uint64_t version);
 /// objects by name alone (GameObject::Find of a name without a "/") keeps its answer.
 std::uint64_t ObjectActivityVersion();
 
+/// A number that changes whenever a game object's layer changes.
+std::uint64_t LayerVersion();
+
 /// A number that changes whenever a component is attached to a game object: a lookup by type that found nothing
 /// can only find something once it or Transform::HierarchyVersion() has moved.
 std::uint64_t ComponentAttachVersion();

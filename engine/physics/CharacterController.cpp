@@ -46,7 +46,9 @@ struct CharacterController::Repeat {
   Vector3 motion, position, shapePosition;
   float radius = 0.0f, half = 0.0f, skin = 0.0f, stepOffset = 0.0f, slopeLimit = 0.0f;
   bool grounded = false;
+  int layer = 0;
   std::vector<std::uint64_t> candidates;  // PhysicsWorld::MoveCandidatesState when the move began
+  PhysicsWorld::MoveMark mark;            // read when the candidates were last known to be these
   // The outcome.
   Vector3 center;
   CollisionFlags flags = CollisionFlags::None;
@@ -58,10 +60,10 @@ struct CharacterController::Repeat {
   bool valid = false;
 
   bool Asks(const Vector3& m, const Vector3& p, const WorldShape& s, float skinWidth, float step, float slope,
-            bool onGround) const {
+            bool onGround, int onLayer) const {
     return valid && SameBits(motion, m) && SameBits(position, p) && SameBits(shapePosition, s.position) &&
            SameBits(radius, s.radius) && SameBits(half, s.halfSegment) && SameBits(skin, skinWidth) &&
-           SameBits(stepOffset, step) && SameBits(slopeLimit, slope) && grounded == onGround;
+           SameBits(stepOffset, step) && SameBits(slopeLimit, slope) && grounded == onGround && layer == onLayer;
   }
 };
 
@@ -140,9 +142,8 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
   // Everything the move may touch, gathered once: the passes below reach at most the motion, the step and the skin
   // beyond the capsule (the sweeps and the ledge test a little more).
   const float reach = motion.magnitude() + stepOffset_ + skin + 0.1f;
-  world.GatherMoveCandidates(
-      Bounds(startCenter, Vector3(2.0f * (radius + reach), 2.0f * (half + radius + reach), 2.0f * (radius + reach))),
-      filter);
+  const Bounds region(startCenter,
+                      Vector3(2.0f * (radius + reach), 2.0f * (half + radius + reach), 2.0f * (radius + reach)));
 
   Touches touched;
   std::size_t touchedCount = 0;
@@ -168,17 +169,29 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     return travel;
   };
 
-  // The same move from the same place among the same unchanged colliders comes out the same: take it again.
+  // The same move from the same place among the same unchanged colliders comes out the same: take it again. When
+  // nothing changed near the region since the candidates were last known, they are known without gathering them.
   thread_local std::vector<std::uint64_t> candidates;
   const bool reuse = world.repeatedMovesReused();
-  const std::uint64_t gatherings = world.moveGatherings();
-  if (reuse) world.MoveCandidatesState(candidates);
   const Vector3 position = transform()->position();
+  const int layer = gameObject()->layer();
+  const bool asked = reuse && repeat_ &&
+                     repeat_->Asks(motion, position, shape, skin, stepOffset_, slopeLimit_, isGrounded_, layer);
+  bool repeated = asked && world.MoveCandidatesUnchanged(repeat_->mark, region, repeat_->candidates);
+  std::uint64_t gatherings = 0;
+  PhysicsWorld::MoveMark mark;
+  if (!repeated) {
+    world.GatherMoveCandidates(region, filter);
+    gatherings = world.moveGatherings();
+    mark = world.moveMark();
+    if (reuse) world.MoveCandidatesState(candidates);
+    repeated = asked && repeat_->candidates == candidates;
+  }
   CollisionFlags flags = CollisionFlags::None;
   bool grounded = false;
-  if (reuse && repeat_ && repeat_->Asks(motion, position, shape, skin, stepOffset_, slopeLimit_, isGrounded_) &&
-      repeat_->candidates == candidates) {
-    const Repeat& r = *repeat_;
+  if (repeated) {
+    Repeat& r = *repeat_;
+    r.mark = world.moveMark();
     for (std::size_t i = 0; i < r.wokenCount; ++i) world.WakeBodyOf(*r.woken[i]);
     center = r.center;
     flags = r.flags;
@@ -292,7 +305,9 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
       r.stepOffset = stepOffset_;
       r.slopeLimit = slopeLimit_;
       r.grounded = isGrounded_;
+      r.layer = layer;
       r.candidates.swap(candidates);
+      r.mark = mark;
       r.center = center;
       r.flags = flags;
       r.landed = grounded;

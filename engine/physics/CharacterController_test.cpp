@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -279,16 +280,18 @@ bool SameBits(const Vector3& a, const Vector3& b) {
          std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
 }
 
+// What a controller came out of a move with.
+struct Frame {
+  Vector3 position, velocity;
+  CollisionFlags flags;
+  bool grounded;
+};
+
 // Controllers standing still (pressed down each frame), pressing into a wall, a crate and each other, and walking,
 // while the world around them changes now and then: what they stand on rises, a collider goes, pairs and layers stop
 // colliding and start again, the controller's own settings, layer and place change. Taking a repeated move's outcome
 // again must give what working it out anew gives, bit for bit: positions, flags, velocities and the hits reported.
 TEST_F(CharacterControllerTest, RepeatedMovesComeOutAsWhenWorkedOutAnew) {
-  struct Frame {
-    Vector3 position, velocity;
-    CollisionFlags flags;
-    bool grounded;
-  };
   struct Run {
     std::vector<Frame> frames;
     std::vector<std::string> hitNames;
@@ -374,6 +377,165 @@ TEST_F(CharacterControllerTest, RepeatedMovesComeOutAsWhenWorkedOutAnew) {
   for (std::size_t i = 0; i < anew.hitNormals.size(); ++i) EXPECT_TRUE(SameBits(reused.hitNormals[i], anew.hitNormals[i]));
   // Most moves repeat the last one from the same place.
   EXPECT_GT(still, 400);
+}
+
+// Random changes to the world near controllers that mostly stand still: boxes moved, turned, re-layered, made
+// triggers, re-parented under a controller and back, enabled and disabled, made and destroyed, pairs ignored, bodies
+// dropped, controllers nudged. A repeated move that knows its candidates unchanged without gathering them must come
+// out as one worked out anew, bit for bit, and most moves must take that way.
+TEST_F(CharacterControllerTest, RepeatedMovesKnownUnchangedWithoutGatheringMatchWorkingThemOutAnew) {
+  struct Run {
+    std::vector<Frame> frames;
+    std::uint64_t gatherings = 0;
+  };
+  constexpr int kControllers = 6;
+  constexpr int kFrames = 400;
+  auto run = [&](bool reuse) {
+    PhysicsWorld& world = PhysicsWorld::Get();
+    world.SetRepeatedMovesReused(reuse);
+    Physics::IgnoreLayerCollision(0, 9);
+    Step(1.0f / 60.0f);
+    std::mt19937 rng(20261228);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    std::vector<GameObject*> made;
+    std::vector<CharacterController*> ccs;
+    std::vector<Ref<BoxCollider>> boxes;
+    for (int i = 0; i < kControllers; ++i) {
+      CharacterController* cc = Player({static_cast<float>(i % 3) * 9.0f, kRestY, static_cast<float>(i / 3) * 9.0f});
+      made.push_back(cc->gameObject());
+      ccs.push_back(cc);
+    }
+    auto near = [&](CharacterController* cc) {
+      // Mostly where the capsule is or will be pressed against: what it then meets changes how it moves.
+      return Pos(cc) + Vector3(uniform(-0.9f, 0.9f), uniform(-1.3f, 0.3f), uniform(-0.9f, 0.9f));
+    };
+    // Each box hangs under a pivot of its own at the origin, which moving under a controller and back (keeping its
+    // place in the world) leaves the box exactly where it was.
+    auto addBox = [&](const Vector3& at) {
+      BoxCollider* box = Box("box", at, {uniform(0.2f, 1.0f), uniform(0.2f, 1.0f), uniform(0.2f, 1.0f)});
+      GameObject* pivot = GameObject::Create("pivot");
+      box->transform()->SetParent(pivot->transform(), true);
+      made.push_back(pivot);
+      boxes.emplace_back(box);
+    };
+    for (int i = 0; i < 10; ++i) addBox(near(ccs[pick(ccs.size())]));
+    auto liveBox = [&]() -> BoxCollider* {
+      for (int tries = 0; tries < 8; ++tries) {
+        if (BoxCollider* b = boxes[pick(boxes.size())].get()) return b;
+      }
+      return nullptr;
+    };
+    Run out;
+    for (int k = 0; k < kFrames; ++k) {
+      // About one frame in four changes something.
+      const std::size_t op = pick(52);
+      CharacterController* cc = ccs[pick(ccs.size())];
+      BoxCollider* box = liveBox();
+      switch (box ? op : 99) {
+        case 0:
+        case 13:
+        case 14:
+        case 15: box->transform()->SetPosition(near(cc)); break;
+        case 1: box->transform()->SetPosition(box->transform()->position() + Vector3(0, uniform(-0.05f, 0.05f), 0)); break;
+        case 2: box->transform()->SetRotation(Quaternion::Euler(0, uniform(0, 90), 0)); break;
+        case 3: box->gameObject()->SetLayer(box->gameObject()->layer() == 0 ? 9 : 0); break;
+        case 4: box->SetIsTrigger(!box->isTrigger()); break;
+        case 5:
+        case 16:
+        case 17: {
+          Transform* pivot = box->transform()->parent();
+          pivot->SetParent(pivot->parent() ? nullptr : cc->transform(), true);
+          break;
+        }
+        case 6: box->SetEnabled(!box->enabled()); break;
+        case 7: addBox(near(cc)); break;
+        case 8: {
+          GameObject* pivot = box->transform()->parent()->gameObject();
+          if (pivot->transform()->parent()) break;
+          std::erase(made, pivot);
+          DestroyImmediate(pivot);
+          break;
+        }
+        case 9: Physics::IgnoreCollision(cc, box, !Physics::GetIgnoreCollision(cc, box)); break;
+        case 10: {
+          addBox(Pos(cc) + Vector3(uniform(-1, 1), 2.5f, uniform(-1, 1)));
+          boxes.back()->gameObject()->AddComponent<Rigidbody>();
+          break;
+        }
+        case 11: cc->transform()->SetPosition(Pos(cc) + Vector3(uniform(-0.3f, 0.3f), 0.02f, uniform(-0.3f, 0.3f))); break;
+        case 12: box->SetSize(box->size() * uniform(0.8f, 1.25f)); break;
+        default: break;
+      }
+      for (std::size_t i = 0; i < ccs.size(); ++i) {
+        CharacterController* c = ccs[i];
+        // Mostly pressed down where it stands; now and then a step.
+        const bool walks = (k + static_cast<int>(i) * 7) % 50 < 3;
+        c->Move(walks ? Vector3(0.05f, -0.05f, 0.03f) : Vector3(0, -0.05f, 0));
+        out.frames.push_back({Pos(c), c->velocity(), c->collisionFlags(), c->isGrounded()});
+      }
+      Step(1.0f / 60.0f);
+    }
+    out.gatherings = world.moveGatherings();
+    for (auto& b : boxes) {
+      if (BoxCollider* box = b.get(); box && box->transform()->parent()->parent()) {
+        box->transform()->parent()->SetParent(nullptr, true);
+      }
+    }
+    for (GameObject* go : made) DestroyImmediate(go);
+    Physics::IgnoreLayerCollision(0, 9, false);
+    return out;
+  };
+  const std::uint64_t before = PhysicsWorld::Get().moveGatherings();
+  const Run anew = run(false);
+  const std::uint64_t gathered = PhysicsWorld::Get().moveGatherings() - before;
+  // In a world of its own: Bullet's answers for the falling bodies rest on the order its trees and pairs hold.
+  RestartApplication();
+  Box("floor", {0, -0.5f, 0}, {100, 1, 100});
+  const Run reused = run(true);
+  PhysicsWorld::Get().SetRepeatedMovesReused(true);
+  ASSERT_EQ(reused.frames.size(), anew.frames.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < anew.frames.size(); ++i) {
+    const bool same = SameBits(reused.frames[i].position, anew.frames[i].position) &&
+                      SameBits(reused.frames[i].velocity, anew.frames[i].velocity) &&
+                      reused.frames[i].flags == anew.frames[i].flags &&
+                      reused.frames[i].grounded == anew.frames[i].grounded;
+    if (!same && differ++ < 5) ADD_FAILURE() << "move " << i << " (frame " << i / kControllers << ") differs";
+  }
+  EXPECT_EQ(differ, 0);
+  // Worked out anew, every move gathers; reused, most moves know their candidates without gathering.
+  const std::uint64_t moves = static_cast<std::uint64_t>(kControllers) * kFrames;
+  EXPECT_GE(gathered, moves);
+  EXPECT_LT(reused.gatherings, moves / 2);
+}
+
+// What a controller stands on comes into its own tree without moving in the world: the repeated move that follows
+// must leave it out as a move worked out anew does, and fall.
+TEST_F(CharacterControllerTest, ARepeatedMoveLeavesOutWhatJustCameIntoTheControllersTree) {
+  auto run = [&](bool reuse) {
+    PhysicsWorld::Get().SetRepeatedMovesReused(reuse);
+    GameObject* pivot = GameObject::Create("pivot");
+    BoxCollider* step = Box("step", {0, 0.25f, 0}, {2, 0.5f, 2});
+    step->transform()->SetParent(pivot->transform(), true);
+    CharacterController* cc = Player({0, 0.5f + kRestY, 0});
+    std::vector<Vector3> out;
+    for (int k = 0; k < 12; ++k) {
+      if (k == 6) pivot->transform()->SetParent(cc->transform(), true);
+      cc->Move({0, -0.05f, 0});
+      out.push_back(Pos(cc));
+      Step(1.0f / 60.0f);
+    }
+    DestroyImmediate(cc->gameObject());
+    return out;
+  };
+  const std::vector<Vector3> anew = run(false);
+  const std::vector<Vector3> reused = run(true);
+  PhysicsWorld::Get().SetRepeatedMovesReused(true);
+  ASSERT_EQ(anew.size(), reused.size());
+  for (std::size_t i = 0; i < anew.size(); ++i) EXPECT_TRUE(SameBits(anew[i], reused[i])) << i;
+  EXPECT_TRUE(SameBits(anew[5], anew[4]));  // standing on the step
+  EXPECT_LT(anew[6].y, anew[5].y - 0.04f);  // then falling through it
 }
 
 TEST_F(CharacterControllerTest, AMoveThatEndsWhereItStartedLeavesTheTransformUnchanged) {

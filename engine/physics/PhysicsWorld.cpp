@@ -6,6 +6,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectListing.h"
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 
@@ -27,6 +28,7 @@ bool AdjustInternalEdgeContact(btManifoldPoint& cp, const btCollisionObjectWrapp
 
 PhysicsWorld::Impl::Impl() {
   gContactAddedCallback = &AdjustInternalEdgeContact;
+  broadphase.changed = [this](const btVector3& mn, const btVector3& mx) { NoteChange(mn, mx); };
   world.setGravity(ToBt(gravity));
   world.setForceUpdateAllAabbs(false);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
@@ -53,6 +55,8 @@ PhysicsWorld::Impl::~Impl() {
     b->inWorld = false;
     if (b->rb) b->rb->entry_ = nullptr;
   }
+  // What Bullet still removes as it goes notes nothing.
+  broadphase.changed = nullptr;
 }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
@@ -91,6 +95,7 @@ void PhysicsWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   set(layer1, layer2);
   set(layer2, layer1);
   ++impl_->generation;
+  impl_->NoteChangeEverywhere();
   // Pairs that start or stop colliding may hold sleeping bodies.
   impl_->WakeAllBodies();
 }
@@ -170,6 +175,13 @@ void PhysicsWorld::SetDirectMeshSweeps(bool direct) { impl_->directMeshSweeps = 
 void PhysicsWorld::SetRepeatedMovesReused(bool reused) { repeatedMovesReused_ = reused; }
 std::uint64_t PhysicsWorld::moveGatherings() const { return impl_->move.gathers; }
 void PhysicsWorld::MoveCandidatesState(std::vector<std::uint64_t>& out) const { impl_->MoveCandidatesState(out); }
+PhysicsWorld::MoveMark PhysicsWorld::moveMark() const {
+  return MoveMark{impl_->changes, LayerVersion()};
+}
+bool PhysicsWorld::MoveCandidatesUnchanged(const MoveMark& mark, const Bounds& region,
+                                           const std::vector<std::uint64_t>& state) {
+  return impl_->MoveCandidatesUnchanged(mark, region, state);
+}
 
 bool PhysicsWorld::SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
                                 float distance, RaycastHit& hit) {

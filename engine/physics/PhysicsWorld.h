@@ -112,6 +112,15 @@ class PhysicsWorld {
   /// Writes a summary of the gathered colliders into `out`: while it stays the same, so do their shapes and poses
   /// and the answers of the calls below to the same questions.
   void MoveCandidatesState(std::vector<std::uint64_t>& out) const;
+  /// Where the world's changes stood, read just after a gathering to ask MoveCandidatesUnchanged later.
+  struct MoveMark {
+    std::uint64_t changes = 0, layers = 0;
+  };
+  MoveMark moveMark() const;
+  /// Whether gathering `region` now, with the filter of the gathering `mark` was read after, would find the same
+  /// colliders in the states `state` (its MoveCandidatesState) summarises, without gathering; syncs first. False
+  /// whenever anything near the region, or anything any filter rests on, may have changed since.
+  bool MoveCandidatesUnchanged(const MoveMark& mark, const Bounds& region, const std::vector<std::uint64_t>& state);
   /// The nearest gathered collider an upright capsule meets moving `distance` along unit `direction`. A collider it
   /// already overlaps blocks at distance 0 only when the motion goes deeper into it.
   bool SweepCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,

@@ -175,15 +175,20 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::BuildShape(ColliderEntry& 
 
 void PhysicsWorld::Impl::SetGeometry(ColliderEntry& e, Collider::WorldShape s) {
   e.version = ++generation;
+  const Bounds was = e.aabb;
+  const bool placed = e.placed;
   e.shape = std::move(s);
   e.pose = Pose(e.shape.position, e.shape.rotation);
   e.aabb = PhysicsGeometry::ShapeBounds(e.shape);
+  e.placed = true;
+  NoteChange(e.aabb, placed ? &was : nullptr);
   e.stamp = e.collider->transform()->changeStamp();
   if (!e.btShape) e.btShape = BuildShape(e);
 }
 
 void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
   e.version = ++generation;
+  NoteChange(e.aabb);
   if (!e.btShape) return;
   const bool trigger = !e.isController && e.collider->isTrigger();
   Rigidbody* rb = e.isController ? nullptr : e.collider->attachedRigidbody();
@@ -217,6 +222,7 @@ void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
 
 void PhysicsWorld::Impl::DetachObject(ColliderEntry& e) {
   e.version = ++generation;
+  NoteChange(e.aabb);
   if (e.body) {
     auto& ch = e.body->children;
     ch.erase(std::remove(ch.begin(), ch.end(), &e), ch.end());

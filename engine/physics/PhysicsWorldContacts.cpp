@@ -78,6 +78,7 @@ void PhysicsWorld::Impl::SetIgnored(const Collider& a, const Collider& b, bool i
   const std::int64_t ia = a.GetInstanceID(), ib = b.GetInstanceID();
   if (ia == ib) return;
   ++generation;
+  NoteChangeEverywhere();
   const auto key = ia < ib ? std::make_pair(ia, ib) : std::make_pair(ib, ia);
   // The broadphase offers a refused pair again at its next update, so dropping the key is enough to collide again.
   if (ignore) {

@@ -48,10 +48,36 @@ inline constexpr int kBodyObject = 2;
 // Overlap tests count surfaces this close as touching.
 inline constexpr float kTouchTolerance = 1e-4f;
 
+// The grid on which changes are noted for repeated moves (see PhysicsWorld::Impl::NoteChange): cells of this size
+// over x and z, hashed into this many slots; a box over more than kChangeSpan cells a side is noted everywhere.
+inline constexpr float kChangeCellSize = 2.0f;
+inline constexpr std::size_t kChangeCells = 8192;
+inline constexpr std::int64_t kChangeSpan = 16;
+
 // Broadphase trees rebuilt top-down split down to this many leaves (a bottom-up pass over more is slow).
 inline constexpr int kTreeLeafBatch = 8;
 
 struct BodyEntry;
+
+// Bullet's broadphase, telling `changed` of every change to the boxes its trees hold (what a walk of the trees
+// meets): a box set, added or removed, or moved into the fixed set by a pair update. A box set within its widened box
+// in the moving set, which changes no tree, is taken more cheaply than Bullet does, with the same outcome.
+class Broadphase : public btDbvtBroadphase {
+ public:
+  std::function<void(const btVector3& min, const btVector3& max)> changed;
+
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                 int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+
+ private:
+  void Changed(const btDbvtVolume& v) const {
+    if (changed) changed(v.Mins(), v.Maxs());
+  }
+};
 
 // Triangles shared by every collider that uses the same mesh data.
 struct MeshShapeData {
@@ -93,6 +119,7 @@ struct ColliderEntry {
   Collider::WorldShape shape;
   btTransform pose;  // world pose of the Bullet shape
   Bounds aabb;
+  bool placed = false;  // `aabb` holds a geometry's box
   std::uint64_t stamp = ~std::uint64_t{0};
   // The world's generation at its last change of geometry or attachment (never the same for two entries' states).
   std::uint64_t version = 0;
@@ -187,7 +214,7 @@ struct PhysicsWorld::Impl {
 
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher{&config, this};
-  btDbvtBroadphase broadphase;
+  detail::Broadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter pairFilter{this};
@@ -228,6 +255,8 @@ struct PhysicsWorld::Impl {
   std::vector<std::uint32_t> recordsInSlot = std::vector<std::uint32_t>(kTransformSlots, 0);
   std::vector<Transform*> changedScratch;
   std::vector<OnTransform*> movedScratch;
+  std::uint64_t syncedHierarchy = 0;  // Transform::HierarchyVersion() at the last sync
+  bool reparented = false;            // whether it had moved since the sync before
   std::uint64_t lastProbe = 0;
   std::uint64_t quietStamp = 0;  // Transform::NewestStamp() at the end of the last sync
   bool everSynced = false;
@@ -354,6 +383,26 @@ struct PhysicsWorld::Impl {
   void RestageMovedStatics();
   bool rebuildFixedSet = false;
   void ControllerMoved(CharacterController& controller);
+
+  // ---- where the world changed, for repeated moves (PhysicsWorldSync.cpp) ----
+  // Every change that can alter what a gathering of move candidates finds is noted on the cells of a coarse grid
+  // over x and z (hashed into a fixed table) that its box reaches: an entry's box, shape, version or attachment, a
+  // broadphase box (the walk meets those, and a body's may lag its colliders'), an entry synced after a re-parenting
+  // (it may have entered or left a controller's tree), and, on every cell at once, the rules of the filters (ignored
+  // layers and pairs). A move asking its last question again finds nothing noted on
+  // its region's cells since its last gathering, and takes the same candidates without walking the trees.
+  std::uint64_t changes = 0;             // how many changes were noted
+  std::uint64_t changedEverywhere = 0;   // `changes` at the last change noted everywhere
+  std::vector<std::uint64_t> changedCell = std::vector<std::uint64_t>(detail::kChangeCells, 0);
+  void NoteChange(const btVector3& mn, const btVector3& mx);
+  void NoteChange(const Bounds& box) { NoteChange(detail::ToBt(box.min()), detail::ToBt(box.max())); }
+  // Notes a box that was somewhere else before (when `before` is given): as one box when the two meet.
+  void NoteChange(const Bounds& box, const Bounds* before);
+  void NoteChangeEverywhere();
+  // Whether a change was noted since `mark` (a value of `changes`) on a cell the box reaches.
+  bool ChangedSince(std::uint64_t mark, const Bounds& box) const;
+  bool MoveCandidatesUnchanged(const PhysicsWorld::MoveMark& mark, const Bounds& region,
+                               const std::vector<std::uint64_t>& state);
 
   // ---- queries (PhysicsWorldQueries.cpp) ----
   struct QueryShape {

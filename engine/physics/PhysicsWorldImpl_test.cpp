@@ -4,7 +4,9 @@
 
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -90,6 +92,124 @@ TEST(PhysicsWorldImplTest, TrianglesInBoxMatchTheScaledMeshShapesOwnWalk) {
   }
   EXPECT_GT(found, 1200);
   EXPECT_GT(empty, 500);
+}
+
+// The world's broadphase against Bullet's own under random boxes set again, nudged, moved far, added and removed,
+// with pair updates between: the same boxes, stages, stage lists, trees and pairs throughout, and every change of a
+// box the trees hold told, covering where it was and where it went.
+TEST(BroadphaseTest, TakesBoxesAsBulletsOwnDoesAndTellsWhereTheTreesChanged) {
+  std::mt19937 rng(7);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  btDbvtBroadphase plain;
+  detail::Broadphase ours;
+  for (btDbvtBroadphase* b : {&plain, static_cast<btDbvtBroadphase*>(&ours)}) b->m_fupdates = 0;
+  struct Told {
+    btVector3 min, max;
+  };
+  std::vector<Told> told;
+  ours.changed = [&](const btVector3& mn, const btVector3& mx) { told.push_back({mn, mx}); };
+  std::vector<btBroadphaseProxy*> a, b;
+  std::vector<btVector3> lo, hi;
+  auto add = [&] {
+    const btVector3 c(uniform(-30, 30), uniform(0, 5), uniform(-30, 30));
+    const btVector3 h(uniform(0.2f, 2), uniform(0.2f, 2), uniform(0.2f, 2));
+    void* user = reinterpret_cast<void*>(static_cast<std::uintptr_t>(a.size() + 1));
+    a.push_back(plain.createProxy(c - h, c + h, 0, user, 1, -1, nullptr));
+    b.push_back(ours.createProxy(c - h, c + h, 0, user, 1, -1, nullptr));
+    lo.push_back(c - h);
+    hi.push_back(c + h);
+  };
+  auto same = [](const btVector3& x, const btVector3& y) { return x.x() == y.x() && x.y() == y.y() && x.z() == y.z(); };
+  auto covers = [](const Told& t, const btDbvtVolume& v) {
+    return t.min.x() <= v.Mins().x() && t.min.y() <= v.Mins().y() && t.min.z() <= v.Mins().z() &&
+           t.max.x() >= v.Maxs().x() && t.max.y() >= v.Maxs().y() && t.max.z() >= v.Maxs().z();
+  };
+  auto index = [&](const std::vector<btBroadphaseProxy*>& list, const btBroadphaseProxy* p) {
+    return std::find(list.begin(), list.end(), p) - list.begin();
+  };
+  for (int i = 0; i < 60; ++i) add();
+  int fast = 0, moved = 0;
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    std::vector<btDbvtVolume> before;
+    for (btBroadphaseProxy* p : b) before.push_back(static_cast<btDbvtProxy*>(p)->leaf->volume);
+    told.clear();
+    const int op = static_cast<int>(rng() % 20);
+    const std::size_t i = rng() % a.size();
+    if (op == 0) {
+      plain.calculateOverlappingPairs(nullptr);
+      ours.calculateOverlappingPairs(nullptr);
+    } else if (op == 1 && a.size() > 20) {
+      plain.destroyProxy(a[i], nullptr);
+      ours.destroyProxy(b[i], nullptr);
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_TRUE(covers(told[0], before[i]));
+      a.erase(a.begin() + static_cast<long>(i));
+      b.erase(b.begin() + static_cast<long>(i));
+      lo.erase(lo.begin() + static_cast<long>(i));
+      hi.erase(hi.begin() + static_cast<long>(i));
+      continue;
+    } else if (op == 2) {
+      add();
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_TRUE(covers(told[0], static_cast<btDbvtProxy*>(b.back())->leaf->volume));
+      continue;
+    } else {
+      // Mostly the same box again or a nudge within the widened one; now and then a move out of it or far away.
+      const float reach = op < 12 ? 0.0f : op < 17 ? 0.03f : op < 19 ? 1.5f : 40.0f;
+      const btVector3 d(uniform(-reach, reach), uniform(-reach, reach) * 0.2f, uniform(-reach, reach));
+      lo[i] += d;
+      hi[i] += d;
+      const auto* p = static_cast<btDbvtProxy*>(b[i]);
+      const bool within = p->stage != btDbvtBroadphase::STAGECOUNT &&
+                          p->leaf->volume.Contain(btDbvtVolume::FromMM(lo[i], hi[i]));
+      plain.setAabb(a[i], lo[i], hi[i], nullptr);
+      ours.setAabb(b[i], lo[i], hi[i], nullptr);
+      ++(within ? fast : moved);
+    }
+    // Every box the trees hold that changed was told, where it was and where it is.
+    for (std::size_t k = 0; k < b.size(); ++k) {
+      const btDbvtVolume& now = static_cast<btDbvtProxy*>(b[k])->leaf->volume;
+      if (same(now.Mins(), before[k].Mins()) && same(now.Maxs(), before[k].Maxs())) continue;
+      bool was = false, is = false;
+      for (const Told& t : told) {
+        was = was || covers(t, before[k]);
+        is = is || covers(t, now);
+      }
+      EXPECT_TRUE(was && is) << k;
+    }
+    // The same state as Bullet's own.
+    ASSERT_EQ(plain.m_stageCurrent, ours.m_stageCurrent);
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      const auto* pa = static_cast<btDbvtProxy*>(a[k]);
+      const auto* pb = static_cast<btDbvtProxy*>(b[k]);
+      ASSERT_EQ(pa->stage, pb->stage) << k;
+      ASSERT_TRUE(same(pa->m_aabbMin, pb->m_aabbMin) && same(pa->m_aabbMax, pb->m_aabbMax)) << k;
+      ASSERT_TRUE(same(pa->leaf->volume.Mins(), pb->leaf->volume.Mins()) &&
+                  same(pa->leaf->volume.Maxs(), pb->leaf->volume.Maxs()))
+          << k;
+    }
+    for (int stage = 0; stage <= btDbvtBroadphase::STAGECOUNT; ++stage) {
+      std::vector<long> la, lb;
+      for (btDbvtProxy* p = plain.m_stageRoots[stage]; p; p = p->links[1]) la.push_back(index(a, p));
+      for (btDbvtProxy* p = ours.m_stageRoots[stage]; p; p = p->links[1]) lb.push_back(index(b, p));
+      ASSERT_EQ(la, lb) << "stage " << stage;
+    }
+    for (int set = 0; set < 2; ++set) {
+      ASSERT_EQ(plain.m_sets[set].m_leaves, ours.m_sets[set].m_leaves);
+      ASSERT_EQ(plain.m_sets[set].maxdepth(plain.m_sets[set].m_root), ours.m_sets[set].maxdepth(ours.m_sets[set].m_root));
+    }
+    const btBroadphasePairArray& pa = plain.getOverlappingPairCache()->getOverlappingPairArray();
+    const btBroadphasePairArray& pb = ours.getOverlappingPairCache()->getOverlappingPairArray();
+    ASSERT_EQ(pa.size(), pb.size());
+    for (int k = 0; k < pa.size(); ++k) {
+      ASSERT_EQ(index(a, pa[k].m_pProxy0), index(b, pb[k].m_pProxy0)) << k;
+      ASSERT_EQ(index(a, pa[k].m_pProxy1), index(b, pb[k].m_pProxy1)) << k;
+    }
+  }
+  // Both ways were taken often.
+  EXPECT_GT(fast, 300);
+  EXPECT_GT(moved, 100);
 }
 
 }  // namespace

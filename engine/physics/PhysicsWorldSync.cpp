@@ -2,6 +2,7 @@
 // below a body removed since.
 #include <cmath>
 
+#include "engine/core/ObjectListing.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 
@@ -29,8 +30,10 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
   const Quaternion& q = s.rotation;
   const Quaternion& r = e.shape.rotation;
   if (same(s.position, e.shape.position) && q.x == r.x && q.y == r.y && q.z == r.z && q.w == r.w) {
-    // Moved in a way that leaves it where it was (an upright controller turning, say).
+    // Moved in a way that leaves it where it was (an upright controller turning, say). After a re-parenting it may
+    // have come into a controller's own tree or left it, which the controller's queries pass over.
     e.stamp = e.collider->transform()->changeStamp();
+    if (reparented) NoteChange(e.aabb);
     return;
   }
   SetGeometry(e, std::move(s));
@@ -130,6 +133,8 @@ void PhysicsWorld::Impl::RebuildTreesAfterBatch() {
 
 void PhysicsWorld::Impl::Sync() {
   RebuildTreesAfterBatch();
+  reparented = Transform::HierarchyVersion() != syncedHierarchy;
+  syncedHierarchy = Transform::HierarchyVersion();
   // The transform change log names what moved since the last sync: only those bodies and colliders are visited (all
   // of them on the first sync, which also covers what moved before the world existed).
   changedScratch.clear();
@@ -196,6 +201,159 @@ void PhysicsWorld::Impl::ControllerMoved(CharacterController& controller) {
     SyncEntry(*e);
     lastProbe = t->changeStamp();
   }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+using namespace detail;
+
+namespace {
+
+// The cell of the change grid a coordinate falls in; false when it lies too far out to be placed.
+bool ChangeCell(float v, std::int64_t& cell) {
+  const float c = std::floor(v / kChangeCellSize);
+  if (!(std::fabs(c) < 1e9f)) return false;
+  cell = static_cast<std::int64_t>(c);
+  return true;
+}
+
+std::size_t ChangeSlot(std::int64_t x, std::int64_t z) {
+  const auto h = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(z) * 0x85EBCA77u;
+  return (h ^ (h >> 15)) & (kChangeCells - 1);
+}
+
+// The cells the box covers; false when it covers too many (or cannot be placed).
+bool ChangeCells(const btVector3& mn, const btVector3& mx, std::int64_t& x0, std::int64_t& x1, std::int64_t& z0,
+                 std::int64_t& z1) {
+  if (!ChangeCell(mn.x(), x0) || !ChangeCell(mx.x(), x1) || !ChangeCell(mn.z(), z0) || !ChangeCell(mx.z(), z1)) {
+    return false;
+  }
+  if (!std::isfinite(mn.y()) || !std::isfinite(mx.y())) return false;
+  return x1 >= x0 && z1 >= z0 && x1 - x0 < kChangeSpan &&
+         z1 - z0 < kChangeSpan;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::NoteChange(const btVector3& mn, const btVector3& mx) {
+  ++changes;
+  std::int64_t x0, x1, z0, z1;
+  if (!ChangeCells(mn, mx, x0, x1, z0, z1)) {
+    changedEverywhere = changes;
+    return;
+  }
+  for (std::int64_t x = x0; x <= x1; ++x)
+    for (std::int64_t z = z0; z <= z1; ++z) changedCell[ChangeSlot(x, z)] = changes;
+}
+
+void PhysicsWorld::Impl::NoteChange(const Bounds& box, const Bounds* before) {
+  if (!before) {
+    NoteChange(box);
+  } else if (before->Intersects(box)) {
+    NoteChange(ToBt(Vector3::Min(box.min(), before->min())), ToBt(Vector3::Max(box.max(), before->max())));
+  } else {
+    NoteChange(*before);
+    NoteChange(box);
+  }
+}
+
+void PhysicsWorld::Impl::NoteChangeEverywhere() { changedEverywhere = ++changes; }
+
+bool PhysicsWorld::Impl::ChangedSince(std::uint64_t mark, const Bounds& box) const {
+  if (changedEverywhere > mark) return true;
+  if (changes == mark) return false;
+  // A little wider than the box, so that rounding cannot leave out a cell a change touching it reached.
+  const btVector3 pad(0.01f, 0.01f, 0.01f);
+  std::int64_t x0, x1, z0, z1;
+  if (!ChangeCells(ToBt(box.min()) - pad, ToBt(box.max()) + pad, x0, x1, z0, z1)) return true;
+  for (std::int64_t x = x0; x <= x1; ++x)
+    for (std::int64_t z = z0; z <= z1; ++z)
+      if (changedCell[ChangeSlot(x, z)] > mark) return true;
+  return false;
+}
+
+bool PhysicsWorld::Impl::MoveCandidatesUnchanged(const PhysicsWorld::MoveMark& mark, const Bounds& region,
+                                                 const std::vector<std::uint64_t>& state) {
+  Sync();
+  // Which colliders a filter takes rests on their layers too (and on the hierarchy: see SyncEntry).
+  if (mark.layers != LayerVersion()) return false;
+  if (ChangedSince(mark.changes, region)) return false;
+  if (state.empty() || state.size() % 2 != 1 || state[0] != (directMeshSweeps ? 1u : 0u)) return false;
+  // Nothing changed near the region, so every candidate is still there (a removal is noted where it was): its
+  // version tells, and a collider destroyed but not yet removed is no longer taken.
+  for (std::size_t i = 1; i < state.size(); i += 2) {
+    const auto* e = reinterpret_cast<const ColliderEntry*>(static_cast<std::uintptr_t>(state[i]));
+    if (e->version != state[i + 1] || e->collider->IsDestroyed()) return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) {
+  const btVector3 &an = a.Mins(), &ax = a.Maxs(), &bn = b.Mins(), &bx = b.Maxs();
+  return an.x() == bn.x() && an.y() == bn.y() && an.z() == bn.z() && ax.x() == bx.x() && ax.y() == bx.y() &&
+         ax.z() == bx.z();
+}
+
+}  // namespace
+
+btBroadphaseProxy* detail::Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                           void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                           btDispatcher* dispatcher) {
+  btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                                           collisionFilterMask, dispatcher);
+  Changed(static_cast<btDbvtProxy*>(proxy)->leaf->volume);
+  return proxy;
+}
+
+void detail::Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  Changed(static_cast<btDbvtProxy*>(proxy)->leaf->volume);
+  btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void detail::Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                         btDispatcher* dispatcher) {
+  auto* p = static_cast<btDbvtProxy*>(proxy);
+  if (p->stage != STAGECOUNT && p->leaf->volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {
+    // In the moving set and within its widened box in the tree (most often the same box again, as each step sets
+    // every mover's): Bullet then changes no tree and searches no pairs; it takes the box and moves the proxy to the
+    // head of the current stage's list. That alone, done the same way.
+    ++m_updates_call;
+    btDbvtProxy*& was = m_stageRoots[p->stage];
+    if (p->links[0]) {
+      p->links[0]->links[1] = p->links[1];
+    } else {
+      was = p->links[1];
+    }
+    if (p->links[1]) p->links[1]->links[0] = p->links[0];
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    p->stage = m_stageCurrent;
+    btDbvtProxy*& now = m_stageRoots[m_stageCurrent];
+    p->links[0] = nullptr;
+    p->links[1] = now;
+    if (now) now->links[0] = p;
+    now = p;
+    return;
+  }
+  const btDbvtVolume was = p->leaf->volume;
+  btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+  const btDbvtVolume& now = p->leaf->volume;
+  if (SameVolume(was, now)) return;
+  Changed(was);
+  Changed(now);
+}
+
+void detail::Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  // The update moves the boxes not set during the last two from the moving set into the fixed one, where a box is
+  // held as it was set rather than widened: the widened one is where such a box changes.
+  if (changed) {
+    for (btDbvtProxy* p = m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]; p; p = p->links[1]) Changed(p->leaf->volume);
+  }
+  btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
 }
 
 }  // namespace engine
