@@ -141,6 +141,44 @@ TEST_F(FindTest, TheVisitOfEveryComponentOfATypeSeesWhatTheFindListsUnderRandomC
   }
 }
 
+TEST_F(FindTest, TheFirstMatchOfAPredicateIsTheFirstTheWholeListHoldsUnderRandomChanges) {
+  std::vector<GameObject*> objects;
+  std::uint32_t seed = 7;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 400; ++step) {
+    GameObject* o = objects.empty() ? nullptr : objects[next(static_cast<std::uint32_t>(objects.size()))];
+    switch (next(6)) {
+      case 0: objects.push_back(GameObject::Create("o", o && next(2) ? o->transform() : nullptr)); break;
+      case 1: if (o) o->AddComponent<Target>()->value = static_cast<int>(next(3)); break;
+      case 2: if (o) o->AddComponent<Other>(); break;
+      case 3: if (o) o->SetActive(next(2) == 0); break;
+      case 4:
+        if (o && next(3) == 0) {
+          Destroy(o);
+          std::erase_if(objects, [](GameObject* g) { return g->IsDestroyed(); });
+        }
+        break;
+      default: Step(); break;
+    }
+    for (const bool inactive : {false, true}) {
+      for (const int value : {0, 1, 2}) {
+        Target* expected = nullptr;
+        for (Target* t : FindObjectsOfType<Target>(inactive)) {
+          if (t->value == value) {
+            expected = t;
+            break;
+          }
+        }
+        ASSERT_EQ(FindFirstObjectOfType<Target>([value](Target* t) { return t->value == value; }, inactive), expected)
+            << step;
+      }
+    }
+  }
+}
+
 TEST_F(FindTest, TheComponentVisitSeesTheComponentsInTheOrderAddedUntilTheyAreFreed) {
   auto* go = GameObject::Create("o");
   Component* first = go->AddComponent<Target>().get();
