@@ -303,7 +303,7 @@ TEST_F(QamWeaponHandFollowerTest, TheKeptPlacementIsThePlainOneWhateverTheTreeBe
   for (int frame = 0; frame < 400; ++frame) {
     SCOPED_TRACE(frame);
     engine::Transform* t = movers[rng() % movers.size()];
-    switch (rng() % 7) {
+    switch (rng() % 8) {
       case 0: {  // a pivot slipped in above a transform, its local values kept: everything below it moves
         engine::Transform* pivot = engine::GameObject::Create("Pivot", t->parent())->transform();
         pivot->SetLocalPositionAndRotation(Vector3(unit(rng), unit(rng), unit(rng)) * 0.2f,
@@ -332,6 +332,13 @@ TEST_F(QamWeaponHandFollowerTest, TheKeptPlacementIsThePlainOneWhateverTheTreeBe
       case 5:
         t->SetLocalRotation(t->localRotation() * Quaternion::Euler(unit(rng) * 20, unit(rng) * 20, unit(rng) * 20));
         break;
+      case 6: {  // the whole character put under a scaled holder: only the scales above it change what a model gets
+        engine::Transform* holder = engine::GameObject::Create("Holder", c.root->transform()->parent())->transform();
+        const float scale = 1.0f + 0.4f * unit(rng);
+        holder->SetLocalScale({scale, scale, scale});
+        c.root->transform()->SetParent(holder, false);
+        break;
+      }
       default:
         break;
     }
