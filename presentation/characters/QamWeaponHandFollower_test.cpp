@@ -25,6 +25,24 @@ void ExpectSameRotation(const Quaternion& a, const Quaternion& b, const char* wh
   EXPECT_LT(Quaternion::Angle(a, b), 0.05f) << what;
 }
 
+// Where the plain placement puts a weapon's model, worked out from the bones as they stand now.
+void PlainPlacement(QamWeaponHandFollower* f, const Combat::HitscanWeapon* primaryWeapon, engine::Transform* hand,
+                    engine::Transform* chest, Vector3& position, Quaternion& rotation) {
+  if (f->IsActiveWeapon()) {
+    const float share = f->Weapon()->IsAiming() ? 0.82f : 1.0f;
+    const Quaternion r = hand->rotation();
+    position = hand->position() + r * Vector3::right() * 0.025f +
+               r * Vector3::forward() * (0.11f - share * f->RecoilKick()) - r * Vector3::up() * 0.01f;
+    rotation = r * Quaternion::Euler(2.0f - share * f->RecoilPitch(), 88.0f + share * f->RecoilYaw(), -4.0f);
+  } else {
+    const bool primary = f->Weapon() == primaryWeapon;
+    const Quaternion r = chest->rotation();
+    position = chest->position() - r * Vector3::forward() * 0.13f + r * Vector3::right() * (primary ? -0.14f : 0.14f) +
+               r * Vector3::up() * 0.02f;
+    rotation = r * (primary ? Quaternion::Euler(8.0f, 18.0f, 42.0f) : Quaternion::Euler(-6.0f, -20.0f, -38.0f));
+  }
+}
+
 class QamWeaponHandFollowerTest : public engine::testing::EngineTest {
  protected:
   static CharacterOptions Options() {
@@ -197,21 +215,8 @@ TEST_F(QamWeaponHandFollowerTest, TheKeptPlacementIsThePlainOneWhateverMovesAbov
                                  c.Bone("Hips"), c.primary->transform(), c.secondary->transform()};
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  // Where the plain placement puts a weapon's model, worked out from the bones as they stand now.
   const auto expected = [&](QamWeaponHandFollower* f, Vector3& position, Quaternion& rotation) {
-    if (f->IsActiveWeapon()) {
-      const float share = f->Weapon()->IsAiming() ? 0.82f : 1.0f;
-      const Quaternion r = hand->rotation();
-      position = hand->position() + r * Vector3::right() * 0.025f +
-                 r * Vector3::forward() * (0.11f - share * f->RecoilKick()) - r * Vector3::up() * 0.01f;
-      rotation = r * Quaternion::Euler(2.0f - share * f->RecoilPitch(), 88.0f + share * f->RecoilYaw(), -4.0f);
-    } else {
-      const bool primary = f->Weapon() == c.primary;
-      const Quaternion r = chest->rotation();
-      position = chest->position() - r * Vector3::forward() * 0.13f + r * Vector3::right() * (primary ? -0.14f : 0.14f) +
-                 r * Vector3::up() * 0.02f;
-      rotation = r * (primary ? Quaternion::Euler(8.0f, 18.0f, 42.0f) : Quaternion::Euler(-6.0f, -20.0f, -38.0f));
-    }
+    PlainPlacement(f, c.primary, hand, chest, position, rotation);
   };
   for (int frame = 0; frame < 600; ++frame) {
     SCOPED_TRACE(frame);
@@ -286,19 +291,7 @@ TEST_F(QamWeaponHandFollowerTest, TheKeptPlacementIsThePlainOneWhateverTheTreeBe
   std::mt19937 rng(34);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   const auto expected = [&](QamWeaponHandFollower* f, Vector3& position, Quaternion& rotation) {
-    if (f->IsActiveWeapon()) {
-      const float share = f->Weapon()->IsAiming() ? 0.82f : 1.0f;
-      const Quaternion r = hand->rotation();
-      position = hand->position() + r * Vector3::right() * 0.025f +
-                 r * Vector3::forward() * (0.11f - share * f->RecoilKick()) - r * Vector3::up() * 0.01f;
-      rotation = r * Quaternion::Euler(2.0f - share * f->RecoilPitch(), 88.0f + share * f->RecoilYaw(), -4.0f);
-    } else {
-      const bool primary = f->Weapon() == c.primary;
-      const Quaternion r = chest->rotation();
-      position = chest->position() - r * Vector3::forward() * 0.13f + r * Vector3::right() * (primary ? -0.14f : 0.14f) +
-                 r * Vector3::up() * 0.02f;
-      rotation = r * (primary ? Quaternion::Euler(8.0f, 18.0f, 42.0f) : Quaternion::Euler(-6.0f, -20.0f, -38.0f));
-    }
+    PlainPlacement(f, c.primary, hand, chest, position, rotation);
   };
   for (int frame = 0; frame < 400; ++frame) {
     SCOPED_TRACE(frame);
