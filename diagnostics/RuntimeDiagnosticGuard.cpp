@@ -4,8 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <type_traits>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -16,12 +14,7 @@
 #include "engine/core/Singleton.h"
 #include "engine/os/Platform.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Material.h"
-#include "engine/render/ParticleSystemRenderer.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Shader.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/SpriteRenderer.h"
 #include "engine/text/Text.h"
 #include "engine/ui/Canvas.h"
 
@@ -47,46 +40,6 @@ std::size_t SequenceLength(unsigned char lead) {
   if (IsContinuation(lead)) return 0;
   return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
 }
-
-bool ShaderUnsafe(const engine::Shader* shader) {
-  return !shader || !shader->isSupported() || engine::Shader::IsErrorShader(shader);
-}
-
-// What one probe has learnt about shaders and renderer classes: a scene has a handful of each over many renderers
-// and material slots, and the error-shader test compares names ignoring case. Nothing changes during a probe, so an
-// answer holds for the whole of it.
-class ProbeMemo {
- public:
-  bool MaterialSlotUnsafe(const engine::Material* material) {
-    if (!material) return true;
-    const engine::Shader* shader = material->shader().get();
-    if (!shader) return true;
-    for (const auto& [known, unsafe] : shaders_) {
-      if (known == shader) return unsafe;
-    }
-    const bool unsafe = ShaderUnsafe(shader);
-    if (shaders_.size() < kMaxKept) shaders_.emplace_back(shader, unsafe);
-    return unsafe;
-  }
-
-  // Sprite and particle renderers carry no world materials worth checking. Both classes are final, so a renderer
-  // is one of them exactly when its dynamic type is.
-  bool SkipsMaterialCheck(const engine::Renderer& renderer) {
-    static_assert(std::is_final_v<engine::SpriteRenderer> && std::is_final_v<engine::ParticleSystemRenderer>);
-    const std::type_info* type = &typeid(renderer);
-    for (const auto& [known, skips] : types_) {
-      if (known == type) return skips;
-    }
-    const bool skips = *type == typeid(engine::SpriteRenderer) || *type == typeid(engine::ParticleSystemRenderer);
-    if (types_.size() < kMaxKept) types_.emplace_back(type, skips);
-    return skips;
-  }
-
- private:
-  static constexpr std::size_t kMaxKept = 64;  // past this many the rest are tested one by one
-  std::vector<std::pair<const engine::Shader*, bool>> shaders_;
-  std::vector<std::pair<const std::type_info*, bool>> types_;
-};
 
 }  // namespace
 
@@ -216,18 +169,11 @@ void RuntimeDiagnosticGuard::ProbeScene(const std::string& scene) {
   const bool camera = engine::Camera::main() != nullptr;
   std::size_t canvases = 0;
   engine::ForEachObjectOfType<engine::Canvas>([&canvases](const engine::Canvas*) { ++canvases; });
-  // One pass over the active renderers counts them and, in the match, their unsafe material slots.
-  std::size_t renderers = 0;
-  int unsafe = 0;
-  ProbeMemo memo;
-  engine::ForEachObjectOfType<engine::Renderer>([&](const engine::Renderer* renderer) {
-    ++renderers;
-    if (!match || memo.SkipsMaterialCheck(*renderer)) return;
-    for (const auto& material : renderer->sharedMaterials()) {
-      if (memo.MaterialSlotUnsafe(material.get())) ++unsafe;
-    }
-  });
-  const std::string counts = " canvases=" + std::to_string(canvases) + " renderers=" + std::to_string(renderers);
+  // The active renderers and, in the match, their unsafe material slots.
+  const SceneRendererCensus::Counts census = census_.Take(match);
+  const int unsafe = census.unsafeMaterials;
+  const std::string counts =
+      " canvases=" + std::to_string(canvases) + " renderers=" + std::to_string(census.renderers);
   if (lobby) {
     const bool art = engine::Resources::Exists(kLobbyArtPath) && engine::Sprite::Load(kLobbyArtPath) != nullptr;
     engine::GameObject* canvasObject = engine::GameObject::Find(kLobbyCanvasName);

@@ -11,6 +11,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "diagnostics/SceneRendererCensus.h"
 #include "engine/net/ReentrantMutex.h"
 
 namespace Zor::Diagnostics {
@@ -52,6 +53,7 @@ class RuntimeDiagnosticGuard : public engine::Behaviour {
   std::string lastScene;
   std::uint64_t logListener_ = 0;
   bool subscribed_ = false;
+  SceneRendererCensus census_;
 };
 
 }  // namespace Zor::Diagnostics

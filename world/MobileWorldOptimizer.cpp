@@ -149,12 +149,40 @@ bool MobileWorldOptimizer::IsLegacyPrototypeObject(const engine::Transform* t) {
   return t && LegacyWorldRoots::Contains(t->root()->gameObject()->name());
 }
 
+namespace {
+
+// Takes the entry an earlier cache held for the component with instance id `id`, if any: both lists follow the
+// components' creation order, so the earlier list is walked once from `next` on. An entry is moved out, so its name
+// and tests are kept rather than worked out again.
+template <class Entry>
+bool TakeKept(std::int64_t id, const std::vector<std::int64_t>& keptIds, std::vector<Entry>& kept, std::size_t& next,
+              Entry& out) {
+  while (next < keptIds.size() && keptIds[next] < id) ++next;
+  if (next >= keptIds.size() || keptIds[next] != id) return false;
+  out = std::move(kept[next++]);
+  return true;
+}
+
+}  // namespace
+
 void MobileWorldOptimizer::RebuildCache() {
+  // The earlier entries, by their components' ids (a live reference's component is the one it was made for).
+  const auto keep = [](const auto& refs, std::vector<Entry>& entries, std::vector<std::int64_t>& ids,
+                       std::vector<Entry>& kept) {
+    ids.clear();
+    kept.clear();
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      if (const auto* part = refs[i].get()) {
+        ids.push_back(part->GetInstanceID());
+        kept.push_back(std::move(entries[i]));
+      }
+    }
+    entries.clear();
+  };
+  keep(worldRenderers, rendererEntries_, keptIds_, keptEntries_);
   worldRenderers.clear();
-  worldColliders.clear();
-  rendererEntries_.clear();
-  colliderEntries_.clear();
   CollectDynamicRoots();
+  std::size_t next = 0;
   for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>()) {
     if (!r || IsDynamicGameplayObject(r->transform())) continue;
     if (IsLegacyPrototypeObject(r->transform())) {
@@ -164,8 +192,12 @@ void MobileWorldOptimizer::RebuildCache() {
     r->SetAllowOcclusionWhenDynamic(true);
     worldRenderers.emplace_back(r);
     Entry& entry = rendererEntries_.emplace_back();
+    TakeKept(r->GetInstanceID(), keptIds_, keptEntries_, next, entry);
     Refresh(entry, *r, true);
   }
+  keep(worldColliders, colliderEntries_, keptIds_, keptEntries_);
+  worldColliders.clear();
+  next = 0;
   for (engine::Collider* c : engine::FindObjectsOfType<engine::Collider>()) {
     if (!c || dynamic_cast<engine::CharacterController*>(c) || IsDynamicGameplayObject(c->transform())) continue;
     if (IsLegacyPrototypeObject(c->transform())) {
@@ -174,6 +206,7 @@ void MobileWorldOptimizer::RebuildCache() {
     }
     worldColliders.emplace_back(c);
     Entry& entry = colliderEntries_.emplace_back();
+    TakeKept(c->GetInstanceID(), keptIds_, keptEntries_, next, entry);
     Refresh(entry, *c, false);
   }
 }

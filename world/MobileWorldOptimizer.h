@@ -98,6 +98,9 @@ class MobileWorldOptimizer : public engine::Behaviour {
   std::unordered_set<const engine::Transform*> dynamicRoots_;
   std::vector<Entry> rendererEntries_;
   std::vector<Entry> colliderEntries_;
+  // A rebuild's earlier entries and their components' ids (kept between rebuilds for their storage).
+  std::vector<std::int64_t> keptIds_;
+  std::vector<Entry> keptEntries_;
   // The imported-model replacements present during the current pass, and their names.
   std::vector<engine::GameObject*> externalObjects_;
   std::vector<std::string> externalObjectNames_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,58 @@ TEST_F(MobileWorldOptimizerTest, FallsBackToTheMainCameraAndSkipsDestroyedObject
   engine::DestroyImmediate(doomed);
   NextPass();  // the cached entry is gone; nothing breaks
   EXPECT_TRUE(Drawn(nearCamera));
+}
+
+// Rescans keep the entries of the renderers and colliders they find again; what a pass then decides must be what an
+// optimizer that has just scanned the scene for the first time decides, whatever was renamed, moved, added or
+// destroyed in between.
+TEST_F(MobileWorldOptimizerTest, KeptEntriesDecideAsAFreshScanUnderRandomChanges) {
+  std::mt19937 random(808);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::vector<std::string> names = {"Crate", "ROOF_01", "Ground_Base_1", "BUILDING_7", "Floor_2", "Rock"};
+  std::vector<engine::GameObject*> props;
+  const auto add = [&] {
+    props.push_back(Prop(names[pick(names.size())], {static_cast<float>(pick(400)), 0, static_cast<float>(pick(400))},
+                         pick(4) == 0 && !props.empty() ? props[pick(props.size())]->transform() : nullptr));
+  };
+  for (int i = 0; i < 30; ++i) add();
+  const auto rescanOften = [this] {
+    optimizer->recacheInterval = 0.5f;
+    optimizer->nextRecache = 0.0f;  // the next update rescans, then every half second
+  };
+  Install();
+  rescanOften();
+  const auto states = [&] {
+    std::vector<int> out;
+    for (engine::GameObject* go : props) out.push_back(Drawn(go) * 2 + Solid(go));
+    return out;
+  };
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    for (int change = 0; change < 4; ++change) {
+      engine::GameObject* go = props[pick(props.size())];
+      switch (pick(6)) {
+        case 0: go->SetName(names[pick(names.size())]); break;
+        case 4: go->SetActive(pick(3) != 0); break;  // a rescan leaves inactive objects out, then takes them again
+        case 1: go->transform()->SetPosition({static_cast<float>(pick(400)), 0, 0}); break;
+        case 2: add(); break;
+        case 3:
+          if (props.size() > 10) {
+            const engine::Transform* top = go->transform();
+            std::erase_if(props, [top](engine::GameObject* g) { return g->transform()->IsChildOf(top); });
+            engine::DestroyImmediate(go);
+          }
+          break;
+        default: player->transform()->SetPosition({static_cast<float>(pick(300)), 0, 0}); break;
+      }
+    }
+    RunFor(2.0);  // rescans and passes, the last pass after a rescan with the entries kept from the one before
+    const std::vector<int> kept = states();
+    engine::DestroyImmediate(optimizer->gameObject());
+    Install();  // a fresh optimizer: its first rescan and pass
+    rescanOften();
+    EXPECT_EQ(states(), kept);
+  }
 }
 
 TEST_F(MobileWorldOptimizerTest, TheHookCreatesOneOptimizerOnlyInAMatchScene) {

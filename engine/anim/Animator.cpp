@@ -106,18 +106,17 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
   if (!isHuman()) return nullptr;
   const std::string& name = avatar_->BoneName(bone);
   if (name.empty()) return nullptr;
-  // The first transform so named in hierarchy order depends only on the subtree's shape and names: while neither
-  // version moves (a rename or re-parenting moves the path one, a child gained, lost or reordered the hierarchy
-  // one, and a freed transform leaves its parent first), the last answer for the same name holds.
-  const std::uint64_t hierarchy = Transform::HierarchyVersion();
-  const std::uint64_t path = ObjectPathVersion();
+  // The first transform so named in hierarchy order depends only on the subtree's shape and names: while its
+  // stamp stays (a child gained, lost or reordered, or a rename, anywhere in it moves it, and a freed transform
+  // leaves its parent first), the last answer for the same name holds.
+  Transform* top = transform();
+  const std::uint64_t stamp = top->subtreeStamp();
   const auto index = static_cast<std::size_t>(bone);
   if (index >= boneLookups_.size()) boneLookups_.resize(index + 1);
   BoneLookup& kept = boneLookups_[index];
-  if (kept.hierarchyVersion == hierarchy && kept.pathVersion == path && kept.name == name) return kept.transform;
-  kept.transform = FirstNamedInPreorder(transform(), name);
-  kept.hierarchyVersion = hierarchy;
-  kept.pathVersion = path;
+  if (kept.subtreeStamp == stamp && kept.name == name) return kept.transform;
+  kept.transform = FirstNamedInPreorder(top, name);
+  kept.subtreeStamp = stamp;
   kept.name = name;
   return kept.transform;
 }
@@ -464,7 +463,7 @@ void Animator::RunIKPass() {
   // handle is taken before the first callback that may run code.
   Ref<Animator> self;
   // The list of callback targets is kept from pass to pass: components are only ever appended to an object (which
-  // moves the attach version), and one destroyed or freed since drops out through its reference, as it would from
+  // moves its transform's subtree stamp), and one destroyed or freed since drops out through its reference, as it would from
   // a list made afresh. A component that has shown it ignores the callback (its default ran) is left out, and so
   // are the destroyed ones, once a pass is through: neither would be called again. A pass run from a callback finds
   // the kept list taken and makes its own.
@@ -476,7 +475,7 @@ void Animator::RunIKPass() {
   for (int layer = 0; layer < layerCount(); ++layer) {
     if (!layers_[layer].def->ikPass) continue;
     ++ikPassCount_;
-    const std::uint64_t version = ComponentAttachVersion();
+    const std::uint64_t version = transform()->subtreeStamp();
     if (!listed || listedAt != version) {
       components.clear();
       gameObject()->ForEachComponent([&components](Component* c) {

@@ -235,14 +235,13 @@ class Animator final : public Behaviour {
   std::vector<Overridden> overridden_;
   std::vector<Ref<Component>> ikTargets_;  // the IK pass's callback targets as listed last
   bool ikTargetsListed_ = false;  // ikTargets_ holds a list (not taken by a pass under way)
-  std::uint64_t ikTargetsVersion_ = 0;  // ComponentAttachVersion() when ikTargets_ was listed
+  std::uint64_t ikTargetsVersion_ = 0;  // transform()->subtreeStamp() when ikTargets_ was listed
   int ikPassCount_ = 0;
   mutable std::vector<std::string> warned_;
   std::shared_ptr<AnimatorController> built_;
   /// GetBoneTransform's last answer per bone, kept while the rig's shape and names stay as they were.
   struct BoneLookup {
-    std::uint64_t hierarchyVersion = 0;  // 0: nothing kept
-    std::uint64_t pathVersion = 0;
+    std::uint64_t subtreeStamp = 0;  // the animator's transform's subtreeStamp() when looked up; 0: nothing kept
     std::string name;
     Transform* transform = nullptr;
   };

@@ -26,6 +26,7 @@ GameObject::~GameObject() = default;
 void GameObject::OnNameChanged(const std::string& oldName) {
   detail::NoteObjectRenamedOrMoved(GetInstanceID());
   detail::NoteObjectRepathed(GetInstanceID());
+  if (transform_) transform_->NoteSubtreeChanged();
   // The name index drops freed objects by their current name, so it follows every rename.
   if (auto* app = Application::Current()) app->store().Renamed(this, oldName);
 }

@@ -225,6 +225,19 @@ void ForEachObjectOfType(F&& f, bool includeInactive = false) {
   }
 }
 
+/// The first component FindObjectsOfType<T>(includeInactive) lists for which `pred(T*)` holds, or null, without
+/// building the list.
+template <class T, class P>
+T* FindFirstObjectOfType(P&& pred, bool includeInactive = false) {
+  const auto& reg = detail::RegistryFor(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+  for (Component* c : reg) {
+    if (!detail::IsFindable(c, includeInactive)) continue;
+    T* t = detail::RegistryCast<T>(c);
+    if (pred(t)) return t;
+  }
+  return nullptr;
+}
+
 /// The same for the components created after the object with instance id `afterId`; `newest` receives the newest
 /// instance id among the components of type T created after it, live or not (`afterId` when there is none), for the
 /// next call. The cost follows the number of such components, not of all of type T.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/testing/EngineTest.h"
 
@@ -34,6 +37,32 @@ class SelfLookup : public Behaviour {
 };
 
 class FindTest : public testing::EngineTest {};
+
+/// One random change of the find tests: an object created (maybe below another), a target (given a value from 0 to
+/// 2 when `valued`) or another component attached, an object (de)activated or destroyed, or a frame stepped.
+template <class Next>
+void RandomFindChange(std::vector<GameObject*>& objects, Next& next, bool valued, const std::function<void()>& step) {
+  GameObject* o = objects.empty() ? nullptr : objects[next(static_cast<std::uint32_t>(objects.size()))];
+  switch (next(6)) {
+    case 0: objects.push_back(GameObject::Create("o", o && next(2) ? o->transform() : nullptr)); break;
+    case 1:
+      if (o) {
+        auto target = o->AddComponent<Target>();
+        if (valued) target->value = static_cast<int>(next(3));
+      }
+      break;
+    case 2: if (o) o->AddComponent<Other>(); break;
+    case 3: if (o) o->SetActive(next(2) == 0); break;
+    case 4:
+      if (o && next(3) == 0) {
+        Destroy(o);
+        std::erase_if(objects, [](GameObject* g) { return g->IsDestroyed(); });
+      }
+      break;
+    default: step(); break;
+  }
+}
+
 
 TEST_F(FindTest, SceneWideFindsByTypeAndInterfaceInCreationOrder) {
   auto* a = GameObject::Create("a");
@@ -119,24 +148,36 @@ TEST_F(FindTest, TheVisitOfEveryComponentOfATypeSeesWhatTheFindListsUnderRandomC
     return out;
   };
   for (int step = 0; step < 400; ++step) {
-    GameObject* o = objects.empty() ? nullptr : objects[next(static_cast<std::uint32_t>(objects.size()))];
-    switch (next(6)) {
-      case 0: objects.push_back(GameObject::Create("o", o && next(2) ? o->transform() : nullptr)); break;
-      case 1: if (o) o->AddComponent<Target>(); break;
-      case 2: if (o) o->AddComponent<Other>(); break;
-      case 3: if (o) o->SetActive(next(2) == 0); break;
-      case 4:
-        if (o && next(3) == 0) {
-          Destroy(o);
-          std::erase_if(objects, [](GameObject* g) { return g->IsDestroyed(); });
-        }
-        break;
-      default: Step(); break;
-    }
+    RandomFindChange(objects, next, false, [this] { Step(); });
     for (const bool inactive : {false, true}) {
       ASSERT_EQ(visited(static_cast<Target*>(nullptr), inactive), FindObjectsOfType<Target>(inactive)) << step;
       ASSERT_EQ(visited(static_cast<IDamageable*>(nullptr), inactive), FindObjectsOfType<IDamageable>(inactive));
       ASSERT_EQ(visited(static_cast<Behaviour*>(nullptr), inactive), FindObjectsOfType<Behaviour>(inactive));
+    }
+  }
+}
+
+TEST_F(FindTest, TheFirstMatchOfAPredicateIsTheFirstTheWholeListHoldsUnderRandomChanges) {
+  std::vector<GameObject*> objects;
+  std::uint32_t seed = 7;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 400; ++step) {
+    RandomFindChange(objects, next, true, [this] { Step(); });
+    for (const bool inactive : {false, true}) {
+      for (const int value : {0, 1, 2}) {
+        Target* expected = nullptr;
+        for (Target* t : FindObjectsOfType<Target>(inactive)) {
+          if (t->value == value) {
+            expected = t;
+            break;
+          }
+        }
+        ASSERT_EQ(FindFirstObjectOfType<Target>([value](Target* t) { return t->value == value; }, inactive), expected)
+            << step;
+      }
     }
   }
 }

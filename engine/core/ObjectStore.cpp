@@ -167,6 +167,7 @@ Component* ObjectStore::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->order_ = raw->ExecutionOrder();
   go->components_.push_back(std::move(c));
   ++g_attachVersion;
+  if (go->transform_) go->transform_->NoteSubtreeChanged();
   if (raw->stateVersioned_) detail::NoteComponentStateChange(go);
   for (auto& [type, reg] : registries_) {
     if (Casts(reg, raw)) reg.items.push_back(raw);

@@ -13,6 +13,7 @@ namespace engine {
 namespace {
 std::atomic<std::uint64_t> g_stamp{1};
 std::uint64_t g_hierarchyVersion = 1;  // main thread only, as the hierarchy
+std::uint64_t g_subtreeStamp = 0;      // main thread only, as the hierarchy
 // Transforms changed since the last TakeChangedTransforms (main thread only): the log proper, and the transforms
 // changed since the last flush whose subtrees are still to be appended to it.
 std::vector<Transform*>& ChangeLog() {
@@ -189,6 +190,13 @@ std::uint64_t Transform::StampFromAbove() const {
 
 std::uint64_t Transform::HierarchyVersion() { return g_hierarchyVersion; }
 
+std::uint64_t Transform::TakeSubtreeStamp() { return ++g_subtreeStamp; }
+
+void Transform::NoteSubtreeChanged() {
+  const std::uint64_t stamp = TakeSubtreeStamp();
+  for (Transform* t = this; t; t = t->parent_) t->subtreeStamp_ = stamp;
+}
+
 Transform* Transform::root() const {
   const Transform* t = this;
   while (t->parent_) t = t->parent_;
@@ -239,6 +247,7 @@ void Transform::SetSiblingIndex(int index) {
   index = std::clamp(index, 0, static_cast<int>(v.size()));
   v.insert(v.begin() + index, this);
   ++g_hierarchyVersion;
+  parent_->NoteSubtreeChanged();
 }
 
 void Transform::SetAsLastSibling() {
@@ -261,6 +270,7 @@ void Transform::DetachFromParent() {
   }
   auto& v = parent_->children_;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  parent_->NoteSubtreeChanged();
   parent_ = nullptr;
   ++g_hierarchyVersion;
 }
@@ -286,6 +296,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
       for (Transform* t = parent; t; t = t->parent_) t->watchedBelow_ += watchedBelow_;
     }
     ++g_hierarchyVersion;
+    parent->NoteSubtreeChanged();
     go->persistent_ = false;
     go->SetSceneHandleRecursive(parent->gameObject()->sceneHandle_);
   }

@@ -96,6 +96,14 @@ class Transform final : public Component {
   /// A process-wide number that changes whenever a transform gains or loses a child or its children are reordered:
   /// a result worked out from a subtree's shape holds while it stays the same (renames aside).
   static std::uint64_t HierarchyVersion();
+  /// A process-wide stamp taken at the last change of this transform's subtree: a transform in it gained, lost or
+  /// reordered a child, or an object in it was renamed or had a component attached. A stamp is never handed out
+  /// twice (a change gives one to the changed transform and its ancestors), so a result worked out from a subtree's
+  /// shape, names and components (freed components aside) holds while its top is the same transform with the same
+  /// stamp.
+  std::uint64_t subtreeStamp() const { return subtreeStamp_; }
+  /// Gives this transform and its ancestors a new subtree stamp (renames and attaching call it).
+  void NoteSubtreeChanged();
   /// A count of this transform's own changes: it grows whenever its local position, rotation or scale is written
   /// (the same values included) or it is re-parented; a result worked out from the local values holds while it stays.
   std::uint64_t localVersion() const { return localVersion_; }
@@ -120,10 +128,13 @@ class Transform final : public Component {
   /// rows are filled.
   const Matrix4x4& WorldInverseRows() const;
   void DetachFromParent();
+  /// A new subtree stamp, never handed out before.
+  static std::uint64_t TakeSubtreeStamp();
 
-  // What marking a subtree changed touches comes first, together. A transform waiting for a recompute (dirty_) has
-  // its whole subtree waiting too; such a subtree's stamps are resolved from above on reading.
-  std::vector<Transform*> children_;
+  // What marking a subtree changed touches comes first, together, in a cache line of its own (up to parent_). A
+  // transform waiting for a recompute (dirty_) has its whole subtree waiting too; such a subtree's stamps are
+  // resolved from above on reading.
+  alignas(64) std::vector<Transform*> children_;
   mutable bool dirty_ = true;
   mutable bool watched_ = false;
   bool rootLogged_ = false;  // in the list of subtrees changed since the last flush
@@ -137,6 +148,7 @@ class Transform final : public Component {
   Quaternion localRotation_ = Quaternion::identity();
   Vector3 localScale_ = Vector3::one();
   std::uint64_t localVersion_ = 0;
+  std::uint64_t subtreeStamp_ = TakeSubtreeStamp();  // see subtreeStamp()
   mutable Matrix4x4 world_;
   mutable Quaternion worldRotation_;
   mutable bool inverseValid_ = false;  // inverse_ belongs to the current world_

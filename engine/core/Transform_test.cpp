@@ -351,6 +351,77 @@ TEST_F(TransformTest, TheHierarchyVersionMovesWithChildrenOnly) {
   }
 }
 
+class Tag : public Behaviour {
+  ZOR_COMPONENT(Tag)
+};
+
+/// What a result worked out from a subtree may depend on: the transforms in it, in order, with their objects' names
+/// and components.
+std::vector<std::uintptr_t> SubtreeShape(const Transform* t) {
+  std::vector<std::uintptr_t> out;
+  const std::function<void(const Transform*)> walk = [&](const Transform* n) {
+    out.push_back(reinterpret_cast<std::uintptr_t>(n));
+    out.push_back(std::hash<std::string>{}(n->gameObject()->name()));
+    for (const Component* c : n->gameObject()->components()) out.push_back(reinterpret_cast<std::uintptr_t>(c));
+    out.push_back(n->children().size());
+    for (const Transform* ch : n->children()) walk(ch);
+  };
+  walk(t);
+  return out;
+}
+
+TEST_F(TransformTest, ASubtreeKeepsItsStampOnlyWhileItsShapeNamesAndComponentsStay) {
+  std::vector<GameObject*> objects;
+  for (int i = 0; i < 10; ++i) {
+    objects.push_back(GameObject::Create("n", i % 3 == 0 || objects.empty() ? nullptr : objects.back()->transform()));
+  }
+  // Per live object: the stamp and shape its subtree had when last looked at.
+  std::unordered_map<GameObject*, std::pair<std::uint64_t, std::vector<std::uintptr_t>>> seen;
+  std::mt19937 rng(34);
+  const auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int kept = 0;
+  for (int step = 0; step < 600; ++step) {
+    SCOPED_TRACE(step);
+    if (objects.size() < 3) objects.push_back(GameObject::Create("n"));
+    GameObject* go = objects[pick(objects.size())];
+    GameObject* other = objects[pick(objects.size())];
+    switch (pick(10)) {
+      case 0: objects.push_back(GameObject::Create(pick(2) ? "n" : "m", go->transform())); break;
+      case 1: go->SetName(pick(2) ? "n" : "m"); break;
+      case 2:
+        if (!other->transform()->IsChildOf(go->transform())) go->transform()->SetParent(other->transform());
+        break;
+      case 3: go->transform()->SetParent(nullptr); break;
+      case 4: go->transform()->SetSiblingIndex(static_cast<int>(pick(3))); break;
+      case 5: go->AddComponent<Tag>(); break;
+      case 6: go->transform()->SetLocalPosition({1.0f * static_cast<float>(step), 0, 0}); break;
+      case 7: go->SetActive(pick(2) == 0); break;
+      case 8:
+        if (pick(3) == 0) {
+          // The subtree goes with it: forget it first (freed at once, its objects must not be read again).
+          const Transform* top = go->transform();
+          std::erase_if(seen, [top](const auto& e) { return e.first->transform()->IsChildOf(top); });
+          std::erase_if(objects, [top, go](GameObject* g) { return g != go && g->transform()->IsChildOf(top); });
+          std::erase(objects, go);
+          pick(2) ? Destroy(go) : DestroyImmediate(go);
+        }
+        break;
+      default: Step(); break;
+    }
+    for (GameObject* o : objects) {
+      const std::uint64_t stamp = o->transform()->subtreeStamp();
+      std::vector<std::uintptr_t> shape = SubtreeShape(o->transform());
+      auto it = seen.find(o);
+      if (it != seen.end() && it->second.first == stamp) {
+        ASSERT_EQ(it->second.second, shape) << "a subtree changed under a kept stamp";
+        ++kept;
+      }
+      seen[o] = {stamp, std::move(shape)};
+    }
+  }
+  EXPECT_GT(kept, 100) << "moves, activity and other subtrees' changes keep a stamp";
+}
+
 TEST_F(TransformTest, TheLocalVersionMovesWithEveryWriteOfTheLocalValues) {
   auto* a = GameObject::Create("A");
   auto* b = GameObject::Create("B", a->transform());

@@ -9,7 +9,7 @@
 namespace engine {
 
 void LineRenderer::Awake() {
-  if (materials_.empty()) materials_.push_back(DefaultMaterials::line());
+  if (materials_.empty()) SetSharedMaterial(DefaultMaterials::line());
 }
 
 void LineRenderer::SetPositionCount(int count) { positions_.resize(static_cast<std::size_t>(std::max(0, count))); }

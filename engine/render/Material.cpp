@@ -1,5 +1,6 @@
 #include "engine/render/Material.h"
 
+#include "engine/render/MaterialBindingVersion.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 
@@ -8,6 +9,11 @@ namespace {
 const std::string kColor = "_Color";
 const std::string kMainTex = "_MainTex";
 }  // namespace
+
+void Material::SetShader(std::shared_ptr<Shader> shader) {
+  shader_ = std::move(shader);
+  render_detail::AdvanceMaterialBindingVersion();
+}
 
 Material::Material(std::shared_ptr<Shader> shader, std::string name)
     : Asset(std::move(name)), shader_(std::move(shader)) {}

@@ -30,7 +30,7 @@ class Material final : public Asset {
 
   const std::shared_ptr<Shader>& shader() const { return shader_; }
   /// Changes the shader; values already set are kept.
-  void SetShader(std::shared_ptr<Shader> shader) { shader_ = std::move(shader); }
+  void SetShader(std::shared_ptr<Shader> shader);
 
   /// True when the shader declares the property.
   bool HasProperty(std::string_view name) const;

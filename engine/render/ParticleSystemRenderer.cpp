@@ -7,7 +7,7 @@
 namespace engine {
 
 void ParticleSystemRenderer::Awake() {
-  if (materials_.empty()) materials_.push_back(DefaultMaterials::particle());
+  if (materials_.empty()) SetSharedMaterial(DefaultMaterials::particle());
 }
 
 Bounds ParticleSystemRenderer::bounds() const {

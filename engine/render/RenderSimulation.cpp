@@ -22,14 +22,20 @@ void RenderSimulation::Ensure() {
 }
 
 void RenderSimulation::Step() {
-  // Refs, not pointers: destroying an object at once is allowed at any time.
-  const auto systems = FindObjectsOfType<ParticleSystem>(false);
-  for (const Ref<ParticleSystem>& ref : std::vector<Ref<ParticleSystem>>(systems.begin(), systems.end())) {
+  // Refs, not pointers: destroying an object at once is allowed at any time. A paused system, and a stopped one
+  // with no particles left, would not change in Simulate, and no system's simulation changes another's: only the
+  // others are taken.
+  busy_.clear();
+  ForEachObjectOfType<ParticleSystem>([this](ParticleSystem* ps) {
+    if (!ps->isPaused() && !ps->isStopped()) busy_.emplace_back(ps);
+  });
+  for (const Ref<ParticleSystem>& ref : busy_) {
     ParticleSystem* ps = ref.get();
     if (!ps) continue;
     const float dt = ps->main().useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
     ps->Simulate(dt * ps->main().simulationSpeed);
   }
+  busy_.clear();
   const auto trails = FindObjectsOfType<TrailRenderer>(false);
   for (const Ref<TrailRenderer>& ref : std::vector<Ref<TrailRenderer>>(trails.begin(), trails.end())) {
     TrailRenderer* trail = ref.get();

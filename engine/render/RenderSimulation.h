@@ -1,8 +1,13 @@
 #pragma once
 // Internal: advances particle systems and trails in the frame's presentation step. Created (with its frame hook) by
 // the first particle system or trail renderer of an application.
+#include <vector>
+
+#include "engine/core/Ref.h"
 
 namespace engine {
+
+class ParticleSystem;
 
 class RenderSimulation {
  public:
@@ -18,6 +23,7 @@ class RenderSimulation {
 
  private:
   int hook_ = 0;
+  std::vector<Ref<ParticleSystem>> busy_;  // the systems a step simulates (kept for its storage)
 };
 
 }  // namespace engine

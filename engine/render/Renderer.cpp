@@ -4,6 +4,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
+#include "engine/render/MaterialBindingVersion.h"
 
 namespace engine {
 
@@ -26,6 +27,7 @@ Bounds Renderer::ToWorld(const Bounds& local) const {
 std::shared_ptr<Material> Renderer::sharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
 
 void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+  render_detail::AdvanceMaterialBindingVersion();
   if (materials_.empty())
     materials_.push_back(std::move(material));
   else
@@ -34,6 +36,7 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
 
 void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
   materials_ = std::move(materials);
+  render_detail::AdvanceMaterialBindingVersion();
 }
 
 bool Renderer::IsInstance(int slot) const {
@@ -52,6 +55,7 @@ std::shared_ptr<Material> Renderer::Instance(std::size_t slot) {
       copy->name().compare(copy->name().size() - suffix.size(), suffix.size(), suffix) != 0)
     copy->SetName(copy->name() + suffix);
   m = copy;
+  render_detail::AdvanceMaterialBindingVersion();
   std::erase_if(instances_, [](const auto& w) { return w.expired(); });
   instances_.push_back(copy);
   return copy;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/render/MaterialBindingVersion.h"
 #include "engine/render/RenderState.h"
 #include "engine/text/Text.h"
 
@@ -112,6 +113,16 @@ void Shader::Register(std::shared_ptr<Shader> shader) {
 std::shared_ptr<Shader> Shader::Load(std::string_view path) { return Resources::Load<Shader>(path); }
 
 std::shared_ptr<Shader> Shader::errorShader() { return Find(kError); }
+
+void Shader::SetSupported(bool v) {
+  supported_ = v;
+  render_detail::AdvanceMaterialBindingVersion();
+}
+
+void Shader::OnNameChanged(const std::string& oldName) {
+  Asset::OnNameChanged(oldName);
+  render_detail::AdvanceMaterialBindingVersion();
+}
 
 bool Shader::IsErrorShader(const Shader* shader) {
   return shader != nullptr && EqualsIgnoreCase(shader->name(), kError);

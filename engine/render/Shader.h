@@ -61,7 +61,7 @@ class Shader final : public Asset {
 
   /// Whether the device can run it (true unless set otherwise).
   bool isSupported() const { return supported_; }
-  void SetSupported(bool v) { supported_ = v; }
+  void SetSupported(bool v);
   /// The queue materials on it draw in unless they set their own (2000: opaque geometry).
   int renderQueue() const { return renderQueue_; }
   const std::vector<ShaderProperty>& properties() const { return properties_; }
@@ -72,6 +72,9 @@ class Shader final : public Asset {
   const std::string& mainColorProperty() const { return mainColor_; }
   const std::string& mainTextureProperty() const { return mainTexture_; }
   std::string_view TypeName() const override { return "Shader"; }
+
+ protected:
+  void OnNameChanged(const std::string& oldName) override;
 
  private:
   std::vector<ShaderProperty> properties_;

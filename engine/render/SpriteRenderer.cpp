@@ -5,7 +5,7 @@
 namespace engine {
 
 void SpriteRenderer::Awake() {
-  if (materials_.empty()) materials_.push_back(DefaultMaterials::sprite());
+  if (materials_.empty()) SetSharedMaterial(DefaultMaterials::sprite());
 }
 
 Bounds SpriteRenderer::localBounds() const {

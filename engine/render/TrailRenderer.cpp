@@ -11,7 +11,7 @@
 namespace engine {
 
 void TrailRenderer::Awake() {
-  if (materials_.empty()) materials_.push_back(DefaultMaterials::line());
+  if (materials_.empty()) SetSharedMaterial(DefaultMaterials::line());
 }
 
 void TrailRenderer::OnEnable() { RenderSimulation::Ensure(); }

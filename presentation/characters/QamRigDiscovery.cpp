@@ -73,20 +73,19 @@ bool QamRigDiscovery::HasWorkingAnimator(const engine::Transform* root) {
 }
 
 bool QamRigDiscovery::HasWorkingAnimator(const engine::Transform* root, AnimatorMemo& memo) {
-  // The first animator in hierarchy order can only change when a component is attached, the hierarchy changes or
-  // the one found goes; a root being destroyed sees its subtree's destroyed components, so it is looked at afresh.
-  const std::uint64_t hierarchy = engine::Transform::HierarchyVersion();
-  const std::uint64_t attach = engine::ComponentAttachVersion();
+  // The first animator in hierarchy order below the root can only change when a component is attached under it,
+  // its subtree changes shape (both move its subtree stamp) or the one found goes; a root being destroyed sees its
+  // subtree's destroyed components, so it is looked at afresh.
+  const std::uint64_t stamp = root->subtreeStamp();
   const bool rootDestroyed = root->gameObject()->IsDestroyed();
   const bool foundGone = memo.found && (!memo.animator || memo.animator->IsDestroyed());
-  if (rootDestroyed || !memo.known || foundGone || memo.hierarchyVersion != hierarchy ||
-      memo.attachVersion != attach) {
+  if (rootDestroyed || !memo.known || foundGone || memo.root != root || memo.subtreeStamp != stamp) {
     engine::Animator* animator = root->gameObject()->GetComponentInChildren<engine::Animator>(true);
     memo.animator = animator;
     memo.found = animator != nullptr;
     memo.known = !rootDestroyed;
-    memo.hierarchyVersion = hierarchy;
-    memo.attachVersion = attach;
+    memo.root = root;
+    memo.subtreeStamp = stamp;
     return IsWorking(animator);
   }
   return IsWorking(memo.animator.get());

@@ -41,11 +41,11 @@ class QamRigDiscovery {
     engine::Ref<engine::Animator> animator;
     bool found = false;
     bool known = false;
-    std::uint64_t hierarchyVersion = 0;
-    std::uint64_t attachVersion = 0;
+    const engine::Transform* root = nullptr;  // the root looked under, and its subtree stamp then
+    std::uint64_t subtreeStamp = 0;
   };
-  /// HasWorkingAnimator(root), the first animator looked up again only once a component was attached somewhere, the
-  /// hierarchy changed, the one found was destroyed or the root is being destroyed.
+  /// HasWorkingAnimator(root), the first animator looked up again only once a component was attached under the root
+  /// or its subtree changed shape, the one found was destroyed, the root is another or is being destroyed.
   static bool HasWorkingAnimator(const engine::Transform* root, AnimatorMemo& memo);
   /// True when a transform under `root` (itself and inactive ones included) has a name containing "Rifle", "SMG" or
   /// "Weapon", ignoring case.

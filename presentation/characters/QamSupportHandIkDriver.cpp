@@ -45,13 +45,13 @@ void QamSupportHandIkDriver::ResolveCompanions() {
   const auto missing = [this] {
     return (inventory_ ? 0u : 1u) | (gameplayAdapter_ ? 0u : 2u) | (stateDriver_ ? 0u : 4u);
   };
-  if (!companionLookups_.Stale(root, missing())) return;
+  if (!companionLookups_.Stale(root, missing(), transform())) return;
   if (root) {
     if (!inventory_) inventory_ = root->GetComponentInParent<Inventory::PlayerInventory>(true);
     if (!gameplayAdapter_) gameplayAdapter_ = root->GetComponentInParent<Input::MobileGameplayAdapter>(true);
   }
   if (!stateDriver_) stateDriver_ = GetComponentInParent<QamCombatAnimationDriver>(true);
-  companionLookups_.Remember(root, missing());
+  companionLookups_.Remember(root, missing(), transform());
 }
 
 bool QamSupportHandIkDriver::HasGripTarget() const { return gripValid_ && cachedVisual_; }
@@ -61,9 +61,9 @@ engine::Vector3 QamSupportHandIkDriver::GripTargetWorld() const {
 }
 
 const std::vector<engine::Renderer*>& QamSupportHandIkDriver::RenderersOf(engine::Transform* model) {
+  // The list depends on the model's subtree alone: its shape and the components attached in it.
   bool holds = model && renderersModel_.get() == model && !model->gameObject()->IsDestroyed() &&
-               renderersHierarchy_ == engine::Transform::HierarchyVersion() &&
-               renderersAttach_ == engine::ComponentAttachVersion();
+               renderersStamp_ == model->subtreeStamp();
   // Destroying marks the whole subtree (a reference to a marked renderer reads null), so a kept renderer that is
   // still referenced is still found.
   for (std::size_t i = 0; holds && i < renderersAlive_.size(); ++i) holds = renderersAlive_[i].valid();
@@ -72,8 +72,7 @@ const std::vector<engine::Renderer*>& QamSupportHandIkDriver::RenderersOf(engine
                      : std::vector<engine::Renderer*>{};
   renderersAlive_.assign(renderers_.begin(), renderers_.end());
   renderersModel_ = model;
-  renderersHierarchy_ = engine::Transform::HierarchyVersion();
-  renderersAttach_ = engine::ComponentAttachVersion();
+  renderersStamp_ = model ? model->subtreeStamp() : 0;
   return renderers_;
 }
 

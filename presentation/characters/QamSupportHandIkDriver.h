@@ -4,8 +4,8 @@
 // weight that blends towards a target chosen by the combat animation state (aimed states 0.98, locomotion-like
 // states 0.86, anything else 0), and rolls the upper chest (or the chest) for the player's lean. The grip is looked up
 // again every 0.35 s of unscaled time and whenever the active weapon changes; a failed look-up records why. The
-// weapon model's renderers are searched for again only when the model, the hierarchy or the set of components may
-// have changed (or one of them was destroyed); their bounds are read anew at each look-up.
+// weapon model's renderers are searched for again only when the model, the model's subtree or the set of components
+// in it may have changed (or one of them was destroyed); their bounds are read anew at each look-up.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,8 +55,7 @@ class QamSupportHandIkDriver : public engine::Behaviour {
   engine::Vector3 GripTargetWorld() const;
 
   /// The renderers below `model` (inactive ones included), as a fresh search finds them; the last list is kept while
-  /// `model`, Transform::HierarchyVersion() and engine::ComponentAttachVersion() stay the same and none of it was
-  /// destroyed.
+  /// `model` and its subtreeStamp() stay the same and none of it was destroyed.
   const std::vector<engine::Renderer*>& RenderersOf(engine::Transform* model);
 
   void Awake() override;
@@ -88,8 +87,7 @@ class QamSupportHandIkDriver : public engine::Behaviour {
   engine::Ref<engine::Transform> renderersModel_;
   std::vector<engine::Renderer*> renderers_;
   std::vector<engine::Ref<engine::Renderer>> renderersAlive_;
-  std::uint64_t renderersHierarchy_ = 0;
-  std::uint64_t renderersAttach_ = 0;
+  std::uint64_t renderersStamp_ = 0;  // the model's subtreeStamp() when listed
   bool gripValid_ = false;
   float currentWeight_ = 0.0f;
   float poseLean_ = 0.0f;

@@ -186,10 +186,13 @@ void QamWeaponHandFollower::PlaceRelativeTo(const engine::Transform* bone, const
   const engine::Vector3 lp = visual->localPosition();
   const engine::Quaternion lq = visual->localRotation();
   const float now[7] = {lp.x, lp.y, lp.z, lq.x, lq.y, lq.z, lq.w};
-  bool holds = placedKept_ && placedBone_ == bone && placedVisual_ == visual &&
-               placedHierarchy_ == engine::Transform::HierarchyVersion() && SameBits(inputs, placedInputs_, 4) &&
+  // With the bone and the visual in one tree, both paths lie in it: while its top is the same transform with the same
+  // subtree stamp, the tree has its shape and the paths hold the same transforms. Across two trees nothing is kept.
+  const engine::Transform* top = visual->root();
+  bool holds = placedKept_ && placedBone_ == bone && placedVisual_ == visual && placedTop_ == top &&
+               placedTopStamp_ == top->subtreeStamp() && bone->root() == top && SameBits(inputs, placedInputs_, 4) &&
                SameBits(now, placedLocal_, 7);
-  // With the hierarchy unchanged the paths hold the same transforms: below the common ancestor, while none of them
+  // With the tree's shape unchanged the paths hold the same transforms: below the common ancestor, while none of them
   // had its local values written, the values are the same (after a write they are compared); from the ancestor up
   // only the scales count, compared at once (the character above moves every frame).
   bool written = false;
@@ -224,7 +227,8 @@ void QamWeaponHandFollower::PlaceRelativeTo(const engine::Transform* bone, const
     placedKept_ = true;
     placedBone_ = bone;
     placedVisual_ = visual;
-    placedHierarchy_ = engine::Transform::HierarchyVersion();
+    placedTop_ = visual->root();
+    placedTopStamp_ = placedTop_->subtreeStamp();
     std::memcpy(placedInputs_, inputs, sizeof placedInputs_);
     placedPaths_.clear();
     placedNodes_.clear();

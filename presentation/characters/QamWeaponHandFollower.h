@@ -97,7 +97,8 @@ class QamWeaponHandFollower : public engine::Behaviour {
   bool placedKept_ = false;
   const engine::Transform* placedBone_ = nullptr;
   const engine::Transform* placedVisual_ = nullptr;
-  std::uint64_t placedHierarchy_ = 0;
+  const engine::Transform* placedTop_ = nullptr;  // the visual's top transform then, and its subtree stamp
+  std::uint64_t placedTopStamp_ = 0;
   float placedInputs_[4] = {};
   std::vector<float> placedPaths_;  // the local values on the paths from the bone and the visual's parent
   struct PlacedNode {

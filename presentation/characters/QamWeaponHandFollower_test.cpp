@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "engine/testing/EngineTest.h"
 #include "player/WeaponConfig.h"
@@ -22,6 +23,24 @@ void ExpectNear(const Vector3& a, const Vector3& b, const char* what) {
 }
 void ExpectSameRotation(const Quaternion& a, const Quaternion& b, const char* what) {
   EXPECT_LT(Quaternion::Angle(a, b), 0.05f) << what;
+}
+
+// Where the plain placement puts a weapon's model, worked out from the bones as they stand now.
+void PlainPlacement(QamWeaponHandFollower* f, const Combat::HitscanWeapon* primaryWeapon, engine::Transform* hand,
+                    engine::Transform* chest, Vector3& position, Quaternion& rotation) {
+  if (f->IsActiveWeapon()) {
+    const float share = f->Weapon()->IsAiming() ? 0.82f : 1.0f;
+    const Quaternion r = hand->rotation();
+    position = hand->position() + r * Vector3::right() * 0.025f +
+               r * Vector3::forward() * (0.11f - share * f->RecoilKick()) - r * Vector3::up() * 0.01f;
+    rotation = r * Quaternion::Euler(2.0f - share * f->RecoilPitch(), 88.0f + share * f->RecoilYaw(), -4.0f);
+  } else {
+    const bool primary = f->Weapon() == primaryWeapon;
+    const Quaternion r = chest->rotation();
+    position = chest->position() - r * Vector3::forward() * 0.13f + r * Vector3::right() * (primary ? -0.14f : 0.14f) +
+               r * Vector3::up() * 0.02f;
+    rotation = r * (primary ? Quaternion::Euler(8.0f, 18.0f, 42.0f) : Quaternion::Euler(-6.0f, -20.0f, -38.0f));
+  }
 }
 
 class QamWeaponHandFollowerTest : public engine::testing::EngineTest {
@@ -196,21 +215,8 @@ TEST_F(QamWeaponHandFollowerTest, TheKeptPlacementIsThePlainOneWhateverMovesAbov
                                  c.Bone("Hips"), c.primary->transform(), c.secondary->transform()};
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  // Where the plain placement puts a weapon's model, worked out from the bones as they stand now.
   const auto expected = [&](QamWeaponHandFollower* f, Vector3& position, Quaternion& rotation) {
-    if (f->IsActiveWeapon()) {
-      const float share = f->Weapon()->IsAiming() ? 0.82f : 1.0f;
-      const Quaternion r = hand->rotation();
-      position = hand->position() + r * Vector3::right() * 0.025f +
-                 r * Vector3::forward() * (0.11f - share * f->RecoilKick()) - r * Vector3::up() * 0.01f;
-      rotation = r * Quaternion::Euler(2.0f - share * f->RecoilPitch(), 88.0f + share * f->RecoilYaw(), -4.0f);
-    } else {
-      const bool primary = f->Weapon() == c.primary;
-      const Quaternion r = chest->rotation();
-      position = chest->position() - r * Vector3::forward() * 0.13f + r * Vector3::right() * (primary ? -0.14f : 0.14f) +
-                 r * Vector3::up() * 0.02f;
-      rotation = r * (primary ? Quaternion::Euler(8.0f, 18.0f, 42.0f) : Quaternion::Euler(-6.0f, -20.0f, -38.0f));
-    }
+    PlainPlacement(f, c.primary, hand, chest, position, rotation);
   };
   for (int frame = 0; frame < 600; ++frame) {
     SCOPED_TRACE(frame);
@@ -269,6 +275,74 @@ TEST_F(QamWeaponHandFollowerTest, TheKeptPlacementIsThePlainOneWhateverMovesAbov
       const float reach = 1e-5f * (1.0f + position.magnitude());
       EXPECT_NEAR((f->Visual()->position() - position).magnitude(), 0.0f, reach) << f->Weapon()->name();
       EXPECT_LT(Quaternion::Angle(f->Visual()->rotation(), rotation), 0.05f) << f->Weapon()->name();
+    }
+  }
+}
+
+// The same with the tree itself changing: pivots slipped in above bones and weapons, weapons moved between parents,
+// objects added elsewhere. A kept placement must notice when the paths it was worked out on are not there any more.
+TEST_F(QamWeaponHandFollowerTest, TheKeptPlacementIsThePlainOneWhateverTheTreeBecomes) {
+  auto c = MakeFixtureCharacter("Player", {}, Options());
+  QamWeaponHandFollower* followers[] = {Follow(c.primary), Follow(c.secondary)};
+  engine::Transform* hand = c.Bone("RightHand");
+  engine::Transform* chest = c.Bone("Chest");
+  std::vector<engine::Transform*> movers = {c.visual, chest, c.Bone("RightLowerArm"), hand, c.Bone("Hips"),
+                                            c.primary->transform(), c.secondary->transform()};
+  std::mt19937 rng(34);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const auto expected = [&](QamWeaponHandFollower* f, Vector3& position, Quaternion& rotation) {
+    PlainPlacement(f, c.primary, hand, chest, position, rotation);
+  };
+  for (int frame = 0; frame < 400; ++frame) {
+    SCOPED_TRACE(frame);
+    engine::Transform* t = movers[rng() % movers.size()];
+    switch (rng() % 8) {
+      case 0: {  // a pivot slipped in above a transform, its local values kept: everything below it moves
+        engine::Transform* pivot = engine::GameObject::Create("Pivot", t->parent())->transform();
+        pivot->SetLocalPositionAndRotation(Vector3(unit(rng), unit(rng), unit(rng)) * 0.2f,
+                                           Quaternion::Euler(unit(rng) * 30, unit(rng) * 30, unit(rng) * 30));
+        t->SetParent(pivot, false);
+        break;
+      }
+      case 1: {  // a weapon moved under another holder, its local values kept
+        engine::Transform* weapon = (rng() % 2 ? c.primary : c.secondary)->transform();
+        engine::Transform* to = rng() % 2 ? c.root->transform() : chest;
+        if (weapon->parent() != to) weapon->SetParent(to, false);
+        break;
+      }
+      case 2:
+        engine::GameObject::Create("Spark", t);
+        break;
+      case 3:
+        c.inventory->SwitchWeapon();
+        break;
+      case 4: {
+        engine::Transform* root = c.root->transform();
+        root->SetPositionAndRotation(root->position() + Vector3(unit(rng), 0.0f, unit(rng)),
+                                     Quaternion::Euler(0.0f, unit(rng) * 180.0f, 0.0f));
+        break;
+      }
+      case 5:
+        t->SetLocalRotation(t->localRotation() * Quaternion::Euler(unit(rng) * 20, unit(rng) * 20, unit(rng) * 20));
+        break;
+      case 6: {  // the whole character put under a scaled holder: only the scales above it change what a model gets
+        engine::Transform* holder = engine::GameObject::Create("Holder", c.root->transform()->parent())->transform();
+        const float scale = 1.0f + 0.4f * unit(rng);
+        holder->SetLocalScale({scale, scale, scale});
+        c.root->transform()->SetParent(holder, false);
+        break;
+      }
+      default:
+        break;
+    }
+    Step();
+    for (QamWeaponHandFollower* f : followers) {
+      Vector3 position;
+      Quaternion rotation;
+      expected(f, position, rotation);
+      const float reach = 1e-4f * (1.0f + position.magnitude());
+      ASSERT_NEAR((f->Visual()->position() - position).magnitude(), 0.0f, reach) << f->Weapon()->name();
+      ASSERT_LT(Quaternion::Angle(f->Visual()->rotation(), rotation), 0.05f) << f->Weapon()->name();
     }
   }
 }

@@ -131,10 +131,7 @@ std::int64_t NewestObjectId(std::int64_t seen) {
 }
 
 MatchParticipant* FirstLocalPlayer() {
-  for (MatchParticipant* p : engine::FindObjectsOfType<MatchParticipant>()) {
-    if (p->IsLocalPlayer()) return p;
-  }
-  return nullptr;
+  return engine::FindFirstObjectOfType<MatchParticipant>([](MatchParticipant* p) { return p->IsLocalPlayer(); });
 }
 
 }  // namespace
