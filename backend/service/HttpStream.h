@@ -69,8 +69,8 @@ public:
         if (tls == nullptr) {
             return HttpStream(std::move(tcp));
         }
-        // The session goes with the socket (it reads and writes that descriptor, whoever serves it).
-        return HttpStream(std::make_unique<Tls>(std::move(tcp), (*tls)->Release()));
+        // The session goes with the socket (it writes that descriptor, whoever serves it) and what it received.
+        return HttpStream(std::make_unique<Tls>(std::move(tcp), **tls));
     }
     // Beast finds the lowest layer (the TCP stream) through this.
     Tcp& next_layer() { return Socket(); }

@@ -9,7 +9,9 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace Zor::Backend::Service {
@@ -17,8 +19,8 @@ namespace Zor::Backend::Service {
 namespace asio = boost::asio;
 using boost::system::error_code;
 
-// The session's BIO: plain send and recv on the stream's socket, read at each call (a closed socket fails them,
-// so a session never writes to a descriptor that another connection has been given since).
+// The session's BIO: a plain send on the stream's socket, read at each call (a closed socket fails it, so a session
+// never writes to a descriptor that another connection has been given since); reads take the received bytes.
 struct TlsStream::Bio {
     static BIO_METHOD* Method()
     {
@@ -73,36 +75,23 @@ struct TlsStream::Bio {
         }
     }
 
+    // From what the stream received; nothing there: retry (the stream receives more), or the connection's end.
     static int Read(BIO* bio, char* data, std::size_t size, std::size_t* read)
     {
         BIO_clear_retry_flags(bio);
         TlsStream& owner = Owner(bio);
-        const int fd = Descriptor(owner);
-        if (fd < 0) {
-            owner.socketError_ = EBADF;
-            return 0;
+        if (owner.InboxHolds()) {
+            const std::size_t n = std::min(size, owner.inboxEnd_ - owner.inboxBegin_);
+            std::memcpy(data, owner.inbox_.get() + owner.inboxBegin_, n);
+            owner.inboxBegin_ += n;
+            *read = n;
+            return 1;
         }
-        for (;;) {
-            const ssize_t got = ::recv(fd, data, size, 0);
-            if (got > 0) {
-                *read = static_cast<std::size_t>(got);
-                return 1;
-            }
-            if (got == 0) {
-                owner.eof_ = true;
-                *read = 0;
-                return 0;
-            }
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                BIO_set_retry_read(bio);
-            } else {
-                owner.socketError_ = errno;
-            }
-            return 0;
+        *read = 0;
+        if (!owner.eof_) {
+            BIO_set_retry_read(bio);
         }
+        return 0;
     }
 
     static long Control(BIO* bio, int command, long, void*)
@@ -135,7 +124,13 @@ TlsStream::TlsStream(TcpStream tcp, SSL_CTX* context) : tcp_(std::move(tcp)), se
     tcp_.socket().non_blocking(true, ignored);
 }
 
-TlsStream::TlsStream(TcpStream tcp, Session session) : tcp_(std::move(tcp)), session_(std::move(session))
+TlsStream::TlsStream(TcpStream tcp, TlsStream& from)
+    : tcp_(std::move(tcp)),
+      session_(std::move(from.session_)),
+      inbox_(std::move(from.inbox_)),
+      inboxBegin_(std::exchange(from.inboxBegin_, 0)),
+      inboxEnd_(std::exchange(from.inboxEnd_, 0)),
+      eof_(from.eof_)
 {
     if (session_) {
         BIO_set_data(SSL_get_rbio(session_.get()), this);
@@ -145,14 +140,6 @@ TlsStream::TlsStream(TcpStream tcp, Session session) : tcp_(std::move(tcp)), ses
 }
 
 TlsStream::~TlsStream() = default;
-
-TlsStream::Session TlsStream::Release()
-{
-    if (session_) {
-        BIO_set_data(SSL_get_rbio(session_.get()), nullptr);
-    }
-    return std::move(session_);
-}
 
 bool TlsStream::HoldsUnreadRecord() const { return session_ && SSL_pending(session_.get()) > 0; }
 
@@ -237,7 +224,7 @@ TlsStream::Want TlsStream::ReadStep(asio::mutable_buffer into, std::size_t& n, e
     }
     n = got;
     // More records the socket handed over already fill the rest without another call to the socket.
-    while (n < into.size() && SSL_has_pending(session)) {
+    while (n < into.size() && (SSL_has_pending(session) || InboxHolds())) {
         if (!SSL_read_ex(session, data + n, into.size() - n, &got)) {
             ERR_clear_error();  // seen again by the next read
             socketError_ = 0;
@@ -301,6 +288,31 @@ void TlsStream::ShutdownOnce(error_code& ec)
     if (Settle(result, ec) != Want::Nothing) {
         ec = asio::error::would_block;
     }
+}
+
+asio::mutable_buffer TlsStream::Inbox()
+{
+    if (!inbox_) {
+        inbox_ = std::make_unique<char[]>(kInboxBytes);
+    }
+    return asio::buffer(inbox_.get(), kInboxBytes);
+}
+
+error_code TlsStream::Received(error_code ec, std::size_t n)
+{
+    receiving_ = false;
+    inboxBegin_ = 0;
+    inboxEnd_ = ec ? 0 : n;
+    if (ec == asio::error::eof) {
+        eof_ = true;  // the session sees the end (after a close_notify or not) when it reads
+        ec = {};
+    }
+    std::vector<std::unique_ptr<Parked>> waiting;
+    waiting.swap(parked_);
+    for (auto& parked : waiting) {
+        parked->Resume();
+    }
+    return ec;
 }
 
 void TlsStream::BeginWait()

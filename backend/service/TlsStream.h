@@ -22,18 +22,20 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace Zor::Backend::Service {
 
-// TLS over a TcpStream, the session reading from and writing to the socket itself (no buffer pair between them):
-// each record is received into the session's buffer and sent from it in one system call, and an operation that
-// cannot go on waits for the socket to become readable or writable on the stream's io_context. Reads, writes, the
-// handshake and the shutdown may run at once (a read pending while a write goes), on the stream's own thread, from
-// an io_context that one thread runs; a read may have to write (and a write read) to go on, and waits for that.
+// TLS over a TcpStream with no buffer pair between the session and the socket: records are sent from the session's
+// buffer in one system call each, and received bytes go from one receive buffer straight into the session. An
+// operation that cannot go on receives (one receive at a time; other operations needing bytes wait for it) or
+// waits for the socket to become writable, on the stream's io_context. Reads, writes, the handshake and the
+// shutdown may run at once (a read pending while a write goes), on the stream's own thread, from an io_context
+// that one thread runs; a read may have to write (and a write read) to go on, and waits for that.
 // Time-outs are the TcpStream's (expires_after on Tcp()): a wait still pending at its deadline closes the socket
 // and its operation fails with beast::error::timeout. Errors: the peer's close_notify ends reads with
 // asio::error::eof, a connection cut without one with ssl::error::stream_truncated, a socket error as itself.
-// Not movable (the session refers to it); the session itself can go to another stream (Release).
+// Not movable (the session refers to it); the session, with the bytes received for it, can go to another stream.
 class TlsStream {
 public:
     using executor_type = TcpStream::executor_type;
@@ -43,20 +45,21 @@ public:
     using Session = std::unique_ptr<SSL, SessionFree>;
     // The most a gathered write of several buffers copies into one record.
     static constexpr std::size_t kRecordBytes = 16 * 1024;
+    // What one receive takes from the socket at most (a whole record and then some).
+    static constexpr std::size_t kInboxBytes = 17 * 1024;
 
     // A new session with `context`'s settings over `tcp`; async_handshake must run before any read or write.
     TlsStream(TcpStream tcp, SSL_CTX* context);
-    // A session taken over from another stream (Release) over `tcp`, the same connection's socket.
-    TlsStream(TcpStream tcp, Session session);
+    // The session of `from` (with no operation pending), with what it has received, over `tcp`: the same
+    // connection's socket, served from another io_context. `from` is left without a session and fails every
+    // operation after.
+    TlsStream(TcpStream tcp, TlsStream& from);
     ~TlsStream();
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;
 
     executor_type get_executor() { return tcp_.get_executor(); }
     TcpStream& Tcp() { return tcp_; }
-    // The session, handed over (with no operation pending); this stream is left without one and fails every
-    // operation after.
-    Session Release();
     // Whether a record has been read in part: application bytes of it wait in the session.
     bool HoldsUnreadRecord() const;
 
@@ -127,6 +130,7 @@ public:
 
 private:
     enum class Want { Nothing, Read, Write };
+    enum class Waited { Nothing, Receive, Writable, Receiver };
     using Clock = TcpStream::Clock;
     using Timer = boost::asio::basic_waitable_timer<Clock, boost::asio::wait_traits<Clock>, executor_type>;
     struct Bio;
@@ -145,6 +149,22 @@ private:
     // A wait is to start (the deadline, if any, is watched) / has ended with `ec`: what the operation fails with.
     void BeginWait();
     boost::system::error_code EndWait(boost::system::error_code ec);
+    // The receive into `inbox_` ended: its bytes (or the connection's end) are there for the session; the operations
+    // that waited for it go on. The error the receiving operation fails with, if any.
+    boost::system::error_code Received(boost::system::error_code ec, std::size_t n);
+    boost::asio::mutable_buffer Inbox();
+    bool InboxHolds() const { return inboxBegin_ < inboxEnd_; }
+    // An operation waiting for the receive under way.
+    struct Parked {
+        virtual ~Parked() = default;
+        virtual void Resume() = 0;
+    };
+    template <class Self>
+    struct ParkedOf final : Parked {
+        explicit ParkedOf(Self s) : self(std::move(s)) {}
+        void Resume() override { boost::asio::post(std::move(self)); }
+        Self self;
+    };
     void Watch(Clock::time_point deadline);
     void OnDeadline();
 
@@ -155,12 +175,15 @@ private:
     public:
         Op(TlsStream& stream, Step step) : stream_(stream), step_(std::move(step)) {}
         template <class Self>
-        void operator()(Self& self, boost::system::error_code waited = {})
+        void operator()(Self& self, boost::system::error_code waited = {}, std::size_t received = 0)
         {
             if (state_ == State::Posted) {
                 return Complete(self);
             }
             if (state_ == State::Waiting) {
+                if (waitedFor_ == Waited::Receive) {
+                    waited = stream_.Received(waited, received);
+                }
                 waited = stream_.EndWait(waited);
                 if (waited) {
                     ec_ = waited;
@@ -178,9 +201,18 @@ private:
             }
             state_ = State::Waiting;
             stream_.BeginWait();
-            stream_.tcp_.socket().async_wait(want == Want::Read ? boost::asio::socket_base::wait_read
-                                                                : boost::asio::socket_base::wait_write,
-                                             std::move(self));
+            if (want == Want::Write) {
+                waitedFor_ = Waited::Writable;
+                return stream_.tcp_.socket().async_wait(boost::asio::socket_base::wait_write, std::move(self));
+            }
+            if (stream_.receiving_) {
+                waitedFor_ = Waited::Receiver;
+                stream_.parked_.push_back(std::make_unique<ParkedOf<Self>>(std::move(self)));
+                return;
+            }
+            waitedFor_ = Waited::Receive;
+            stream_.receiving_ = true;
+            stream_.tcp_.socket().async_receive(stream_.Inbox(), std::move(self));
         }
 
     private:
@@ -198,6 +230,7 @@ private:
         TlsStream& stream_;
         Step step_;
         State state_ = State::Starting;
+        Waited waitedFor_ = Waited::Nothing;
         boost::system::error_code ec_;
         std::size_t n_ = 0;
     };
@@ -278,6 +311,10 @@ private:
     TcpStream tcp_;
     Session session_;
     std::string gather_;          // a gathered write's bytes
+    std::unique_ptr<char[]> inbox_;  // received bytes the session has not taken yet: [inboxBegin_, inboxEnd_)
+    std::size_t inboxBegin_ = 0, inboxEnd_ = 0;
+    bool receiving_ = false;      // a receive into `inbox_` is under way
+    std::vector<std::unique_ptr<Parked>> parked_;  // operations waiting for it
     int socketError_ = 0;         // the last session call's socket error (errno), 0 if none
     bool eof_ = false;            // the peer ended the connection (a read found its end)
     bool timedOut_ = false;       // the deadline closed the socket

@@ -218,6 +218,23 @@ TEST_F(TlsPair, CloseNotifyEndsReadsWithEofAndTheShutdownCompletesBothWays)
     EXPECT_FALSE(*clientShut) << clientShut->message();
 }
 
+TEST_F(TlsPair, AShutdownStartedWhileAReadWaitsGoesOnFromTheSameReceive)
+{
+    // A read waits for bytes; the shutdown, wanting the peer's close_notify too, waits behind that receive. The
+    // peer's answer ends the read with eof and completes the shutdown.
+    auto data = std::make_shared<std::array<char, 256>>();
+    std::optional<error_code> read, serverShut, clientShut;
+    server_->async_read_some(asio::buffer(*data), [&, data](error_code ec, std::size_t) { read = ec; });
+    server_->async_shutdown([&](error_code ec) { serverShut = ec; });
+    ASSERT_TRUE(Drive({&serverIo_}, [] { return true; }));
+    EXPECT_FALSE(read.has_value());
+    client_.async_shutdown([&](error_code ec) { clientShut = ec; });
+    ASSERT_TRUE(Drive({&serverIo_, &clientIo_}, [&] { return read && serverShut && clientShut; }));
+    EXPECT_EQ(*read, asio::error::eof) << read->message();
+    EXPECT_FALSE(*serverShut) << serverShut->message();
+    EXPECT_FALSE(*clientShut) << clientShut->message();
+}
+
 TEST_F(TlsPair, AWaitPastItsDeadlineTimesOutAndClosesTheSocket)
 {
     server_->Tcp().expires_at(std::chrono::steady_clock::now() - std::chrono::seconds(1));
@@ -242,7 +259,7 @@ TEST_F(TlsPair, ASessionHandedToAnotherStreamGoesOnAndTheOldStreamFails)
     const auto protocol = socket.local_endpoint().protocol();
     const auto handle = socket.release();
     asio::io_context other;
-    TlsStream moved(TcpStream(TcpStream::socket_type(other, protocol, handle)), server_->Release());
+    TlsStream moved(TcpStream(TcpStream::socket_type(other, protocol, handle)), *server_);
     // The old stream, left without a session, fails at once.
     EXPECT_NE(ServerRead().first, error_code());
 
