@@ -1,5 +1,6 @@
 #include "backend/service/HttpStream.h"
 
+#include "backend/service/testing/DriveContexts.h"
 #include "engine/testing/TestCertificates.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -26,21 +27,9 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-// Runs the ready handlers of `contexts` in turn, on this thread, until `done` holds (false if it does not within 10 s:
-// on a loaded machine the loopback may take a while to hand the peer's bytes over).
 bool Drive(std::initializer_list<asio::io_context*> contexts, const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (auto* io : contexts) {
-            io->restart();
-            io->poll();
-        }
-        if (done()) {
-            return true;
-        }
-    }
-    return false;
+    return Testing::DriveContexts(contexts, done);
 }
 
 // A server-side HttpStream on `serverIo` and its client on `clientIo`, over 127.0.0.1, TLS or plain; all driven by

@@ -1,5 +1,6 @@
 #include "backend/service/TlsStream.h"
 
+#include "backend/service/testing/DriveContexts.h"
 #include "engine/testing/TestCertificates.h"
 
 #include <boost/asio/io_context.hpp>
@@ -28,21 +29,9 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using boost::system::error_code;
 
-// Runs the ready handlers of `contexts` in turn, on this thread, until `done` holds (false if it does not within
-// 10 s: on a loaded machine the loopback may take a while to hand bytes over).
 bool Drive(std::initializer_list<asio::io_context*> contexts, const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (auto* io : contexts) {
-            io->restart();
-            io->poll();
-        }
-        if (done()) {
-            return true;
-        }
-    }
-    return false;
+    return Testing::DriveContexts(contexts, done);
 }
 
 std::string Pattern(std::size_t size)
