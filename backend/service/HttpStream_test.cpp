@@ -1,8 +1,11 @@
 #include "backend/service/HttpStream.h"
 
+#include "backend/service/testing/DriveContexts.h"
 #include "engine/testing/TestCertificates.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/write.hpp>
 
@@ -11,10 +14,12 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace Zor::Backend::Service {
 namespace {
@@ -22,21 +27,9 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-// Runs the ready handlers of `contexts` in turn, on this thread, until `done` holds (false if it does not within 10 s:
-// on a loaded machine the loopback may take a while to hand the peer's bytes over).
 bool Drive(std::initializer_list<asio::io_context*> contexts, const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (auto* io : contexts) {
-            io->restart();
-            io->poll();
-        }
-        if (done()) {
-            return true;
-        }
-    }
-    return false;
+    return Testing::DriveContexts(contexts, done);
 }
 
 // A server-side HttpStream on `serverIo` and its client on `clientIo`, over 127.0.0.1, TLS or plain; all driven by
@@ -180,6 +173,63 @@ TEST(HttpStreamTest, MovingBetweenReadsLosesNoByteWhateverTheSessionHoldsBuffere
     EXPECT_EQ(received, sent);
     EXPECT_GT(moves, 0);
     EXPECT_GT(refused, 0);  // both ways were taken
+}
+
+TEST(HttpStreamTest, AStreamMovesBetweenIoThreadsMidConversationAndIsServedThereAlone)
+{
+    // Each context runs on a thread of its own, as the io threads do: the first reads, moves the stream to the
+    // second from its own thread, and the second reads what came next (maybe read ahead on the first) and answers.
+    asio::io_context first, second;
+    StreamPair pair(first, true);
+    auto firstWork = asio::make_work_guard(first);
+    auto secondWork = asio::make_work_guard(second);
+    first.restart();  // the handshake's polls ran it out of work
+    std::thread firstThread([&] { first.run(); });
+    std::thread secondThread([&] { second.run(); });
+    pair.ClientWrite("one");
+    pair.ClientWrite("two");
+
+    std::promise<std::string> heard;
+    auto data = std::make_shared<std::array<char, 3>>();
+    asio::post(first, [&, data] {
+        pair.server().async_read_some(asio::buffer(*data), [&, data](boost::system::error_code ec, std::size_t n) {
+            const std::string got = ec ? "failed" : std::string(data->data(), n);
+            auto moved = pair.server().MoveTo(second);
+            if (!moved) {
+                heard.set_value(got + " and not moved");
+                return;
+            }
+            pair.Replace(std::move(*moved));
+            asio::post(second, [&, got, data] {
+                pair.server().async_read_some(asio::buffer(*data), [&, got, data](boost::system::error_code e,
+                                                                                  std::size_t m) {
+                    const bool here = second.get_executor().running_in_this_thread();
+                    heard.set_value(e ? "failed" : got + std::string(data->data(), m) + (here ? "" : " elsewhere"));
+                });
+            });
+        });
+    });
+    auto result = heard.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), "onetwo");
+
+    std::promise<bool> answered;
+    const std::string answer = "answered from the second thread";
+    asio::post(second, [&] {
+        asio::async_write(pair.server(), asio::buffer(answer),
+                          [&](boost::system::error_code ec, std::size_t) { answered.set_value(!ec); });
+    });
+    EXPECT_EQ(pair.ClientRead(), answer);
+    auto written = answered.get_future();
+    ASSERT_EQ(written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(written.get());
+
+    firstWork.reset();
+    secondWork.reset();
+    first.stop();
+    second.stop();
+    firstThread.join();
+    secondThread.join();
 }
 
 } // namespace
