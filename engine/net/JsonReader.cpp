@@ -352,20 +352,8 @@ std::string_view JsonReader::ReadRawString() {
   const std::size_t start = ++pos_;
   std::size_t i = start;
   while (true) {
-    // Eight bytes a step; a two-character escape is stepped over at once.
-    while (i + 8 <= size) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      const std::uint64_t special = SpecialStringBytes(word);
-      if (special == 0) {
-        i += 8;
-        continue;
-      }
-      i += static_cast<std::size_t>(std::countr_zero(special) / 8);
-      if (data[i] != '\\' || i + 1 >= size || kShortEscape[static_cast<unsigned char>(data[i + 1])] == 0) break;
-      i += 2;
-    }
-    while (i < size && kPlainStringByte[static_cast<unsigned char>(data[i])]) ++i;
+    // Eight bytes a step up to each special byte; a two-character escape is stepped over and the scan goes on.
+    i = FirstSpecialStringByte(data, i, size);
     if (i >= size) {
       pos_ = size;
       Fail("unexpected end of text");
@@ -408,22 +396,8 @@ std::string_view JsonReader::ScanString(std::string& scratch) {
   const std::size_t size = text_.size();
   if (pos_ >= size || data[pos_] != '"') Fail("expected a string");
   const std::size_t start = ++pos_;
-  // Fast path: no escapes, a view into the text. Eight bytes a step up to the first special byte, then byte by byte
-  // near the end of the text.
-  std::size_t i = start;
-  while (true) {
-    if (i + 8 > size) {
-      while (i < size && kPlainStringByte[static_cast<unsigned char>(data[i])]) ++i;
-      break;
-    }
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    if (const std::uint64_t special = SpecialStringBytes(word)) {
-      i += static_cast<std::size_t>(std::countr_zero(special) / 8);
-      break;
-    }
-    i += 8;
-  }
+  // Fast path: no escapes, a view into the text.
+  std::size_t i = FirstSpecialStringByte(data, start, size);
   if (i < size && data[i] == '"') {
     pos_ = i + 1;
     return text_.substr(start, i - start);
