@@ -7,8 +7,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/PhysicsGeometry.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/testing/EngineTest.h"
 
 namespace engine {
 namespace {
@@ -210,6 +220,142 @@ TEST(BroadphaseTest, TakesBoxesAsBulletsOwnDoesAndTellsWhereTheTreesChanged) {
   // Both ways were taken often.
   EXPECT_GT(fast, 300);
   EXPECT_GT(moved, 100);
+}
+
+
+// The controller's sweeps and penetration tests pass over colliders they show to lie clear; what they answer must be
+// what measuring every candidate answers, to the bit. Shapes of every kind, turned at random, crowd round the capsule,
+// which is often placed to pass or rest within a few centimetres of one of them, near the origin and far from it.
+class SweepCullTest : public testing::EngineTest {
+ protected:
+  void TearDown() override {
+    detail::sweepCulls = true;
+    testing::EngineTest::TearDown();
+  }
+};
+
+TEST_F(SweepCullTest, SweepsAndPenetrationsAnswerAsMeasuringEveryCandidate) {
+  std::mt19937 rng(2718);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto vary = [&](float amount) {
+    return Vector3(uniform(-amount, amount), uniform(-amount, amount), uniform(-amount, amount));
+  };
+  auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  auto sameVector = [&](const Vector3& a, const Vector3& b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
+  };
+  PhysicsWorld& world = PhysicsWorld::Get();
+  const PhysicsWorld::Filter all;
+  int hits = 0, near = 0, penetrations = 0, queries = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const Vector3 origin = round % 3 == 0 ? Vector3(uniform(-400, 400), uniform(-50, 50), uniform(-400, 400))
+                                          : Vector3::zero();
+    std::vector<GameObject*> placed;
+    std::vector<Collider*> shapes;
+    for (int k = 0; k < 7; ++k) {
+      GameObject* go = GameObject::Create("shape");
+      go->transform()->SetPositionAndRotation(origin + vary(2.5f),
+                                              k % 2 == 0 ? Quaternion::Euler(vary(180.0f)) : Quaternion::identity());
+      Collider* c = nullptr;
+      switch ((k + round) % 4) {
+        case 0: {
+          BoxCollider* box = go->AddComponent<BoxCollider>();
+          box->SetSize({uniform(0.05f, 3), uniform(0.05f, 3), uniform(0.05f, 3)});
+          c = box;
+          break;
+        }
+        case 1: {
+          SphereCollider* sphere = go->AddComponent<SphereCollider>();
+          sphere->SetRadius(uniform(0.05f, 1.2f));
+          c = sphere;
+          break;
+        }
+        case 2: {
+          CapsuleCollider* capsule = go->AddComponent<CapsuleCollider>();
+          capsule->SetRadius(uniform(0.05f, 0.8f));
+          capsule->SetHeight(uniform(0.1f, 3));
+          capsule->SetDirection(k % 3);
+          c = capsule;
+          break;
+        }
+        default: {
+          CharacterController* controller = go->AddComponent<CharacterController>();
+          controller->SetRadius(uniform(0.2f, 0.5f));
+          controller->SetHeight(uniform(1.0f, 2.0f));
+          c = controller;
+          break;
+        }
+      }
+      placed.push_back(go);
+      shapes.push_back(c);
+    }
+    for (int q = 0; q < 120; ++q) {
+      SCOPED_TRACE(q);
+      ++queries;
+      const float radius = uniform(0.1f, 0.6f);
+      const Vector3 axis = Vector3::up() * (q % 9 == 0 ? 0.0f : uniform(0.05f, 0.8f));
+      Vector3 dir(uniform(-1, 1), q % 3 == 0 ? 0.0f : uniform(-1, 1), uniform(-1, 1));
+      if (q % 5 == 0) dir = Vector3(0, q % 2 == 0 ? -1.0f : 1.0f, 0);
+      dir.Normalize();
+      const float distance = uniform(0.01f, 3);
+      Vector3 center = origin + vary(4.0f);
+      if (q % 2 == 0) {
+        // Rest, or pass, a few centimetres from (or just into) one shape.
+        Collider* shape = shapes[static_cast<std::size_t>(q / 2) % shapes.size()];
+        const Vector3 from = center;
+        const Vector3 surface = shape->ClosestPoint(from);
+        Vector3 out = from - surface;
+        if (out.sqrMagnitude() < 1e-8f) out = Vector3::up();
+        out.Normalize();
+        center = surface + out * (radius + axis.magnitude() * std::fabs(out.y) + uniform(-0.01f, 0.04f));
+        if (q % 4 == 0) center -= dir * uniform(0.0f, distance);
+      }
+      const Vector3 p0 = center - axis, p1 = center + axis;
+      world.GatherMoveCandidates(Bounds(center, Vector3::one() * (2 * (distance + 4))), all);
+
+      detail::sweepCulls = false;
+      RaycastHit plain;
+      const bool plainFound = world.SweepCapsule(p0, p1, radius, dir, distance, plain);
+      const std::vector<PhysicsWorld::Penetration> plainOverlaps = world.CapsulePenetrations(p0, p1, radius);
+      detail::sweepCulls = true;
+      RaycastHit culled;
+      const bool culledFound = world.SweepCapsule(p0, p1, radius, dir, distance, culled);
+      const std::vector<PhysicsWorld::Penetration> culledOverlaps = world.CapsulePenetrations(p0, p1, radius);
+
+      ASSERT_EQ(culledFound, plainFound);
+      if (plainFound) {
+        ++hits;
+        ASSERT_EQ(culled.collider, plain.collider);
+        ASSERT_TRUE(sameBits(culled.distance, plain.distance)) << culled.distance << " " << plain.distance;
+        ASSERT_TRUE(sameVector(culled.normal, plain.normal));
+        ASSERT_TRUE(sameVector(culled.point, plain.point));
+      }
+      ASSERT_EQ(culledOverlaps.size(), plainOverlaps.size());
+      for (std::size_t i = 0; i < plainOverlaps.size(); ++i) {
+        ++penetrations;
+        ASSERT_EQ(culledOverlaps[i].collider, plainOverlaps[i].collider);
+        ASSERT_TRUE(sameBits(culledOverlaps[i].depth, plainOverlaps[i].depth));
+        ASSERT_TRUE(sameVector(culledOverlaps[i].normal, plainOverlaps[i].normal));
+      }
+      // Misses that came within a few centimetres of a shape: where a cull that reached too far would show.
+      if (!plainFound) {
+        for (Collider* shape : shapes) {
+          const Vector3 end = center + dir * distance;
+          const Vector3 mid = PhysicsGeometry::ClosestPointOnSegment(center, end, shape->ClosestPoint(center));
+          if ((shape->ClosestPoint(mid) - mid).magnitude() < radius + axis.magnitude() + 0.05f) {
+            ++near;
+            break;
+          }
+        }
+      }
+    }
+    for (GameObject* go : placed) DestroyImmediate(go);
+  }
+  EXPECT_GT(hits, 1500);
+  EXPECT_GT(near, 500);
+  EXPECT_GT(penetrations, 300);
+  EXPECT_EQ(queries, 60 * 120);
 }
 
 }  // namespace

@@ -690,6 +690,77 @@ bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, 
   return true;
 }
 
+bool PhysicsWorld::Impl::SweptCoreClear(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
+                                        const Vector3& motion, float clearance) const {
+  if (!sweepCulls || !e.btShape) return false;
+  // The collider's core in the world: a box (centre, axes, half sizes without the margin), or a segment (a point for a
+  // sphere), and the rounding ContactCore adds to it.
+  const btVector3 origin = e.pose.getOrigin();
+  const Vector3 center = FromBt(origin);
+  Vector3 axes[3];
+  Vector3 half = Vector3::zero();
+  Vector3 q0 = center, q1 = center;
+  float colliderMargin = 0.0f;
+  bool box = false;
+  switch (e.shape.kind) {
+    case Collider::Kind::Box: {
+      const auto* shape = static_cast<const btBoxShape*>(e.btShape.get());
+      colliderMargin = shape->getMargin();
+      half = FromBt(shape->getHalfExtentsWithoutMargin());
+      const btMatrix3x3& basis = e.pose.getBasis();
+      for (int i = 0; i < 3; ++i) axes[i] = FromBt(basis.getColumn(i));
+      box = true;
+      break;
+    }
+    case Collider::Kind::Sphere:
+    case Collider::Kind::Capsule:
+      if (!RoundCore(e, q0, q1, colliderMargin)) return false;
+      break;
+    case Collider::Kind::Mesh:
+      return false;
+  }
+  const float queryMargin = std::max(radius, 1e-4f);
+  const Vector3 segment = p1 - p0;
+  const Vector3 mid = (q0 + q1) * 0.5f;
+  const Vector3 coreHalf = (q1 - q0) * 0.5f;
+  // What rounding may take off a measured distance: a ten-thousandth of the largest coordinate or length involved.
+  const float scale = std::max({std::fabs(p0.x), std::fabs(p0.y), std::fabs(p0.z), std::fabs(mid.x), std::fabs(mid.y),
+                                std::fabs(mid.z), motion.magnitude(), segment.magnitude(), coreHalf.magnitude(),
+                                half.magnitude(), 1.0f});
+  const float needed = clearance + queryMargin + colliderMargin + 1e-4f * scale;
+  // On axis u (any length): the swept segment covers [lo, hi] and the core [c - r, c + r]; apart by more than `needed`
+  // times |u| on either side.
+  auto apart = [&](const Vector3& u) {
+    const float length2 = u.sqrMagnitude();
+    if (!(length2 > 1e-12f)) return false;
+    const float start = Vector3::Dot(p0, u);
+    const float alongSegment = Vector3::Dot(segment, u);
+    const float alongMotion = Vector3::Dot(motion, u);
+    const float lo = start + std::min(0.0f, alongSegment) + std::min(0.0f, alongMotion);
+    const float hi = start + std::max(0.0f, alongSegment) + std::max(0.0f, alongMotion);
+    const float c = Vector3::Dot(mid, u);
+    float r = std::fabs(Vector3::Dot(coreHalf, u));
+    if (box) {
+      r = std::fabs(Vector3::Dot(axes[0], u)) * half.x + std::fabs(Vector3::Dot(axes[1], u)) * half.y +
+          std::fabs(Vector3::Dot(axes[2], u)) * half.z;
+    }
+    const float gap = std::max(c - r - hi, lo - (c + r));
+    return gap > 0.0f && gap * gap > needed * needed * length2;
+  };
+  // From the capsule's start to the core, along the motion, and square to the plane the sweep spans (or, when that
+  // is no plane, the first axis square to the segment or the motion).
+  const Vector3 between = mid - (p0 + p1) * 0.5f;
+  if (apart(between) || apart(motion)) return true;
+  Vector3 across = Vector3::Cross(segment, motion);
+  if (!(across.sqrMagnitude() > 1e-12f)) {
+    const Vector3 line = segment.sqrMagnitude() > motion.sqrMagnitude() ? segment : motion;
+    const float line2 = line.sqrMagnitude();
+    across = line2 > 1e-12f ? between - line * (Vector3::Dot(between, line) / line2) : between;
+  }
+  if (apart(across)) return true;
+  return box && (apart(axes[0]) || apart(axes[1]) || apart(axes[2]));
+}
+
 template <class ContactAt>
 PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::Advance(const Vector3& motion, ContactAt&& contactAt,
                                                             float& fraction, CoreContact& c, float limit) {
@@ -723,6 +794,8 @@ PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::SweepCore(const ColliderEntr
                                                               const Vector3& p1, float radius, const Vector3& motion,
                                                               float& fraction, btVector3& normal,
                                                               btVector3& point) const {
+  // Kept farther than the advancement's millimetre all along: every step would find it apart, and miss.
+  if (SweptCoreClear(e, p0, p1, radius, motion, 0.001f)) return SweepResult::Miss;
   CoreContact c;
   const SweepResult r = Advance(
       motion,
@@ -858,11 +931,11 @@ bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, co
 }
 
 bool PhysicsWorld::Impl::SweepMoveCandidate(ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
-                                            const Vector3& dir, float maxDistance, RaycastHit& out) {
+                                            const Vector3& dir, float maxDistance, const Vector3& pad,
+                                            RaycastHit& out) {
   // CastEntry's steps (BlockIfDeeper), with the cast itself computed directly for boxes, spheres and capsules.
   if (!e.btShape) return false;
   const Vector3 origin = (p0 + p1) * 0.5f;
-  const Vector3 pad = QueryHalfBox(p0, p1, radius) + Vector3(0.02f, 0.02f, 0.02f);
   float t0, t1;
   if (!PhysicsGeometry::RayAabb(origin, dir, e.aabb.min() - pad, e.aabb.max() + pad, t0, t1)) return false;
   if (t1 < 0.0f || t0 > maxDistance) return false;
@@ -911,10 +984,17 @@ bool PhysicsWorld::Impl::SweepCapsule(const Vector3& p0, const Vector3& p1, floa
   swept.Expand(2.0f * kSweepClearance);
   RefreshMoveCandidates(swept);
   bool found = false;
+  // Bounds::Intersects with the swept box's corners taken once.
+  const Vector3 sweptMin = swept.min(), sweptMax = swept.max();
+  const Vector3 pad = half + Vector3(0.02f, 0.02f, 0.02f);
   for (ColliderEntry* e : move.entries) {
-    if (!e->aabb.Intersects(swept)) continue;
+    const Vector3 lo = e->aabb.min(), hi = e->aabb.max();
+    if (!(lo.x <= sweptMax.x && hi.x >= sweptMin.x && lo.y <= sweptMax.y && hi.y >= sweptMin.y &&
+          lo.z <= sweptMax.z && hi.z >= sweptMin.z)) {
+      continue;
+    }
     RaycastHit h;
-    if (!SweepMoveCandidate(*e, p0, p1, radius, dir, len, h)) continue;
+    if (!SweepMoveCandidate(*e, p0, p1, radius, dir, len, pad, h)) continue;
     if (!found || h.distance < hit.distance ||
         (h.distance == hit.distance && h.collider->GetInstanceID() < hit.collider->GetInstanceID())) {
       hit = h;
@@ -934,6 +1014,7 @@ auto PhysicsWorld::Impl::CapsulePenetrations(const Vector3& p0, const Vector3& p
   for (ColliderEntry* e : move.entries) {
     if (!e->aabb.Intersects(box)) continue;
     // Clear of it by more than a rounding error: no need for Bullet's penetration depth.
+    if (SweptCoreClear(*e, p0, p1, radius, Vector3::zero(), 1e-5f)) continue;
     CoreContact c;
     if (ContactCore(*e, p0, p1, radius, c) && c.distance > 1e-5f) continue;
     const QueryShape& q = MoveShape(p0, p1, radius);
