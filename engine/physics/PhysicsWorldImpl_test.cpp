@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsGeometry.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/testing/EngineTest.h"
 
@@ -356,6 +358,109 @@ TEST_F(SweepCullTest, SweepsAndPenetrationsAnswerAsMeasuringEveryCandidate) {
   EXPECT_GT(near, 500);
   EXPECT_GT(penetrations, 300);
   EXPECT_EQ(queries, 60 * 120);
+}
+
+// Logs every collision callback it receives into one list shared by all of them.
+class CollisionLog : public Behaviour {
+  ZOR_COMPONENT(CollisionLog)
+
+ public:
+  struct Event {
+    int step;
+    int phase;  // 0 exit, 1 enter, 2 stay
+    std::int64_t self, other;
+    int contacts;
+  };
+  static std::vector<Event>& Events() {
+    static std::vector<Event> events;
+    return events;
+  }
+  static int& CurrentStep() {
+    static int step = 0;
+    return step;
+  }
+  void OnCollisionEnter(const Collision& c) override { Log(1, c); }
+  void OnCollisionStay(const Collision& c) override { Log(2, c); }
+  void OnCollisionExit(const Collision& c) override { Log(0, c); }
+
+ private:
+  void Log(int phase, const Collision& c) {
+    const std::int64_t self = GetComponent<Collider>() ? GetComponent<Collider>()->GetInstanceID() : 0;
+    Events().push_back({CurrentStep(), phase, self, c.collider ? c.collider->GetInstanceID() : 0, c.contactCount()});
+  }
+};
+
+class ContactDeliveryTest : public testing::EngineTest {};
+
+// Bodies fall, bounce, roll and are pushed about among boxes and each other, so that contacts begin, stay and end in
+// every step. Each step's callbacks come as exits, then enters, then stays, each in the order of the pairs; a pair's
+// callbacks run enter, stays, exit; and every enter and stay carries its points.
+TEST_F(ContactDeliveryTest, CallbacksComeInPhaseAndPairOrderWithTheirPoints) {
+  std::mt19937 rng(4242);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  CollisionLog::Events().clear();
+  GameObject* floor = GameObject::Create("floor");
+  floor->transform()->SetPosition({0, -0.5f, 0});
+  floor->AddComponent<BoxCollider>()->SetSize({30, 1, 30});
+  floor->AddComponent<CollisionLog>();
+  for (int i = 0; i < 6; ++i) {
+    GameObject* go = GameObject::Create("block");
+    go->transform()->SetPositionAndRotation({uniform(-4, 4), uniform(0.2f, 0.8f), uniform(-4, 4)},
+                                            Quaternion::Euler(0, uniform(0, 90), uniform(-20, 20)));
+    go->AddComponent<BoxCollider>()->SetSize({uniform(0.5f, 2), uniform(0.4f, 1.5f), uniform(0.5f, 2)});
+    if (i % 2 == 0) go->AddComponent<CollisionLog>();
+  }
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < 14; ++i) {
+    GameObject* go = GameObject::Create("body");
+    go->transform()->SetPosition({uniform(-4, 4), uniform(1, 6), uniform(-4, 4)});
+    if (i % 2 == 0) {
+      go->AddComponent<SphereCollider>()->SetRadius(uniform(0.2f, 0.6f));
+    } else {
+      go->AddComponent<BoxCollider>()->SetSize({uniform(0.3f, 1), uniform(0.3f, 1), uniform(0.3f, 1)});
+    }
+    go->AddComponent<CollisionLog>();
+    bodies.push_back(go->AddComponent<Rigidbody>());
+  }
+  for (int step = 0; step < 600; ++step) {
+    CollisionLog::CurrentStep() = step;
+    if (step % 20 == 0) {
+      for (Rigidbody* rb : bodies) {
+        if (uniform(0, 1) < 0.4f) rb->AddForce(Vector3(uniform(-6, 6), uniform(0, 9), uniform(-6, 6)), ForceMode::VelocityChange);
+      }
+    }
+    Step(0.02f);
+  }
+  const auto& events = CollisionLog::Events();
+  std::map<std::pair<std::int64_t, std::int64_t>, int> last;  // a receiver's last phase with the other
+  int counts[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& e = events[i];
+    ++counts[e.phase];
+    if (e.phase != 0) {
+      ASSERT_GT(e.contacts, 0) << "step " << e.step;
+    }
+    const auto key = std::make_pair(e.self, e.other);
+    const auto it = last.find(key);
+    const int before = it == last.end() ? 0 : it->second;
+    if (e.phase == 1) {
+      ASSERT_EQ(before, 0) << "step " << e.step;  // enters after nothing or an exit
+    } else {
+      ASSERT_NE(before, 0) << "step " << e.step;  // stays and exits after an enter or a stay
+    }
+    last[key] = e.phase;
+    if (i == 0 || events[i - 1].step != e.step) continue;
+    const auto& p = events[i - 1];
+    ASSERT_LE(p.phase, e.phase) << "step " << e.step;
+    if (p.phase == e.phase) {
+      const auto pair = [](const CollisionLog::Event& x) { return std::minmax(x.self, x.other); };
+      ASSERT_LE(pair(p), pair(e)) << "step " << e.step;
+    }
+  }
+  EXPECT_GT(counts[0], 50);
+  EXPECT_GT(counts[1], 50);
+  EXPECT_GT(counts[2], 2000);
 }
 
 }  // namespace
