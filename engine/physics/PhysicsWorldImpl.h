@@ -100,6 +100,9 @@ struct MeshShapeData {
 // Whether the controller's sweeps and penetration tests pass over colliders shown to lie clear of them before
 // measuring (PhysicsWorld::Impl::SweptCoreClear). Tests turn it off to compare with measuring every one.
 inline bool sweepCulls = true;
+// Whether overlap queries measure boxes, spheres and capsules near the query's surface directly, leaving to Bullet's
+// distance only those within the box test's slack of touching. Tests turn it off to compare with Bullet's.
+inline bool directOverlapTests = true;
 
 // Builds the mesh's array, tree shape and edge table from its vertices (x, y, z each) and valid indices.
 void BuildMeshShape(MeshShapeData& mesh);

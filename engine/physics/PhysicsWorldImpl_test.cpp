@@ -463,5 +463,91 @@ TEST_F(ContactDeliveryTest, CallbacksComeInPhaseAndPairOrderWithTheirPoints) {
   EXPECT_GT(counts[2], 2000);
 }
 
+// Overlap queries measure boxes, spheres and capsules near their surface directly and ask Bullet's distance only
+// within the slack of touching: the colliders found must be those Bullet's distance finds for every one. Shapes of
+// every kind, turned at random, lie round spheres and capsules of every size, many within a few centimetres of
+// touching, near the origin and far from it.
+class OverlapShortcutTest : public testing::EngineTest {
+ protected:
+  void TearDown() override {
+    detail::directOverlapTests = true;
+    testing::EngineTest::TearDown();
+  }
+};
+
+TEST_F(OverlapShortcutTest, OverlapsFindWhatBulletsDistanceFinds) {
+  std::mt19937 rng(1618);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto vary = [&](float amount) {
+    return Vector3(uniform(-amount, amount), uniform(-amount, amount), uniform(-amount, amount));
+  };
+  PhysicsWorld& world = PhysicsWorld::Get();
+  const PhysicsWorld::Filter all;
+  int found = 0, missed = 0, near = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const Vector3 origin = round % 3 == 0 ? Vector3(uniform(-300, 300), uniform(-30, 30), uniform(-300, 300))
+                                          : Vector3::zero();
+    std::vector<GameObject*> placed;
+    std::vector<Collider*> shapes;
+    for (int k = 0; k < 12; ++k) {
+      GameObject* go = GameObject::Create("shape");
+      go->transform()->SetPositionAndRotation(origin + vary(3.0f),
+                                              k % 2 == 0 ? Quaternion::Euler(vary(180.0f)) : Quaternion::identity());
+      Collider* c = nullptr;
+      if (k % 4 == 0) {
+        BoxCollider* box = go->AddComponent<BoxCollider>();
+        box->SetSize({uniform(0.05f, 3), uniform(0.05f, 3), uniform(0.05f, 3)});
+        c = box;
+      } else if (k % 4 == 1) {
+        SphereCollider* sphere = go->AddComponent<SphereCollider>();
+        sphere->SetRadius(uniform(0.05f, 1.2f));
+        c = sphere;
+      } else if (k % 4 == 2) {
+        CapsuleCollider* capsule = go->AddComponent<CapsuleCollider>();
+        capsule->SetRadius(uniform(0.05f, 0.8f));
+        capsule->SetHeight(uniform(0.1f, 3));
+        capsule->SetDirection(k % 3);
+        c = capsule;
+      } else {
+        CharacterController* controller = go->AddComponent<CharacterController>();
+        controller->SetRadius(uniform(0.2f, 0.5f));
+        controller->SetHeight(uniform(1.0f, 2.0f));
+        c = controller;
+      }
+      placed.push_back(go);
+      shapes.push_back(c);
+    }
+    for (int q = 0; q < 150; ++q) {
+      SCOPED_TRACE(q);
+      const float radius = q % 7 == 0 ? uniform(2, 6) : uniform(0.05f, 1.5f);
+      const Vector3 axis = q % 2 == 0 ? Vector3::zero() : vary(1.0f);
+      Vector3 center = origin + vary(4.0f);
+      if (q % 3 != 0) {
+        // Within a few centimetres of touching one shape (from outside or in).
+        Collider* shape = shapes[static_cast<std::size_t>(q) % shapes.size()];
+        const Vector3 surface = shape->ClosestPoint(center);
+        Vector3 out = center - surface;
+        if (out.sqrMagnitude() < 1e-8f) out = Vector3::up();
+        out.Normalize();
+        center = surface + out * (radius + uniform(-0.04f, 0.04f));
+        ++near;
+      }
+      std::vector<Collider*> plain, direct;
+      detail::directOverlapTests = false;
+      world.Overlap(center - axis, center + axis, radius, all, plain, 1000);
+      detail::directOverlapTests = true;
+      world.Overlap(center - axis, center + axis, radius, all, direct, 1000);
+      ASSERT_EQ(direct, plain);
+      found += static_cast<int>(plain.size());
+      missed += static_cast<int>(shapes.size() - plain.size());
+    }
+    for (GameObject* go : placed) DestroyImmediate(go);
+  }
+  EXPECT_GT(found, 2000);
+  EXPECT_GT(missed, 20000);
+  EXPECT_GT(near, 3000);
+}
+
 }  // namespace
 }  // namespace engine

@@ -529,6 +529,7 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
   const Vector3 center = (p0 + p1) * 0.5f;
   const Bounds box(center, QueryHalfBox(p0, p1, radius) * 2.0f);
   const float slack = QueryBoundsTest::SlackFor(center, radius);
+  const bool directOverlapTests = detail::directOverlapTests;
   // Colliders whose box lies clear of the capsule or wholly inside it need no exact test; the Bullet shape for the
   // rest is made when the first of them comes.
   std::optional<QueryShape> q;
@@ -543,6 +544,20 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
     if (side == QueryBoundsTest::Side::Inside && e.btShape && e.shape.kind != Collider::Kind::Mesh) {
       found.push_back(&e);
       return;
+    }
+    // A box, sphere or capsule measured directly from the capsule's core: clear of the touch by more than the same
+    // slack, it is taken as the box test above takes it.
+    if (directOverlapTests && e.shape.kind != Collider::Kind::Mesh) {
+      CoreContact c;
+      if (!ContactCore(e, p0, p1, radius, c)) {
+        if (e.btShape) found.push_back(&e);  // the cores meet
+        return;
+      }
+      if (c.distance > kTouchTolerance + slack) return;
+      if (c.distance < kTouchTolerance - slack) {
+        found.push_back(&e);
+        return;
+      }
     }
     if (!q) {
       q.emplace(MakeQueryShape(p0, p1, radius));
@@ -693,72 +708,72 @@ bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, 
 bool PhysicsWorld::Impl::SweptCoreClear(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
                                         const Vector3& motion, float clearance) const {
   if (!sweepCulls || !e.btShape) return false;
-  // The collider's core in the world: a box (centre, axes, half sizes without the margin), or a segment (a point for a
-  // sphere), and the rounding ContactCore adds to it.
-  const btVector3 origin = e.pose.getOrigin();
-  const Vector3 center = FromBt(origin);
-  Vector3 axes[3];
-  Vector3 half = Vector3::zero();
-  Vector3 q0 = center, q1 = center;
-  float colliderMargin = 0.0f;
-  bool box = false;
-  switch (e.shape.kind) {
-    case Collider::Kind::Box: {
-      const auto* shape = static_cast<const btBoxShape*>(e.btShape.get());
-      colliderMargin = shape->getMargin();
-      half = FromBt(shape->getHalfExtentsWithoutMargin());
-      const btMatrix3x3& basis = e.pose.getBasis();
-      for (int i = 0; i < 3; ++i) axes[i] = FromBt(basis.getColumn(i));
-      box = true;
-      break;
-    }
-    case Collider::Kind::Sphere:
-    case Collider::Kind::Capsule:
-      if (!RoundCore(e, q0, q1, colliderMargin)) return false;
-      break;
-    case Collider::Kind::Mesh:
-      return false;
-  }
   const float queryMargin = std::max(radius, 1e-4f);
   const Vector3 segment = p1 - p0;
-  const Vector3 mid = (q0 + q1) * 0.5f;
-  const Vector3 coreHalf = (q1 - q0) * 0.5f;
-  // What rounding may take off a measured distance: a ten-thousandth of the largest coordinate or length involved.
-  const float scale = std::max({std::fabs(p0.x), std::fabs(p0.y), std::fabs(p0.z), std::fabs(mid.x), std::fabs(mid.y),
-                                std::fabs(mid.z), motion.magnitude(), segment.magnitude(), coreHalf.magnitude(),
-                                half.magnitude(), 1.0f});
-  const float needed = clearance + queryMargin + colliderMargin + 1e-4f * scale;
-  // On axis u (any length): the swept segment covers [lo, hi] and the core [c - r, c + r]; apart by more than `needed`
-  // times |u| on either side.
-  auto apart = [&](const Vector3& u) {
-    const float length2 = u.sqrMagnitude();
-    if (!(length2 > 1e-12f)) return false;
+  auto sum = [](const Vector3& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z); };
+  auto largest = [](const Vector3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); };
+  // What rounding may take off a measured distance: a fraction of the largest coordinate or length involved (a few
+  // float steps of it, many times over).
+  const float queryScale = std::max({largest(p0), sum(segment) + sum(motion), 1.0f});
+  // On an axis u: the swept segment covers [lo, hi] (its start, plus the segment's and the motion's parts that are
+  // negative, or positive).
+  auto sweptRange = [&](const Vector3& u, float& lo, float& hi) {
     const float start = Vector3::Dot(p0, u);
     const float alongSegment = Vector3::Dot(segment, u);
     const float alongMotion = Vector3::Dot(motion, u);
-    const float lo = start + std::min(0.0f, alongSegment) + std::min(0.0f, alongMotion);
-    const float hi = start + std::max(0.0f, alongSegment) + std::max(0.0f, alongMotion);
-    const float c = Vector3::Dot(mid, u);
-    float r = std::fabs(Vector3::Dot(coreHalf, u));
-    if (box) {
-      r = std::fabs(Vector3::Dot(axes[0], u)) * half.x + std::fabs(Vector3::Dot(axes[1], u)) * half.y +
-          std::fabs(Vector3::Dot(axes[2], u)) * half.z;
+    lo = start + std::min(0.0f, alongSegment) + std::min(0.0f, alongMotion);
+    hi = start + std::max(0.0f, alongSegment) + std::max(0.0f, alongMotion);
+  };
+  if (e.shape.kind == Collider::Kind::Box) {
+    // The box's core (its half sizes without the margin) rounded by the margin. On one of its own axes it covers its
+    // centre's place plus or minus that half size: a floor under the capsule or a wall beside it shows there.
+    const auto* shape = static_cast<const btBoxShape*>(e.btShape.get());
+    const Vector3 half = FromBt(shape->getHalfExtentsWithoutMargin());
+    const Vector3 center = FromBt(e.pose.getOrigin());
+    const float scale = std::max({queryScale, largest(center), sum(half)});
+    const float needed = clearance + queryMargin + shape->getMargin() + 2e-5f * scale;
+    const btMatrix3x3& basis = e.pose.getBasis();
+    const float halves[3] = {half.x, half.y, half.z};
+    for (int i = 0; i < 3; ++i) {
+      const Vector3 u = FromBt(basis.getColumn(i));
+      float lo, hi;
+      sweptRange(u, lo, hi);
+      const float c = Vector3::Dot(center, u);
+      if (lo - (c + halves[i]) > needed || (c - halves[i]) - hi > needed) return true;
     }
+    return false;
+  }
+  if (e.shape.kind != Collider::Kind::Sphere && e.shape.kind != Collider::Kind::Capsule) return false;
+  // A sphere's or capsule's core segment, rounded by its radius.
+  Vector3 q0, q1;
+  float colliderMargin = 0.0f;
+  if (!RoundCore(e, q0, q1, colliderMargin)) return false;
+  const Vector3 mid = (q0 + q1) * 0.5f;
+  const Vector3 coreHalf = (q1 - q0) * 0.5f;
+  const float scale = std::max({queryScale, largest(mid), sum(coreHalf)});
+  const float needed = clearance + queryMargin + colliderMargin + 2e-5f * scale;
+  // On axis u (any length): apart by more than `needed` times |u| on either side.
+  auto apart = [&](const Vector3& u) {
+    const float length2 = u.sqrMagnitude();
+    if (!(length2 > 1e-12f)) return false;
+    float lo, hi;
+    sweptRange(u, lo, hi);
+    const float c = Vector3::Dot(mid, u);
+    const float r = std::fabs(Vector3::Dot(coreHalf, u));
     const float gap = std::max(c - r - hi, lo - (c + r));
     return gap > 0.0f && gap * gap > needed * needed * length2;
   };
-  // From the capsule's start to the core, along the motion, and square to the plane the sweep spans (or, when that
-  // is no plane, the first axis square to the segment or the motion).
+  // Square to the plane the sweep spans (or, when that is no plane, the part of the way from the capsule to the core
+  // square to the segment or the motion): a capsule passed alongside, or beside one moving up or down. Then the way
+  // from the capsule to the core, and the motion.
   const Vector3 between = mid - (p0 + p1) * 0.5f;
-  if (apart(between) || apart(motion)) return true;
   Vector3 across = Vector3::Cross(segment, motion);
   if (!(across.sqrMagnitude() > 1e-12f)) {
     const Vector3 line = segment.sqrMagnitude() > motion.sqrMagnitude() ? segment : motion;
     const float line2 = line.sqrMagnitude();
     across = line2 > 1e-12f ? between - line * (Vector3::Dot(between, line) / line2) : between;
   }
-  if (apart(across)) return true;
-  return box && (apart(axes[0]) || apart(axes[1]) || apart(axes[2]));
+  return apart(across) || apart(between) || apart(motion);
 }
 
 template <class ContactAt>
