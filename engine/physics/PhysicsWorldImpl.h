@@ -511,10 +511,11 @@ struct PhysicsWorld::Impl {
   static bool RoundCore(const ColliderEntry& e, Vector3& p0, Vector3& p1, float& radius);
   // False for a mesh, and when the cores touch (only a penetration depth would answer).
   bool ContactCore(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, CoreContact& out) const;
-  // True when a box, sphere or capsule collider is shown, by a separating axis among a few tried, to stay farther than
-  // `clearance` plus a rounding margin from the query capsule p0-p1 moved by up to `motion` (both rounded shapes):
-  // every ContactCore along that motion then measures more than `clearance`. False when none shows it (they may still
-  // be apart), for a mesh, and while detail::sweepCulls is off.
+  // True when a sphere or upright capsule collider is shown to stay farther than `clearance` plus a rounding margin from
+  // the upright query capsule p0-p1 moved by up to `motion` (both rounded shapes), by how far apart their axes pass
+  // across: every ContactCore along that motion then measures more than `clearance`. False when that does not show it
+  // (they may still be apart), for other shapes or a query capsule that is not upright, and while detail::sweepCulls
+  // is off.
   bool SweptCoreClear(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
                       const Vector3& motion, float clearance) const;
   // Bullet's continuous cast for the capsule from p0-p1 moved by `motion` (conservative advancement: advance by the

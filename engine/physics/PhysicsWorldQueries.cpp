@@ -708,72 +708,40 @@ bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, 
 bool PhysicsWorld::Impl::SweptCoreClear(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
                                         const Vector3& motion, float clearance) const {
   if (!sweepCulls || !e.btShape) return false;
-  const float queryMargin = std::max(radius, 1e-4f);
-  const Vector3 segment = p1 - p0;
-  auto sum = [](const Vector3& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z); };
-  auto largest = [](const Vector3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); };
-  // What rounding may take off a measured distance: a fraction of the largest coordinate or length involved (a few
-  // float steps of it, many times over).
-  const float queryScale = std::max({largest(p0), sum(segment) + sum(motion), 1.0f});
-  // On an axis u: the swept segment covers [lo, hi] (its start, plus the segment's and the motion's parts that are
-  // negative, or positive).
-  auto sweptRange = [&](const Vector3& u, float& lo, float& hi) {
-    const float start = Vector3::Dot(p0, u);
-    const float alongSegment = Vector3::Dot(segment, u);
-    const float alongMotion = Vector3::Dot(motion, u);
-    lo = start + std::min(0.0f, alongSegment) + std::min(0.0f, alongMotion);
-    hi = start + std::max(0.0f, alongSegment) + std::max(0.0f, alongMotion);
-  };
-  if (e.shape.kind == Collider::Kind::Box) {
-    // The box's core (its half sizes without the margin) rounded by the margin. On one of its own axes it covers its
-    // centre's place plus or minus that half size: a floor under the capsule or a wall beside it shows there.
-    const auto* shape = static_cast<const btBoxShape*>(e.btShape.get());
-    const Vector3 half = FromBt(shape->getHalfExtentsWithoutMargin());
-    const Vector3 center = FromBt(e.pose.getOrigin());
-    const float scale = std::max({queryScale, largest(center), sum(half)});
-    const float needed = clearance + queryMargin + shape->getMargin() + 2e-5f * scale;
-    const btMatrix3x3& basis = e.pose.getBasis();
-    const float halves[3] = {half.x, half.y, half.z};
-    for (int i = 0; i < 3; ++i) {
-      const Vector3 u = FromBt(basis.getColumn(i));
-      float lo, hi;
-      sweptRange(u, lo, hi);
-      const float c = Vector3::Dot(center, u);
-      if (lo - (c + halves[i]) > needed || (c - halves[i]) - hi > needed) return true;
-    }
+  // An upright capsule (or a sphere) and an upright core segment (or a point): every point of one is at least as far
+  // from every point of the other as their axes are apart across, and the way across from the core's axis to the
+  // capsule's, as the capsule moves, is a point's distance to a segment.
+  if (p0.x != p1.x || p0.z != p1.z) return false;
+  float colliderMargin = 0.0f;
+  float along = 0.0f;  // the core's half length
+  if (e.shape.kind == Collider::Kind::Sphere) {
+    colliderMargin = static_cast<const btSphereShape*>(e.btShape.get())->getRadius();
+  } else if (e.shape.kind == Collider::Kind::Capsule) {
+    const auto* capsule = static_cast<const btCapsuleShape*>(e.btShape.get());
+    const btVector3 up = e.pose.getBasis().getColumn(capsule->getUpAxis());
+    if (up.x() != 0.0f || up.z() != 0.0f) return false;
+    colliderMargin = capsule->getRadius();
+    along = capsule->getHalfHeight();
+  } else {
     return false;
   }
-  if (e.shape.kind != Collider::Kind::Sphere && e.shape.kind != Collider::Kind::Capsule) return false;
-  // A sphere's or capsule's core segment, rounded by its radius.
-  Vector3 q0, q1;
-  float colliderMargin = 0.0f;
-  if (!RoundCore(e, q0, q1, colliderMargin)) return false;
-  const Vector3 mid = (q0 + q1) * 0.5f;
-  const Vector3 coreHalf = (q1 - q0) * 0.5f;
-  const float scale = std::max({queryScale, largest(mid), sum(coreHalf)});
-  const float needed = clearance + queryMargin + colliderMargin + 2e-5f * scale;
-  // On axis u (any length): apart by more than `needed` times |u| on either side.
-  auto apart = [&](const Vector3& u) {
-    const float length2 = u.sqrMagnitude();
-    if (!(length2 > 1e-12f)) return false;
-    float lo, hi;
-    sweptRange(u, lo, hi);
-    const float c = Vector3::Dot(mid, u);
-    const float r = std::fabs(Vector3::Dot(coreHalf, u));
-    const float gap = std::max(c - r - hi, lo - (c + r));
-    return gap > 0.0f && gap * gap > needed * needed * length2;
-  };
-  // Square to the plane the sweep spans (or, when that is no plane, the part of the way from the capsule to the core
-  // square to the segment or the motion): a capsule passed alongside, or beside one moving up or down. Then the way
-  // from the capsule to the core, and the motion.
-  const Vector3 between = mid - (p0 + p1) * 0.5f;
-  Vector3 across = Vector3::Cross(segment, motion);
-  if (!(across.sqrMagnitude() > 1e-12f)) {
-    const Vector3 line = segment.sqrMagnitude() > motion.sqrMagnitude() ? segment : motion;
-    const float line2 = line.sqrMagnitude();
-    across = line2 > 1e-12f ? between - line * (Vector3::Dot(between, line) / line2) : between;
-  }
-  return apart(across) || apart(between) || apart(motion);
+  const btVector3& origin = e.pose.getOrigin();
+  const float dx = origin.x() - p0.x, dz = origin.z() - p0.z;
+  const float mx = motion.x, mz = motion.z;
+  const float mm = mx * mx + mz * mz;
+  const float t = mm > 0.0f ? std::clamp((dx * mx + dz * mz) / mm, 0.0f, 1.0f) : 0.0f;
+  const float ex = dx - t * mx, ez = dz - t * mz;
+  const float across2 = ex * ex + ez * ez;
+  const float touching = clearance + std::max(radius, 1e-4f) + colliderMargin;
+  if (!(across2 > touching * touching)) return false;
+  // What rounding may take off a measured distance: a fraction of the largest coordinate or length involved (a few
+  // float steps of it, many times over).
+  const float scale = std::max({std::fabs(p0.x), std::fabs(p0.y), std::fabs(p0.z), std::fabs(origin.x()),
+                                std::fabs(origin.y()), std::fabs(origin.z()),
+                                std::fabs(mx) + std::fabs(motion.y) + std::fabs(mz) + std::fabs(p1.y - p0.y) + along,
+                                1.0f});
+  const float needed = touching + 2e-5f * scale;
+  return across2 > needed * needed;
 }
 
 template <class ContactAt>
