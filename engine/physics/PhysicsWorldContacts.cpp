@@ -175,6 +175,7 @@ auto PhysicsWorld::Impl::GatherContacts() -> std::map<PairKey, ContactState> {
         st.b = Ref<Collider>(second->collider);
         st.velocityA = VelocityOf(swap ? ob : oa);
         st.velocityB = VelocityOf(swap ? oa : ob);
+        st.contacts.reserve(static_cast<std::size_t>(m->getNumContacts()));
       }
       // normalWorldOnB points from body1 towards body0; "a" sees normals from b towards a.
       Vector3 normal = FromBt(pt.m_normalWorldOnB);
@@ -350,19 +351,52 @@ void PhysicsWorld::Impl::SendTrigger(Phase phase, const TriggerState& st) {
 
 template <class State, class Send>
 void PhysicsWorld::Impl::Dispatch(std::map<PairKey, State>& previous, std::map<PairKey, State> now, Send send) {
+  // What an enter or stay event takes of a pair's state: a copy of it, leaving the state kept for the next step as it
+  // is; of a contact, its points are moved out (a kept state's points are never read again: an exit has none).
+  auto take = [](State& st) {
+    if constexpr (requires { st.contacts; }) {
+      State taken;
+      taken.a = st.a;
+      taken.b = st.b;
+      taken.contacts = std::move(st.contacts);
+      st.contacts.clear();
+      taken.velocityA = st.velocityA;
+      taken.velocityB = st.velocityB;
+      return taken;
+    } else {
+      return st;
+    }
+  };
+  // Exits first, then enters, then stays; each in pair order. Both maps are in pair order, so one walk through them
+  // side by side tells which pairs are new, which stay and which left.
   std::vector<std::pair<Phase, State>> events;
-  for (auto& [key, st] : previous) {
-    if (now.count(key)) continue;
-    if (!st.a || !st.b) continue;  // a side was destroyed: it left without an exit
-    if (!st.a->entry_ || !st.b->entry_) continue;
-    events.emplace_back(Phase::Exit, st);
+  events.reserve(previous.size() + now.size());
+  std::vector<State*> stays;
+  stays.reserve(now.size());
+  auto p = previous.begin();
+  for (auto& [key, st] : now) {
+    for (; p != previous.end() && p->first < key; ++p) {
+      const State& gone = p->second;
+      if (!gone.a || !gone.b) continue;  // a side was destroyed: it left without an exit
+      if (!gone.a->entry_ || !gone.b->entry_) continue;
+      events.emplace_back(Phase::Exit, gone);
+    }
+    const bool stayed = p != previous.end() && !(key < p->first);
+    if (stayed) ++p;
+    if (stayed) {
+      stays.push_back(&st);
+    } else {
+      events.emplace_back(Phase::Enter, take(st));
+    }
   }
-  for (auto& [key, st] : now) events.emplace_back(previous.count(key) ? Phase::Stay : Phase::Enter, st);
-  // Exits first, then enters, then stays; each in pair order.
-  std::stable_sort(events.begin(), events.end(), [](const auto& x, const auto& y) {
-    auto rank = [](Phase p) { return p == Phase::Exit ? 0 : (p == Phase::Enter ? 1 : 2); };
-    return rank(x.first) < rank(y.first);
-  });
+  for (; p != previous.end(); ++p) {
+    const State& gone = p->second;
+    if (!gone.a || !gone.b) continue;
+    if (!gone.a->entry_ || !gone.b->entry_) continue;
+    events.emplace_back(Phase::Exit, gone);
+  }
+  std::stable_partition(events.begin(), events.end(), [](const auto& e) { return e.first == Phase::Exit; });
+  for (State* st : stays) events.emplace_back(Phase::Stay, take(*st));
   previous = std::move(now);
   for (auto& [phase, st] : events) {
     if (!st.a || !st.b) continue;

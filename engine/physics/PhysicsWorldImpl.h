@@ -97,6 +97,13 @@ struct MeshShapeData {
   } grid;
 };
 
+// Whether the controller's sweeps and penetration tests pass over colliders shown to lie clear of them before
+// measuring (PhysicsWorld::Impl::SweptCoreClear). Tests turn it off to compare with measuring every one.
+inline bool sweepCulls = true;
+// Whether overlap queries measure boxes, spheres and capsules near the query's surface directly, leaving to Bullet's
+// distance only those within the box test's slack of touching. Tests turn it off to compare with Bullet's.
+inline bool directOverlapTests = true;
+
 // Builds the mesh's array, tree shape and edge table from its vertices (x, y, z each) and valid indices.
 void BuildMeshShape(MeshShapeData& mesh);
 // Fills the mesh's leaf grid from its tree (BuildMeshShape calls it).
@@ -504,6 +511,13 @@ struct PhysicsWorld::Impl {
   static bool RoundCore(const ColliderEntry& e, Vector3& p0, Vector3& p1, float& radius);
   // False for a mesh, and when the cores touch (only a penetration depth would answer).
   bool ContactCore(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, CoreContact& out) const;
+  // True when a sphere or upright capsule collider is shown to stay farther than `clearance` plus a rounding margin from
+  // the upright query capsule p0-p1 moved by up to `motion` (both rounded shapes), by how far apart their axes pass
+  // across: every ContactCore along that motion then measures more than `clearance`. False when that does not show it
+  // (they may still be apart), for other shapes or a query capsule that is not upright, and while detail::sweepCulls
+  // is off.
+  bool SweptCoreClear(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
+                      const Vector3& motion, float clearance) const;
   // Bullet's continuous cast for the capsule from p0-p1 moved by `motion` (conservative advancement: advance by the
   // distance over the closing speed until within a millimetre), with the distance measured directly; AskBullet when
   // that cannot answer. `fraction` is of `motion`.
@@ -522,8 +536,9 @@ struct PhysicsWorld::Impl {
   using MeshTriangle = detail::MeshTriangle;
   std::vector<MeshTriangle> sweepTriangles;  // SweepMesh's scratch list
   bool directMeshSweeps = true;
+  // `pad` is QueryHalfBox(p0, p1, radius) widened by 2 cm on every side (the same for every candidate of a sweep).
   bool SweepMoveCandidate(ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius, const Vector3& dir,
-                          float maxDistance, RaycastHit& out);
+                          float maxDistance, const Vector3& pad, RaycastHit& out);
   bool SweepCapsule(const Vector3& p0, const Vector3& p1, float radius, const Vector3& direction, float maxDistance,
                     RaycastHit& hit);
   const std::vector<Penetration>& CapsulePenetrations(const Vector3& p0, const Vector3& p1, float radius);

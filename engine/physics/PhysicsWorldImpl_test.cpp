@@ -7,8 +7,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <random>
 #include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/PhysicsGeometry.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/testing/EngineTest.h"
 
 namespace engine {
 namespace {
@@ -210,6 +222,331 @@ TEST(BroadphaseTest, TakesBoxesAsBulletsOwnDoesAndTellsWhereTheTreesChanged) {
   // Both ways were taken often.
   EXPECT_GT(fast, 300);
   EXPECT_GT(moved, 100);
+}
+
+
+// The controller's sweeps and penetration tests pass over colliders they show to lie clear; what they answer must be
+// what measuring every candidate answers, to the bit. Shapes of every kind, turned at random, crowd round the capsule,
+// which is often placed to pass or rest within a few centimetres of one of them, near the origin and far from it.
+class SweepCullTest : public testing::EngineTest {
+ protected:
+  void TearDown() override {
+    detail::sweepCulls = true;
+    testing::EngineTest::TearDown();
+  }
+};
+
+TEST_F(SweepCullTest, SweepsAndPenetrationsAnswerAsMeasuringEveryCandidate) {
+  std::mt19937 rng(2718);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto vary = [&](float amount) {
+    return Vector3(uniform(-amount, amount), uniform(-amount, amount), uniform(-amount, amount));
+  };
+  auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  auto sameVector = [&](const Vector3& a, const Vector3& b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
+  };
+  PhysicsWorld& world = PhysicsWorld::Get();
+  const PhysicsWorld::Filter all;
+  int hits = 0, near = 0, penetrations = 0, queries = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const Vector3 origin = round % 3 == 0 ? Vector3(uniform(-400, 400), uniform(-50, 50), uniform(-400, 400))
+                                          : Vector3::zero();
+    std::vector<GameObject*> placed;
+    std::vector<Collider*> shapes;
+    for (int k = 0; k < 7; ++k) {
+      GameObject* go = GameObject::Create("shape");
+      go->transform()->SetPositionAndRotation(origin + vary(2.5f),
+                                              k % 2 == 0 ? Quaternion::Euler(vary(180.0f)) : Quaternion::identity());
+      Collider* c = nullptr;
+      switch ((k + round) % 4) {
+        case 0: {
+          BoxCollider* box = go->AddComponent<BoxCollider>();
+          box->SetSize({uniform(0.05f, 3), uniform(0.05f, 3), uniform(0.05f, 3)});
+          c = box;
+          break;
+        }
+        case 1: {
+          SphereCollider* sphere = go->AddComponent<SphereCollider>();
+          sphere->SetRadius(uniform(0.05f, 1.2f));
+          c = sphere;
+          break;
+        }
+        case 2: {
+          CapsuleCollider* capsule = go->AddComponent<CapsuleCollider>();
+          capsule->SetRadius(uniform(0.05f, 0.8f));
+          capsule->SetHeight(uniform(0.1f, 3));
+          capsule->SetDirection(k % 3);
+          c = capsule;
+          break;
+        }
+        default: {
+          CharacterController* controller = go->AddComponent<CharacterController>();
+          controller->SetRadius(uniform(0.2f, 0.5f));
+          controller->SetHeight(uniform(1.0f, 2.0f));
+          c = controller;
+          break;
+        }
+      }
+      placed.push_back(go);
+      shapes.push_back(c);
+    }
+    for (int q = 0; q < 120; ++q) {
+      SCOPED_TRACE(q);
+      ++queries;
+      const float radius = uniform(0.1f, 0.6f);
+      const Vector3 axis = Vector3::up() * (q % 9 == 0 ? 0.0f : uniform(0.05f, 0.8f));
+      Vector3 dir(uniform(-1, 1), q % 3 == 0 ? 0.0f : uniform(-1, 1), uniform(-1, 1));
+      if (q % 5 == 0) dir = Vector3(0, q % 2 == 0 ? -1.0f : 1.0f, 0);
+      dir.Normalize();
+      const float distance = uniform(0.01f, 3);
+      Vector3 center = origin + vary(4.0f);
+      if (q % 2 == 0) {
+        // Rest, or pass, a few centimetres from (or just into) one shape.
+        Collider* shape = shapes[static_cast<std::size_t>(q / 2) % shapes.size()];
+        const Vector3 from = center;
+        const Vector3 surface = shape->ClosestPoint(from);
+        Vector3 out = from - surface;
+        if (out.sqrMagnitude() < 1e-8f) out = Vector3::up();
+        out.Normalize();
+        center = surface + out * (radius + axis.magnitude() * std::fabs(out.y) + uniform(-0.01f, 0.04f));
+        if (q % 4 == 0) center -= dir * uniform(0.0f, distance);
+      }
+      const Vector3 p0 = center - axis, p1 = center + axis;
+      world.GatherMoveCandidates(Bounds(center, Vector3::one() * (2 * (distance + 4))), all);
+
+      detail::sweepCulls = false;
+      RaycastHit plain;
+      const bool plainFound = world.SweepCapsule(p0, p1, radius, dir, distance, plain);
+      const std::vector<PhysicsWorld::Penetration> plainOverlaps = world.CapsulePenetrations(p0, p1, radius);
+      detail::sweepCulls = true;
+      RaycastHit culled;
+      const bool culledFound = world.SweepCapsule(p0, p1, radius, dir, distance, culled);
+      const std::vector<PhysicsWorld::Penetration> culledOverlaps = world.CapsulePenetrations(p0, p1, radius);
+
+      ASSERT_EQ(culledFound, plainFound);
+      if (plainFound) {
+        ++hits;
+        ASSERT_EQ(culled.collider, plain.collider);
+        ASSERT_TRUE(sameBits(culled.distance, plain.distance)) << culled.distance << " " << plain.distance;
+        ASSERT_TRUE(sameVector(culled.normal, plain.normal));
+        ASSERT_TRUE(sameVector(culled.point, plain.point));
+      }
+      ASSERT_EQ(culledOverlaps.size(), plainOverlaps.size());
+      for (std::size_t i = 0; i < plainOverlaps.size(); ++i) {
+        ++penetrations;
+        ASSERT_EQ(culledOverlaps[i].collider, plainOverlaps[i].collider);
+        ASSERT_TRUE(sameBits(culledOverlaps[i].depth, plainOverlaps[i].depth));
+        ASSERT_TRUE(sameVector(culledOverlaps[i].normal, plainOverlaps[i].normal));
+      }
+      // Misses that came within a few centimetres of a shape: where a cull that reached too far would show.
+      if (!plainFound) {
+        for (Collider* shape : shapes) {
+          const Vector3 end = center + dir * distance;
+          const Vector3 mid = PhysicsGeometry::ClosestPointOnSegment(center, end, shape->ClosestPoint(center));
+          if ((shape->ClosestPoint(mid) - mid).magnitude() < radius + axis.magnitude() + 0.05f) {
+            ++near;
+            break;
+          }
+        }
+      }
+    }
+    for (GameObject* go : placed) DestroyImmediate(go);
+  }
+  EXPECT_GT(hits, 1500);
+  EXPECT_GT(near, 500);
+  EXPECT_GT(penetrations, 300);
+  EXPECT_EQ(queries, 60 * 120);
+}
+
+// Logs every collision callback it receives into one list shared by all of them.
+class CollisionLog : public Behaviour {
+  ZOR_COMPONENT(CollisionLog)
+
+ public:
+  struct Event {
+    int step;
+    int phase;  // 0 exit, 1 enter, 2 stay
+    std::int64_t self, other;
+    int contacts;
+  };
+  static std::vector<Event>& Events() {
+    static std::vector<Event> events;
+    return events;
+  }
+  static int& CurrentStep() {
+    static int step = 0;
+    return step;
+  }
+  void OnCollisionEnter(const Collision& c) override { Log(1, c); }
+  void OnCollisionStay(const Collision& c) override { Log(2, c); }
+  void OnCollisionExit(const Collision& c) override { Log(0, c); }
+
+ private:
+  void Log(int phase, const Collision& c) {
+    const std::int64_t self = GetComponent<Collider>() ? GetComponent<Collider>()->GetInstanceID() : 0;
+    Events().push_back({CurrentStep(), phase, self, c.collider ? c.collider->GetInstanceID() : 0, c.contactCount()});
+  }
+};
+
+class ContactDeliveryTest : public testing::EngineTest {};
+
+// Bodies fall, bounce, roll and are pushed about among boxes and each other, so that contacts begin, stay and end in
+// every step. Each step's callbacks come as exits, then enters, then stays, each in the order of the pairs; a pair's
+// callbacks run enter, stays, exit; and every enter and stay carries its points.
+TEST_F(ContactDeliveryTest, CallbacksComeInPhaseAndPairOrderWithTheirPoints) {
+  std::mt19937 rng(4242);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  CollisionLog::Events().clear();
+  GameObject* floor = GameObject::Create("floor");
+  floor->transform()->SetPosition({0, -0.5f, 0});
+  floor->AddComponent<BoxCollider>()->SetSize({30, 1, 30});
+  floor->AddComponent<CollisionLog>();
+  for (int i = 0; i < 6; ++i) {
+    GameObject* go = GameObject::Create("block");
+    go->transform()->SetPositionAndRotation({uniform(-4, 4), uniform(0.2f, 0.8f), uniform(-4, 4)},
+                                            Quaternion::Euler(0, uniform(0, 90), uniform(-20, 20)));
+    go->AddComponent<BoxCollider>()->SetSize({uniform(0.5f, 2), uniform(0.4f, 1.5f), uniform(0.5f, 2)});
+    if (i % 2 == 0) go->AddComponent<CollisionLog>();
+  }
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < 14; ++i) {
+    GameObject* go = GameObject::Create("body");
+    go->transform()->SetPosition({uniform(-4, 4), uniform(1, 6), uniform(-4, 4)});
+    if (i % 2 == 0) {
+      go->AddComponent<SphereCollider>()->SetRadius(uniform(0.2f, 0.6f));
+    } else {
+      go->AddComponent<BoxCollider>()->SetSize({uniform(0.3f, 1), uniform(0.3f, 1), uniform(0.3f, 1)});
+    }
+    go->AddComponent<CollisionLog>();
+    bodies.push_back(go->AddComponent<Rigidbody>());
+  }
+  for (int step = 0; step < 600; ++step) {
+    CollisionLog::CurrentStep() = step;
+    if (step % 20 == 0) {
+      for (Rigidbody* rb : bodies) {
+        if (uniform(0, 1) < 0.4f) rb->AddForce(Vector3(uniform(-6, 6), uniform(0, 9), uniform(-6, 6)), ForceMode::VelocityChange);
+      }
+    }
+    Step(0.02f);
+  }
+  const auto& events = CollisionLog::Events();
+  std::map<std::pair<std::int64_t, std::int64_t>, int> last;  // a receiver's last phase with the other
+  int counts[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& e = events[i];
+    ++counts[e.phase];
+    if (e.phase != 0) {
+      ASSERT_GT(e.contacts, 0) << "step " << e.step;
+    }
+    const auto key = std::make_pair(e.self, e.other);
+    const auto it = last.find(key);
+    const int before = it == last.end() ? 0 : it->second;
+    if (e.phase == 1) {
+      ASSERT_EQ(before, 0) << "step " << e.step;  // enters after nothing or an exit
+    } else {
+      ASSERT_NE(before, 0) << "step " << e.step;  // stays and exits after an enter or a stay
+    }
+    last[key] = e.phase;
+    if (i == 0 || events[i - 1].step != e.step) continue;
+    const auto& p = events[i - 1];
+    ASSERT_LE(p.phase, e.phase) << "step " << e.step;
+    if (p.phase == e.phase) {
+      const auto pair = [](const CollisionLog::Event& x) { return std::minmax(x.self, x.other); };
+      ASSERT_LE(pair(p), pair(e)) << "step " << e.step;
+    }
+  }
+  EXPECT_GT(counts[0], 50);
+  EXPECT_GT(counts[1], 50);
+  EXPECT_GT(counts[2], 2000);
+}
+
+// Overlap queries measure boxes, spheres and capsules near their surface directly and ask Bullet's distance only
+// within the slack of touching: the colliders found must be those Bullet's distance finds for every one. Shapes of
+// every kind, turned at random, lie round spheres and capsules of every size, many within a few centimetres of
+// touching, near the origin and far from it.
+class OverlapShortcutTest : public testing::EngineTest {
+ protected:
+  void TearDown() override {
+    detail::directOverlapTests = true;
+    testing::EngineTest::TearDown();
+  }
+};
+
+TEST_F(OverlapShortcutTest, OverlapsFindWhatBulletsDistanceFinds) {
+  std::mt19937 rng(1618);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto vary = [&](float amount) {
+    return Vector3(uniform(-amount, amount), uniform(-amount, amount), uniform(-amount, amount));
+  };
+  PhysicsWorld& world = PhysicsWorld::Get();
+  const PhysicsWorld::Filter all;
+  int found = 0, missed = 0, near = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const Vector3 origin = round % 3 == 0 ? Vector3(uniform(-300, 300), uniform(-30, 30), uniform(-300, 300))
+                                          : Vector3::zero();
+    std::vector<GameObject*> placed;
+    std::vector<Collider*> shapes;
+    for (int k = 0; k < 12; ++k) {
+      GameObject* go = GameObject::Create("shape");
+      go->transform()->SetPositionAndRotation(origin + vary(3.0f),
+                                              k % 2 == 0 ? Quaternion::Euler(vary(180.0f)) : Quaternion::identity());
+      Collider* c = nullptr;
+      if (k % 4 == 0) {
+        BoxCollider* box = go->AddComponent<BoxCollider>();
+        box->SetSize({uniform(0.05f, 3), uniform(0.05f, 3), uniform(0.05f, 3)});
+        c = box;
+      } else if (k % 4 == 1) {
+        SphereCollider* sphere = go->AddComponent<SphereCollider>();
+        sphere->SetRadius(uniform(0.05f, 1.2f));
+        c = sphere;
+      } else if (k % 4 == 2) {
+        CapsuleCollider* capsule = go->AddComponent<CapsuleCollider>();
+        capsule->SetRadius(uniform(0.05f, 0.8f));
+        capsule->SetHeight(uniform(0.1f, 3));
+        capsule->SetDirection(k % 3);
+        c = capsule;
+      } else {
+        CharacterController* controller = go->AddComponent<CharacterController>();
+        controller->SetRadius(uniform(0.2f, 0.5f));
+        controller->SetHeight(uniform(1.0f, 2.0f));
+        c = controller;
+      }
+      placed.push_back(go);
+      shapes.push_back(c);
+    }
+    for (int q = 0; q < 150; ++q) {
+      SCOPED_TRACE(q);
+      const float radius = q % 7 == 0 ? uniform(2, 6) : uniform(0.05f, 1.5f);
+      const Vector3 axis = q % 2 == 0 ? Vector3::zero() : vary(1.0f);
+      Vector3 center = origin + vary(4.0f);
+      if (q % 3 != 0) {
+        // Within a few centimetres of touching one shape (from outside or in).
+        Collider* shape = shapes[static_cast<std::size_t>(q) % shapes.size()];
+        const Vector3 surface = shape->ClosestPoint(center);
+        Vector3 out = center - surface;
+        if (out.sqrMagnitude() < 1e-8f) out = Vector3::up();
+        out.Normalize();
+        center = surface + out * (radius + uniform(-0.04f, 0.04f));
+        ++near;
+      }
+      std::vector<Collider*> plain, direct;
+      detail::directOverlapTests = false;
+      world.Overlap(center - axis, center + axis, radius, all, plain, 1000);
+      detail::directOverlapTests = true;
+      world.Overlap(center - axis, center + axis, radius, all, direct, 1000);
+      ASSERT_EQ(direct, plain);
+      found += static_cast<int>(plain.size());
+      missed += static_cast<int>(shapes.size() - plain.size());
+    }
+    for (GameObject* go : placed) DestroyImmediate(go);
+  }
+  EXPECT_GT(found, 2000);
+  EXPECT_GT(missed, 20000);
+  EXPECT_GT(near, 3000);
 }
 
 }  // namespace

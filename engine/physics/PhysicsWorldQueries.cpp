@@ -529,6 +529,7 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
   const Vector3 center = (p0 + p1) * 0.5f;
   const Bounds box(center, QueryHalfBox(p0, p1, radius) * 2.0f);
   const float slack = QueryBoundsTest::SlackFor(center, radius);
+  const bool directOverlapTests = detail::directOverlapTests;
   // Colliders whose box lies clear of the capsule or wholly inside it need no exact test; the Bullet shape for the
   // rest is made when the first of them comes.
   std::optional<QueryShape> q;
@@ -543,6 +544,20 @@ void PhysicsWorld::Impl::Overlap(const Vector3& p0, const Vector3& p1, float rad
     if (side == QueryBoundsTest::Side::Inside && e.btShape && e.shape.kind != Collider::Kind::Mesh) {
       found.push_back(&e);
       return;
+    }
+    // A box, sphere or capsule measured directly from the capsule's core: clear of the touch by more than the same
+    // slack, it is taken as the box test above takes it.
+    if (directOverlapTests && e.shape.kind != Collider::Kind::Mesh) {
+      CoreContact c;
+      if (!ContactCore(e, p0, p1, radius, c)) {
+        if (e.btShape) found.push_back(&e);  // the cores meet
+        return;
+      }
+      if (c.distance > kTouchTolerance + slack) return;
+      if (c.distance < kTouchTolerance - slack) {
+        found.push_back(&e);
+        return;
+      }
     }
     if (!q) {
       q.emplace(MakeQueryShape(p0, p1, radius));
@@ -690,6 +705,45 @@ bool PhysicsWorld::Impl::ContactCore(const ColliderEntry& e, const Vector3& p0, 
   return true;
 }
 
+bool PhysicsWorld::Impl::SweptCoreClear(const ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
+                                        const Vector3& motion, float clearance) const {
+  if (!sweepCulls || !e.btShape) return false;
+  // An upright capsule (or a sphere) and an upright core segment (or a point): every point of one is at least as far
+  // from every point of the other as their axes are apart across, and the way across from the core's axis to the
+  // capsule's, as the capsule moves, is a point's distance to a segment.
+  if (p0.x != p1.x || p0.z != p1.z) return false;
+  float colliderMargin = 0.0f;
+  float along = 0.0f;  // the core's half length
+  if (e.shape.kind == Collider::Kind::Sphere) {
+    colliderMargin = static_cast<const btSphereShape*>(e.btShape.get())->getRadius();
+  } else if (e.shape.kind == Collider::Kind::Capsule) {
+    const auto* capsule = static_cast<const btCapsuleShape*>(e.btShape.get());
+    const btVector3 up = e.pose.getBasis().getColumn(capsule->getUpAxis());
+    if (up.x() != 0.0f || up.z() != 0.0f) return false;
+    colliderMargin = capsule->getRadius();
+    along = capsule->getHalfHeight();
+  } else {
+    return false;
+  }
+  const btVector3& origin = e.pose.getOrigin();
+  const float dx = origin.x() - p0.x, dz = origin.z() - p0.z;
+  const float mx = motion.x, mz = motion.z;
+  const float mm = mx * mx + mz * mz;
+  const float t = mm > 0.0f ? std::clamp((dx * mx + dz * mz) / mm, 0.0f, 1.0f) : 0.0f;
+  const float ex = dx - t * mx, ez = dz - t * mz;
+  const float across2 = ex * ex + ez * ez;
+  const float touching = clearance + std::max(radius, 1e-4f) + colliderMargin;
+  if (!(across2 > touching * touching)) return false;
+  // What rounding may take off a measured distance: a fraction of the largest coordinate or length involved (a few
+  // float steps of it, many times over).
+  const float scale = std::max({std::fabs(p0.x), std::fabs(p0.y), std::fabs(p0.z), std::fabs(origin.x()),
+                                std::fabs(origin.y()), std::fabs(origin.z()),
+                                std::fabs(mx) + std::fabs(motion.y) + std::fabs(mz) + std::fabs(p1.y - p0.y) + along,
+                                1.0f});
+  const float needed = touching + 2e-5f * scale;
+  return across2 > needed * needed;
+}
+
 template <class ContactAt>
 PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::Advance(const Vector3& motion, ContactAt&& contactAt,
                                                             float& fraction, CoreContact& c, float limit) {
@@ -723,6 +777,8 @@ PhysicsWorld::Impl::SweepResult PhysicsWorld::Impl::SweepCore(const ColliderEntr
                                                               const Vector3& p1, float radius, const Vector3& motion,
                                                               float& fraction, btVector3& normal,
                                                               btVector3& point) const {
+  // Kept farther than the advancement's millimetre all along: every step would find it apart, and miss.
+  if (SweptCoreClear(e, p0, p1, radius, motion, 0.001f)) return SweepResult::Miss;
   CoreContact c;
   const SweepResult r = Advance(
       motion,
@@ -858,11 +914,11 @@ bool PhysicsWorld::Impl::SweepMesh(const ColliderEntry& e, const Vector3& p0, co
 }
 
 bool PhysicsWorld::Impl::SweepMoveCandidate(ColliderEntry& e, const Vector3& p0, const Vector3& p1, float radius,
-                                            const Vector3& dir, float maxDistance, RaycastHit& out) {
+                                            const Vector3& dir, float maxDistance, const Vector3& pad,
+                                            RaycastHit& out) {
   // CastEntry's steps (BlockIfDeeper), with the cast itself computed directly for boxes, spheres and capsules.
   if (!e.btShape) return false;
   const Vector3 origin = (p0 + p1) * 0.5f;
-  const Vector3 pad = QueryHalfBox(p0, p1, radius) + Vector3(0.02f, 0.02f, 0.02f);
   float t0, t1;
   if (!PhysicsGeometry::RayAabb(origin, dir, e.aabb.min() - pad, e.aabb.max() + pad, t0, t1)) return false;
   if (t1 < 0.0f || t0 > maxDistance) return false;
@@ -911,10 +967,17 @@ bool PhysicsWorld::Impl::SweepCapsule(const Vector3& p0, const Vector3& p1, floa
   swept.Expand(2.0f * kSweepClearance);
   RefreshMoveCandidates(swept);
   bool found = false;
+  // Bounds::Intersects with the swept box's corners taken once.
+  const Vector3 sweptMin = swept.min(), sweptMax = swept.max();
+  const Vector3 pad = half + Vector3(0.02f, 0.02f, 0.02f);
   for (ColliderEntry* e : move.entries) {
-    if (!e->aabb.Intersects(swept)) continue;
+    const Vector3 lo = e->aabb.min(), hi = e->aabb.max();
+    if (!(lo.x <= sweptMax.x && hi.x >= sweptMin.x && lo.y <= sweptMax.y && hi.y >= sweptMin.y &&
+          lo.z <= sweptMax.z && hi.z >= sweptMin.z)) {
+      continue;
+    }
     RaycastHit h;
-    if (!SweepMoveCandidate(*e, p0, p1, radius, dir, len, h)) continue;
+    if (!SweepMoveCandidate(*e, p0, p1, radius, dir, len, pad, h)) continue;
     if (!found || h.distance < hit.distance ||
         (h.distance == hit.distance && h.collider->GetInstanceID() < hit.collider->GetInstanceID())) {
       hit = h;
@@ -934,6 +997,7 @@ auto PhysicsWorld::Impl::CapsulePenetrations(const Vector3& p0, const Vector3& p
   for (ColliderEntry* e : move.entries) {
     if (!e->aabb.Intersects(box)) continue;
     // Clear of it by more than a rounding error: no need for Bullet's penetration depth.
+    if (SweptCoreClear(*e, p0, p1, radius, Vector3::zero(), 1e-5f)) continue;
     CoreContact c;
     if (ContactCore(*e, p0, p1, radius, c) && c.distance > 1e-5f) continue;
     const QueryShape& q = MoveShape(p0, p1, radius);
