@@ -6,7 +6,9 @@
 // connection, so the relay never waits on a socket the generator has not read. A connection's messages are framed
 // here (masked, as a client's must be) into an outbox under the WebSocket stream: what one tick queues leaves in one
 // write, and what is queued while a write is on its way leaves together in the next, as a client with a send queue
-// would write them, instead of one write (and one trip round the event loop) per message.
+// would write them, instead of one write (and one trip round the event loop) per message. The byte stream under the
+// WebSocket stream is the server's own (HttpStream: TLS reading and writing the socket itself, or plain TCP), so that
+// the generator's share of the machine stays small next to the relay's.
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -20,9 +22,10 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,12 +38,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "backend/service/HttpStream.h"
 #include "networking/relay/RelayOutbox.h"
 
 namespace Zor::Bench {
@@ -68,6 +73,10 @@ public:
             tls_.emplace(boost::asio::ssl::context::tls_client);
             tls_->set_verify_mode(boost::asio::ssl::verify_peer);
             tls_->load_verify_file(caFile);
+            // Every session made from the context checks that the certificate names the address connected to.
+            if (X509_VERIFY_PARAM_set1_ip_asc(SSL_CTX_get0_param(tls_->native_handle()), "127.0.0.1") != 1) {
+                throw std::runtime_error("cannot set the relay's expected address");
+            }
         }
         for (int i = 0; i < std::max(threads, 1); ++i) {
             loops_.push_back(std::make_unique<Loop>());
@@ -106,9 +115,7 @@ public:
         }
         for (std::size_t i = 0; i < targets.size(); ++i) {
             Connection& c = *connections_[i];
-            c.With([&](auto& ws) {
-                boost::asio::co_spawn(c.io, c.Start(ws, targets[i], timeout), boost::asio::detached);
-            });
+            boost::asio::co_spawn(c.io, c.Start(targets[i], timeout), boost::asio::detached);
         }
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, timeout + std::chrono::seconds(1), [&] { return finished_ == targets.size(); });
@@ -153,9 +160,8 @@ public:
     int Threads() const { return static_cast<int>(loops_.size()); }
 
 private:
-    using Tcp = boost::beast::tcp_stream;
-    using PlainWs = boost::beast::websocket::stream<Networking::Relay::RelayOutbox<Tcp>>;
-    using TlsWs = boost::beast::websocket::stream<Networking::Relay::RelayOutbox<boost::beast::ssl_stream<Tcp>>>;
+    using Stream = Backend::Service::HttpStream;
+    using Ws = boost::beast::websocket::stream<Networking::Relay::RelayOutbox<Stream>>;
 
     struct Loop {
         boost::asio::io_context io{1};
@@ -167,62 +173,46 @@ private:
         Connection(RelayLoadGenerator& owner, std::size_t indexIn, boost::asio::io_context& ioIn)
             : generator(owner), index(indexIn), io(ioIn)
         {
-            if (owner.tls_) {
-                secure = std::make_unique<TlsWs>(io, *owner.tls_);
-            } else {
-                plain = std::make_unique<PlainWs>(io);
-            }
         }
 
-        template <class F>
-        void With(F&& f)
-        {
-            if (secure) {
-                f(*secure);
-            } else {
-                f(*plain);
-            }
-        }
-
-        template <class Ws>
-        boost::asio::awaitable<void> Start(Ws& ws, Target target, std::chrono::seconds timeout)
+        boost::asio::awaitable<void> Start(Target target, std::chrono::seconds timeout)
         {
             namespace asio = boost::asio;
             namespace beast = boost::beast;
             namespace websocket = beast::websocket;
             constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
-            auto& tcp = beast::get_lowest_layer(ws);
-            tcp.expires_after(timeout);
-            auto [connectError] = co_await tcp.async_connect(generator.endpoint_, kTuple);
+            Stream::Tcp connecting(io);
+            connecting.expires_after(timeout);
+            auto [connectError] = co_await connecting.async_connect(generator.endpoint_, kTuple);
             if (connectError) {
                 co_return generator.Finished(false, "connect: " + connectError.message());
             }
             // Small messages go out at once, as a game client's must.
-            tcp.socket().set_option(asio::ip::tcp::no_delay(true));
-            if constexpr (std::is_same_v<Ws, TlsWs>) {
-                auto& tls = ws.next_layer().next_layer();
-                tls.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
-                auto [tlsError] = co_await tls.async_handshake(asio::ssl::stream_base::client, kTuple);
-                if (tlsError) {
-                    co_return generator.Finished(false, "TLS handshake: " + tlsError.message());
-                }
+            connecting.socket().set_option(asio::ip::tcp::no_delay(true));
+            ws = generator.tls_ ? std::make_unique<Ws>(Stream(std::move(connecting), *generator.tls_))
+                                : std::make_unique<Ws>(Stream(std::move(connecting)));
+            auto& tcp = beast::get_lowest_layer(*ws);
+            auto [tlsError] = co_await ws->next_layer().next_layer().AsyncHandshake(asio::ssl::stream_base::client,
+                                                                                    kTuple);
+            if (tlsError) {
+                co_return generator.Finished(false, "TLS handshake: " + tlsError.message());
             }
             tcp.expires_never();
             auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
             timeouts.handshake_timeout = timeout;
-            ws.set_option(timeouts);
-            ws.set_option(websocket::stream_base::decorator([token = target.token](websocket::request_type& request) {
+            ws->set_option(timeouts);
+            ws->set_option(websocket::stream_base::decorator([token = target.token](websocket::request_type& request) {
                 request.set(beast::http::field::authorization, "Bearer " + token);
             }));
             websocket::response_type response;
-            auto [upgradeError] = co_await ws.async_handshake(
+            auto [upgradeError] = co_await ws->async_handshake(
                 response, "127.0.0.1:" + std::to_string(generator.endpoint_.port()), target.pathAndQuery, kTuple);
             if (upgradeError) {
                 co_return generator.Finished(
                     false, "upgrade: " + upgradeError.message() + " (" + std::to_string(response.result_int()) + ")");
             }
-            ws.text(true);
-            ws.next_layer().SetOwner([this](std::string& batch, std::size_t room) { return Fill(batch, room); },
+            ws->text(true);
+            ws->next_layer().SetOwner([this](std::string& batch, std::size_t room) { return Fill(batch, room); },
                                      [this](std::size_t, boost::beast::error_code ec) {
                                          if (ec) {
                                              open = false;
@@ -234,7 +224,7 @@ private:
             generator.Finished(true, {});
             Pump();
             for (;;) {
-                auto [readError, read] = co_await ws.async_read(buffer, kTuple);
+                auto [readError, read] = co_await ws->async_read(buffer, kTuple);
                 if (readError) {
                     break;
                 }
@@ -260,7 +250,7 @@ private:
         void Pump()
         {
             if (!outbox.empty() && open.load(std::memory_order_relaxed)) {
-                With([](auto& ws) { ws.next_layer().Kick(); });
+                ws->next_layer().Kick();
             }
         }
 
@@ -300,17 +290,16 @@ private:
         void Drop()
         {
             open = false;
-            With([](auto& ws) {
+            if (ws) {
                 boost::beast::error_code ignored;
-                boost::beast::get_lowest_layer(ws).socket().close(ignored);
-            });
+                boost::beast::get_lowest_layer(*ws).socket().close(ignored);
+            }
         }
 
         RelayLoadGenerator& generator;
         const std::size_t index;
         boost::asio::io_context& io;
-        std::unique_ptr<PlainWs> plain;
-        std::unique_ptr<TlsWs> secure;
+        std::unique_ptr<Ws> ws;  // once connected
         boost::beast::flat_buffer buffer;
         std::deque<std::string> outbox;  // not framed yet
         std::uint32_t maskState = (0x9E3779B9u ^ static_cast<std::uint32_t>(index * 2654435761u)) | 1u;

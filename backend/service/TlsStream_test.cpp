@@ -13,12 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
 #include <array>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -264,6 +269,96 @@ TEST_F(TlsPair, ASessionHandedToAnotherStreamGoesOnAndTheOldStreamFails)
         ASSERT_FALSE(*done) << done->message();
     }
     EXPECT_EQ(received, Pattern(300) + Pattern(500));
+}
+
+} // namespace
+} // namespace Zor::Backend::Service
+
+namespace Zor::Backend::Service {
+namespace {
+
+// A client-side TlsStream (as the relay's load generator drives one) that checks the server's certificate against
+// its chain and the address it connects to, against an Asio TLS server; both driven from the test's thread.
+class TlsClient : public ::testing::Test {
+protected:
+    TlsClient()
+    {
+        serverTls_.use_certificate_chain(asio::buffer(certificates_.serverCertificatePem()));
+        serverTls_.use_private_key(asio::buffer(certificates_.serverKeyPem()), asio::ssl::context::pem);
+        clientTls_.set_verify_mode(asio::ssl::verify_peer);
+        clientTls_.add_certificate_authority(asio::buffer(certificates_.caCertificatePem()));
+    }
+
+    // Connects and handshakes with the certificate expected to name `address`; the client handshake's error.
+    error_code Connect(const char* address)
+    {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_CTX_get0_param(clientTls_.native_handle()), address);
+        tcp::acceptor acceptor(serverIo_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+        TcpStream tcp(clientIo_);
+        tcp.socket().connect(acceptor.local_endpoint());
+        tcp.socket().set_option(tcp::no_delay(true));
+        server_.emplace(acceptor.accept(), serverTls_);
+        client_.emplace(std::move(tcp), clientTls_.native_handle());
+        std::optional<error_code> serverDone, clientDone;
+        server_->async_handshake(asio::ssl::stream_base::server, [&](error_code ec) { serverDone = ec; });
+        client_->async_handshake(asio::ssl::stream_base::client, [&](error_code ec) { clientDone = ec; });
+        EXPECT_TRUE(Drive({&serverIo_, &clientIo_}, [&] { return clientDone && (serverDone || *clientDone); }));
+        return clientDone.value_or(asio::error::timed_out);
+    }
+
+    engine::testing::TestCertificates certificates_;
+    asio::ssl::context serverTls_{asio::ssl::context::tls_server};
+    asio::ssl::context clientTls_{asio::ssl::context::tls_client};
+    asio::io_context serverIo_, clientIo_;
+    std::optional<asio::ssl::stream<tcp::socket>> server_;
+    std::optional<TlsStream> client_;
+};
+
+TEST_F(TlsClient, ACertificateForAnotherAddressFailsTheHandshake)
+{
+    const error_code refused = Connect("127.0.0.2");
+    EXPECT_EQ(&refused.category(), &asio::error::get_ssl_category());
+    EXPECT_EQ(ERR_GET_REASON(static_cast<unsigned long>(refused.value())), SSL_R_CERTIFICATE_VERIFY_FAILED)
+        << refused.message();
+}
+
+TEST_F(TlsClient, RandomExchangesBothWaysArriveAsSentOverAVerifiedSession)
+{
+    const error_code connected = Connect("127.0.0.1");
+    ASSERT_FALSE(connected) << connected.message();
+    std::mt19937 random(20261228);
+    for (int round = 0; round < 300; ++round) {
+        // Writes of a few bytes to several records, one buffer or gathered, in either direction or both at once.
+        const auto sizeOf = [&] {
+            return std::uniform_int_distribution<std::size_t>(1, random() % 8 == 0 ? 70'000 : 600)(random);
+        };
+        const int way = static_cast<int>(random() % 3);
+        std::optional<error_code> wrote, read, serverWrote, serverRead;
+        std::string up, down, upGot, downGot;
+        if (way != 1) {
+            up = Pattern(sizeOf());
+            const std::size_t cut = random() % up.size();
+            const std::array<asio::const_buffer, 2> pieces{asio::buffer(up.data(), cut),
+                                                           asio::buffer(up.data() + cut, up.size() - cut)};
+            asio::async_write(*client_, pieces, [&](error_code ec, std::size_t) { wrote = ec; });
+            upGot.assign(up.size(), '\0');
+            asio::async_read(*server_, asio::buffer(upGot), [&](error_code ec, std::size_t) { serverRead = ec; });
+        }
+        if (way != 0) {
+            down = Pattern(sizeOf());
+            asio::async_write(*server_, asio::buffer(down), [&](error_code ec, std::size_t) { serverWrote = ec; });
+            downGot.assign(down.size(), '\0');
+            asio::async_read(*client_, asio::buffer(downGot), [&](error_code ec, std::size_t) { read = ec; });
+        }
+        ASSERT_TRUE(Drive({&serverIo_, &clientIo_}, [&] {
+            return (way == 1 || (wrote && serverRead)) && (way == 0 || (serverWrote && read));
+        })) << "round " << round;
+        EXPECT_FALSE(wrote.value_or(error_code()) || serverRead.value_or(error_code()) ||
+                     serverWrote.value_or(error_code()) || read.value_or(error_code()))
+            << "round " << round;
+        ASSERT_EQ(upGot, up) << "round " << round;
+        ASSERT_EQ(downGot, down) << "round " << round;
+    }
 }
 
 } // namespace
