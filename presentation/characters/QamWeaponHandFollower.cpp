@@ -120,7 +120,7 @@ void QamWeaponHandFollower::Resolve(bool immediate) {
 
 void QamWeaponHandFollower::LateUpdate() {
   if (!weapon) return;
-  Subscribe();
+  if (weapon.get() != subscribedWeapon_.get()) Subscribe();
   const float a = recoilReturn_(std::max(recoilReturnSpeed, 0.1f), std::max(engine::Time::deltaTime(), 0.0001f));
   recoilKick_ -= recoilKick_ * a;
   recoilPitch_ -= recoilPitch_ * a;
@@ -173,7 +173,13 @@ void WalkPlacementPaths(const engine::Transform* bone, const engine::Transform* 
   }
 }
 
-bool SameBits(const float* a, const float* b, std::size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+bool SameBits(const float* a, const float* b, std::size_t n) {
+  // Bit for bit, as memcmp compares them, without a call for a handful of values.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
