@@ -8,6 +8,7 @@
 #include "bots/BotDifficultyProfile.h"
 #include "bots/BotMotor.h"
 #include "bots/BotPerception.h"
+#include "bots/LootOwnerLookup.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -186,9 +187,12 @@ bool BotBrain::TryFindLoot(Inventory::LootPickup*& pickup) const {
   pickup = nullptr;
   const engine::Vector3 here = transform()->position();
   float bestSquared = std::numeric_limits<float>::infinity();
+  // Most colliders in reach belong to no pickup: which one a collider belongs to is kept between the bots' searches.
+  LootOwnerLookup& owners = LootOwnerLookup::Shared();
+  owners.Refresh();
   for (engine::Collider* collider :
        engine::Physics::OverlapSphere(here, lootSearchRadius, lootMask, engine::QueryTriggerInteraction::Collide)) {
-    auto* candidate = collider->GetComponentInParent<Inventory::LootPickup>();
+    auto* candidate = owners.OwnerOf(*collider);
     if (!candidate) continue;
     const Inventory::LootPickup::ItemPtr& item = candidate->Item();
     if (item && item->type == Inventory::InventoryItemType::Weapon && item->weaponConfig &&

@@ -124,8 +124,11 @@ void BotCombat::TryAttack(engine::Transform* target) {
   for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(origin, direction, weapon->range, hitMask,
                                                                    engine::QueryTriggerInteraction::Ignore)) {
     if (!hit.collider || hit.collider->transform()->IsChildOf(self)) continue;
-    DebugLog(now, "QAM_BOT_FIRE bot=" + botName + " hit=" + hit.collider->gameObject()->name() +
-                      " distance=" + engine::FormatFixed(hit.distance, 1));
+    // The line is made only when the throttled log is due.
+    if (now >= nextDebugAt) {
+      DebugLog(now, "QAM_BOT_FIRE bot=" + botName + " hit=" + hit.collider->gameObject()->name() +
+                        " distance=" + engine::FormatFixed(hit.distance, 1));
+    }
     auto* identity = hit.collider->GetComponentInParent<Networking::NetworkPlayerIdentity>();
     if (identity && !identity->IsLocalPlayer() && !engine::IsBlank(identity->PlayerId())) {
       // A remote player is never damaged here: its own client applies what the relay brings.
@@ -141,7 +144,9 @@ void BotCombat::TryAttack(engine::Transform* target) {
                       " victim=" + victim);
     return;
   }
-  DebugLog(now, "QAM_BOT_FIRE bot=" + botName + " result=MISS target=" + target->gameObject()->name());
+  if (now >= nextDebugAt) {
+    DebugLog(now, "QAM_BOT_FIRE bot=" + botName + " result=MISS target=" + target->gameObject()->name());
+  }
 }
 
 }  // namespace Zor::Bots

@@ -18,12 +18,13 @@ void AnimationSystem::Ensure() {
 }
 
 void AnimationSystem::Step() {
-  // Refs, not pointers: a callback may destroy any animator at once.
-  const auto found = FindObjectsOfType<Animator>(false);
-  const std::vector<Ref<Animator>> animators(found.begin(), found.end());
-  for (const Ref<Animator>& ref : animators) {
-    Animator* a = ref.get();
-    if (!a || !a->enabled() || !a->gameObject()->activeInHierarchy()) continue;
+  // The animators findable when the step starts, in creation order. A callback may destroy any animator, at once
+  // too; a destroyed component stays allocated (reading as destroyed) until the frame's end, so the pointers hold
+  // for the step and the destroyed ones are passed over.
+  animators_.clear();
+  ForEachObjectOfType<Animator>([this](Animator* a) { animators_.push_back(a); });
+  for (Animator* a : animators_) {
+    if (a->IsDestroyed() || !a->enabled() || !a->gameObject()->activeInHierarchy()) continue;
     const float dt =
         a->updateMode() == AnimatorUpdateMode::UnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
     a->Advance(dt);

@@ -2,7 +2,11 @@
 // Internal: advances every enabled animator on an active object in the frame's presentation step. Created (with its
 // frame hook) by the first enabled animator of an application.
 
+#include <vector>
+
 namespace engine {
+
+class Animator;
 
 class AnimationSystem {
  public:
@@ -14,6 +18,9 @@ class AnimationSystem {
   static void Ensure();
   /// One presentation step.
   void Step();
+
+ private:
+  std::vector<Animator*> animators_;  // the step's list, kept for its capacity
 };
 
 }  // namespace engine

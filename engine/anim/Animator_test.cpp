@@ -613,3 +613,149 @@ TEST_F(AnimatorTest, BoneLookupsMatchAFreshSearchUnderRandomRigChanges) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+/// On its animator's object: records the animator's IK pass (its first IK layer) by number, then does what it was
+/// told to another animator's object.
+class StepMeddler : public Behaviour {
+  ZOR_COMPONENT(StepMeddler)
+ public:
+  enum class Act { None, DestroyNow, Destroy, Deactivate, Activate, Disable, Enable, Spawn };
+  std::vector<int>* log = nullptr;
+  int number = 0;
+  Act act = Act::None;
+  Animator* victim = nullptr;
+  std::vector<Animator*>* spawned = nullptr;
+  void OnAnimatorIK(int layer) override {
+    if (layer != 1) return;
+    log->push_back(number);
+    Animator* v = std::exchange(victim, nullptr);
+    switch (std::exchange(act, Act::None)) {
+      case Act::DestroyNow: DestroyImmediate(v->gameObject()); break;
+      case Act::Destroy: Destroy(v->gameObject()); break;
+      case Act::Deactivate: v->gameObject()->SetActive(false); break;
+      case Act::Activate: v->gameObject()->SetActive(true); break;
+      case Act::Disable: v->SetEnabled(false); break;
+      case Act::Enable: v->SetEnabled(true); break;
+      case Act::Spawn: {
+        Animator* a = GameObject::Create("Spawned")->AddComponent<Animator>();
+        a->SetRuntimeAnimatorController(v->runtimeAnimatorController());
+        spawned->push_back(a);
+        break;
+      }
+      case Act::None: break;
+    }
+  }
+};
+
+/// Reads, after the presentation step and before the destruction step, how many IK passes the watched animators have
+/// run (one destroyed during the frame is still readable then).
+class StepWatcher : public Behaviour {
+  ZOR_COMPONENT(StepWatcher)
+ public:
+  std::vector<Animator*> watched;
+  std::vector<int> counts;
+  void LateUpdate() override {
+    counts.clear();
+    for (Animator* a : watched) counts.push_back(a->ikPassCount());
+  }
+};
+
+TEST_F(AnimatorTest, PresentationStepAdvancesWhatAListMadeAtItsStartWould) {
+  StepWatcher* watcher = GameObject::Create("Watcher")->AddComponent<StepWatcher>().get();
+  std::vector<int> log;
+  std::vector<Animator*> spawned;
+  struct Entry {
+    Ref<Animator> animator;
+    Ref<StepMeddler> meddler;
+  };
+  std::vector<Entry> all;
+  const auto add = [&](Animator* a) {
+    Ref<StepMeddler> m = a->gameObject()->AddComponent<StepMeddler>();
+    m->log = &log;
+    m->number = static_cast<int>(all.size());
+    m->spawned = &spawned;
+    all.push_back({a, m});
+  };
+  for (int i = 0; i < 12; ++i) add(MakeAnimator());
+  std::mt19937 rng(77);
+  const auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (int frame = 0; frame < 400; ++frame) {
+    SCOPED_TRACE(frame);
+    for (Animator* a : std::exchange(spawned, {})) add(a);
+    std::vector<std::size_t> alive;
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i].animator) alive.push_back(i);
+    if (alive.size() < 6) {
+      for (int k = 0; k < 4; ++k) add(MakeAnimator());
+      continue;
+    }
+    // Now and then, outside the step, switch some on or off.
+    for (int k = 0; k < 2; ++k) {
+      Entry& e = all[alive[pick(alive.size())]];
+      if (pick(3) == 0) e.animator->gameObject()->SetActive(pick(2) == 0);
+      if (pick(3) == 0) e.animator->SetEnabled(pick(2) == 0);
+    }
+    // What each one does to another during the step.
+    for (std::size_t i : alive) {
+      all[i].meddler->act = static_cast<StepMeddler::Act>(pick(12) < 7 ? pick(8) : 0);
+      all[i].meddler->victim = all[alive[pick(alive.size())]].animator;
+      if (all[i].meddler->victim == all[i].animator && all[i].meddler->act == StepMeddler::Act::DestroyNow) {
+        all[i].meddler->act = StepMeddler::Act::None;
+      }
+    }
+    // The plain way: the animators findable at the step's start, in creation order, each advanced when its turn
+    // comes if it is still alive, switched on and active then.
+    struct Model {
+      std::size_t index;
+      bool destroyed, active, enabled;
+    };
+    std::vector<Model> model;
+    for (std::size_t i : alive) {
+      Animator* a = all[i].animator;
+      if (a->gameObject()->activeInHierarchy()) model.push_back({i, false, true, a->enabled()});
+    }
+    std::map<const Animator*, std::size_t> place;
+    for (std::size_t k = 0; k < model.size(); ++k) place[all[model[k].index].animator] = k;
+    std::vector<int> expected;
+    std::vector<int> advanced(model.size(), 0);
+    for (std::size_t k = 0; k < model.size(); ++k) {
+      Model& m = model[k];
+      if (m.destroyed || !m.active || !m.enabled) continue;
+      expected.push_back(static_cast<int>(m.index));
+      advanced[k] = 1;
+      StepMeddler* s = all[m.index].meddler;
+      if (s->act == StepMeddler::Act::None || s->act == StepMeddler::Act::Spawn) continue;
+      const auto it = place.find(s->victim);
+      if (it == place.end()) continue;  // not listed: never advanced this step
+      Model& v = model[it->second];
+      switch (s->act) {
+        case StepMeddler::Act::DestroyNow:
+        case StepMeddler::Act::Destroy: v.destroyed = true; break;
+        case StepMeddler::Act::Deactivate: v.active = false; break;
+        case StepMeddler::Act::Activate: v.active = true; break;
+        case StepMeddler::Act::Disable: v.enabled = false; break;
+        case StepMeddler::Act::Enable: v.enabled = true; break;
+        default: break;
+      }
+    }
+    log.clear();
+    watcher->watched.clear();
+    std::vector<int> before;
+    for (const Model& m : model) {
+      watcher->watched.push_back(all[m.index].animator);
+      before.push_back(all[m.index].animator->ikPassCount());
+    }
+    Step();
+    ASSERT_EQ(log, expected);
+    ASSERT_EQ(watcher->counts.size(), model.size());
+    for (std::size_t k = 0; k < model.size(); ++k) {
+      ASSERT_EQ(watcher->counts[k] > before[k] ? 1 : 0, advanced[k]) << "animator " << model[k].index;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine

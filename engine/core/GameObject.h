@@ -127,6 +127,9 @@ class GameObject final : public Object {
   /// dynamic_cast<T*>(c), remembered per dynamic type of `c` (a failed cast walks the whole class hierarchy).
   template <class T>
   static T* CastTo(Component* c);
+  /// CastTo's first ask for a dynamic type: gives `c` its slot and records where its T part lies (or that it has none).
+  template <class T>
+  [[gnu::noinline]] static std::ptrdiff_t LearnCastOffset(Component* c);
   template <class T>
   T* FirstOwn(bool fromMarked) const;
   template <class T>
@@ -279,6 +282,20 @@ Ref<T> GameObject::AddComponent() {
 template <class T>
 T* GameObject::CastTo(Component* c) {
   using Offsets = detail::CastOffsets<T>;
+  // The common case, a slot whose offset is known, stays inline; the first ask for a slot takes the slow path.
+  const int slot = c->typeSlot_;
+  const std::vector<std::ptrdiff_t>& bySlot = Offsets::bySlot;
+  std::ptrdiff_t offset = slot >= 0 && static_cast<std::size_t>(slot) < bySlot.size()
+                              ? bySlot[static_cast<std::size_t>(slot)]
+                              : Offsets::kUnknown;
+  if (offset == Offsets::kUnknown) offset = LearnCastOffset<T>(c);
+  if (offset == Offsets::kNotCastable) return nullptr;
+  return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+}
+
+template <class T>
+std::ptrdiff_t GameObject::LearnCastOffset(Component* c) {
+  using Offsets = detail::CastOffsets<T>;
   if (c->typeSlot_ < 0) c->typeSlot_ = detail::ComponentTypeSlot(typeid(*c));
   const auto slot = static_cast<std::size_t>(c->typeSlot_);
   if (slot >= Offsets::bySlot.size()) Offsets::bySlot.resize(slot + 1, Offsets::kUnknown);
@@ -288,8 +305,7 @@ T* GameObject::CastTo(Component* c) {
     T* t = dynamic_cast<T*>(c);
     offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : Offsets::kNotCastable;
   }
-  if (offset == Offsets::kNotCastable) return nullptr;
-  return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+  return offset;
 }
 
 template <class T>

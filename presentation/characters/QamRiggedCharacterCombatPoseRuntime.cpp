@@ -73,7 +73,7 @@ void QamRiggedCharacterCombatPoseRuntime::OnDestroy() {
 
 void QamRiggedCharacterCombatPoseRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
   rigs_.clear();
-  animatorChecks_.clear();
+  candidates_.clear();
 }
 
 engine::Transform* QamRiggedCharacterCombatPoseRuntime::Find(engine::Transform* root, std::string_view name) {
@@ -103,9 +103,15 @@ void QamRiggedCharacterCombatPoseRuntime::LateUpdate() {
 }
 
 void QamRiggedCharacterCombatPoseRuntime::Discover() {
-  for (engine::Transform* t : QamRigDiscovery::CandidateRoots()) {
-    if (rigs_.count(t->GetInstanceID())) continue;
-    if (QamRigDiscovery::HasWorkingAnimator(t, animatorChecks_[t->GetInstanceID()])) continue;
+  const std::vector<engine::Transform*>& roots = QamRigDiscovery::CandidateRoots();
+  if (candidates_.size() > roots.size()) candidates_.resize(roots.size());
+  for (std::size_t place = 0; place < roots.size(); ++place) {
+    engine::Transform* t = roots[place];
+    if (place == candidates_.size()) candidates_.emplace_back();
+    CandidateSlot& slot = candidates_[place];
+    if (slot.id != t->GetInstanceID()) slot = {t->GetInstanceID(), rigs_.count(t->GetInstanceID()) > 0, {}};
+    if (slot.registered) continue;
+    if (QamRigDiscovery::HasWorkingAnimator(t, slot.animatorCheck)) continue;
     engine::Transform* hips = Find(t, "Hips");
     if (!hips) continue;
     using D = QamRigDiscovery;
@@ -125,6 +131,7 @@ void QamRiggedCharacterCombatPoseRuntime::Discover() {
     rig.vitals = t->GetComponentInParent<Player::PlayerVitals>(true);
     rig.standingHipsHeight = hips->localPosition().y;
     rigs_.emplace(t->GetInstanceID(), std::move(rig));
+    slot.registered = true;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
@@ -64,7 +65,14 @@ class QamRiggedCharacterCombatPoseRuntime : public engine::Behaviour {
   void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
 
   std::unordered_map<std::int64_t, Rig> rigs_;  // by the root's instance id
-  std::unordered_map<std::int64_t, QamRigDiscovery::AnimatorMemo> animatorChecks_;  // candidates, by instance id
+  /// What the last passes knew of the candidate root at one place of QamRigDiscovery::CandidateRoots(): kept while
+  /// the same root (by instance id) stands there.
+  struct CandidateSlot {
+    std::int64_t id = 0;
+    bool registered = false;  // rigs_ holds it (rigs_ only grows until cleared with the slots)
+    QamRigDiscovery::AnimatorMemo animatorCheck;
+  };
+  std::vector<CandidateSlot> candidates_;
   float fireKick_ = 0.0f;
   float reloadPhase_ = 0.0f;
   engine::EventToken sceneLoadedToken_ = 0;

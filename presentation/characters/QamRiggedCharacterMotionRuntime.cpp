@@ -41,7 +41,7 @@ void QamRiggedCharacterMotionRuntime::OnDestroy() {
 
 void QamRiggedCharacterMotionRuntime::OnSceneLoaded(engine::Scene, engine::LoadSceneMode) {
   rigs_.clear();
-  animatorChecks_.clear();
+  candidates_.clear();
 }
 
 engine::Transform* QamRiggedCharacterMotionRuntime::FindBone(engine::Transform* root, std::string_view name) {
@@ -67,9 +67,15 @@ void QamRiggedCharacterMotionRuntime::LateUpdate() {
 }
 
 void QamRiggedCharacterMotionRuntime::DiscoverRigs() {
-  for (engine::Transform* t : QamRigDiscovery::CandidateRoots()) {
-    if (rigs_.count(t->GetInstanceID())) continue;
-    if (QamRigDiscovery::HasWorkingAnimator(t, animatorChecks_[t->GetInstanceID()])) continue;
+  const std::vector<engine::Transform*>& roots = QamRigDiscovery::CandidateRoots();
+  if (candidates_.size() > roots.size()) candidates_.resize(roots.size());
+  for (std::size_t place = 0; place < roots.size(); ++place) {
+    engine::Transform* t = roots[place];
+    if (place == candidates_.size()) candidates_.emplace_back();
+    CandidateSlot& slot = candidates_[place];
+    if (slot.id != t->GetInstanceID()) slot = {t->GetInstanceID(), rigs_.count(t->GetInstanceID()) > 0, {}};
+    if (slot.registered) continue;
+    if (QamRigDiscovery::HasWorkingAnimator(t, slot.animatorCheck)) continue;
     engine::Transform* hips = FindBone(t, "Hips");
     if (!hips) continue;
     using D = QamRigDiscovery;
@@ -90,6 +96,7 @@ void QamRiggedCharacterMotionRuntime::DiscoverRigs() {
     rig.phase = engine::Random::Range(0.0f, kTwoPi);  // so that characters do not walk in step
     rig.standingHipsHeight = hips->localPosition().y;
     rigs_.emplace(t->GetInstanceID(), std::move(rig));
+    slot.registered = true;
   }
 }
 

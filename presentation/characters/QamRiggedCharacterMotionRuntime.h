@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
@@ -59,7 +60,14 @@ class QamRiggedCharacterMotionRuntime : public engine::Behaviour {
   void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
 
   std::unordered_map<std::int64_t, RigState> rigs_;  // by the root's instance id
-  std::unordered_map<std::int64_t, QamRigDiscovery::AnimatorMemo> animatorChecks_;  // candidates, by instance id
+  /// What the last passes knew of the candidate root at one place of QamRigDiscovery::CandidateRoots(): kept while
+  /// the same root (by instance id) stands there.
+  struct CandidateSlot {
+    std::int64_t id = 0;
+    bool registered = false;  // rigs_ holds it (rigs_ only grows until cleared with the slots)
+    QamRigDiscovery::AnimatorMemo animatorCheck;
+  };
+  std::vector<CandidateSlot> candidates_;
   engine::EventToken sceneLoadedToken_ = 0;
 };
 

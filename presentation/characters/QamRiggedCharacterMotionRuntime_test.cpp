@@ -4,11 +4,16 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
+#include <set>
+#include <vector>
 
 #include "content/CharacterContent.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Resources.h"
 #include "presentation/characters/QamCharacterAnimationRuntimeBootstrap.h"
+#include "presentation/characters/QamRigDiscovery.h"
+#include "presentation/characters/RigSearch.h"
 #include "presentation/characters/testing/RigFixture.h"
 
 namespace Zor::BattleRoyale {
@@ -17,6 +22,7 @@ namespace {
 using Presentation::Testing::CharacterOptions;
 using Presentation::Testing::FixtureCharacter;
 using Presentation::Testing::MakeFixtureCharacter;
+using Presentation::FindFirstNamed;
 
 class QamRiggedCharacterMotionRuntimeTest : public Presentation::Testing::RigFixture {};
 
@@ -69,6 +75,86 @@ TEST_F(QamRiggedCharacterMotionRuntimeTest, CharactersWithoutAWorkingAnimatorAre
     Load("Match");  // empties both maps
     EXPECT_EQ(motion->RigCount(), 0u);
     EXPECT_EQ(combat->RigCount(), 0u);
+  }
+}
+
+// Both services register exactly the candidates that, at some pass since the last load, had no working animator and
+// a "Hips" bone, while characters come and go, switch animators, change names and the candidate list shifts.
+TEST_F(QamRiggedCharacterMotionRuntimeTest, KeptCandidateChecksRegisterWhatAPassOverTheListWould) {
+  const auto controller = Content::BuildCombatController();
+  std::mt19937 rng(404);
+  const auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  struct Kept {
+    engine::Ref<engine::GameObject> root;
+    engine::Ref<engine::Transform> visual;
+    engine::Ref<engine::Animator> animator;
+  };
+  std::vector<Kept> characters;
+  std::set<std::int64_t> registered;  // the model: roots registered since the last load
+  const auto make = [&] {
+    CharacterOptions o;
+    o.gameplay = false;
+    o.weapons = false;
+    o.animator = pick(3) != 0;
+    o.markerName = pick(5) == 0 ? "QAM_PRODUCTION_MODEL" : "QAM_PRODUCTION_CHARACTER";
+    auto c = MakeFixtureCharacter("Character", {}, o);
+    if (c.animator) c.animator->SetRuntimeAnimatorController(controller);
+    characters.push_back({engine::Ref<engine::GameObject>(c.root), engine::Ref<engine::Transform>(c.visual),
+                          engine::Ref<engine::Animator>(c.animator)});
+  };
+  for (int i = 0; i < 6; ++i) make();
+  for (int frame = 0; frame < 500; ++frame) {
+    SCOPED_TRACE(frame);
+    std::erase_if(characters, [](const Kept& k) { return !k.root || !k.visual; });
+    Kept* some = characters.empty() ? nullptr : &characters[pick(characters.size())];
+    switch (pick(9)) {
+      case 0:
+      case 1:
+        make();
+        break;
+      case 2:
+        if (some) engine::Destroy(some->root.get());
+        break;
+      case 3:
+        if (some && some->animator) some->animator->SetEnabled(pick(2) == 0);
+        break;
+      case 4:
+        if (some) {
+          some->visual->gameObject()->SetName(pick(2) == 0 ? "QAM_PRODUCTION_CHARACTER" : "QAM_PRODUCTION_MODEL");
+          engine::GameObject::Create("Crate");  // renames are seen with the next object the scene gains
+        }
+        break;
+      case 5:
+        if (some) {
+          engine::Transform* hips = FindFirstNamed(some->visual.get(), {"Hips", "Pelvis"});
+          if (hips) hips->gameObject()->SetName(pick(2) == 0 ? "Hips" : "Pelvis");
+        }
+        break;
+      case 6:
+        if (pick(8) == 0) {
+          Load("Match");
+          registered.clear();
+          characters.clear();
+          for (int i = 0; i < 4; ++i) make();
+        }
+        break;
+      default:
+        break;
+    }
+    // The plain pass, over the list the services will see in this frame's late update.
+    for (engine::Transform* t : QamRigDiscovery::CandidateRoots()) {
+      if (registered.count(t->GetInstanceID())) continue;
+      if (!QamRigDiscovery::HasWorkingAnimator(t) && FindFirstNamed(t, {"Hips"})) registered.insert(t->GetInstanceID());
+    }
+    Step();
+    ASSERT_EQ(motion->RigCount(), registered.size());
+    ASSERT_EQ(combat->RigCount(), registered.size());
+    for (const Kept& k : characters) {
+      if (!k.visual) continue;  // destroyed in this frame
+      const bool expected = registered.count(k.visual->GetInstanceID()) > 0;
+      ASSERT_EQ(motion->Find(k.visual.get()) != nullptr, expected) << k.visual->GetInstanceID();
+      ASSERT_EQ(combat->FindRig(k.visual.get()) != nullptr, expected) << k.visual->GetInstanceID();
+    }
   }
 }
 

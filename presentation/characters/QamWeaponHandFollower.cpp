@@ -120,7 +120,7 @@ void QamWeaponHandFollower::Resolve(bool immediate) {
 
 void QamWeaponHandFollower::LateUpdate() {
   if (!weapon) return;
-  Subscribe();
+  if (weapon.get() != subscribedWeapon_.get()) Subscribe();
   const float a = recoilReturn_(std::max(recoilReturnSpeed, 0.1f), std::max(engine::Time::deltaTime(), 0.0001f));
   recoilKick_ -= recoilKick_ * a;
   recoilPitch_ -= recoilPitch_ * a;
@@ -173,7 +173,13 @@ void WalkPlacementPaths(const engine::Transform* bone, const engine::Transform* 
   }
 }
 
-bool SameBits(const float* a, const float* b, std::size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+bool SameBits(const float* a, const float* b, std::size_t n) {
+  // Bit for bit, as memcmp compares them, without a call for a handful of values.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -188,10 +194,14 @@ void QamWeaponHandFollower::PlaceRelativeTo(const engine::Transform* bone, const
   const float now[7] = {lp.x, lp.y, lp.z, lq.x, lq.y, lq.z, lq.w};
   // With the bone and the visual in one tree, both paths lie in it: while its top is the same transform with the same
   // subtree stamp, the tree has its shape and the paths hold the same transforms. Across two trees nothing is kept.
-  const engine::Transform* top = visual->root();
+  // While the kept top is still a root with its subtree stamp, the tree has its shape, so what lay in it then (the
+  // visual, and the bone when it did) lies in it still: no walk up is needed to tell.
+  const bool sameTree = placedKept_ && placedTopRef_ && !placedTop_->parent() &&
+                        placedTop_->subtreeStamp() == placedTopStamp_;
+  const engine::Transform* top = sameTree ? placedTop_ : visual->root();
   bool holds = placedKept_ && placedBone_ == bone && placedVisual_ == visual && placedTop_ == top &&
-               placedTopStamp_ == top->subtreeStamp() && bone->root() == top && SameBits(inputs, placedInputs_, 4) &&
-               SameBits(now, placedLocal_, 7);
+               placedTopStamp_ == top->subtreeStamp() && (sameTree ? placedBoneInTop_ : bone->root() == top) &&
+               SameBits(inputs, placedInputs_, 4) && SameBits(now, placedLocal_, 7);
   // With the tree's shape unchanged the paths hold the same transforms: below the common ancestor, while none of them
   // had its local values written, the values are the same (after a write they are compared); from the ancestor up
   // only the scales count, compared at once (the character above moves every frame).
@@ -227,8 +237,11 @@ void QamWeaponHandFollower::PlaceRelativeTo(const engine::Transform* bone, const
     placedKept_ = true;
     placedBone_ = bone;
     placedVisual_ = visual;
-    placedTop_ = visual->root();
+    engine::Transform* newTop = visual->root();
+    placedTop_ = newTop;
+    placedTopRef_ = newTop;
     placedTopStamp_ = placedTop_->subtreeStamp();
+    placedBoneInTop_ = bone->root() == placedTop_;
     std::memcpy(placedInputs_, inputs, sizeof placedInputs_);
     placedPaths_.clear();
     placedNodes_.clear();
