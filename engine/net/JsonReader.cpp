@@ -355,41 +355,42 @@ std::string_view JsonReader::ReadRawString() {
   if (pos_ >= size || data[pos_] != '"') Fail("expected a string");
   const std::size_t start = ++pos_;
   std::size_t i = start;
-#if defined(__SSE2__)
-  // Sixteen bytes a step: the mask of their special bytes is walked, each two-character escape stepped over inside
-  // it, up to the closing quote. Anything else (a \u escape, a control character, an escape across the block's end
-  // or the text's) goes on in the general loop below from where it stands.
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1F);
-  while (i + 16 <= size) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-                                         _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    std::size_t next = i + 16;
-    bool general = false;
-    while (mask != 0) {
-      const unsigned at = static_cast<unsigned>(std::countr_zero(mask));
-      const std::size_t p = i + at;
-      if (data[p] == '"') {
-        pos_ = p + 1;
-        return text_.substr(start, p - start);
-      }
-      if (data[p] != '\\' || at + 2 > 16 || kShortEscape[static_cast<unsigned char>(data[p + 1])] == 0) {
-        next = p;  // the general loop takes it
-        general = true;
-        break;
-      }
-      if (at + 2 == 16) break;  // the escape ends the block
-      mask &= ~0u << (at + 2);
-    }
-    i = next;
-    if (general) break;
-  }
-#endif
   while (true) {
-    // Eight bytes a step up to each special byte; a two-character escape is stepped over and the scan goes on.
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the mask of their special bytes is walked, each two-character escape stepped over inside
+    // it, up to the closing quote. Anything else (a \u escape, a control character, an escape across the block's
+    // end, the last bytes of the text) is one step of the general scan below, then the blocks go on.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (i + 16 <= size) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i special = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+          _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      std::size_t next = i + 16;
+      bool general = false;
+      while (mask != 0) {
+        const unsigned at = static_cast<unsigned>(std::countr_zero(mask));
+        const std::size_t p = i + at;
+        if (data[p] == '"') {
+          pos_ = p + 1;
+          return text_.substr(start, p - start);
+        }
+        if (data[p] != '\\' || at + 2 > 16 || kShortEscape[static_cast<unsigned char>(data[p + 1])] == 0) {
+          next = p;  // the general step takes it
+          general = true;
+          break;
+        }
+        if (at + 2 == 16) break;  // the escape ends the block
+        mask &= ~0u << (at + 2);
+      }
+      i = next;
+      if (general) break;
+    }
+#endif
+    // Eight bytes a step up to the next special byte: the closing quote ends the string, an escape is stepped over.
     i = FirstSpecialStringByte(data, i, size);
     if (i >= size) {
       pos_ = size;
