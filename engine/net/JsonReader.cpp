@@ -310,6 +310,19 @@ namespace {
 
 /// The offset of the first quote, backslash or control character in `data` from `i` on (`size` when none).
 std::size_t FirstSpecialStringByte(const char* data, std::size_t i, std::size_t size) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  while (i + 16 <= size) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                         _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special)))
+      return i + static_cast<std::size_t>(std::countr_zero(mask));
+    i += 16;
+  }
+#endif
   while (i + 8 <= size) {
     std::uint64_t word;
     std::memcpy(&word, data + i, 8);
