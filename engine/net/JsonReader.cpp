@@ -13,6 +13,10 @@
 #include <functional>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/text/Text.h"
 
 namespace engine {
@@ -306,6 +310,19 @@ namespace {
 
 /// The offset of the first quote, backslash or control character in `data` from `i` on (`size` when none).
 std::size_t FirstSpecialStringByte(const char* data, std::size_t i, std::size_t size) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  while (i + 16 <= size) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                         _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special)))
+      return i + static_cast<std::size_t>(std::countr_zero(mask));
+    i += 16;
+  }
+#endif
   while (i + 8 <= size) {
     std::uint64_t word;
     std::memcpy(&word, data + i, 8);
@@ -352,7 +369,41 @@ std::string_view JsonReader::ReadRawString() {
   const std::size_t start = ++pos_;
   std::size_t i = start;
   while (true) {
-    // Eight bytes a step up to each special byte; a two-character escape is stepped over and the scan goes on.
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the mask of their special bytes is walked, each two-character escape stepped over inside
+    // it, up to the closing quote. Anything else (a \u escape, a control character, an escape across the block's
+    // end, the last bytes of the text) is one step of the general scan below, then the blocks go on.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (i + 16 <= size) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i special = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+          _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      std::size_t next = i + 16;
+      bool general = false;
+      while (mask != 0) {
+        const unsigned at = static_cast<unsigned>(std::countr_zero(mask));
+        const std::size_t p = i + at;
+        if (data[p] == '"') {
+          pos_ = p + 1;
+          return text_.substr(start, p - start);
+        }
+        if (data[p] != '\\' || at + 2 > 16 || kShortEscape[static_cast<unsigned char>(data[p + 1])] == 0) {
+          next = p;  // the general step takes it
+          general = true;
+          break;
+        }
+        if (at + 2 == 16) break;  // the escape ends the block
+        mask &= ~0u << (at + 2);
+      }
+      i = next;
+      if (general) break;
+    }
+#endif
+    // Eight bytes a step up to the next special byte: the closing quote ends the string, an escape is stepped over.
     i = FirstSpecialStringByte(data, i, size);
     if (i >= size) {
       pos_ = size;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -296,6 +298,58 @@ TEST(JsonReaderTest, TheEscapedFormReadsJsonHeldInAStringInPlace) {
     EXPECT_THROW(q.ReadRawString(), JsonError) << bad;
   }
   EXPECT_THROW(JsonReader::DecodeContents(R"(a"b)", decoded), JsonError);
+}
+
+// The end of a string's contents as a byte-by-byte reading of the grammar finds it: the index of the closing quote
+// in `text` (which starts just after the opening one), or none when the string is refused.
+std::optional<std::size_t> PlainStringEnd(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"') return i;
+    if (c < 0x20) return std::nullopt;
+    if (c != '\\') continue;
+    if (++i >= text.size()) return std::nullopt;
+    const char e = text[i];
+    if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) continue;
+    if (e != 'u') return std::nullopt;
+    for (int k = 0; k < 4; ++k)
+      if (++i >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+TEST(JsonReaderTest, RawStringsOfRandomPiecesEndWhereAPlainReadingEndsThem) {
+  // Runs of plain bytes and escapes at every offset from a block's start, so that escapes straddle the ends of the
+  // reader's steps; now and then a bad escape, a control character or a missing end.
+  const std::vector<std::string> pieces = {"a", "bcdefgh", "0123456789abcdef", "\\\"", "\\\\", "\\n", "\\/",
+                                           "\\u00e9", "\\uD83D\\uDE00", "\xC3\xA9", "\x7f", " ", "{\\\"k\\\":1}"};
+  const std::vector<std::string> bad = {"\\x", "\\u12", "\\uZZZZ", "\x01", "\n", "\\", std::string("\0", 1)};
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string body(random() % 20, 'p');
+    const int count = static_cast<int>(random() % 24);
+    for (int k = 0; k < count; ++k) body += pieces[random() % pieces.size()];
+    if (random() % 6 == 0) body.insert(random() % (body.size() + 1), bad[random() % bad.size()]);
+    const bool closed = random() % 10 != 0;
+    const std::string text = "[\"" + body + (closed ? "\",7]" : "");
+    const auto end = PlainStringEnd(std::string_view(text).substr(2));
+    JsonReader r(text);
+    std::optional<std::string_view> got;
+    int after = -1;
+    try {
+      bool first = true;
+      r.BeginArray();
+      ASSERT_TRUE(r.NextElement(first));
+      got = r.ReadRawString();
+      ASSERT_TRUE(r.NextElement(first));
+      after = static_cast<int>(r.ReadInteger());
+    } catch (const JsonError&) {
+    }
+    ASSERT_EQ(got.has_value(), end.has_value()) << "round " << round << ": " << text;
+    if (!end) continue;
+    ASSERT_EQ(*got, std::string_view(text).substr(2, *end)) << "round " << round;
+    if (*end == body.size()) ASSERT_EQ(after, 7) << "round " << round;  // the reader stands just past the quote
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/text/Text.h"
 
@@ -90,6 +91,9 @@ constexpr std::array<unsigned char, 256> MakeEscapeClasses() {
 }
 constexpr std::array<unsigned char, 256> kEscapeClass = MakeEscapeClasses();
 
+// Plain text up to this long is written in the escaped form through a buffer on the stack, in one append.
+constexpr std::size_t kShortText = 48;
+
 }  // namespace
 
 void JsonWriter::AppendEscaped(std::string& out, std::string_view value) {
@@ -144,9 +148,17 @@ void JsonWriter::EndArray() {
 void JsonWriter::EscapedQuoted(std::string_view value) {
   // The plain form's quotes and escapes, escaped once more. Text without a byte to escape (ids, keys) is its own
   // escaped form at both steps.
-  out_.append("\\\"", 2);
   const bool plain = std::all_of(value.begin(), value.end(),
                                  [](char c) { return kEscapeClass[static_cast<unsigned char>(c)] == 0; });
+  if (plain && value.size() <= kShortText) {  // short plain text in one append
+    char buf[kShortText + 4];
+    buf[0] = '\\', buf[1] = '"';
+    std::memcpy(buf + 2, value.data(), value.size());
+    buf[value.size() + 2] = '\\', buf[value.size() + 3] = '"';
+    out_.append(buf, value.size() + 4);
+    return;
+  }
+  out_.append("\\\"", 2);
   if (plain) {
     out_.append(value);
   } else {
@@ -158,6 +170,20 @@ void JsonWriter::EscapedQuoted(std::string_view value) {
 }
 
 void JsonWriter::Key(std::string_view key) {
+  if (escaped_ && key.size() <= kShortText &&
+      std::all_of(key.begin(), key.end(), [](char c) { return kEscapeClass[static_cast<unsigned char>(c)] == 0; })) {
+    // A short plain key (every record field's name), its separator and colon in one append.
+    char buf[kShortText + 6];
+    std::size_t n = 0;
+    if (needComma_) buf[n++] = ',';
+    buf[n++] = '\\', buf[n++] = '"';
+    std::memcpy(buf + n, key.data(), key.size());
+    n += key.size();
+    buf[n++] = '\\', buf[n++] = '"', buf[n++] = ':';
+    out_.append(buf, n);
+    needComma_ = false;
+    return;
+  }
   Separate();
   if (escaped_) {
     EscapedQuoted(key);

@@ -77,6 +77,7 @@ std::string Escaped(std::string_view id) { return Codec::EscapeForLog(id); }
 
 struct RelayRoom::Connection {
   std::string userId;
+  Member* member = nullptr;  // the room's member of userId (members are never removed)
   std::shared_ptr<RelayPeer> peer;
   bool batching = true;
   bool open = true;
@@ -132,15 +133,13 @@ void RelayRoom::Log(const std::string& line) const {
 }
 
 RelayRoom::Member* RelayRoom::FindMember(std::string_view id) {
-  for (auto& m : members_)
-    if (m->id == id) return m.get();
-  return nullptr;
+  const auto it = memberIndex_.find(id);
+  return it == memberIndex_.end() ? nullptr : it->second;
 }
 
 RelayRoom::Bot* RelayRoom::FindBot(std::string_view id) {
-  for (auto& b : bots_)
-    if (b->id == id) return b.get();
-  return nullptr;
+  const auto it = botIndex_.find(id);
+  return it == botIndex_.end() ? nullptr : it->second;
 }
 
 RelayRoom::Connection* RelayRoom::AuthorityConnection() {
@@ -161,10 +160,12 @@ std::shared_ptr<RelayRoom::Connection> RelayRoom::Join(const std::string& userId
     members_.push_back(std::make_unique<Member>());
     member = members_.back().get();
     member->id = userId;
+    memberIndex_.emplace(member->id, member);
   }
   if (member->connection && member->connection->open) CloseConnection(*member->connection, 1000, "replaced");
   auto connection = std::make_shared<Connection>();
   connection->userId = userId;
+  connection->member = member;
   connection->peer = std::move(peer);
   connection->batching = batching;
   connection->lastHeardMs = now;
@@ -394,11 +395,17 @@ bool RelayRoom::MatchStateEligible(const Connection& to) const {
 void RelayRoom::MaybeBroadcastMatchState(bool periodic) {
   UpdateFinished();
   if (clockStartMs_ < 0) return;
-  const std::string counts = std::to_string(CountAlive()) + "/" + std::to_string(CountTotal()) + "/" + winnerId_ +
-                             "/" + (finished_ ? "1" : "0");
-  if (!periodic && counts == lastMatchState_) return;
-  lastMatchState_ = counts;
-  const NetworkMatchState state{CountAlive(), CountTotal(), winnerId_, finished_, Seconds(Now())};
+  const int alive = CountAlive();
+  const int total = CountTotal();
+  if (!periodic && lastMatchState_.sent && lastMatchState_.alive == alive && lastMatchState_.total == total &&
+      lastMatchState_.finished == finished_ && lastMatchState_.winnerId == winnerId_)
+    return;
+  lastMatchState_.sent = true;
+  lastMatchState_.alive = alive;
+  lastMatchState_.total = total;
+  lastMatchState_.finished = finished_;
+  lastMatchState_.winnerId = winnerId_;
+  const NetworkMatchState state{alive, total, winnerId_, finished_, Seconds(Now())};
   const Message message = MessageOf(Keys::MatchState, Codec::Encode(state));
   ForEachConnection([&](Connection& c) {
     if (MatchStateEligible(c)) Send(c, message);
@@ -526,7 +533,7 @@ void RelayRoom::OnSnapshot(Connection& from, std::string_view payload) {
   if (!Decode(from, Key::Snapshot, payload, snapshot)) return;
   if (snapshot.playerId != from.userId) return counters_.Dropped("snapshot:not own id");
   if (snapshot.matchId != info_.matchId) return counters_.Dropped("snapshot:other match");
-  Member* member = FindMember(from.userId);
+  Member* member = from.member;
   member->position = snapshot.position;
   QueueSnapshot(snapshot, from);
   if (member->alive && !snapshot.alive) Eliminate(member->id, KillerOf(member->id));
@@ -544,6 +551,7 @@ void RelayRoom::OnBotSnapshot(Connection& from, std::string_view payload) {
     bots_.push_back(std::make_unique<Bot>());
     bot = bots_.back().get();
     bot->id = snapshot.playerId;
+    botIndex_.emplace(bot->id, bot);
   }
   bot->position = snapshot.position;
   QueueSnapshot(snapshot, from);
@@ -572,7 +580,7 @@ void RelayRoom::OnPassOn(Connection& from, Key key, std::string_view payload) {
   NetworkAppearanceEvent appearance;
   if (!Decode(from, key, payload, appearance)) return;
   if (appearance.playerId != from.userId) return notOwn();
-  const std::string& kept = FindMember(from.userId)->appearance = Codec::Encode(appearance);
+  const std::string& kept = from.member->appearance = Codec::Encode(appearance);
   Broadcast(MessageOf(type, kept), &from);
 }
 
@@ -651,7 +659,7 @@ void RelayRoom::OnSeat(Connection& from, std::string_view payload) {
   if (!Decode(from, Key::Seat, payload, seat)) return;
   if (seat.playerId != from.userId) return counters_.Dropped("seat:not own id");
   if (seat.vehicleId.empty()) return counters_.Dropped("seat:no vehicle");
-  Member* member = FindMember(from.userId);
+  Member* member = from.member;
   const double now = Seconds(Now());
   const auto held = seats_.find(seat.vehicleId);
   if (!seat.seated) {
@@ -706,10 +714,10 @@ void RelayRoom::OnDamage(Connection& from, std::string_view payload, bool fromBo
     if (!FindMember(damage.targetId) && !FindBot(damage.targetId)) return counters_.Dropped(prefix + "unknown target");
   }
   NoteHit(damage.targetId, damage.attackerId);
-  DeliverDamage(damage.targetId, Codec::Encode(damage), &from);
+  DeliverDamage(damage.targetId, damage, &from);
 }
 
-void RelayRoom::DeliverDamage(const std::string& targetId, const std::string& damageJson, const Connection* sender) {
+void RelayRoom::DeliverDamage(const std::string& targetId, const NetworkDamageEvent& damage, const Connection* sender) {
   Connection* to = nullptr;
   if (FindBot(targetId)) {
     to = AuthorityConnection();
@@ -718,7 +726,7 @@ void RelayRoom::DeliverDamage(const std::string& targetId, const std::string& da
   }
   // Never back to its sender: the bot authority has already applied its bots' hits on its own player.
   if (!to || to == sender) return;
-  Send(*to, MessageOf(Keys::Damage, damageJson));
+  Send(*to, std::make_shared<const std::string>(Codec::EncodeMessageDirect(Keys::Damage, damage)));
 }
 
 void RelayRoom::DealDamage(const std::string& attackerId, const std::string& targetId, float damage,
@@ -731,7 +739,7 @@ void RelayRoom::DealDamage(const std::string& attackerId, const std::string& tar
   NoteHit(targetId, attackerId);
   const NetworkDamageEvent record{attackerId, targetId, damage, hitPoint, std::string(sourceType),
                                   std::string(sourceId), stamp};
-  DeliverDamage(targetId, Codec::Encode(record), nullptr);
+  DeliverDamage(targetId, record, nullptr);
 }
 
 void RelayRoom::NoteHit(const std::string& victimId, const std::string& attackerId) {
@@ -784,7 +792,7 @@ void RelayRoom::OnZoneProbe(Connection& from, std::string_view payload) {
   NetworkZoneProbe probe;
   if (!Decode(from, Key::ZoneProbe, payload, probe)) return;
   if (probe.playerId != from.userId) return counters_.Dropped("zone_probe:not own id");
-  Member* member = FindMember(from.userId);
+  Member* member = from.member;
   if (!member->alive) return counters_.Dropped("zone_probe:not alive");
   if (!Active()) return counters_.Dropped("zone_probe:match not active");
   const std::int64_t now = Now();

@@ -19,6 +19,7 @@
 #include "engine/math/Vector3.h"
 #include "match/SafeZonePlan.h"
 #include "match/SafeZoneTimeline.h"
+#include "networking/NetworkDamageEvent.h"
 #include "networking/NetworkEnvelope.h"
 #include "networking/relay/RelayCounters.h"
 #include "networking/relay/RelayDirectory.h"
@@ -143,7 +144,9 @@ class RelayRoom {
   void FreeSeatsOf(const std::string& playerId);
   void DealDamage(const std::string& attackerId, const std::string& targetId, float damage,
                   const engine::Vector3& hitPoint, std::string_view sourceType, std::string_view sourceId, double t);
-  void DeliverDamage(const std::string& targetId, const std::string& damageJson, const Connection* sender);
+  /// Sends the record (re-written) to the target's connection, or the bot authority's for a bot, but never to
+  /// `sender`.
+  void DeliverDamage(const std::string& targetId, const NetworkDamageEvent& damage, const Connection* sender);
   BattleRoyale::SafeZoneTimeline::State ZoneNow() const;
   float ZoneDamagePerSecondAt(const engine::Vector3& position) const;
   void BotZoneDamage();
@@ -164,6 +167,9 @@ class RelayRoom {
 
   std::vector<std::unique_ptr<Member>> members_;  // in join order
   std::vector<std::unique_ptr<Bot>> bots_;        // in the order first seen
+  // The members and bots by id (views of their ids; neither is ever removed).
+  std::unordered_map<std::string_view, Member*> memberIndex_;
+  std::unordered_map<std::string_view, Bot*> botIndex_;
   std::vector<std::shared_ptr<Connection>> connections_;
   std::string authorityId_;
   std::int64_t firstJoinMs_ = -1;
@@ -171,7 +177,14 @@ class RelayRoom {
   std::int64_t nextWorldStateMs_ = 0;
   std::int64_t nextMatchStateMs_ = 0;
   std::int64_t nextBotZoneMs_ = 0;
-  std::string lastMatchState_;  // the counts last sent, without the time stamp
+  struct SentMatchState {
+    bool sent = false;
+    int alive = 0;
+    int total = 0;
+    bool finished = false;
+    std::string winnerId;
+  };
+  SentMatchState lastMatchState_;  // the counts last sent, without the time stamp
   bool finished_ = false;
   std::int64_t finishedAtMs_ = -1;
   std::string winnerId_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -889,6 +890,171 @@ TEST_F(RelayRoomBatchModelTest, RecipientsGetTheSameMessagesInTheSameOrderAsAPla
     for (std::size_t k = 0; k < models.size(); ++k)
       EXPECT_EQ(Checked(*models[k]->player.peer), models[k]->expected)
           << "connection " << k << " of " << models[k]->player.id;
+  }
+}
+
+// Random rejoins, snapshots (some dying), bot snapshots (new bots, dying bots), hits between any ids, bot hits,
+// appearances and clock steps, checked against a plain model of the rules: who is eliminated by whom, where each hit
+// goes and how it is written, which appearances a joiner gets, and that every match state the observer gets holds
+// the model's counts at once (a count that changes is announced by the message that changed it).
+class RelayRoomLookupModelTest : public Testing::RelayRulesFixture {
+ protected:
+  static RelaySettings Settings() {
+    RelaySettings s;
+    s.snapshotRate = s.fireRate = s.damageRate = 1'000'000;
+    s.botSnapshotRatePerBot = s.botDamageRatePerBot = 1'000'000;
+    return s;
+  }
+  RelayRoomLookupModelTest() : RelayRulesFixture(Settings()) {}
+  static NetworkDamageEvent Hit(const std::string& attacker, const std::string& target, float damage) {
+    NetworkDamageEvent d;
+    d.attackerId = attacker;
+    d.targetId = target;
+    d.damage = damage;
+    d.hitPoint = {damage, 1.25f, -3.5f};
+    d.timestamp = 1735689608.25 + damage;
+    return d;
+  }
+
+  struct Victim {
+    bool alive = true;
+    std::string lastAttacker;
+    std::int64_t lastHitMs = -1;
+  };
+  // What a connection got of the kinds checked, in order.
+  static std::vector<std::string> Got(const Testing::RecordingRelayPeer& peer, std::size_t from,
+                                      std::initializer_list<std::string_view> types) {
+    std::vector<std::string> out;
+    const auto all = peer.Messages();
+    for (std::size_t i = from; i < all.size(); ++i) {
+      NetworkEnvelope e;
+      EXPECT_TRUE(Codec::Decode(all[i], e));
+      if (std::find(types.begin(), types.end(), e.type) != types.end()) out.push_back(all[i]);
+    }
+    return out;
+  }
+};
+
+TEST_F(RelayRoomLookupModelTest, EliminationsHitsAppearancesAndCountsFollowAPlainModel) {
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    matchId = "m-" + std::to_string(seed);
+    // "z" (the bot authority, never replaced) and "y" never die, so the match never finishes.
+    const std::vector<std::string> ids = {"z", "y", "player-a", "player-b", "player-c", "player-d"};
+    MakeRoom(ids);
+    std::mt19937 random(seed);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::map<std::string, Player> current;
+    std::map<std::string, Victim> model;  // members and bots seen
+    std::vector<std::string> order;       // members in first-join order
+    std::map<std::string, std::string> appearance;
+    std::map<std::string, std::vector<std::string>> hitsExpected;  // by connection's member: since its join
+    std::vector<std::string> eliminations;                         // what every open connection gets
+    for (const auto& id : ids) {
+      current[id] = Join(id);
+      model[id];
+      order.push_back(id);
+    }
+    Advance(9'000, 500);  // the clock started when all were in; the countdown is over
+    std::size_t zSeen = current["z"].peer->Messages().size();
+    const auto countsNow = [&] {
+      int alive = 0;
+      for (const auto& [id, v] : model) alive += v.alive ? 1 : 0;
+      return std::make_pair(alive, static_cast<int>(model.size()));
+    };
+    const auto die = [&](const std::string& victim) {
+      Victim& v = model[victim];
+      if (!v.alive) return;
+      v.alive = false;
+      const bool credited = v.lastHitMs >= 0 && clock.NowMs() - v.lastHitMs <= Settings().killCreditMs;
+      eliminations.push_back(victim + "<" + (credited ? v.lastAttacker : std::string()));
+    };
+    const std::vector<std::string> mortal = {"player-a", "player-b", "player-c", "player-d"};
+    for (int step = 0; step < 600; ++step) {
+      const int op = below(24);
+      if (op < 6) {  // a member's snapshot, now and then its last
+        const std::string& id = ids[static_cast<std::size_t>(below(static_cast<int>(ids.size())))];
+        const bool dies = id != "z" && id != "y" && below(8) == 0;
+        current[id].Send("snapshot", Snapshot(id, {static_cast<float>(step % 10), 1, 0}, !dies));
+        if (dies) die(id);
+      } else if (op < 10) {  // a bot's snapshot from the authority: a new bot counts, a last one eliminates
+        const std::string bot = "bot:" + std::to_string(100 + below(8));
+        const bool dies = below(6) == 0;
+        current["z"].Send("bot_snapshot", Snapshot(bot, {1, 1, static_cast<float>(step % 10)}, !dies));
+        model[bot];
+        if (dies) die(bot);
+      } else if (op < 15) {  // a hit from a member at any id (a bot's, a member's, an unknown one, its own)
+        const std::string& from = ids[static_cast<std::size_t>(below(static_cast<int>(ids.size())))];
+        std::string target = below(3) == 0 ? "bot:" + std::to_string(100 + below(10))
+                                           : below(6) == 0 ? std::string("nobody")
+                                                           : ids[static_cast<std::size_t>(below(6))];
+        auto hit = Hit(from, target, static_cast<float>(1 + below(30)));
+        current[from].Send("damage", hit);
+        const bool known = model.count(target) > 0;
+        if (known && target != from) {
+          model[target].lastAttacker = from, model[target].lastHitMs = clock.NowMs();
+          const std::string to = target.rfind("bot:", 0) == 0 ? std::string("z") : target;
+          if (to != from) hitsExpected[to].push_back(Codec::EncodeMessage("damage", hit));
+        }
+      } else if (op < 18) {  // a bot's hit on a member, from the authority
+        const std::string bot = "bot:" + std::to_string(100 + below(10));
+        const std::string& target = mortal[static_cast<std::size_t>(below(4))];
+        auto hit = Hit(bot, target, 5.0f);
+        current["z"].Send("bot_damage", hit);
+        if (model.count(bot) > 0) {
+          model[target].lastAttacker = bot, model[target].lastHitMs = clock.NowMs();
+          hitsExpected[target].push_back(Codec::EncodeMessage("damage", hit));
+        }
+      } else if (op < 20) {  // an appearance
+        const std::string& id = ids[static_cast<std::size_t>(below(static_cast<int>(ids.size())))];
+        NetworkAppearanceEvent look;
+        look.playerId = id;
+        look.characterId = "char-" + std::to_string(below(5));
+        look.timestamp = 1735689608.0 + step;
+        current[id].Send("appearance", look);
+        appearance[id] = Codec::Encode(look);
+      } else if (op < 23) {  // the clock moves on
+        const std::int64_t ms = 1 + below(60);
+        Advance(ms, ms);
+      } else {  // a rejoin (not of the authority): the joiner gets the others' appearances in join order
+        const std::string& id = ids[static_cast<std::size_t>(1 + below(static_cast<int>(ids.size()) - 1))];
+        current[id] = Join(id);
+        hitsExpected[id].clear();
+        std::vector<std::string> looks;
+        for (const auto& m : order)
+          if (m != id && appearance.count(m)) looks.push_back(Codec::EncodeEnvelope("appearance", appearance[m]));
+        ASSERT_EQ(Got(*current[id].peer, 0, {"appearance"}), looks) << "step " << step;
+      }
+      // Every match state the observer got since the last step holds the model's counts.
+      const auto states = current["z"].peer->Records<NetworkMatchState>("match_state");
+      const auto all = current["z"].peer->Messages();
+      for (std::size_t i = zSeen; i < all.size(); ++i) {
+        NetworkEnvelope e;
+        ASSERT_TRUE(Codec::Decode(all[i], e));
+        if (e.type != "match_state") continue;
+        NetworkMatchState state;
+        ASSERT_TRUE(Codec::Decode(e.payload, state));
+        ASSERT_EQ(std::make_pair(state.aliveCount, state.totalCount), countsNow()) << "step " << step;
+      }
+      zSeen = all.size();
+      if (op < 10) {  // a count that changed is announced at once
+        ASSERT_FALSE(states.empty());
+        ASSERT_EQ(std::make_pair(states.back().aliveCount, states.back().totalCount), countsNow()) << "step " << step;
+      }
+    }
+    // The eliminations, with their killers, as the model has them.
+    std::vector<std::string> got;
+    for (const auto& e : current["z"].peer->Records<NetworkEliminationEvent>("elimination"))
+      got.push_back(e.victimId + "<" + e.killerId);
+    EXPECT_EQ(got, eliminations);
+    // Every hit reached its target's current connection (the authority's for a bot), written as the model's.
+    for (const auto& id : ids) {
+      const auto hits = Got(*current[id].peer, 0, {"damage"});
+      const std::size_t same = static_cast<std::size_t>(
+          std::mismatch(hits.begin(), hits.end(), hitsExpected[id].begin(), hitsExpected[id].end()).first - hits.begin());
+      EXPECT_TRUE(same == hits.size() && same == hitsExpected[id].size())
+          << id << ": " << hits.size() << " hits, " << hitsExpected[id].size() << " expected, the same up to " << same;
+    }
   }
 }
 
