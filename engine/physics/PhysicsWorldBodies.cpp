@@ -206,6 +206,7 @@ void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
   e.object->setWorldTransform(e.pose);
   e.object->setUserIndex(kColliderObject);
   e.object->setUserPointer(&e);
+  e.object->setUserIndex3(-1);  // no box update yet (see DynamicsWorld::UpdateAabb)
   int flags = 0;
   const bool moving = e.isController || rb != nullptr;
   if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;

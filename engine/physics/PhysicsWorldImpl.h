@@ -163,6 +163,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void removeCollisionObject(btCollisionObject* object) override;
   void removeRigidBody(btRigidBody* body) override;
   void updateAabbs() override;
+  /// updateSingleAabb, taking a collider object's box again when neither its pose nor its shape changed since.
+  void UpdateAabb(btCollisionObject* object);
 
   /// Whether the world's passes skip the object: a collision object (not a body) flagged static.
   static bool IsStaticCollider(const btCollisionObject* object);
@@ -366,6 +368,7 @@ struct PhysicsWorld::Impl {
   void SyncEntry(ColliderEntry& e);
   void UpdateCompoundChildren(BodyEntry& b);
   void SyncBody(BodyEntry& b);
+  void UpdateDirtyCompounds();
   void Sync();
   // Inserting into Bullet's trees one by one leaves a deep tree after a bulk load in spatial order (a scene build, a
   // grid of crates). After a batch of static colliders, the tree that holds them is rebuilt top-down when it has grown

@@ -47,7 +47,7 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
     e.object->setWorldTransform(e.pose);
     e.object->setInterpolationWorldTransform(e.pose);
     if (e.inWorld) {
-      world.updateSingleAabb(e.object.get());
+      world.UpdateAabb(e.object.get());
       Restage(e);
     }
     if (wakes) WakeSleepersNear(*e.object);
@@ -133,6 +133,14 @@ void PhysicsWorld::Impl::RebuildTreesAfterBatch() {
 
 void PhysicsWorld::Impl::Sync() {
   RebuildTreesAfterBatch();
+  // Nothing moved or changed parent since the last sync (no stamp was handed out, so the change log is empty) and
+  // nothing waits to be attached again: only compounds marked since have anything to do.
+  if (everSynced && reattachRoots.empty() && Transform::NewestStamp() == quietStamp &&
+      Transform::HierarchyVersion() == syncedHierarchy) {
+    reparented = false;
+    UpdateDirtyCompounds();
+    return;
+  }
   reparented = Transform::HierarchyVersion() != syncedHierarchy;
   syncedHierarchy = Transform::HierarchyVersion();
   // The transform change log names what moved since the last sync: only those bodies and colliders are visited (all
@@ -182,14 +190,18 @@ void PhysicsWorld::Impl::Sync() {
       for (const Transform* child : t->children()) stack.push_back(child);
     }
   }
+  UpdateDirtyCompounds();
+  everSynced = true;
+  if (!unchanged) lastProbe = Probe();
+  quietStamp = Transform::NewestStamp();
+}
+
+void PhysicsWorld::Impl::UpdateDirtyCompounds() {
   for (BodyEntry* b : bodyList) {
     if (!b->compoundDirty) continue;
     b->compoundDirty = false;
     UpdateCompoundChildren(*b);
   }
-  everSynced = true;
-  if (!unchanged) lastProbe = Probe();
-  quietStamp = Transform::NewestStamp();
 }
 
 void PhysicsWorld::Impl::ControllerMoved(CharacterController& controller) {
