@@ -394,6 +394,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   b.stamp = rb.transform()->changeStamp();
   rb.entry_ = &b;
   bodyList.push_back(&b);
+  compoundsDirty = true;  // a new body's compound waits for the next sync
   bodies.emplace(&rb, std::move(owned));
   RecordFor(rb.transform()).body = &b;
   ApplyMass(b);

@@ -36,9 +36,15 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
     if (reparented) NoteChange(e.aabb);
     return;
   }
+  // A controller's kept candidates leave out its own colliders: its own move is the one change they may pass over,
+  // when nothing else changed on their cells since they were last known to be these.
+  KeptMoveCandidates* kept = e.kept && e.kept->valid && !ChangedSince(e.kept->changes, e.kept->region)
+                                 ? e.kept.get()
+                                 : nullptr;
   SetGeometry(e, std::move(s));
   if (e.body) {
     e.body->compoundDirty = true;
+    compoundsDirty = true;
   } else if (e.object) {
     // A static collider moved under or into a sleeping body wakes it where it was and where it goes.
     const bool wakes = sleepers > 0 && e.inWorld && DynamicsWorld::IsStaticCollider(e.object.get()) &&
@@ -52,6 +58,7 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
     }
     if (wakes) WakeSleepersNear(*e.object);
   }
+  if (kept) kept->changes = changes;
 }
 
 void PhysicsWorld::Impl::Restage(ColliderEntry& e) {
@@ -112,6 +119,7 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
   // Its transform was written from outside (its own steps leave the stamp seen).
   Wake(b);
   b.compoundDirty = b.compoundDirty || !b.children.empty();
+  compoundsDirty = compoundsDirty || b.compoundDirty;
   if (b.inWorld) world.updateSingleAabb(b.body.get());
 }
 
@@ -197,6 +205,8 @@ void PhysicsWorld::Impl::Sync() {
 }
 
 void PhysicsWorld::Impl::UpdateDirtyCompounds() {
+  if (!compoundsDirty) return;
+  compoundsDirty = false;
   for (BodyEntry* b : bodyList) {
     if (!b->compoundDirty) continue;
     b->compoundDirty = false;
@@ -232,8 +242,8 @@ bool ChangeCell(float v, std::int64_t& cell) {
 }
 
 std::size_t ChangeSlot(std::int64_t x, std::int64_t z) {
-  const auto h = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(z) * 0x85EBCA77u;
-  return (h ^ (h >> 15)) & (kChangeCells - 1);
+  const auto tile = static_cast<std::uint64_t>(kChangeTile - 1);
+  return static_cast<std::size_t>(((static_cast<std::uint64_t>(x) & tile) * kChangeTile) | (static_cast<std::uint64_t>(z) & tile));
 }
 
 // The cells the box covers; false when it covers too many (or cannot be placed).
@@ -300,6 +310,66 @@ bool PhysicsWorld::Impl::MoveCandidatesUnchanged(const PhysicsWorld::MoveMark& m
     if (e->version != state[i + 1] || e->collider->IsDestroyed()) return false;
   }
   return true;
+}
+
+namespace {
+
+bool Holds(const Bounds& outer, const Bounds& inner) {
+  const Vector3 a = outer.min(), b = outer.max(), c = inner.min(), d = inner.max();
+  return c.x >= a.x && c.y >= a.y && c.z >= a.z && d.x <= b.x && d.y <= b.y && d.z <= b.z;
+}
+
+bool SameFilter(const PhysicsWorld::Filter& a, const PhysicsWorld::Filter& b) {
+  return a.layerMask == b.layerMask && a.hitTriggers == b.hitTriggers && a.ignoreTree == b.ignoreTree &&
+         a.collidingWithLayer == b.collidingWithLayer && a.ignoredWith == b.ignoredWith;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::GatherMoveCandidatesFor(ColliderEntry* self, const Bounds& region, const Filter& f) {
+  if (!self || !keptMoveCandidates) {
+    GatherMoveCandidates(region, f);
+    return;
+  }
+  Sync();
+  if (!self->kept) self->kept = std::make_unique<KeptMoveCandidates>();
+  KeptMoveCandidates& k = *self->kept;
+  // Nothing changed on the kept region's cells since (its own moves aside; see SyncEntry): the colliders a gathering
+  // anywhere inside it finds, whose boxes and broadphase boxes meet the region, are among those it found, with the
+  // same boxes and in the same states (a removal is noted where the collider was).
+  const bool holds = k.valid && k.layers == LayerVersion() && SameFilter(k.filter, f) && Holds(k.region, region) &&
+                     !ChangedSince(k.changes, k.region);
+  if (!holds) {
+    Bounds wide = region;
+    wide.Expand(2.0f * kKeptMoveMargin);
+    GatherMoveCandidates(wide, f);
+    k.region = wide;
+    k.filter = f;
+    k.entries = move.entries;
+    k.changes = changes;
+    k.layers = LayerVersion();
+    k.valid = true;
+  } else {
+    ++move.gathers;
+    ++keptGathers;
+  }
+  move.region = region;
+  move.filter = f;
+  move.generation = generation;
+  move.gathered = true;
+  move.entries.clear();
+  // What walking the broadphase for the region finds: the objects whose boxes in its trees meet it (a tree's inner
+  // boxes hold their leaves'), then the colliders they hold whose own boxes meet it.
+  const btVector3 mn = ToBt(region.min());
+  const btVector3 mx = ToBt(region.max());
+  for (ColliderEntry* e : k.entries) {
+    if (!e->aabb.Intersects(region) || e->collider->IsDestroyed()) continue;
+    const btCollisionObject* o = e->body ? (e->body->inWorld ? e->body->body.get() : nullptr)
+                                         : (e->inWorld ? e->object.get() : nullptr);
+    const auto* proxy = o ? static_cast<const btDbvtProxy*>(o->getBroadphaseHandle()) : nullptr;
+    if (!proxy || !TestAabbAgainstAabb2(proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), mn, mx)) continue;
+    move.entries.push_back(e);
+  }
 }
 
 namespace {
