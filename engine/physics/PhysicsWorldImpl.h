@@ -56,8 +56,10 @@ inline constexpr float kChangeCellSize = 2.0f;
 inline constexpr std::size_t kChangeTile = 256;
 inline constexpr std::size_t kChangeCells = kChangeTile * kChangeTile;
 inline constexpr std::int64_t kChangeSpan = 16;
-// How much wider than a move's region, on every side, a controller's kept gathering is.
+// How much wider than a move's region, on every side, a controller's kept gathering is, and how many plain
+// gatherings follow one that changed too soon (see KeptMoveCandidates).
 inline constexpr float kKeptMoveMargin = 1.0f;
+inline constexpr int kKeptMoveRest = 16;
 
 // Broadphase trees rebuilt top-down split down to this many leaves (a bottom-up pass over more is slow).
 inline constexpr int kTreeLeafBatch = 8;
@@ -149,6 +151,10 @@ struct KeptMoveCandidates {
   std::uint64_t changes = 0;            // Impl::changes when they were last known to be these
   std::uint64_t layers = 0;             // LayerVersion() then
   bool valid = false;
+  // Where things keep changing around the controller a kept gathering seldom holds for long, and gathering the
+  // wider region costs more: after one that changes before it served twice, this many gatherings are plain ones.
+  int uses = 0;
+  int rest = 0;
 };
 
 struct BodyEntry {

@@ -334,12 +334,28 @@ void PhysicsWorld::Impl::GatherMoveCandidatesFor(ColliderEntry* self, const Boun
   Sync();
   if (!self->kept) self->kept = std::make_unique<KeptMoveCandidates>();
   KeptMoveCandidates& k = *self->kept;
+  if (k.rest > 0) {
+    --k.rest;
+    GatherMoveCandidates(region, f);
+    return;
+  }
   // Nothing changed on the kept region's cells since (its own moves aside; see SyncEntry): the colliders a gathering
   // anywhere inside it finds, whose boxes and broadphase boxes meet the region, are among those it found, with the
   // same boxes and in the same states (a removal is noted where the collider was).
-  const bool holds = k.valid && k.layers == LayerVersion() && SameFilter(k.filter, f) && Holds(k.region, region) &&
-                     !ChangedSince(k.changes, k.region);
-  if (!holds) {
+  const bool inside = k.valid && k.layers == LayerVersion() && SameFilter(k.filter, f) && Holds(k.region, region);
+  const bool holds = inside && !ChangedSince(k.changes, k.region);
+  if (inside && !holds && k.uses < 2) {
+    k.valid = false;
+    k.rest = kKeptMoveRest;
+    GatherMoveCandidates(region, f);
+    return;
+  }
+  if (holds) {
+    ++k.uses;
+    ++move.gathers;
+    ++keptGathers;
+  } else {
+    k.uses = 0;
     Bounds wide = region;
     wide.Expand(2.0f * kKeptMoveMargin);
     GatherMoveCandidates(wide, f);
@@ -349,9 +365,6 @@ void PhysicsWorld::Impl::GatherMoveCandidatesFor(ColliderEntry* self, const Boun
     k.changes = changes;
     k.layers = LayerVersion();
     k.valid = true;
-  } else {
-    ++move.gathers;
-    ++keptGathers;
   }
   move.region = region;
   move.filter = f;
