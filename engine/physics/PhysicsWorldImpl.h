@@ -392,7 +392,8 @@ struct PhysicsWorld::Impl {
   void SyncEntry(ColliderEntry& e);
   void UpdateCompoundChildren(BodyEntry& b);
   void SyncBody(BodyEntry& b);
-  // Brings the compounds marked dirty up to date; `compoundsDirty` tells whether any may be.
+  // Brings the compounds marked dirty up to date; `compoundsDirty` tells whether any may be (a body added since the
+  // last sync; a sync that visits anything sets it).
   void UpdateDirtyCompounds();
   bool compoundsDirty = true;
   void Sync();

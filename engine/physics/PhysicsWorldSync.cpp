@@ -44,7 +44,6 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
   SetGeometry(e, std::move(s));
   if (e.body) {
     e.body->compoundDirty = true;
-    compoundsDirty = true;
   } else if (e.object) {
     // A static collider moved under or into a sleeping body wakes it where it was and where it goes.
     const bool wakes = sleepers > 0 && e.inWorld && DynamicsWorld::IsStaticCollider(e.object.get()) &&
@@ -119,7 +118,6 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
   // Its transform was written from outside (its own steps leave the stamp seen).
   Wake(b);
   b.compoundDirty = b.compoundDirty || !b.children.empty();
-  compoundsDirty = compoundsDirty || b.compoundDirty;
   if (b.inWorld) world.updateSingleAabb(b.body.get());
 }
 
@@ -198,6 +196,8 @@ void PhysicsWorld::Impl::Sync() {
       for (const Transform* child : t->children()) stack.push_back(child);
     }
   }
+  // Syncing bodies and colliders marks compounds.
+  compoundsDirty = true;
   UpdateDirtyCompounds();
   everSynced = true;
   if (!unchanged) lastProbe = Probe();
