@@ -181,7 +181,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
   std::uint64_t gatherings = 0;
   PhysicsWorld::MoveMark mark;
   if (!repeated) {
-    world.GatherMoveCandidates(region, filter);
+    world.GatherMoveCandidatesFor(*this, region, filter);
     gatherings = world.moveGatherings();
     mark = world.moveMark();
     if (reuse) world.MoveCandidatesState(candidates);
@@ -196,8 +196,8 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     center = r.center;
     flags = r.flags;
     grounded = r.landed;
-    touched = r.touched;
     touchedCount = r.touchedCount;
+    std::copy_n(r.touched.begin(), touchedCount, touched.begin());
   } else {
     std::array<Collider*, kDepenetrationIterations> woken{};
     std::size_t wokenCount = 0;
@@ -311,7 +311,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
       r.center = center;
       r.flags = flags;
       r.landed = grounded;
-      r.touched = touched;
+      std::copy_n(touched.begin(), touchedCount, r.touched.begin());
       r.touchedCount = touchedCount;
       r.woken = woken;
       r.wokenCount = wokenCount;

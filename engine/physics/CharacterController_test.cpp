@@ -538,6 +538,210 @@ TEST_F(CharacterControllerTest, ARepeatedMoveLeavesOutWhatJustCameIntoTheControl
   EXPECT_LT(anew[6].y, anew[5].y - 0.04f);  // then falling through it
 }
 
+// Controllers walking about (now and then standing, turning, meeting each other) while the world near them changes:
+// boxes moved a little or far, turned, resized, re-layered, made triggers, re-parented under a walker and back,
+// enabled and disabled, made and destroyed, pairs ignored, bodies dropped, walkers teleported. A move whose candidates
+// come from the controller's kept wider gathering must find what gathering them anew finds, in the same order, and
+// come out as a move that gathers, bit for bit; many walking moves must take that way.
+TEST_F(CharacterControllerTest, WalkingMovesTakingKeptCandidatesMatchGatheringThemAnew) {
+  struct Run {
+    std::vector<Frame> frames;
+    std::uint64_t kept = 0;
+    int probes = 0, probesDiffer = 0;
+  };
+  constexpr int kControllers = 6;
+  constexpr int kFrames = 1500;
+  auto run = [&](bool keep) {
+    PhysicsWorld& world = PhysicsWorld::Get();
+    world.SetKeptMoveCandidates(keep);
+    Physics::IgnoreLayerCollision(0, 9);
+    Step(1.0f / 60.0f);
+    std::mt19937 rng(20261229);
+    std::mt19937 probeRng(7);  // its own, so that both runs make the same changes
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    std::vector<GameObject*> made;
+    std::vector<CharacterController*> ccs;
+    std::vector<Vector3> heading;
+    std::vector<Ref<BoxCollider>> boxes;
+    for (int i = 0; i < kControllers; ++i) {
+      // Neighbours now and then come near each other.
+      CharacterController* cc = Player({static_cast<float>(i % 3) * 7.0f, kRestY, static_cast<float>(i / 3) * 7.0f});
+      made.push_back(cc->gameObject());
+      // Most carry a child (as a character carries its model), so that their own colliders are synced only by the
+      // next sync after their moves.
+      if (i % 3 != 0) GameObject::Create("model", cc->transform());
+      ccs.push_back(cc);
+      heading.push_back(Vector3(i % 2 == 0 ? 0.06f : -0.06f, 0, i < 3 ? 0.02f : -0.02f));
+    }
+    auto near = [&](CharacterController* cc, float spread) {
+      return Pos(cc) + Vector3(uniform(-spread, spread), uniform(-1.3f, 0.5f), uniform(-spread, spread));
+    };
+    auto addBox = [&](const Vector3& at) {
+      BoxCollider* box = Box("box", at, {uniform(0.2f, 1.0f), uniform(0.2f, 0.8f), uniform(0.2f, 1.0f)});
+      GameObject* pivot = GameObject::Create("pivot");
+      box->transform()->SetParent(pivot->transform(), true);
+      made.push_back(pivot);
+      boxes.emplace_back(box);
+    };
+    for (int i = 0; i < 14; ++i) addBox(near(ccs[pick(ccs.size())], 2.5f));
+    auto liveBox = [&]() -> BoxCollider* {
+      for (int tries = 0; tries < 8; ++tries) {
+        if (BoxCollider* b = boxes[pick(boxes.size())].get()) return b;
+      }
+      return nullptr;
+    };
+    Run out;
+    for (int k = 0; k < kFrames; ++k) {
+      // About one frame in two changes something, mostly within a couple of metres of a walker.
+      const std::size_t op = pick(40);
+      // Made between two controllers' moves, mostly near one that has moved and whose own collider waits for the
+      // next sync.
+      const std::size_t at = pick(ccs.size() + 1);
+      CharacterController* cc = ccs[pick(at > 0 ? at : ccs.size())];
+      BoxCollider* box = liveBox();
+      auto change = [&] {
+        switch (box ? op : 99) {
+          case 0:
+          case 1: box->transform()->SetPosition(near(cc, 2.2f)); break;
+          case 2: box->transform()->SetPosition(box->transform()->position() + Vector3(uniform(-0.1f, 0.1f), 0, 0)); break;
+          case 3: box->transform()->SetRotation(Quaternion::Euler(0, uniform(0, 90), 0)); break;
+          case 4: box->gameObject()->SetLayer(box->gameObject()->layer() == 0 ? 9 : 0); break;
+          case 5: box->SetIsTrigger(!box->isTrigger()); break;
+          case 6: {
+            Transform* pivot = box->transform()->parent();
+            pivot->SetParent(pivot->parent() ? nullptr : cc->transform(), true);
+            break;
+          }
+          case 7: box->SetEnabled(!box->enabled()); break;
+          case 8: addBox(near(cc, 2.2f)); break;
+          case 17: {
+            // Destroyed at the end of the frame, read as destroyed at once.
+            GameObject* pivot = box->transform()->parent()->gameObject();
+            if (pivot->transform()->parent()) break;
+            std::erase(made, pivot);
+            Destroy(pivot);
+            break;
+          }
+          case 15:
+          case 16: {
+            // Ahead of a walker, beyond what its move reaches: it walks into it a few moves later.
+            const Vector3 w = heading[static_cast<std::size_t>(std::find(ccs.begin(), ccs.end(), cc) - ccs.begin())];
+            const Vector3 h = w.sqrMagnitude() > 1e-6f ? w.normalized() : Vector3(1, 0, 0);
+            addBox(Pos(cc) + h * uniform(0.9f, 1.6f) + Vector3(0, uniform(-1.0f, -0.6f), 0));
+            break;
+          }
+          case 9: {
+            GameObject* pivot = box->transform()->parent()->gameObject();
+            if (pivot->transform()->parent()) break;
+            std::erase(made, pivot);
+            DestroyImmediate(pivot);
+            break;
+          }
+          case 10: Physics::IgnoreCollision(cc, box, !Physics::GetIgnoreCollision(cc, box)); break;
+          case 11: {
+            addBox(Pos(cc) + Vector3(uniform(-1.5f, 1.5f), 2.5f, uniform(-1.5f, 1.5f)));
+            boxes.back()->gameObject()->AddComponent<Rigidbody>();
+            break;
+          }
+          case 12: cc->transform()->SetPosition(Pos(cc) + Vector3(uniform(-0.5f, 0.5f), 0.02f, uniform(-0.5f, 0.5f))); break;
+          case 13: box->SetSize(box->size() * uniform(0.8f, 1.25f)); break;
+          case 14: heading[pick(heading.size())] = Vector3(uniform(-0.08f, 0.08f), 0, uniform(-0.08f, 0.08f)); break;
+          default: break;
+        }
+      };
+      for (std::size_t i = 0; i <= ccs.size(); ++i) {
+        if (i == at) change();
+        if (i == ccs.size()) break;
+        CharacterController* c = ccs[i];
+        // Mostly walking; now and then standing, pressed down.
+        const bool stands = (k + static_cast<int>(i) * 11) % 60 < 8;
+        c->Move(stands ? Vector3(0, -0.05f, 0) : heading[i] + Vector3(0, -0.05f, 0));
+        if (!stands && k % 90 == 89) heading[i] = -heading[i];
+        out.frames.push_back({Pos(c), c->velocity(), c->collisionFlags(), c->isGrounded()});
+      }
+      // What each controller's next move would gather, both ways.
+      for (CharacterController* c : keep ? ccs : std::vector<CharacterController*>{}) {
+        PhysicsWorld::Filter filter;
+        filter.hitTriggers = false;
+        filter.ignoreTree = c->transform();
+        filter.collidingWithLayer = c->gameObject()->layer();
+        filter.ignoredWith = c;
+        const float reach = std::uniform_real_distribution<float>(0.4f, 0.7f)(probeRng);
+        const Bounds region(Pos(c), Vector3(2.0f * (0.5f + reach), 2.0f * (1.5f + reach), 2.0f * (0.5f + reach)));
+        std::vector<std::uint64_t> fromKept, anew;
+        world.GatherMoveCandidatesFor(*c, region, filter);
+        world.MoveCandidatesState(fromKept);
+        world.GatherMoveCandidates(region, filter);
+        world.MoveCandidatesState(anew);
+        ++out.probes;
+        if (fromKept != anew && out.probesDiffer++ < 5) ADD_FAILURE() << "candidates differ at frame " << k;
+      }
+      Step(1.0f / 60.0f);
+    }
+    out.kept = world.keptMoveGatherings();
+    for (auto& b : boxes) {
+      if (BoxCollider* bx = b.get(); bx && bx->transform()->parent()->parent()) {
+        bx->transform()->parent()->SetParent(nullptr, true);
+      }
+    }
+    for (GameObject* go : made) DestroyImmediate(go);
+    Physics::IgnoreLayerCollision(0, 9, false);
+    world.SetKeptMoveCandidates(true);
+    return out;
+  };
+  const Run anew = run(false);
+  // In a world of its own: Bullet's answers for the falling bodies rest on the order its trees and pairs hold.
+  RestartApplication();
+  Box("floor", {0, -0.5f, 0}, {100, 1, 100});
+  const Run kept = run(true);
+  ASSERT_EQ(kept.frames.size(), anew.frames.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < anew.frames.size(); ++i) {
+    const bool same = SameBits(kept.frames[i].position, anew.frames[i].position) &&
+                      SameBits(kept.frames[i].velocity, anew.frames[i].velocity) &&
+                      kept.frames[i].flags == anew.frames[i].flags && kept.frames[i].grounded == anew.frames[i].grounded;
+    if (!same && differ++ < 5) ADD_FAILURE() << "move " << i << " (frame " << i / kControllers << ") differs";
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(kept.probesDiffer, 0);
+  EXPECT_GT(kept.probes, 100);
+  // Gathering anew, nothing is taken from a kept gathering; kept, many walking moves take their candidates from one.
+  EXPECT_EQ(anew.kept, 0u);
+  const std::uint64_t moves = static_cast<std::uint64_t>(kControllers) * kFrames;
+  EXPECT_GT(kept.kept, moves / 5);
+}
+
+// A wall ahead of a walker, within its kept gathering but beyond its move, is taken away just after a move, before
+// the walker's own collider is synced: the moves after must pass where it stood, as moves that gather do.
+TEST_F(CharacterControllerTest, AColliderGoneJustAfterAMoveIsGoneForTheMovesAfterIt) {
+  auto run = [&](bool keep) {
+    PhysicsWorld::Get().SetKeptMoveCandidates(keep);
+    CharacterController* cc = Player({0, kRestY, 0});
+    GameObject::Create("model", cc->transform());  // its own collider waits for the next sync after each move
+    BoxCollider* wall = Box("wall", {1.6f, 1.0f, 0}, {0.4f, 2, 2});
+    for (int k = 0; k < 4; ++k) Step(1.0f / 60.0f);  // the floor and the wall settle into the broadphase
+    std::vector<Vector3> out;
+    for (int k = 0; k < 40; ++k) {
+      cc->Move({0.06f, -0.05f, 0});
+      if (k == 5) wall->SetEnabled(false);
+      out.push_back(Pos(cc));
+      Step(1.0f / 60.0f);
+    }
+    EXPECT_GT(out.back().x, 2.0f);  // past where the wall stood
+    DestroyImmediate(cc->gameObject());
+    DestroyImmediate(wall->gameObject());
+    PhysicsWorld::Get().SetKeptMoveCandidates(true);
+    return out;
+  };
+  const std::uint64_t before = PhysicsWorld::Get().keptMoveGatherings();
+  const std::vector<Vector3> kept = run(true);
+  EXPECT_GT(PhysicsWorld::Get().keptMoveGatherings() - before, 10u);
+  const std::vector<Vector3> anew = run(false);
+  ASSERT_EQ(kept.size(), anew.size());
+  for (std::size_t i = 0; i < anew.size(); ++i) EXPECT_TRUE(SameBits(kept[i], anew[i])) << i;
+}
+
 TEST_F(CharacterControllerTest, AMoveThatEndsWhereItStartedLeavesTheTransformUnchanged) {
   CharacterController* cc = Player({0, kRestY, 0});
   GameObject* child = GameObject::Create("weapon", cc->transform());

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ObjectListing.h"
 #include "engine/core/Time.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 
 namespace engine {
@@ -170,6 +171,14 @@ bool PhysicsWorld::RaycastCollider(const Collider& collider, const Ray& ray, flo
 void PhysicsWorld::GatherMoveCandidates(const Bounds& region, const Filter& filter) {
   impl_->GatherMoveCandidates(region, filter);
 }
+
+void PhysicsWorld::GatherMoveCandidatesFor(const CharacterController& controller, const Bounds& region,
+                                           const Filter& filter) {
+  impl_->GatherMoveCandidatesFor(controller.entry_, region, filter);
+}
+
+void PhysicsWorld::SetKeptMoveCandidates(bool kept) { impl_->keptMoveCandidates = kept; }
+std::uint64_t PhysicsWorld::keptMoveGatherings() const { return impl_->keptGathers; }
 
 void PhysicsWorld::SetDirectMeshSweeps(bool direct) { impl_->directMeshSweeps = direct; }
 void PhysicsWorld::SetRepeatedMovesReused(bool reused) { repeatedMovesReused_ = reused; }

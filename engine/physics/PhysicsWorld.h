@@ -107,6 +107,14 @@ class PhysicsWorld {
   /// gathering). Gather for each move; a call that reaches outside the region, or follows a collider being added,
   /// removed, moved or reshaped, gathers again first.
   void GatherMoveCandidates(const Bounds& region, const Filter& filter);
+  /// GatherMoveCandidates for a move of `controller`, whose own colliders `filter` leaves out: the same colliders,
+  /// taken when it can be from a gathering of a wider region kept for the controller since an earlier move, which
+  /// holds while nothing there changed but the controller itself.
+  void GatherMoveCandidatesFor(const CharacterController& controller, const Bounds& region, const Filter& filter);
+  /// Whether GatherMoveCandidatesFor keeps wider gatherings (the default) or gathers each time (for comparing), and
+  /// how many gatherings were taken from a kept one.
+  void SetKeptMoveCandidates(bool kept);
+  std::uint64_t keptMoveGatherings() const;
   /// How many gatherings there have been (the calls below may gather again when they reach outside the region).
   std::uint64_t moveGatherings() const;
   /// Writes a summary of the gathered colliders into `out`: while it stays the same, so do their shapes and poses

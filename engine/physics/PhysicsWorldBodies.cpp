@@ -206,6 +206,7 @@ void PhysicsWorld::Impl::AttachObject(ColliderEntry& e) {
   e.object->setWorldTransform(e.pose);
   e.object->setUserIndex(kColliderObject);
   e.object->setUserPointer(&e);
+  e.object->setUserIndex3(-1);  // no box update yet (see DynamicsWorld::UpdateAabb)
   int flags = 0;
   const bool moving = e.isController || rb != nullptr;
   if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -393,6 +394,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   b.stamp = rb.transform()->changeStamp();
   rb.entry_ = &b;
   bodyList.push_back(&b);
+  compoundsDirty = true;  // a new body's compound waits for the next sync
   bodies.emplace(&rb, std::move(owned));
   RecordFor(rb.transform()).body = &b;
   ApplyMass(b);

@@ -49,15 +49,23 @@ inline constexpr int kBodyObject = 2;
 inline constexpr float kTouchTolerance = 1e-4f;
 
 // The grid on which changes are noted for repeated moves (see PhysicsWorld::Impl::NoteChange): cells of this size
-// over x and z, hashed into this many slots; a box over more than kChangeSpan cells a side is noted everywhere.
+// over x and z, in a table of kChangeTile by kChangeTile slots laid over the world again and again (cells a whole
+// number of tiles apart share a slot, and near cells lie near in the table); a box over more than kChangeSpan cells a
+// side is noted everywhere.
 inline constexpr float kChangeCellSize = 2.0f;
-inline constexpr std::size_t kChangeCells = 8192;
+inline constexpr std::size_t kChangeTile = 256;
+inline constexpr std::size_t kChangeCells = kChangeTile * kChangeTile;
 inline constexpr std::int64_t kChangeSpan = 16;
+// How much wider than a move's region, on every side, a controller's kept gathering is, and how many plain
+// gatherings follow one that changed too soon (see KeptMoveCandidates).
+inline constexpr float kKeptMoveMargin = 1.0f;
+inline constexpr int kKeptMoveRest = 16;
 
 // Broadphase trees rebuilt top-down split down to this many leaves (a bottom-up pass over more is slow).
 inline constexpr int kTreeLeafBatch = 8;
 
 struct BodyEntry;
+struct KeptMoveCandidates;
 
 // Bullet's broadphase, telling `changed` of every change to the boxes its trees hold (what a walk of the trees
 // meets): a box set, added or removed, or moved into the fixed set by a pair update. A box set within its widened box
@@ -138,6 +146,22 @@ struct ColliderEntry {
   bool inWorld = false;
   std::size_t index = 0;
   bool restage = false;  // listed in Impl::restaged
+  std::unique_ptr<KeptMoveCandidates> kept;  // a controller's, between its moves
+};
+
+// A controller's gathering of a region wider than its moves need, kept between them (see
+// PhysicsWorld::Impl::GatherMoveCandidatesFor).
+struct KeptMoveCandidates {
+  Bounds region;
+  PhysicsWorld::Filter filter;
+  std::vector<ColliderEntry*> entries;  // what gathering `region` with `filter` found, in creation order
+  std::uint64_t changes = 0;            // Impl::changes when they were last known to be these
+  std::uint64_t layers = 0;             // LayerVersion() then
+  bool valid = false;
+  // Where things keep changing around the controller a kept gathering seldom holds for long, and gathering the
+  // wider region costs more: after one that changes before it served twice, this many gatherings are plain ones.
+  int uses = 0;
+  int rest = 0;
 };
 
 struct BodyEntry {
@@ -170,6 +194,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void removeCollisionObject(btCollisionObject* object) override;
   void removeRigidBody(btRigidBody* body) override;
   void updateAabbs() override;
+  /// updateSingleAabb, taking a collider object's box again when neither its pose nor its shape changed since.
+  void UpdateAabb(btCollisionObject* object);
 
   /// Whether the world's passes skip the object: a collision object (not a body) flagged static.
   static bool IsStaticCollider(const btCollisionObject* object);
@@ -373,6 +399,10 @@ struct PhysicsWorld::Impl {
   void SyncEntry(ColliderEntry& e);
   void UpdateCompoundChildren(BodyEntry& b);
   void SyncBody(BodyEntry& b);
+  // Brings the compounds marked dirty up to date; `compoundsDirty` tells whether any may be (a body added since the
+  // last sync; a sync that visits anything sets it).
+  void UpdateDirtyCompounds();
+  bool compoundsDirty = true;
   void Sync();
   // Inserting into Bullet's trees one by one leaves a deep tree after a bulk load in spatial order (a scene build, a
   // grid of crates). After a batch of static colliders, the tree that holds them is rebuilt top-down when it has grown
@@ -502,6 +532,12 @@ struct PhysicsWorld::Impl {
   std::uint64_t generation = 0;
 
   void GatherMoveCandidates(const Bounds& region, const Filter& f);
+  // GatherMoveCandidates for a move of the controller whose entry is `self`: the same colliders in the same order,
+  // taken from its kept gathering of a wider region while that region holds this one and nothing changed on its cells
+  // since but the controller itself (SyncEntry tells its own moves apart), else gathered anew around it.
+  void GatherMoveCandidatesFor(ColliderEntry* self, const Bounds& region, const Filter& f);
+  bool keptMoveCandidates = true;
+  std::uint64_t keptGathers = 0;  // gatherings taken from a kept one
   void MoveCandidatesState(std::vector<std::uint64_t>& out) const;
   // Syncs, and gathers again when the world changed since or `box` leaves the region.
   void RefreshMoveCandidates(const Bounds& box);

@@ -549,5 +549,124 @@ TEST_F(OverlapShortcutTest, OverlapsFindWhatBulletsDistanceFinds) {
   EXPECT_GT(near, 3000);
 }
 
+// A step's box updates give a collider object whose pose and shape stayed as they were its box again without working
+// it out: the broadphase must come out as Bullet's own updates leave it, box for box, stage for stage, pair for pair,
+// while the objects are moved (often to where they were), reshaped and left alone between updates and pair updates.
+TEST(DynamicsWorldTest, BoxUpdatesOfUnmovedCollidersLeaveTheBroadphaseAsBulletsOwnDo) {
+  std::mt19937 rng(11);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  struct World {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+  };
+  World plain, ours;
+  plain.broadphase = std::make_unique<btDbvtBroadphase>();
+  plain.world = std::make_unique<btDiscreteDynamicsWorld>(&plain.dispatcher, plain.broadphase.get(), &plain.solver,
+                                                          &plain.config);
+  ours.broadphase = std::make_unique<detail::Broadphase>();
+  ours.world = std::make_unique<detail::DynamicsWorld>(&ours.dispatcher, ours.broadphase.get(), &ours.solver,
+                                                       &ours.config);
+  for (World* w : {&plain, &ours}) {
+    w->broadphase->m_fupdates = 0;
+    w->world->setForceUpdateAllAabbs(false);
+  }
+  std::vector<btTransform> poses;
+  constexpr int kColliders = 24;
+  constexpr int kBodies = 6;
+  for (int i = 0; i < kColliders + kBodies; ++i) {
+    const btTransform pose(btQuaternion(btVector3(0, 1, 0), uniform(0, 3)),
+                           btVector3(uniform(-6, 6), uniform(0, 2), uniform(-6, 6)));
+    const float r = uniform(0.3f, 0.6f), h = uniform(0.5f, 1.5f);
+    poses.push_back(pose);
+    for (World* w : {&plain, &ours}) {
+      if (i < kColliders) {
+        // A controller's object: kinematic, never asleep, moved only from outside.
+        w->shapes.push_back(std::make_unique<btCapsuleShape>(r, h));
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(w->shapes.back().get());
+        o->setWorldTransform(pose);
+        o->setUserIndex(detail::kColliderObject);
+        o->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+        o->forceActivationState(DISABLE_DEACTIVATION);
+        w->world->addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
+                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        w->objects.push_back(std::move(o));
+      } else {
+        w->shapes.push_back(std::make_unique<btSphereShape>(r));
+        auto b = std::make_unique<btRigidBody>(1.0f, nullptr, w->shapes.back().get(), btVector3(1, 1, 1));
+        b->setWorldTransform(pose);
+        b->setUserIndex(detail::kBodyObject);
+        b->forceActivationState(DISABLE_DEACTIVATION);
+        w->world->addRigidBody(b.get());
+        w->objects.push_back(std::move(b));
+      }
+    }
+  }
+  auto same = [](const btVector3& x, const btVector3& y) { return x.x() == y.x() && x.y() == y.y() && x.z() == y.z(); };
+  int reused = 0;
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE(step);
+    const int op = static_cast<int>(rng() % 16);
+    const std::size_t i = rng() % poses.size();
+    if (op < 4) {
+      // Moved: a little, far, or written where it already is.
+      const float reach = op == 0 ? 0.0f : op == 1 ? 0.04f : op == 2 ? 0.3f : 5.0f;
+      poses[i].setOrigin(poses[i].getOrigin() + btVector3(uniform(-reach, reach), 0, uniform(-reach, reach)));
+      for (World* w : {&plain, &ours}) w->objects[i]->setWorldTransform(poses[i]);
+    } else if (op == 4 && i < kColliders) {
+      // Reshaped: a new shape of another size (as a resized collider gets).
+      const float r = uniform(0.3f, 0.6f), h = uniform(0.5f, 1.5f);
+      for (World* w : {&plain, &ours}) {
+        w->shapes[i] = std::make_unique<btCapsuleShape>(r, h);
+        w->objects[i]->setCollisionShape(w->shapes[i].get());
+      }
+    } else if (op < 12) {
+      for (World* w : {&plain, &ours}) w->world->updateAabbs();
+      for (std::size_t k = 0; k < kColliders; ++k) {
+        const btCollisionObject& o = *ours.objects[k];
+        reused += o.getUserIndex3() == o.getUpdateRevisionInternal() ? 1 : 0;
+      }
+    } else if (op < 14) {
+      for (World* w : {&plain, &ours}) w->broadphase->calculateOverlappingPairs(&w->dispatcher);
+    } else {
+      // One box update of its own, as a moved collider's sync makes.
+      plain.world->updateSingleAabb(plain.objects[i].get());
+      static_cast<detail::DynamicsWorld*>(ours.world.get())->UpdateAabb(ours.objects[i].get());
+    }
+    for (std::size_t k = 0; k < poses.size(); ++k) {
+      const auto* pa = static_cast<const btDbvtProxy*>(plain.objects[k]->getBroadphaseHandle());
+      const auto* pb = static_cast<const btDbvtProxy*>(ours.objects[k]->getBroadphaseHandle());
+      ASSERT_EQ(pa->stage, pb->stage) << k;
+      ASSERT_TRUE(same(pa->m_aabbMin, pb->m_aabbMin) && same(pa->m_aabbMax, pb->m_aabbMax)) << k;
+      ASSERT_TRUE(same(pa->leaf->volume.Mins(), pb->leaf->volume.Mins()) &&
+                  same(pa->leaf->volume.Maxs(), pb->leaf->volume.Maxs()))
+          << k;
+    }
+    ASSERT_EQ(plain.broadphase->m_stageCurrent, ours.broadphase->m_stageCurrent);
+    const btBroadphasePairArray& pa = plain.broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+    const btBroadphasePairArray& pb = ours.broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+    ASSERT_EQ(pa.size(), pb.size());
+    auto index = [](const World& w, const btBroadphaseProxy* p) {
+      for (std::size_t k = 0; k < w.objects.size(); ++k)
+        if (w.objects[k]->getBroadphaseHandle() == p) return static_cast<long>(k);
+      return -1L;
+    };
+    for (int k = 0; k < pa.size(); ++k) {
+      ASSERT_EQ(index(plain, pa[k].m_pProxy0), index(ours, pb[k].m_pProxy0)) << k;
+      ASSERT_EQ(index(plain, pa[k].m_pProxy1), index(ours, pb[k].m_pProxy1)) << k;
+    }
+  }
+  // Most updates found the box still current.
+  EXPECT_GT(reused, 10000);
+  for (World* w : {&plain, &ours}) {
+    for (auto& o : w->objects) w->world->removeCollisionObject(o.get());
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -81,7 +81,26 @@ const std::vector<btCollisionObject*>& DynamicsWorld::Movers() {
 void DynamicsWorld::updateAabbs() {
   // A static collider is never active; its box is updated when it is moved.
   for (btCollisionObject* object : Movers()) {
-    if (getForceUpdateAllAabbs() || object->isActive()) updateSingleAabb(object);
+    if (getForceUpdateAllAabbs() || object->isActive()) UpdateAabb(object);
+  }
+}
+
+void DynamicsWorld::UpdateAabb(btCollisionObject* object) {
+  // A collider's own object is moved by nobody but its collider (Bullet moves bodies only), and every change to its
+  // pose or shape bumps its revision: at the revision of its last box update, the box updateSingleAabb would work out
+  // is the one its proxy holds. The broadphase is given that box again.
+  const bool collider = object->getUserIndex() == kColliderObject;
+  if (collider && object->getUserIndex3() == object->getUpdateRevisionInternal()) {
+    btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+    const btVector3 mn = proxy->m_aabbMin;
+    const btVector3 mx = proxy->m_aabbMax;
+    getBroadphase()->setAabb(proxy, mn, mx, getDispatcher());
+    return;
+  }
+  updateSingleAabb(object);
+  // A box too large to take leaves the proxy's as it was (and the object disabled): that one is not noted.
+  if (collider && object->getBroadphaseHandle() && object->getActivationState() != DISABLE_SIMULATION) {
+    object->setUserIndex3(object->getUpdateRevisionInternal());
   }
 }
 

@@ -36,6 +36,11 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
     if (reparented) NoteChange(e.aabb);
     return;
   }
+  // A controller's kept candidates leave out its own colliders: its own move is the one change they may pass over,
+  // when nothing else changed on their cells since they were last known to be these.
+  KeptMoveCandidates* kept = e.kept && e.kept->valid && !ChangedSince(e.kept->changes, e.kept->region)
+                                 ? e.kept.get()
+                                 : nullptr;
   SetGeometry(e, std::move(s));
   if (e.body) {
     e.body->compoundDirty = true;
@@ -47,11 +52,12 @@ void PhysicsWorld::Impl::SyncEntry(ColliderEntry& e) {
     e.object->setWorldTransform(e.pose);
     e.object->setInterpolationWorldTransform(e.pose);
     if (e.inWorld) {
-      world.updateSingleAabb(e.object.get());
+      world.UpdateAabb(e.object.get());
       Restage(e);
     }
     if (wakes) WakeSleepersNear(*e.object);
   }
+  if (kept) kept->changes = changes;
 }
 
 void PhysicsWorld::Impl::Restage(ColliderEntry& e) {
@@ -133,6 +139,14 @@ void PhysicsWorld::Impl::RebuildTreesAfterBatch() {
 
 void PhysicsWorld::Impl::Sync() {
   RebuildTreesAfterBatch();
+  // Nothing moved or changed parent since the last sync (no stamp was handed out, so the change log is empty) and
+  // nothing waits to be attached again: only compounds marked since have anything to do.
+  if (everSynced && reattachRoots.empty() && Transform::NewestStamp() == quietStamp &&
+      Transform::HierarchyVersion() == syncedHierarchy) {
+    reparented = false;
+    UpdateDirtyCompounds();
+    return;
+  }
   reparented = Transform::HierarchyVersion() != syncedHierarchy;
   syncedHierarchy = Transform::HierarchyVersion();
   // The transform change log names what moved since the last sync: only those bodies and colliders are visited (all
@@ -182,14 +196,22 @@ void PhysicsWorld::Impl::Sync() {
       for (const Transform* child : t->children()) stack.push_back(child);
     }
   }
+  // Syncing bodies and colliders marks compounds.
+  compoundsDirty = true;
+  UpdateDirtyCompounds();
+  everSynced = true;
+  if (!unchanged) lastProbe = Probe();
+  quietStamp = Transform::NewestStamp();
+}
+
+void PhysicsWorld::Impl::UpdateDirtyCompounds() {
+  if (!compoundsDirty) return;
+  compoundsDirty = false;
   for (BodyEntry* b : bodyList) {
     if (!b->compoundDirty) continue;
     b->compoundDirty = false;
     UpdateCompoundChildren(*b);
   }
-  everSynced = true;
-  if (!unchanged) lastProbe = Probe();
-  quietStamp = Transform::NewestStamp();
 }
 
 void PhysicsWorld::Impl::ControllerMoved(CharacterController& controller) {
@@ -220,8 +242,8 @@ bool ChangeCell(float v, std::int64_t& cell) {
 }
 
 std::size_t ChangeSlot(std::int64_t x, std::int64_t z) {
-  const auto h = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(z) * 0x85EBCA77u;
-  return (h ^ (h >> 15)) & (kChangeCells - 1);
+  const auto tile = static_cast<std::uint64_t>(kChangeTile - 1);
+  return static_cast<std::size_t>(((static_cast<std::uint64_t>(x) & tile) * kChangeTile) | (static_cast<std::uint64_t>(z) & tile));
 }
 
 // The cells the box covers; false when it covers too many (or cannot be placed).
@@ -288,6 +310,79 @@ bool PhysicsWorld::Impl::MoveCandidatesUnchanged(const PhysicsWorld::MoveMark& m
     if (e->version != state[i + 1] || e->collider->IsDestroyed()) return false;
   }
   return true;
+}
+
+namespace {
+
+bool Holds(const Bounds& outer, const Bounds& inner) {
+  const Vector3 a = outer.min(), b = outer.max(), c = inner.min(), d = inner.max();
+  return c.x >= a.x && c.y >= a.y && c.z >= a.z && d.x <= b.x && d.y <= b.y && d.z <= b.z;
+}
+
+bool SameFilter(const PhysicsWorld::Filter& a, const PhysicsWorld::Filter& b) {
+  return a.layerMask == b.layerMask && a.hitTriggers == b.hitTriggers && a.ignoreTree == b.ignoreTree &&
+         a.collidingWithLayer == b.collidingWithLayer && a.ignoredWith == b.ignoredWith;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::GatherMoveCandidatesFor(ColliderEntry* self, const Bounds& region, const Filter& f) {
+  if (!self || !keptMoveCandidates) {
+    GatherMoveCandidates(region, f);
+    return;
+  }
+  Sync();
+  if (!self->kept) self->kept = std::make_unique<KeptMoveCandidates>();
+  KeptMoveCandidates& k = *self->kept;
+  if (k.rest > 0) {
+    --k.rest;
+    GatherMoveCandidates(region, f);
+    return;
+  }
+  // Nothing changed on the kept region's cells since (its own moves aside; see SyncEntry): the colliders a gathering
+  // anywhere inside it finds, whose boxes and broadphase boxes meet the region, are among those it found, with the
+  // same boxes and in the same states (a removal is noted where the collider was).
+  const bool inside = k.valid && k.layers == LayerVersion() && SameFilter(k.filter, f) && Holds(k.region, region);
+  const bool holds = inside && !ChangedSince(k.changes, k.region);
+  if (inside && !holds && k.uses < 2) {
+    k.valid = false;
+    k.rest = kKeptMoveRest;
+    GatherMoveCandidates(region, f);
+    return;
+  }
+  if (holds) {
+    ++k.uses;
+    ++move.gathers;
+    ++keptGathers;
+  } else {
+    k.uses = 0;
+    Bounds wide = region;
+    wide.Expand(2.0f * kKeptMoveMargin);
+    GatherMoveCandidates(wide, f);
+    k.region = wide;
+    k.filter = f;
+    k.entries = move.entries;
+    k.changes = changes;
+    k.layers = LayerVersion();
+    k.valid = true;
+  }
+  move.region = region;
+  move.filter = f;
+  move.generation = generation;
+  move.gathered = true;
+  move.entries.clear();
+  // What walking the broadphase for the region finds: the objects whose boxes in its trees meet it (a tree's inner
+  // boxes hold their leaves'), then the colliders they hold whose own boxes meet it.
+  const btVector3 mn = ToBt(region.min());
+  const btVector3 mx = ToBt(region.max());
+  for (ColliderEntry* e : k.entries) {
+    if (!e->aabb.Intersects(region) || e->collider->IsDestroyed()) continue;
+    const btCollisionObject* o = e->body ? (e->body->inWorld ? e->body->body.get() : nullptr)
+                                         : (e->inWorld ? e->object.get() : nullptr);
+    const auto* proxy = o ? static_cast<const btDbvtProxy*>(o->getBroadphaseHandle()) : nullptr;
+    if (!proxy || !TestAabbAgainstAabb2(proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), mn, mx)) continue;
+    move.entries.push_back(e);
+  }
 }
 
 namespace {
