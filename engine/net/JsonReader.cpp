@@ -308,18 +308,24 @@ unsigned long long JsonReader::ReadUnsigned() {
 
 namespace {
 
+#if defined(__SSE2__)
+/// One bit for each of the sixteen bytes at `p` that is a quote, a backslash or a control character.
+unsigned SpecialStringByteMask(const char* p) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i special =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))),
+                   _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block));
+  return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+#endif
+
 /// The offset of the first quote, backslash or control character in `data` from `i` on (`size` when none).
 std::size_t FirstSpecialStringByte(const char* data, std::size_t i, std::size_t size) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1F);
   while (i + 16 <= size) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-                                         _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special)))
+    if (const unsigned mask = SpecialStringByteMask(data + i)) {
       return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
     i += 16;
   }
 #endif
@@ -373,15 +379,8 @@ std::string_view JsonReader::ReadRawString() {
     // Sixteen bytes a step: the mask of their special bytes is walked, each two-character escape stepped over inside
     // it, up to the closing quote. Anything else (a \u escape, a control character, an escape across the block's
     // end, the last bytes of the text) is one step of the general scan below, then the blocks go on.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
     while (i + 16 <= size) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      const __m128i special = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-          _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
-      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      unsigned mask = SpecialStringByteMask(data + i);
       std::size_t next = i + 16;
       bool general = false;
       while (mask != 0) {

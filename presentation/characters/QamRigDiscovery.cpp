@@ -152,6 +152,21 @@ const std::vector<engine::Transform*>& QamRigDiscovery::CandidateRoots() {
   return cache.live;
 }
 
+void QamRigDiscovery::OfferUnregisteredCandidates(std::vector<CandidateSlot>& slots,
+                                                  const std::function<bool(std::int64_t)>& isRegistered,
+                                                  const std::function<bool(engine::Transform*)>& tryRegister) {
+  const std::vector<engine::Transform*>& roots = CandidateRoots();
+  if (slots.size() > roots.size()) slots.resize(roots.size());
+  for (std::size_t place = 0; place < roots.size(); ++place) {
+    engine::Transform* t = roots[place];
+    if (place == slots.size()) slots.emplace_back();
+    CandidateSlot& slot = slots[place];
+    if (slot.id != t->GetInstanceID()) slot = {t->GetInstanceID(), isRegistered(t->GetInstanceID()), {}};
+    if (slot.registered || HasWorkingAnimator(t, slot.animatorCheck)) continue;
+    slot.registered = tryRegister(t);
+  }
+}
+
 void QamRigDiscovery::Ease(engine::Transform* bone, const engine::Quaternion& target, float fraction) {
   if (!bone) return;
   bone->SetLocalRotation(engine::Quaternion::Slerp(bone->localRotation(), target, fraction));

@@ -6,6 +6,7 @@
 // "Hips" bone. Bones are searched once, at registration, in hierarchy order.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,19 @@ class QamRigDiscovery {
   /// no object the last pass saw was renamed or moved between scenes meanwhile, a pass over the objects created
   /// since.
   static const std::vector<engine::Transform*>& CandidateRoots();
+  /// What the last passes over CandidateRoots() knew of the root at one place of the list: kept while the same root
+  /// (by instance id) stands there.
+  struct CandidateSlot {
+    std::int64_t id = 0;
+    bool registered = false;  // the caller's rigs hold it (they only grow until cleared with the slots)
+    AnimatorMemo animatorCheck;
+  };
+  /// One pass over CandidateRoots() with `slots` kept by place: `tryRegister(root)` is called for each root not yet
+  /// registered whose animator does not work, and a root it registers (returns true for) is not offered again while it
+  /// keeps its place. `isRegistered(id)` is asked when another root takes a place.
+  static void OfferUnregisteredCandidates(std::vector<CandidateSlot>& slots,
+                                          const std::function<bool(std::int64_t)>& isRegistered,
+                                          const std::function<bool(engine::Transform*)>& tryRegister);
   /// Eases a bone's local rotation towards `target` by spherical interpolation with the fraction dt x rate (reaching
   /// it at 1 or more); nothing for a missing bone.
   static void Ease(engine::Transform* bone, const engine::Quaternion& target, float fraction);

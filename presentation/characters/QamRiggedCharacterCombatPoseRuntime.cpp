@@ -103,36 +103,30 @@ void QamRiggedCharacterCombatPoseRuntime::LateUpdate() {
 }
 
 void QamRiggedCharacterCombatPoseRuntime::Discover() {
-  const std::vector<engine::Transform*>& roots = QamRigDiscovery::CandidateRoots();
-  if (candidates_.size() > roots.size()) candidates_.resize(roots.size());
-  for (std::size_t place = 0; place < roots.size(); ++place) {
-    engine::Transform* t = roots[place];
-    if (place == candidates_.size()) candidates_.emplace_back();
-    CandidateSlot& slot = candidates_[place];
-    if (slot.id != t->GetInstanceID()) slot = {t->GetInstanceID(), rigs_.count(t->GetInstanceID()) > 0, {}};
-    if (slot.registered) continue;
-    if (QamRigDiscovery::HasWorkingAnimator(t, slot.animatorCheck)) continue;
-    engine::Transform* hips = Find(t, "Hips");
-    if (!hips) continue;
-    using D = QamRigDiscovery;
-    Rig rig;
-    rig.root = t;
-    rig.chest = Find(t, "Chest");
-    rig.spine = Find(t, "Spine");
-    rig.leftUpperArm = FindAny(t, D::LeftUpperArm);
-    rig.rightUpperArm = FindAny(t, D::RightUpperArm);
-    rig.leftLowerArm = FindAny(t, D::LeftLowerArm);
-    rig.rightLowerArm = FindAny(t, D::RightLowerArm);
-    rig.hips = hips;
-    rig.leftUpperLeg = FindAny(t, D::LeftUpperLeg);
-    rig.rightUpperLeg = FindAny(t, D::RightUpperLeg);
-    rig.leftLowerLeg = FindAny(t, D::LeftLowerLeg);
-    rig.rightLowerLeg = FindAny(t, D::RightLowerLeg);
-    rig.vitals = t->GetComponentInParent<Player::PlayerVitals>(true);
-    rig.standingHipsHeight = hips->localPosition().y;
-    rigs_.emplace(t->GetInstanceID(), std::move(rig));
-    slot.registered = true;
-  }
+  QamRigDiscovery::OfferUnregisteredCandidates(
+      candidates_, [this](std::int64_t id) { return rigs_.count(id) > 0; },
+      [this](engine::Transform* t) {
+        engine::Transform* hips = Find(t, "Hips");
+        if (!hips) return false;
+        using D = QamRigDiscovery;
+        Rig rig;
+        rig.root = t;
+        rig.chest = Find(t, "Chest");
+        rig.spine = Find(t, "Spine");
+        rig.leftUpperArm = FindAny(t, D::LeftUpperArm);
+        rig.rightUpperArm = FindAny(t, D::RightUpperArm);
+        rig.leftLowerArm = FindAny(t, D::LeftLowerArm);
+        rig.rightLowerArm = FindAny(t, D::RightLowerArm);
+        rig.hips = hips;
+        rig.leftUpperLeg = FindAny(t, D::LeftUpperLeg);
+        rig.rightUpperLeg = FindAny(t, D::RightUpperLeg);
+        rig.leftLowerLeg = FindAny(t, D::LeftLowerLeg);
+        rig.rightLowerLeg = FindAny(t, D::RightLowerLeg);
+        rig.vitals = t->GetComponentInParent<Player::PlayerVitals>(true);
+        rig.standingHipsHeight = hips->localPosition().y;
+        rigs_.emplace(t->GetInstanceID(), std::move(rig));
+        return true;
+      });
 }
 
 void QamRiggedCharacterCombatPoseRuntime::Blend(engine::Transform* bone, float x, float y, float z, float rate,

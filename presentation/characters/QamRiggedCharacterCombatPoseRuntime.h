@@ -65,14 +65,7 @@ class QamRiggedCharacterCombatPoseRuntime : public engine::Behaviour {
   void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
 
   std::unordered_map<std::int64_t, Rig> rigs_;  // by the root's instance id
-  /// What the last passes knew of the candidate root at one place of QamRigDiscovery::CandidateRoots(): kept while
-  /// the same root (by instance id) stands there.
-  struct CandidateSlot {
-    std::int64_t id = 0;
-    bool registered = false;  // rigs_ holds it (rigs_ only grows until cleared with the slots)
-    QamRigDiscovery::AnimatorMemo animatorCheck;
-  };
-  std::vector<CandidateSlot> candidates_;
+  std::vector<QamRigDiscovery::CandidateSlot> candidates_;  // kept by place in QamRigDiscovery::CandidateRoots()
   float fireKick_ = 0.0f;
   float reloadPhase_ = 0.0f;
   engine::EventToken sceneLoadedToken_ = 0;

@@ -67,37 +67,31 @@ void QamRiggedCharacterMotionRuntime::LateUpdate() {
 }
 
 void QamRiggedCharacterMotionRuntime::DiscoverRigs() {
-  const std::vector<engine::Transform*>& roots = QamRigDiscovery::CandidateRoots();
-  if (candidates_.size() > roots.size()) candidates_.resize(roots.size());
-  for (std::size_t place = 0; place < roots.size(); ++place) {
-    engine::Transform* t = roots[place];
-    if (place == candidates_.size()) candidates_.emplace_back();
-    CandidateSlot& slot = candidates_[place];
-    if (slot.id != t->GetInstanceID()) slot = {t->GetInstanceID(), rigs_.count(t->GetInstanceID()) > 0, {}};
-    if (slot.registered) continue;
-    if (QamRigDiscovery::HasWorkingAnimator(t, slot.animatorCheck)) continue;
-    engine::Transform* hips = FindBone(t, "Hips");
-    if (!hips) continue;
-    using D = QamRigDiscovery;
-    RigState rig;
-    rig.root = t;
-    rig.hips = hips;
-    rig.spine = FindBone(t, "Spine");
-    rig.chest = FindBone(t, "Chest");
-    rig.leftUpperArm = FindAnyBone(t, D::LeftUpperArm);
-    rig.rightUpperArm = FindAnyBone(t, D::RightUpperArm);
-    rig.leftLowerArm = FindAnyBone(t, D::LeftLowerArm);
-    rig.rightLowerArm = FindAnyBone(t, D::RightLowerArm);
-    rig.leftUpperLeg = FindAnyBone(t, D::LeftUpperLeg);
-    rig.rightUpperLeg = FindAnyBone(t, D::RightUpperLeg);
-    rig.leftLowerLeg = FindAnyBone(t, D::LeftLowerLeg);
-    rig.rightLowerLeg = FindAnyBone(t, D::RightLowerLeg);
-    rig.previousPosition = t->position();
-    rig.phase = engine::Random::Range(0.0f, kTwoPi);  // so that characters do not walk in step
-    rig.standingHipsHeight = hips->localPosition().y;
-    rigs_.emplace(t->GetInstanceID(), std::move(rig));
-    slot.registered = true;
-  }
+  QamRigDiscovery::OfferUnregisteredCandidates(
+      candidates_, [this](std::int64_t id) { return rigs_.count(id) > 0; },
+      [this](engine::Transform* t) {
+        engine::Transform* hips = FindBone(t, "Hips");
+        if (!hips) return false;
+        using D = QamRigDiscovery;
+        RigState rig;
+        rig.root = t;
+        rig.hips = hips;
+        rig.spine = FindBone(t, "Spine");
+        rig.chest = FindBone(t, "Chest");
+        rig.leftUpperArm = FindAnyBone(t, D::LeftUpperArm);
+        rig.rightUpperArm = FindAnyBone(t, D::RightUpperArm);
+        rig.leftLowerArm = FindAnyBone(t, D::LeftLowerArm);
+        rig.rightLowerArm = FindAnyBone(t, D::RightLowerArm);
+        rig.leftUpperLeg = FindAnyBone(t, D::LeftUpperLeg);
+        rig.rightUpperLeg = FindAnyBone(t, D::RightUpperLeg);
+        rig.leftLowerLeg = FindAnyBone(t, D::LeftLowerLeg);
+        rig.rightLowerLeg = FindAnyBone(t, D::RightLowerLeg);
+        rig.previousPosition = t->position();
+        rig.phase = engine::Random::Range(0.0f, kTwoPi);  // so that characters do not walk in step
+        rig.standingHipsHeight = hips->localPosition().y;
+        rigs_.emplace(t->GetInstanceID(), std::move(rig));
+        return true;
+      });
 }
 
 void QamRiggedCharacterMotionRuntime::ApplyLocalEuler(engine::Transform* bone, float x, float y, float z, float dt) {

@@ -60,14 +60,7 @@ class QamRiggedCharacterMotionRuntime : public engine::Behaviour {
   void OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode mode);
 
   std::unordered_map<std::int64_t, RigState> rigs_;  // by the root's instance id
-  /// What the last passes knew of the candidate root at one place of QamRigDiscovery::CandidateRoots(): kept while
-  /// the same root (by instance id) stands there.
-  struct CandidateSlot {
-    std::int64_t id = 0;
-    bool registered = false;  // rigs_ holds it (rigs_ only grows until cleared with the slots)
-    QamRigDiscovery::AnimatorMemo animatorCheck;
-  };
-  std::vector<CandidateSlot> candidates_;
+  std::vector<QamRigDiscovery::CandidateSlot> candidates_;  // kept by place in QamRigDiscovery::CandidateRoots()
   engine::EventToken sceneLoadedToken_ = 0;
 };
 
