@@ -282,9 +282,12 @@ TEST_F(AppearanceOnTheRelayTest, ALateJoinerIsDressedOnceTheSendersProxyExistsWi
   auto peer = harness->Join(sender, room.id);
   ASSERT_EQ(peer->status(), 101);
   peer->Send("appearance", Appearance(sender.userId, "torso_sand"));
-  // The peer's send is taken on the relay's own thread: wait for it there, without running frames.
-  ASSERT_TRUE(
-      engine::testing::WaitOnWallClock([&] { return harness->relay().Room(room.id)->Counters().received() >= 1; }));
+  // The peer's send is taken on the relay's own thread: wait for it there, without running frames. The relay may not
+  // have made the room yet when the upgrade has been answered.
+  ASSERT_TRUE(engine::testing::WaitOnWallClock([&] {
+    const auto relayRoom = harness->relay().Room(room.id);
+    return relayRoom && relayRoom->Counters().received() >= 1;
+  }));
 
   std::string lastTorso;
   auto* sync = JoinAs(0, [&](CloudflareWebSocketTransport& t) {  // joins after the sender: its appearance is replayed
