@@ -85,10 +85,11 @@ bool BotCombat::IsProtectedTarget(const engine::Transform& target) {
   return parachute && parachute->IsActive();
 }
 
-void BotCombat::DebugLog(float now, const std::string& text) {
+template <class Line>
+void BotCombat::DebugLog(float now, Line&& line) {
   if (now < nextDebugAt) return;
   nextDebugAt = now + kDebugInterval;
-  engine::Log::Info(text);
+  engine::Log::Info(line());
 }
 
 void BotCombat::TryAttack(engine::Transform* target) {
@@ -124,11 +125,10 @@ void BotCombat::TryAttack(engine::Transform* target) {
   for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(origin, direction, weapon->range, hitMask,
                                                                    engine::QueryTriggerInteraction::Ignore)) {
     if (!hit.collider || hit.collider->transform()->IsChildOf(self)) continue;
-    // The line is made only when the throttled log is due.
-    if (now >= nextDebugAt) {
-      DebugLog(now, "QAM_BOT_FIRE bot=" + botName + " hit=" + hit.collider->gameObject()->name() +
-                        " distance=" + engine::FormatFixed(hit.distance, 1));
-    }
+    DebugLog(now, [&] {
+      return "QAM_BOT_FIRE bot=" + botName + " hit=" + hit.collider->gameObject()->name() +
+             " distance=" + engine::FormatFixed(hit.distance, 1);
+    });
     auto* identity = hit.collider->GetComponentInParent<Networking::NetworkPlayerIdentity>();
     if (identity && !identity->IsLocalPlayer() && !engine::IsBlank(identity->PlayerId())) {
       // A remote player is never damaged here: its own client applies what the relay brings.
@@ -144,9 +144,7 @@ void BotCombat::TryAttack(engine::Transform* target) {
                       " victim=" + victim);
     return;
   }
-  if (now >= nextDebugAt) {
-    DebugLog(now, "QAM_BOT_FIRE bot=" + botName + " result=MISS target=" + target->gameObject()->name());
-  }
+  DebugLog(now, [&] { return "QAM_BOT_FIRE bot=" + botName + " result=MISS target=" + target->gameObject()->name(); });
 }
 
 }  // namespace Zor::Bots

@@ -69,8 +69,9 @@ class BotCombat : public engine::Behaviour {
   ZOR_FIELDS(weapon, muzzle, hitMask, aimErrorDegrees, burstMin, burstMax, burstPauseMin, burstPauseMax)
 
  private:
-  /// The rate-limited log line (at most one a second).
-  void DebugLog(float now, const std::string& text);
+  /// The rate-limited log line (at most one a second): `line()` gives its text, and is called only when it is due.
+  template <class Line>
+  void DebugLog(float now, Line&& line);
 
   float nextShotTime = 0.0f;  ///< scaled s
   float burstEndsAt = 0.0f;   ///< scaled s

@@ -197,6 +197,14 @@ void Transform::NoteSubtreeChanged() {
   for (Transform* t = this; t; t = t->parent_) t->subtreeStamp_ = stamp;
 }
 
+namespace {
+// `parent` gained, lost or reordered a child: both the process-wide hierarchy version and its subtree stamps move.
+void NoteChildrenChanged(Transform* parent) {
+  ++g_hierarchyVersion;
+  parent->NoteSubtreeChanged();
+}
+}  // namespace
+
 Transform* Transform::root() const {
   const Transform* t = this;
   while (t->parent_) t = t->parent_;
@@ -246,8 +254,7 @@ void Transform::SetSiblingIndex(int index) {
   v.erase(std::find(v.begin(), v.end(), this));
   index = std::clamp(index, 0, static_cast<int>(v.size()));
   v.insert(v.begin() + index, this);
-  ++g_hierarchyVersion;
-  parent_->NoteSubtreeChanged();
+  NoteChildrenChanged(parent_);
 }
 
 void Transform::SetAsLastSibling() {
@@ -270,9 +277,8 @@ void Transform::DetachFromParent() {
   }
   auto& v = parent_->children_;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
-  parent_->NoteSubtreeChanged();
+  NoteChildrenChanged(parent_);
   parent_ = nullptr;
-  ++g_hierarchyVersion;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -295,8 +301,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (watchedBelow_ != 0) {
       for (Transform* t = parent; t; t = t->parent_) t->watchedBelow_ += watchedBelow_;
     }
-    ++g_hierarchyVersion;
-    parent->NoteSubtreeChanged();
+    NoteChildrenChanged(parent);
     go->persistent_ = false;
     go->SetSceneHandleRecursive(parent->gameObject()->sceneHandle_);
   }

@@ -424,28 +424,10 @@ bool TryFromJsonStrict(std::string_view text, T& out, std::string* error = nullp
 }
 
 /// TryFromJsonStrict of the JSON text held escaped in `escaped`, a string's contents as JsonReader::ReadRawString
-/// returns them: read in place when the reader's escaped form reads it, else decoded into `scratch` (kept by the
-/// caller for reuse) and read from there. The answer is the plain read's of the decoded text either way.
-template <json_detail::Record T>
-bool TryFromJsonStrictEscaped(std::string_view escaped, T& out, std::string& scratch) {
-  try {
-    T record{};
-    json_detail::ReadTopLevelRecord<T, true>(escaped, record, JsonReader::Form::Escaped);
-    out = std::move(record);
-    return true;
-  } catch (const JsonError&) {
-  }
-  try {
-    JsonReader::DecodeContents(escaped, scratch);
-  } catch (const JsonError&) {
-    return false;
-  }
-  return TryFromJsonStrict(scratch, out);
-}
-
-/// TryFromJsonStrictEscaped into a record the caller keeps from read to read, so that its strings and arrays keep
-/// their buffers: `record` is set to a default record, then read. The same answer as a fresh read; after a false,
-/// `record` holds nothing of use.
+/// returns them, into a record the caller keeps from read to read, so that its strings and arrays keep their buffers:
+/// read in place when the reader's escaped form reads it, else decoded into `scratch` (kept by the caller for reuse)
+/// and read from there. `record` is set to a default record, then read; the answer is the plain read's of the
+/// decoded text either way. After a false, `record` holds nothing of use.
 template <json_detail::Record T>
 bool TryFromJsonStrictEscapedReusing(std::string_view escaped, T& record, std::string& scratch) {
   static const T kDefault{};
@@ -463,6 +445,15 @@ bool TryFromJsonStrictEscapedReusing(std::string_view escaped, T& record, std::s
   } catch (const JsonError&) {
     return false;
   }
+}
+
+/// TryFromJsonStrictEscapedReusing into a fresh record: `out` is left untouched after a false.
+template <json_detail::Record T>
+bool TryFromJsonStrictEscaped(std::string_view escaped, T& out, std::string& scratch) {
+  T record{};
+  if (!TryFromJsonStrictEscapedReusing(escaped, record, scratch)) return false;
+  out = std::move(record);
+  return true;
 }
 
 /// A bare JSON array of records or values.

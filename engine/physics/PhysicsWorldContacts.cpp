@@ -355,13 +355,10 @@ void PhysicsWorld::Impl::Dispatch(std::map<PairKey, State>& previous, std::map<P
   // is; of a contact, its points are moved out (a kept state's points are never read again: an exit has none).
   auto take = [](State& st) {
     if constexpr (requires { st.contacts; }) {
-      State taken;
-      taken.a = st.a;
-      taken.b = st.b;
-      taken.contacts = std::move(st.contacts);
+      auto points = std::move(st.contacts);
       st.contacts.clear();
-      taken.velocityA = st.velocityA;
-      taken.velocityB = st.velocityB;
+      State taken = st;
+      taken.contacts = std::move(points);
       return taken;
     } else {
       return st;
@@ -373,28 +370,22 @@ void PhysicsWorld::Impl::Dispatch(std::map<PairKey, State>& previous, std::map<P
   events.reserve(previous.size() + now.size());
   std::vector<State*> stays;
   stays.reserve(now.size());
+  auto leave = [&events](const State& gone) {
+    if (!gone.a || !gone.b) return;  // a side was destroyed: it left without an exit
+    if (!gone.a->entry_ || !gone.b->entry_) return;
+    events.emplace_back(Phase::Exit, gone);
+  };
   auto p = previous.begin();
   for (auto& [key, st] : now) {
-    for (; p != previous.end() && p->first < key; ++p) {
-      const State& gone = p->second;
-      if (!gone.a || !gone.b) continue;  // a side was destroyed: it left without an exit
-      if (!gone.a->entry_ || !gone.b->entry_) continue;
-      events.emplace_back(Phase::Exit, gone);
-    }
-    const bool stayed = p != previous.end() && !(key < p->first);
-    if (stayed) ++p;
-    if (stayed) {
+    for (; p != previous.end() && p->first < key; ++p) leave(p->second);
+    if (p != previous.end() && !(key < p->first)) {
+      ++p;
       stays.push_back(&st);
     } else {
       events.emplace_back(Phase::Enter, take(st));
     }
   }
-  for (; p != previous.end(); ++p) {
-    const State& gone = p->second;
-    if (!gone.a || !gone.b) continue;
-    if (!gone.a->entry_ || !gone.b->entry_) continue;
-    events.emplace_back(Phase::Exit, gone);
-  }
+  for (; p != previous.end(); ++p) leave(p->second);
   std::stable_partition(events.begin(), events.end(), [](const auto& e) { return e.first == Phase::Exit; });
   for (State* st : stays) events.emplace_back(Phase::Stay, take(*st));
   previous = std::move(now);

@@ -40,6 +40,11 @@ inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.
 inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
 inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
 inline btTransform Pose(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+/// True when `inner` lies within `outer` (faces included).
+inline bool ContainsBox(const Bounds& outer, const Bounds& inner) {
+  const Vector3 a = outer.min(), b = outer.max(), c = inner.min(), d = inner.max();
+  return c.x >= a.x && c.y >= a.y && c.z >= a.z && d.x <= b.x && d.y <= b.y && d.z <= b.z;
+}
 
 // What a Bullet collision object stands for (its user index; the user pointer is the entry).
 inline constexpr int kColliderObject = 1;

@@ -50,11 +50,6 @@ Vector3 QueryHalfBox(const Vector3& p0, const Vector3& p1, float radius) {
   return Vector3(std::fabs(h.x) + r, std::fabs(h.y) + r, std::fabs(h.z) + r);
 }
 
-bool ContainsBox(const Bounds& outer, const Bounds& inner) {
-  const Vector3 a = outer.min(), b = outer.max(), c = inner.min(), d = inner.max();
-  return c.x >= a.x && c.y >= a.y && c.z >= a.z && d.x <= b.x && d.y <= b.y && d.z <= b.z;
-}
-
 // Sweeps that stay farther than this from a collider's box cannot touch it (Bullet's cast stops within a millimetre).
 constexpr float kSweepClearance = 0.01f;
 

@@ -243,7 +243,8 @@ bool ChangeCell(float v, std::int64_t& cell) {
 
 std::size_t ChangeSlot(std::int64_t x, std::int64_t z) {
   const auto tile = static_cast<std::uint64_t>(kChangeTile - 1);
-  return static_cast<std::size_t>(((static_cast<std::uint64_t>(x) & tile) * kChangeTile) | (static_cast<std::uint64_t>(z) & tile));
+  return static_cast<std::size_t>(((static_cast<std::uint64_t>(x) & tile) * kChangeTile) |
+                                  (static_cast<std::uint64_t>(z) & tile));
 }
 
 // The cells the box covers; false when it covers too many (or cannot be placed).
@@ -314,11 +315,6 @@ bool PhysicsWorld::Impl::MoveCandidatesUnchanged(const PhysicsWorld::MoveMark& m
 
 namespace {
 
-bool Holds(const Bounds& outer, const Bounds& inner) {
-  const Vector3 a = outer.min(), b = outer.max(), c = inner.min(), d = inner.max();
-  return c.x >= a.x && c.y >= a.y && c.z >= a.z && d.x <= b.x && d.y <= b.y && d.z <= b.z;
-}
-
 bool SameFilter(const PhysicsWorld::Filter& a, const PhysicsWorld::Filter& b) {
   return a.layerMask == b.layerMask && a.hitTriggers == b.hitTriggers && a.ignoreTree == b.ignoreTree &&
          a.collidingWithLayer == b.collidingWithLayer && a.ignoredWith == b.ignoredWith;
@@ -342,7 +338,8 @@ void PhysicsWorld::Impl::GatherMoveCandidatesFor(ColliderEntry* self, const Boun
   // Nothing changed on the kept region's cells since (its own moves aside; see SyncEntry): the colliders a gathering
   // anywhere inside it finds, whose boxes and broadphase boxes meet the region, are among those it found, with the
   // same boxes and in the same states (a removal is noted where the collider was).
-  const bool inside = k.valid && k.layers == LayerVersion() && SameFilter(k.filter, f) && Holds(k.region, region);
+  const bool inside =
+      k.valid && k.layers == LayerVersion() && SameFilter(k.filter, f) && ContainsBox(k.region, region);
   const bool holds = inside && !ChangedSince(k.changes, k.region);
   if (inside && !holds && k.uses < 2) {
     k.valid = false;

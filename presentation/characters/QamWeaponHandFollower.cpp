@@ -192,16 +192,13 @@ void QamWeaponHandFollower::PlaceRelativeTo(const engine::Transform* bone, const
   const engine::Vector3 lp = visual->localPosition();
   const engine::Quaternion lq = visual->localRotation();
   const float now[7] = {lp.x, lp.y, lp.z, lq.x, lq.y, lq.z, lq.w};
-  // With the bone and the visual in one tree, both paths lie in it: while its top is the same transform with the same
-  // subtree stamp, the tree has its shape and the paths hold the same transforms. Across two trees nothing is kept.
-  // While the kept top is still a root with its subtree stamp, the tree has its shape, so what lay in it then (the
-  // visual, and the bone when it did) lies in it still: no walk up is needed to tell.
-  const bool sameTree = placedKept_ && placedTopRef_ && !placedTop_->parent() &&
-                        placedTop_->subtreeStamp() == placedTopStamp_;
-  const engine::Transform* top = sameTree ? placedTop_ : visual->root();
-  bool holds = placedKept_ && placedBone_ == bone && placedVisual_ == visual && placedTop_ == top &&
-               placedTopStamp_ == top->subtreeStamp() && (sameTree ? placedBoneInTop_ : bone->root() == top) &&
-               SameBits(inputs, placedInputs_, 4) && SameBits(now, placedLocal_, 7);
+  // With the bone and the visual in one tree, both paths lie in it. While that tree's top is still a root with the
+  // subtree stamp it had, the tree has its shape: the visual and the bone lie in it still and the paths hold the same
+  // transforms, with no walk up to tell. Across two trees nothing is kept.
+  const engine::Transform* top = placedTop_.get();
+  bool holds = placedKept_ && placedBoneInTop_ && top && !top->parent() && top->subtreeStamp() == placedTopStamp_ &&
+               placedBone_ == bone && placedVisual_ == visual && SameBits(inputs, placedInputs_, 4) &&
+               SameBits(now, placedLocal_, 7);
   // With the tree's shape unchanged the paths hold the same transforms: below the common ancestor, while none of them
   // had its local values written, the values are the same (after a write they are compared); from the ancestor up
   // only the scales count, compared at once (the character above moves every frame).
@@ -239,9 +236,8 @@ void QamWeaponHandFollower::PlaceRelativeTo(const engine::Transform* bone, const
     placedVisual_ = visual;
     engine::Transform* newTop = visual->root();
     placedTop_ = newTop;
-    placedTopRef_ = newTop;
-    placedTopStamp_ = placedTop_->subtreeStamp();
-    placedBoneInTop_ = bone->root() == placedTop_;
+    placedTopStamp_ = newTop->subtreeStamp();
+    placedBoneInTop_ = bone->root() == newTop;
     std::memcpy(placedInputs_, inputs, sizeof placedInputs_);
     placedPaths_.clear();
     placedNodes_.clear();

@@ -97,9 +97,8 @@ class QamWeaponHandFollower : public engine::Behaviour {
   bool placedKept_ = false;
   const engine::Transform* placedBone_ = nullptr;
   const engine::Transform* placedVisual_ = nullptr;
-  const engine::Transform* placedTop_ = nullptr;  // the visual's top transform then, and its subtree stamp
+  engine::Ref<engine::Transform> placedTop_;  // the visual's top transform then, and its subtree stamp
   std::uint64_t placedTopStamp_ = 0;
-  engine::Ref<engine::Transform> placedTopRef_;  // whether placedTop_ may still be read
   bool placedBoneInTop_ = false;  // the bone lay in the visual's tree then
   float placedInputs_[4] = {};
   std::vector<float> placedPaths_;  // the local values on the paths from the bone and the visual's parent
