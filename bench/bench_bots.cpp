@@ -11,6 +11,8 @@
 //   switch is on when L is 1. From the local player's landing, 60 s at 60 frames a second; the counters give the
 //   median and 99th-percentile frame time, the growth (median of the last 10 s over the first 10 s) and the share of
 //   the population alive at the start and the end of the measurement.
+// - BM_BotFrames, BM_ModularBotFrames and BM_NavMeshBotFrames also give mean_alive, the participants alive averaged
+//   over the measured frames (the local player included): how many characters each frame of the figures runs.
 // - BM_MatchIslandNavMesh: building the island's mesh (once per application in the game), loading the cached mesh
 //   (what it adds to a Match load) and its size.
 #include <benchmark/benchmark.h>
@@ -67,15 +69,20 @@ double Percentile(std::vector<double> values, double p) {
   return values[std::min(index, values.size() - 1)];
 }
 
-/// Steps 60 s at 60 frames a second, timing each frame on its own (milliseconds, in order).
-std::vector<double> TimeOneMinuteOfFrames(engine::Application& app) {
+/// Steps 60 s at 60 frames a second, timing each frame on its own (milliseconds, in order). With `meanAlive`, also
+/// gives the match's alive count averaged over the frames (read between frames, outside their times).
+std::vector<double> TimeOneMinuteOfFrames(engine::Application& app, double* meanAlive = nullptr) {
   std::vector<double> frameMs;
   frameMs.reserve(60 * 60);
+  const auto manager = MatchManager::Instance();
+  long aliveFrames = 0;
   for (int i = 0; i < 60 * 60; ++i) {
     const auto start = Clock::now();
     app.Step(kFrame);
     frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (manager) aliveFrames += manager->AliveCount();
   }
+  if (meanAlive) *meanAlive = static_cast<double>(aliveFrames) / static_cast<double>(frameMs.size());
   // ZOR_BENCH_FRAME_LOG=path appends each measured frame's time (index, ms) there, to find the slow frames.
   if (const char* path = std::getenv("ZOR_BENCH_FRAME_LOG")) {
     if (std::FILE* out = std::fopen(path, "a")) {
@@ -96,6 +103,7 @@ void BM_BotFrames(benchmark::State& state) {
   const int population = static_cast<int>(state.range(0));
   std::vector<double> frameMs;
   double aliveShare = 0.0;
+  double meanAlive = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     frameMs.clear();
@@ -117,7 +125,7 @@ void BM_BotFrames(benchmark::State& state) {
         return;
       }
       state.ResumeTiming();
-      frameMs = TimeOneMinuteOfFrames(app);
+      frameMs = TimeOneMinuteOfFrames(app, &meanAlive);
       state.PauseTiming();
       aliveShare = AliveShare(*manager);
     }
@@ -129,6 +137,7 @@ void BM_BotFrames(benchmark::State& state) {
   state.counters["first_s_median_ms"] = Percentile(
       std::vector<double>(frameMs.begin(), frameMs.begin() + std::min<std::size_t>(60, frameMs.size())), 0.5);
   state.counters["alive_at_end"] = aliveShare;
+  state.counters["mean_alive"] = meanAlive;
 }
 BENCHMARK(BM_BotFrames)->Arg(10)->Arg(32)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -220,6 +229,7 @@ void RunAuthoredBotFrames(benchmark::State& state, AuthoredBots kind, bool level
   std::vector<double> frameMs;
   double aliveAtStart = 0.0;
   double aliveAtEnd = 0.0;
+  double meanAlive = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     frameMs.clear();
@@ -238,7 +248,7 @@ void RunAuthoredBotFrames(benchmark::State& state, AuthoredBots kind, bool level
       }
       aliveAtStart = AliveShare(*manager);
       state.ResumeTiming();
-      frameMs = TimeOneMinuteOfFrames(app);
+      frameMs = TimeOneMinuteOfFrames(app, &meanAlive);
       state.PauseTiming();
       aliveAtEnd = AliveShare(*manager);
     }
@@ -253,6 +263,7 @@ void RunAuthoredBotFrames(benchmark::State& state, AuthoredBots kind, bool level
   state.counters["growth"] = first > 0.0 ? last / first : 0.0;
   state.counters["alive_at_start"] = aliveAtStart;
   state.counters["alive_at_end"] = aliveAtEnd;
+  state.counters["mean_alive"] = meanAlive;
 }
 
 void BM_ModularBotFrames(benchmark::State& state) {
