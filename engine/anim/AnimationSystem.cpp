@@ -23,11 +23,22 @@ void AnimationSystem::Step() {
   // for the step and the destroyed ones are passed over.
   animators_.clear();
   ForEachObjectOfType<Animator>([this](Animator* a) { animators_.push_back(a); });
+  // The cameras are captured once a step, when the first animator that culls needs them; one that always animates
+  // asks nothing about its view.
+  bool captured = false;
   for (Animator* a : animators_) {
     if (a->IsDestroyed() || !a->enabled() || !a->gameObject()->activeInHierarchy()) continue;
     const float dt =
         a->updateMode() == AnimatorUpdateMode::UnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
-    a->Advance(dt);
+    if (a->cullingMode() == AnimatorCullingMode::AlwaysAnimate) {
+      a->Advance(dt);
+      continue;
+    }
+    if (!captured) {
+      views_.Capture();
+      captured = true;
+    }
+    a->Advance(dt, a->InView(views_));
   }
 }
 

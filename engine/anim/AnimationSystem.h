@@ -1,8 +1,11 @@
 #pragma once
-// Internal: advances every enabled animator on an active object in the frame's presentation step. Created (with its
-// frame hook) by the first enabled animator of an application.
+// Internal: advances every enabled animator on an active object in the frame's presentation step, telling those
+// whose culling mode asks whether they are in view. Created (with its frame hook) by the first enabled animator of
+// an application.
 
 #include <vector>
+
+#include "engine/render/RendererVisibility.h"
 
 namespace engine {
 
@@ -21,6 +24,7 @@ class AnimationSystem {
 
  private:
   std::vector<Animator*> animators_;  // the step's list, kept for its capacity
+  RendererVisibility views_;          // the cameras as the step found them
 };
 
 }  // namespace engine

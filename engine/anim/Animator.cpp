@@ -10,6 +10,8 @@
 #include "engine/core/ObjectListing.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RendererVisibility.h"
 
 namespace engine {
 namespace {
@@ -529,9 +531,151 @@ void Animator::RestoreOverriddenBones() {
   overridden_.clear();
 }
 
-void Animator::Advance(float deltaTime) {
+namespace {
+
+/// Appends the enabled, live renderers on `go` and the active objects below it, in hierarchy order.
+template <class Out>
+void ListRenderers(const GameObject* go, Out& out) {
+  go->ForEachComponent([&out](Component* c) {
+    if (c->IsDestroyed() || !c->enabledFlag()) return;
+    if (auto* r = dynamic_cast<Renderer*>(c)) {
+      auto& kept = out.emplace_back();
+      kept.renderer = r;
+    }
+  });
+  for (const Transform* child : go->transform()->children()) {
+    const GameObject* g = child->gameObject();
+    if (g->activeInHierarchy() && !g->IsDestroyed()) ListRenderers(g, out);
+  }
+}
+
+}  // namespace
+
+bool Animator::RenderersStillListed() {
+  if (!renderersListed_) return false;
+  const std::uint64_t version = ComponentStateVersion();
+  if (renderersVersion_ == version) return true;
+  // Something counted changed somewhere. The list holds unless the change touched the subtree: a renderer attached
+  // below (or anything re-parented into or out of the subtree, or attached or renamed in it) moves the subtree's
+  // stamp; a renderer enabled, disabled or destroyed, or an object activated, deactivated or re-parented, is noted
+  // with its object, which then lies in the subtree. Changes above the animator's object do not matter: the list is
+  // only made and used while that object is active, and what hangs below it stays as it was. An object destroyed
+  // since reads as null: a listed renderer on it reads as destroyed and is passed over until the list is made again
+  // (when the object is freed, its parent's stamp moves).
+  Transform* top = transform();
+  if (renderersSubtree_ != top->subtreeStamp()) return false;
+  static std::vector<ComponentStateChange> changes;  // main thread only; kept for its capacity
+  changes.clear();
+  if (!ComponentStateChangesSince(renderersVersion_, changes)) return false;
+  for (const ComponentStateChange& c : changes) {
+    if (c.object && c.object->transform()->IsChildOf(top)) return false;
+  }
+  renderersVersion_ = version;
+  return true;
+}
+
+namespace {
+
+/// The box round `local` moved by `m` (as a renderer moves its local bounds into the world).
+Bounds Moved(const Matrix4x4& m, const Bounds& local) {
+  const Vector3& e = local.extents;
+  Bounds b;
+  b.center = m.MultiplyPoint3x4(local.center);
+  b.extents = Vector3(Mathf::Abs(m.m00) * e.x + Mathf::Abs(m.m01) * e.y + Mathf::Abs(m.m02) * e.z,
+                      Mathf::Abs(m.m10) * e.x + Mathf::Abs(m.m11) * e.y + Mathf::Abs(m.m12) * e.z,
+                      Mathf::Abs(m.m20) * e.x + Mathf::Abs(m.m21) * e.y + Mathf::Abs(m.m22) * e.z);
+  return b;
+}
+
+/// The smallest box round the boxes added, grown a little past rounding when taken.
+class Span {
+ public:
+  void Add(const Bounds& b) {
+    const Vector3& c = b.center;
+    const Vector3& e = b.extents;
+    lo_[0] = std::min(lo_[0], c.x - e.x);
+    lo_[1] = std::min(lo_[1], c.y - e.y);
+    lo_[2] = std::min(lo_[2], c.z - e.z);
+    hi_[0] = std::max(hi_[0], c.x + e.x);
+    hi_[1] = std::max(hi_[1], c.y + e.y);
+    hi_[2] = std::max(hi_[2], c.z + e.z);
+  }
+  Bounds Padded() const {
+    float reach = 1.0f;
+    for (int i = 0; i < 3; ++i) reach = std::max({reach, std::fabs(lo_[i]), std::fabs(hi_[i])});
+    const float pad = reach * 1e-4f;
+    Bounds b;
+    b.SetMinMax({lo_[0] - pad, lo_[1] - pad, lo_[2] - pad}, {hi_[0] + pad, hi_[1] + pad, hi_[2] + pad});
+    return b;
+  }
+
+ private:
+  float lo_[3] = {Mathf::Infinity, Mathf::Infinity, Mathf::Infinity};
+  float hi_[3] = {-Mathf::Infinity, -Mathf::Infinity, -Mathf::Infinity};
+};
+
+}  // namespace
+
+bool Animator::InView(const RendererVisibility& views) {
+  if (!views.anyCamera()) return true;
+  // A listed renderer destroyed since reads as null; it makes another list, and with it another view box.
+  bool listed = RenderersStillListed();
+  for (std::size_t i = 0; listed && i < renderers_.size(); ++i) listed = renderers_[i].renderer.get() != nullptr;
+  if (!listed) {
+    // Listed again; the view box holds unless the list itself came out otherwise.
+    static std::vector<KeptRenderer> previous;  // main thread only; kept for its capacity
+    previous.swap(renderers_);
+    renderers_.clear();
+    ListRenderers(gameObject(), renderers_);
+    renderersVersion_ = ComponentStateVersion();
+    renderersSubtree_ = transform()->subtreeStamp();
+    renderersListed_ = true;
+    const bool same = std::equal(previous.begin(), previous.end(), renderers_.begin(), renderers_.end(),
+                                 [](const KeptRenderer& a, const KeptRenderer& b) {
+                                   return a.renderer.get() != nullptr && a.renderer.get() == b.renderer.get();
+                                 });
+    if (!same) viewBoxKept_ = false;
+  }
+  if (renderers_.empty()) return true;
+
+  // The view box: the box round the listed renderers in the animator's own space, taken when the list comes out
+  // otherwise than before (and the layers they are on) and then carried with the animator's object, as a drawn character's bounds are (its bones moving below do not move
+  // it). It is padded for the limbs and what is held swinging out of the pose it was taken in.
+  Transform* top = transform();
+  if (!viewBoxKept_) {
+    Span box;
+    std::uint32_t layers = 0;
+    const Matrix4x4 toTop = top->worldToLocalMatrix();
+    for (const KeptRenderer& k : renderers_) {
+      const Renderer* r = k.renderer.get();
+      if (!r) continue;
+      layers |= 1u << (r->gameObject()->layer() & 31);
+      box.Add(Moved(toTop, r->bounds()));
+    }
+    if (layers == 0) return true;  // every listed renderer destroyed since: none left
+    Bounds b = box.Padded();
+    b.extents = b.extents * (1.0f + kViewBoxGrowth);
+    viewBox_ = b;
+    viewLayers_ = layers;
+    viewBoxKept_ = true;
+  }
+  return views.SeesAny(Moved(top->localToWorldMatrix(), viewBox_), viewLayers_);
+}
+
+void Animator::Advance(float deltaTime, bool inView) {
   if (controller_ != built_) Build();
   if (!controller_) return;
+  if (!inView && cullingMode_ != AnimatorCullingMode::AlwaysAnimate) {
+    // Out of view the bones are not written: no IK pass, no overrides, and the bones overridden last keep that pose
+    // (their return is a write too) until the animator is in view again. The requests for this step are dropped as
+    // a pass would have cleared them.
+    if (cullingMode_ == AnimatorCullingMode::CullUpdateTransforms) {
+      const float dt = deltaTime * speed_;
+      for (LayerRuntime& l : layers_) StepLayer(l, dt);
+    }
+    boneOverrides_.clear();
+    return;
+  }
   RestoreOverriddenBones();
   const float dt = deltaTime * speed_;
   for (LayerRuntime& l : layers_) StepLayer(l, dt);

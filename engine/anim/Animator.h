@@ -4,7 +4,8 @@
 // cross-fades run for their fixed duration and then make their target the current state, and normalised time
 // advances by speed over length. Then, for each IK-enabled layer in order, OnAnimatorIK(layer) is called on the
 // enabled components of the animator's object; IK goals set during the pass are recorded, and bone local-rotation
-// overrides set during the pass are applied to the bones after it and then cleared.
+// overrides set during the pass are applied to the bones after it and then cleared. An animator whose culling mode
+// asks for it stops writing bones (or stops entirely) while no camera sees the box round its renderers.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,18 +16,21 @@
 #include "engine/anim/Avatar.h"
 #include "engine/anim/HumanBodyBones.h"
 #include "engine/core/Component.h"
+#include "engine/math/Bounds.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 
 namespace engine {
 
+class Renderer;
+class RendererVisibility;
 class Transform;
 
-/// What an animator does while its renderers are not visible (headless: recorded only).
+/// What an animator does in a presentation step while it is out of view (see Animator::InView).
 enum class AnimatorCullingMode {
   AlwaysAnimate = 0,         ///< animates regardless
-  CullUpdateTransforms = 1,  ///< keeps time but stops writing bones
-  CullCompletely = 2         ///< stops entirely
+  CullUpdateTransforms = 1,  ///< keeps time (layers, fades, transitions) but runs no IK pass and writes no bones
+  CullCompletely = 2         ///< stops entirely: time stands still, no IK pass, no bones written
 };
 
 /// Which clock an animator runs on.
@@ -153,8 +157,21 @@ class Animator final : public Behaviour {
   /// How many IK passes (layer callbacks rounds) ran in total.
   int ikPassCount() const { return ikPassCount_; }
 
-  /// Advances the layers by `deltaTime` (already scaled) and runs the IK pass. Called by the presentation step.
-  void Advance(float deltaTime);
+  /// Advances the layers by `deltaTime` (already scaled) and runs the IK pass, as for an animator in view.
+  void Advance(float deltaTime) { Advance(deltaTime, true); }
+  /// Advances as the culling mode asks for an animator in view or not. Out of view, CullUpdateTransforms advances
+  /// the layers only, and CullCompletely nothing; either drops the bone overrides requested for the step without
+  /// writing a bone (the bones keep the pose they last had). In view, or with AlwaysAnimate, as Advance above.
+  /// Called by the presentation step.
+  void Advance(float deltaTime, bool inView);
+  /// Whether the animator counts as in view for its culling mode, with the cameras `views` captured: true when
+  /// `views` holds no camera, or when no enabled renderer hangs on its object or an active object below it (a
+  /// headless scene without a view, or a rig that draws nothing, animates as before); else whether `views` sees the
+  /// animator's view box on the layers of those renderers: the box round them in the animator's own space, its
+  /// extents grown by a quarter, as they stood when they last came to be another list (a renderer below attached,
+  /// enabled, disabled or destroyed, an object below activated, deactivated or re-parented), carried with the
+  /// animator's object. As with a drawn character's bounds, the rig moving below it does not move the box.
+  bool InView(const RendererVisibility& views);
 
   void OnEnable() override;
   void Awake() override;
@@ -246,6 +263,25 @@ class Animator final : public Behaviour {
     Transform* transform = nullptr;
   };
   mutable std::vector<BoneLookup> boneLookups_;
+  /// One renderer of the animator's list.
+  struct KeptRenderer {
+    Ref<Renderer> renderer;
+  };
+  /// True when renderers_ still lists what a walk of the subtree would (see InView).
+  bool RenderersStillListed();
+  /// The enabled, live renderers on the animator's object and the active objects below it, in hierarchy order, as
+  /// listed when ComponentStateVersion() was renderersVersion_ and the animator's transform's subtreeStamp() was
+  /// renderersSubtree_.
+  std::vector<KeptRenderer> renderers_;
+  std::uint64_t renderersVersion_ = 0;
+  std::uint64_t renderersSubtree_ = 0;
+  bool renderersListed_ = false;
+  /// The view box in the animator's own space (see InView) and the listed renderers' layers, a bit per layer, taken
+  /// with the list.
+  static constexpr float kViewBoxGrowth = 0.25f;  // of the box's extents
+  Bounds viewBox_;
+  std::uint32_t viewLayers_ = 0;
+  bool viewBoxKept_ = false;
 };
 
 }  // namespace engine

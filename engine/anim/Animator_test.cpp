@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <unordered_set>
 #include <utility>
@@ -11,6 +12,12 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RendererVisibility.h"
 #include "engine/testing/EngineTest.h"
 
 namespace engine {
@@ -755,6 +762,554 @@ TEST_F(AnimatorTest, PresentationStepAdvancesWhatAListMadeAtItsStartWould) {
       ASSERT_EQ(watcher->counts[k] > before[k] ? 1 : 0, advanced[k]) << "animator " << model[k].index;
     }
   }
+}
+
+// ---- culling ----
+
+/// Draws a box of `size` round its object's origin.
+class BoxRenderer final : public Renderer {
+  ZOR_COMPONENT(BoxRenderer)
+ public:
+  Vector3 size = Vector3::one();
+  Bounds localBounds() const override { return Bounds(Vector3::zero(), size); }
+};
+
+/// A camera on its own object, looking along +z from the origin unless placed: 60 degrees, square, clipping at 0.3
+/// and 100.
+Camera* MakeCamera(Transform* parent = nullptr, const Vector3& position = Vector3::zero(),
+                   const Vector3& euler = Vector3::zero()) {
+  GameObject* go = GameObject::Create("Camera", parent);
+  go->transform()->SetPositionAndRotation(position, Quaternion::Euler(euler));
+  Camera* c = go->AddComponent<Camera>();
+  c->SetAspect(1.0f);
+  c->SetNearClipPlane(0.3f);
+  c->SetFarClipPlane(100.0f);
+  return c;
+}
+
+/// A box renderer on a new object at `position` (world).
+BoxRenderer* MakeBox(Transform* parent, const Vector3& position, const Vector3& size = Vector3::one()) {
+  GameObject* go = GameObject::Create("Box", parent);
+  go->transform()->SetPosition(position);
+  BoxRenderer* r = go->AddComponent<BoxRenderer>();
+  r->size = size;
+  return r;
+}
+
+TEST_F(AnimatorTest, AnAnimatorIsInViewWhenACameraSeesOneOfItsRenderers) {
+  // Each case builds cameras and renderers under its own root; the rig (a culling animator with an IK listener)
+  // tells by its IK pass whether it counted as in view.
+  struct Case {
+    const char* name;
+    std::function<void(Transform* root, GameObject* rig)> build;
+    bool inView;
+  };
+  const Vector3 ahead(0, 0, 10), away(0, 0, -10);
+  const std::vector<Case> cases = {
+      {"in front", [&](Transform* root, GameObject* rig) { MakeCamera(root); MakeBox(rig->transform(), ahead); },
+       true},
+      {"behind", [&](Transform* root, GameObject* rig) { MakeCamera(root); MakeBox(rig->transform(), away); },
+       false},
+      {"beyond the far plane",
+       [](Transform* root, GameObject* rig) { MakeCamera(root); MakeBox(rig->transform(), {0, 0, 101}); }, false},
+      {"straddling the far plane",
+       [](Transform* root, GameObject* rig) { MakeCamera(root); MakeBox(rig->transform(), {0, 0, 100.4f}); }, true},
+      {"nearer than the near plane",
+       [](Transform* root, GameObject* rig) {
+         MakeCamera(root);
+         MakeBox(rig->transform(), {0, 0, 0.1f}, Vector3::one() * 0.2f);
+       },
+       false},
+      {"straddling the near plane",
+       [](Transform* root, GameObject* rig) {
+         MakeCamera(root);
+         MakeBox(rig->transform(), {0, 0, 0.25f}, Vector3::one() * 0.2f);
+       },
+       true},
+      {"left of the view",
+       [](Transform* root, GameObject* rig) { MakeCamera(root); MakeBox(rig->transform(), {-7, 0, 10}); }, false},
+      {"straddling the left plane",  // the plane is 5.77 to the left at 10 ahead
+       [](Transform* root, GameObject* rig) { MakeCamera(root); MakeBox(rig->transform(), {-6, 0, 10}); }, true},
+      {"above the view",
+       [](Transform* root, GameObject* rig) { MakeCamera(root); MakeBox(rig->transform(), {0, 7, 10}); }, false},
+      {"straddling the bottom plane",
+       [](Transform* root, GameObject* rig) { MakeCamera(root); MakeBox(rig->transform(), {0, -6, 10}); }, true},
+      {"a wide view takes in the side",
+       [](Transform* root, GameObject* rig) {
+         MakeCamera(root)->SetAspect(2.0f);
+         MakeBox(rig->transform(), {-7, 0, 10});
+       },
+       true},
+      {"a turned and moved camera",
+       [](Transform* root, GameObject* rig) {
+         MakeCamera(root, {5, 0, 0}, {0, 90, 0});  // looks along +x
+         MakeBox(rig->transform(), {15, 0, 0});
+       },
+       true},
+      {"behind a turned and moved camera",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root, {5, 0, 0}, {0, 90, 0});
+         MakeBox(rig->transform(), ahead);  // 5 behind its plane of sight, 10 to its left
+       },
+       false},
+      {"orthographic takes in what perspective leaves out",
+       [](Transform* root, GameObject* rig) {
+         Camera* c = MakeCamera(root);
+         c->SetOrthographic(true);
+         c->SetOrthographicSize(5.0f);
+         MakeBox(rig->transform(), {0, 4, 1});
+       },
+       true},
+      {"perspective leaves it out",
+       [](Transform* root, GameObject* rig) { MakeCamera(root); MakeBox(rig->transform(), {0, 4, 1}); }, false},
+      {"orthographic, beside the view",
+       [](Transform* root, GameObject* rig) {
+         Camera* c = MakeCamera(root);
+         c->SetOrthographic(true);
+         c->SetOrthographicSize(5.0f);
+         MakeBox(rig->transform(), {7, 0, 10});
+       },
+       false},
+      {"orthographic, behind",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root)->SetOrthographic(true);
+         MakeBox(rig->transform(), away);
+       },
+       false},
+      {"culling mask without the layer",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root)->SetCullingMask(~(1 << 9));
+         MakeBox(rig->transform(), ahead)->gameObject()->SetLayer(9);
+       },
+       false},
+      {"culling mask with the layer",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root)->SetCullingMask(1 << 9);
+         MakeBox(rig->transform(), ahead)->gameObject()->SetLayer(9);
+       },
+       true},
+      {"a disabled renderer in view",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root);
+         MakeBox(rig->transform(), ahead)->SetEnabled(false);
+         MakeBox(rig->transform(), away);
+       },
+       false},
+      {"a renderer in view on an inactive object",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root);
+         GameObject* hidden = GameObject::Create("Hidden", rig->transform());
+         MakeBox(hidden->transform(), ahead);
+         hidden->SetActive(false);
+         MakeBox(rig->transform(), away);
+       },
+       false},
+      {"a renderer in view further down the rig",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root);
+         MakeBox(rig->transform(), away);
+         GameObject* arm = GameObject::Create("Arm", rig->transform());
+         MakeBox(arm->transform(), ahead);
+       },
+       true},
+      {"a disabled camera that would see it",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root)->SetEnabled(false);
+         MakeCamera(root, {0, 0, 0}, {0, 180, 0});
+         MakeBox(rig->transform(), ahead);
+       },
+       false},
+      {"a camera that would see it on an inactive object",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root)->gameObject()->SetActive(false);
+         MakeCamera(root, {0, 0, 0}, {0, 180, 0});
+         MakeBox(rig->transform(), ahead);
+       },
+       false},
+      {"two cameras, the second sees it",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root, {0, 0, 0}, {0, 180, 0});
+         MakeCamera(root);
+         MakeBox(rig->transform(), ahead);
+       },
+       true},
+      {"no camera", [&](Transform*, GameObject* rig) { MakeBox(rig->transform(), away); }, true},
+      {"only a disabled camera",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root)->SetEnabled(false);
+         MakeBox(rig->transform(), away);
+       },
+       true},
+      {"no renderer", [](Transform* root, GameObject*) { MakeCamera(root, {0, 0, 0}, {0, 180, 0}); }, true},
+      {"only a disabled renderer",
+       [&](Transform* root, GameObject* rig) {
+         MakeCamera(root);
+         MakeBox(rig->transform(), away)->SetEnabled(false);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* root = GameObject::Create("Case");
+    Animator* a = MakeAnimator("Rig");
+    a->transform()->SetParent(root->transform());
+    a->SetCullingMode(AnimatorCullingMode::CullUpdateTransforms);
+    a->gameObject()->AddComponent<IkProbe>();
+    c.build(root->transform(), a->gameObject());
+    const int before = a->ikPassCount();
+    Step();
+    EXPECT_EQ(a->ikPassCount() > before, c.inView);
+    DestroyImmediate(root);
+  }
+}
+
+/// Asks for a chest override from Update, a new angle each frame, while `bend` is set.
+class UpdateBender : public Behaviour {
+  ZOR_COMPONENT(UpdateBender)
+ public:
+  bool bend = false;
+  float angle = 0.0f;
+  void Update() override {
+    angle += 1.0f;
+    if (bend) GetComponent<Animator>()->SetBoneLocalRotation(HumanBodyBones::Chest, Quaternion::Euler(0, 0, angle));
+  }
+};
+
+TEST_F(AnimatorTest, OutOfViewCullingKeepsTimeOrStopsItButWritesNoBones) {
+  MakeCamera();
+  // The same driving for three animators that start together; only the first always animates.
+  struct Rig {
+    Animator* animator;
+    IkProbe* probe;
+    UpdateBender* bender;
+    Transform* chest;
+  };
+  const Quaternion rest = Quaternion::Euler(0, 30, 0);
+  const auto makeRig = [&](AnimatorCullingMode mode) {
+    Animator* a = MakeAnimator();
+    a->SetCullingMode(mode);
+    auto avatar = Avatar::CreateHumanoid();
+    a->SetAvatar(avatar);
+    GameObject* chest = GameObject::Create("Chest", a->transform());
+    chest->transform()->SetLocalRotation(rest);
+    MakeBox(a->transform(), {0, 0, 10});
+    a->transform()->SetPosition({0, 0, -50});  // out of view, behind the camera
+    return Rig{a, a->gameObject()->AddComponent<IkProbe>(), a->gameObject()->AddComponent<UpdateBender>(),
+               chest->transform()};
+  };
+  Rig always = makeRig(AnimatorCullingMode::AlwaysAnimate);
+  Rig keeps = makeRig(AnimatorCullingMode::CullUpdateTransforms);
+  Rig stops = makeRig(AnimatorCullingMode::CullCompletely);
+  const std::vector<Rig*> rigs = {&always, &keeps, &stops};
+  const auto drive = [&](int frame) {
+    for (Rig* r : rigs) {
+      Animator* a = r->animator;
+      a->SetFloat("Speed", frame < 20 ? 1.0f : 0.0f, 0.3f, 1.0f / 60.0f);
+      if (frame == 3) a->CrossFadeInFixedTime("Aim", 0.2f, 1);
+      if (frame == 30) a->SetTrigger("Jump");
+      r->bender->bend = frame % 7 != 0;
+    }
+  };
+  bool sawJump = false;
+  // Off view: the first animates fully, the second keeps its time but runs no IK pass and writes no bone, the third
+  // stands still.
+  for (int frame = 0; frame < 60; ++frame) {
+    SCOPED_TRACE(frame);
+    drive(frame);
+    Step();
+    for (int layer = 0; layer < always.animator->layerCount(); ++layer) {
+      const AnimatorStateInfo a = always.animator->GetCurrentAnimatorStateInfo(layer);
+      const AnimatorStateInfo k = keeps.animator->GetCurrentAnimatorStateInfo(layer);
+      ASSERT_EQ(k.fullPathHash, a.fullPathHash);
+      ASSERT_EQ(k.normalizedTime, a.normalizedTime);
+      ASSERT_EQ(keeps.animator->IsInTransition(layer), always.animator->IsInTransition(layer));
+      ASSERT_EQ(keeps.animator->GetNextAnimatorStateInfo(layer).normalizedTime,
+                always.animator->GetNextAnimatorStateInfo(layer).normalizedTime);
+      ASSERT_EQ(stops.animator->GetCurrentAnimatorStateInfo(layer).normalizedTime, 0.0f) << "time stands still";
+    }
+    sawJump = sawJump || always.animator->GetCurrentAnimatorStateInfo(0).IsName("Jump");
+    ASSERT_EQ(keeps.animator->GetFloat("Speed"), always.animator->GetFloat("Speed"));
+    ASSERT_EQ(keeps.animator->IsTriggerSet("Jump"), always.animator->IsTriggerSet("Jump"));
+    ASSERT_EQ(always.animator->ikPassCount(), 2 * (frame + 1));
+    ASSERT_EQ(always.chest->localRotation() == rest, frame % 7 == 0) << "overrides apply while always animating";
+    for (Rig* r : {&keeps, &stops}) {
+      ASSERT_EQ(r->animator->ikPassCount(), 0);
+      ASSERT_TRUE(r->probe->calls.empty());
+      ASSERT_EQ(r->animator->GetIKPositionWeight(AvatarIKGoal::LeftHand), 0.0f) << "no goal recorded";
+      ASSERT_EQ(r->chest->localRotation(), rest) << "no override written";
+    }
+  }
+  EXPECT_TRUE(sawJump) << "the transitions under comparison were taken";
+  EXPECT_TRUE(stops.animator->IsTriggerSet("Jump")) << "nothing consumed the trigger";
+  EXPECT_TRUE(stops.animator->IsInTransition(1)) << "the fade waits";
+  EXPECT_EQ(stops.animator->GetNextAnimatorStateInfo(1).normalizedTime, 0.0f);
+
+  // Into view, with an override asked for: the pass runs and writes the bone at once, and time moves again.
+  for (Rig* r : {&keeps, &stops}) r->animator->transform()->SetPosition(Vector3::zero());
+  drive(61);
+  Step();
+  for (Rig* r : {&keeps, &stops}) {
+    EXPECT_EQ(r->animator->ikPassCount(), 2);
+    EXPECT_EQ(r->probe->calls, (std::map<int, int>{{1, 1}, {2, 1}}));
+    EXPECT_EQ(r->chest->localRotation(), Quaternion::Euler(0, 0, r->bender->angle));
+  }
+  for (int layer = 0; layer < always.animator->layerCount(); ++layer) {
+    EXPECT_EQ(keeps.animator->GetCurrentAnimatorStateInfo(layer).fullPathHash,
+              always.animator->GetCurrentAnimatorStateInfo(layer).fullPathHash);
+    EXPECT_EQ(keeps.animator->GetCurrentAnimatorStateInfo(layer).normalizedTime,
+              always.animator->GetCurrentAnimatorStateInfo(layer).normalizedTime);
+  }
+  EXPECT_GT(stops.animator->GetCurrentAnimatorStateInfo(1).normalizedTime, 0.0f) << "time moves again";
+  EXPECT_TRUE(stops.animator->GetNextAnimatorStateInfo(0).IsName("Jump")) << "the held trigger is taken now";
+  EXPECT_FALSE(stops.animator->IsTriggerSet("Jump"));
+
+  // Out of view again after an override: the bone keeps the pose last written, and a request made meanwhile is
+  // dropped rather than kept for later.
+  const Quaternion held = keeps.chest->localRotation();
+  keeps.animator->transform()->SetPosition({0, 0, -50});
+  keeps.bender->bend = true;
+  Step();
+  EXPECT_EQ(keeps.chest->localRotation(), held);
+  keeps.bender->bend = false;
+  keeps.animator->transform()->SetPosition(Vector3::zero());
+  Step();
+  EXPECT_EQ(keeps.chest->localRotation(), rest) << "back in view, with nothing asked: the pose under the override";
+}
+
+/// The plain rule for an animator's view, worked out afresh each step: the enabled renderers on live active objects
+/// of its subtree are walked; when they come out as another list than at the last step, the view box is taken anew
+/// round their world bounds in the rig's own space (its extents grown by a quarter), on their layers; the cameras
+/// are captured afresh and asked about that box carried by the rig.
+class PlainView {
+ public:
+  bool InView(GameObject* rig) {
+    RendererVisibility views;
+    views.Capture();
+    std::vector<Renderer*> list;
+    std::function<void(GameObject*)> walk = [&](GameObject* go) {
+      go->ForEachComponent([&](Component* c) {
+        auto* r = dynamic_cast<Renderer*>(c);
+        if (r && !r->IsDestroyed() && r->enabled()) list.push_back(r);
+      });
+      for (Transform* child : go->transform()->children())
+        if (child->gameObject()->activeInHierarchy() && !child->gameObject()->IsDestroyed()) walk(child->gameObject());
+    };
+    walk(rig);
+    if (!views.anyCamera()) return true;  // without a view nothing is asked: the list and the box stay as they were
+    const bool same = list.size() == listed_.size() &&
+                      std::equal(list.begin(), list.end(), listed_.begin(),
+                                 [](Renderer* r, const Ref<Renderer>& kept) { return kept.get() == r; });
+    if (!same) listed_.assign(list.begin(), list.end());
+    if (list.empty()) return true;
+    if (!same) {
+      const Matrix4x4 toRig = rig->transform()->worldToLocalMatrix();
+      Vector3 lo(Mathf::Infinity, Mathf::Infinity, Mathf::Infinity), hi = -lo;
+      layers_ = 0;
+      for (Renderer* r : list) {
+        layers_ |= 1u << (r->gameObject()->layer() & 31);
+        const Bounds b = Moved(toRig, r->bounds());
+        lo = Vector3::Min(lo, b.center - b.extents);
+        hi = Vector3::Max(hi, b.center + b.extents);
+      }
+      float reach = 1.0f;
+      for (float v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) reach = std::max(reach, std::fabs(v));
+      const Vector3 pad = Vector3::one() * (reach * 1e-4f);
+      box_.SetMinMax(lo - pad, hi + pad);
+      box_.extents = box_.extents * 1.25f;
+    }
+    return views.SeesAny(Moved(rig->transform()->localToWorldMatrix(), box_), layers_);
+  }
+
+ private:
+  static Bounds Moved(const Matrix4x4& m, const Bounds& local) {
+    const Vector3& e = local.extents;
+    Bounds b;
+    b.center = m.MultiplyPoint3x4(local.center);
+    b.extents = Vector3(Mathf::Abs(m.m00) * e.x + Mathf::Abs(m.m01) * e.y + Mathf::Abs(m.m02) * e.z,
+                        Mathf::Abs(m.m10) * e.x + Mathf::Abs(m.m11) * e.y + Mathf::Abs(m.m12) * e.z,
+                        Mathf::Abs(m.m20) * e.x + Mathf::Abs(m.m21) * e.y + Mathf::Abs(m.m22) * e.z);
+    return b;
+  }
+
+  std::vector<Ref<Renderer>> listed_;
+  Bounds box_;
+  std::uint32_t layers_ = 0;
+};
+
+TEST_F(AnimatorTest, KeptRendererListsCullAsAFreshWalkWouldUnderRandomChanges) {
+  std::mt19937 rng(31);
+  const auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  const auto coin = [&rng] { return (rng() & 1u) != 0; };
+  const auto somewhere = [&] {
+    return Vector3(static_cast<float>(pick(61)) - 30.0f, static_cast<float>(pick(21)) - 10.0f,
+                   static_cast<float>(pick(61)) - 20.0f);
+  };
+  const auto someSize = [&] {
+    return Vector3(0.5f + static_cast<float>(pick(8)), 0.5f + static_cast<float>(pick(8)),
+                   0.5f + static_cast<float>(pick(8)));
+  };
+  std::vector<Ref<Camera>> cameras = {MakeCamera(), MakeCamera(nullptr, {0, 0, 30}, {0, 180, 0})};
+  cameras[1]->SetCullingMask(~(1 << 9));
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  for (int i = 0; i < 3; ++i) {
+    meshes.push_back(std::make_shared<Mesh>("Mesh"));
+    meshes.back()->SetBounds(Bounds(Vector3::zero(), someSize()));
+  }
+  GameObject* loose = GameObject::Create("Loose");
+  std::vector<Animator*> rigs;
+  for (int i = 0; i < 4; ++i) {
+    Animator* a = MakeAnimator("Rig");
+    a->SetCullingMode(i % 2 == 0 ? AnimatorCullingMode::CullUpdateTransforms : AnimatorCullingMode::CullCompletely);
+    a->gameObject()->AddComponent<IkProbe>();
+    a->transform()->SetPosition(somewhere());
+    rigs.push_back(a);
+  }
+  // Every object below the rigs or the loose root, and every renderer made, as references (some get destroyed).
+  std::vector<Ref<GameObject>> nodes;
+  std::vector<Ref<Renderer>> renderers;
+  std::vector<Ref<BoxRenderer>> boxes;
+  std::vector<Ref<MeshFilter>> filters;
+  const auto liveNodes = [&] {
+    std::erase_if(nodes, [](const Ref<GameObject>& g) { return !g; });
+    std::vector<GameObject*> out;
+    for (const auto& g : nodes) out.push_back(g.get());
+    return out;
+  };
+  const auto anyParent = [&]() -> Transform* {
+    const std::vector<GameObject*> live = liveNodes();
+    const std::size_t n = pick(rigs.size() + live.size() + 1);
+    if (n < rigs.size()) return rigs[n]->transform();
+    if (n == rigs.size()) return loose->transform();
+    return live[n - rigs.size() - 1]->transform();
+  };
+  // A box or mesh renderer on a new object.
+  const auto addRenderer = [&] {
+    GameObject* go = GameObject::Create("Part", anyParent());
+    go->transform()->SetPosition(somewhere());
+    nodes.emplace_back(go);
+    if (coin()) {
+      BoxRenderer* r = go->AddComponent<BoxRenderer>();
+      r->size = someSize();
+      renderers.emplace_back(r);
+      boxes.emplace_back(r);
+    } else {
+      MeshFilter* f = go->AddComponent<MeshFilter>();
+      f->SetSharedMesh(meshes[pick(meshes.size())]);
+      filters.emplace_back(f);
+      renderers.emplace_back(go->AddComponent<MeshRenderer>().get());
+    }
+  };
+  for (int i = 0; i < 16; ++i) addRenderer();
+  std::vector<PlainView> plain(rigs.size());
+  int changes = 0;
+  for (int frame = 0; frame < 2000; ++frame) {
+    SCOPED_TRACE(frame);
+    const int ops = static_cast<int>(pick(4));
+    for (int op = 0; op < ops; ++op) {
+      ++changes;
+      std::erase_if(renderers, [](const Ref<Renderer>& r) { return !r; });
+      std::erase_if(boxes, [](const Ref<BoxRenderer>& r) { return !r; });
+      std::erase_if(filters, [](const Ref<MeshFilter>& f) { return !f; });
+      const std::vector<GameObject*> live = liveNodes();
+      switch (pick(18)) {
+        case 0:
+          addRenderer();
+          break;
+        case 1:  // a second renderer on an existing object
+          if (!live.empty()) {
+            BoxRenderer* r = live[pick(live.size())]->AddComponent<BoxRenderer>();
+            renderers.emplace_back(r);
+            boxes.emplace_back(r);
+          }
+          break;
+        case 2:  // an object without a renderer, maybe holding some later
+          nodes.emplace_back(GameObject::Create("Node", anyParent()));
+          break;
+        case 3:
+          if (!renderers.empty()) {
+            Renderer* r = renderers[pick(renderers.size())];
+            coin() ? Destroy(r) : DestroyImmediate(r);
+          }
+          break;
+        case 4:
+          if (!live.empty()) {
+            GameObject* g = live[pick(live.size())];
+            coin() ? Destroy(g) : DestroyImmediate(g);
+          }
+          break;
+        case 5:
+        case 6:
+          if (!live.empty()) {
+            Transform* t = live[pick(live.size())]->transform();
+            Transform* to = anyParent();
+            if (!to->IsChildOf(t)) t->SetParent(to, coin());
+          }
+          break;
+        case 7:
+          if (!live.empty()) live[pick(live.size())]->SetActive(pick(3) != 0);
+          break;
+        case 8:
+          if (!renderers.empty()) renderers[pick(renderers.size())]->SetEnabled(pick(3) != 0);
+          break;
+        case 9: {
+          Camera* c = cameras[pick(cameras.size())];
+          coin() ? c->SetEnabled(pick(3) != 0) : c->gameObject()->SetActive(pick(3) != 0);
+          break;
+        }
+        case 10:
+          if (!live.empty()) live[pick(live.size())]->transform()->SetPosition(somewhere());
+          break;
+        case 11:
+          if (!live.empty()) live[pick(live.size())]->SetLayer(coin() ? 9 : 0);
+          break;
+        case 12: {
+          Transform* t = rigs[pick(rigs.size())]->transform();
+          switch (pick(3)) {
+            case 0: t->SetPosition(somewhere()); break;
+            case 1: t->SetRotation(Quaternion::Euler(0, static_cast<float>(pick(360)), 0)); break;
+            default: t->SetLocalScale(someSize() * 0.5f); break;
+          }
+          break;
+        }
+        case 13:
+          if (!live.empty()) {
+            Transform* t = live[pick(live.size())]->transform();
+            coin() ? t->SetLocalScale(someSize() * 0.5f)
+                   : t->SetRotation(Quaternion::Euler(0, static_cast<float>(pick(360)), 0));
+          }
+          break;
+        case 14: {  // bounds that change without a transform moving
+          meshes[pick(meshes.size())]->SetBounds(Bounds(somewhere() * 0.2f, someSize()));
+          break;
+        }
+        case 15:
+          if (!filters.empty()) filters[pick(filters.size())]->SetSharedMesh(pick(4) == 0 ? nullptr : meshes[pick(3)]);
+          break;
+        case 16:
+          if (!boxes.empty()) boxes[pick(boxes.size())]->size = someSize();
+          break;
+        case 17: {
+          Transform* t = cameras[pick(cameras.size())]->transform();
+          t->SetPositionAndRotation(somewhere() * 0.5f, Quaternion::Euler(0, static_cast<float>(pick(360)), 0));
+          break;
+        }
+      }
+    }
+    std::vector<bool> expected;
+    std::vector<int> before;
+    for (std::size_t i = 0; i < rigs.size(); ++i) {
+      Animator* a = rigs[i];
+      expected.push_back(plain[i].InView(a->gameObject()));
+      before.push_back(a->ikPassCount());
+    }
+    Step();
+    for (std::size_t i = 0; i < rigs.size(); ++i)
+      ASSERT_EQ(rigs[i]->ikPassCount() > before[i], expected[i]) << "rig " << i << " after " << changes << " changes";
+  }
+  int culledFrames = 0;  // the walk's answers were mixed: the comparison tested something
+  for (Animator* a : rigs) culledFrames += 2000 - a->ikPassCount() / 2;
+  EXPECT_GT(culledFrames, 1000);
+  EXPECT_LT(culledFrames, 7000);
 }
 
 }  // namespace
