@@ -576,17 +576,6 @@ bool Animator::RenderersStillListed() {
 
 namespace {
 
-/// The box round `local` moved by `m` (as a renderer moves its local bounds into the world).
-Bounds Moved(const Matrix4x4& m, const Bounds& local) {
-  const Vector3& e = local.extents;
-  Bounds b;
-  b.center = m.MultiplyPoint3x4(local.center);
-  b.extents = Vector3(Mathf::Abs(m.m00) * e.x + Mathf::Abs(m.m01) * e.y + Mathf::Abs(m.m02) * e.z,
-                      Mathf::Abs(m.m10) * e.x + Mathf::Abs(m.m11) * e.y + Mathf::Abs(m.m12) * e.z,
-                      Mathf::Abs(m.m20) * e.x + Mathf::Abs(m.m21) * e.y + Mathf::Abs(m.m22) * e.z);
-  return b;
-}
-
 /// The smallest box round the boxes added, grown a little past rounding when taken.
 class Span {
  public:
@@ -618,9 +607,15 @@ class Span {
 
 bool Animator::InView(const RendererVisibility& views) {
   if (!views.anyCamera()) return true;
-  // A listed renderer destroyed since reads as null; it makes another list, and with it another view box.
+  // A listed renderer whose object was destroyed since reads as null (and its object's note with it); it makes
+  // another list, and with it another view box. Objects start to read as destroyed only where the activity version
+  // moves.
   bool listed = RenderersStillListed();
-  for (std::size_t i = 0; listed && i < renderers_.size(); ++i) listed = renderers_[i].renderer.get() != nullptr;
+  const std::uint64_t activity = ObjectActivityVersion();
+  if (listed && activity != renderersActivity_) {
+    for (std::size_t i = 0; listed && i < renderers_.size(); ++i) listed = renderers_[i].renderer.get() != nullptr;
+  }
+  renderersActivity_ = activity;
   if (!listed) {
     // Listed again; the view box holds unless the list itself came out otherwise.
     static std::vector<KeptRenderer> previous;  // main thread only; kept for its capacity
@@ -650,7 +645,7 @@ bool Animator::InView(const RendererVisibility& views) {
       const Renderer* r = k.renderer.get();
       if (!r) continue;
       layers |= 1u << (r->gameObject()->layer() & 31);
-      box.Add(Moved(toTop, r->bounds()));
+      box.Add(toTop.MultiplyBounds(r->bounds()));
     }
     if (layers == 0) return true;  // every listed renderer destroyed since: none left
     Bounds b = box.Padded();
@@ -659,7 +654,7 @@ bool Animator::InView(const RendererVisibility& views) {
     viewLayers_ = layers;
     viewBoxKept_ = true;
   }
-  return views.SeesAny(Moved(top->localToWorldMatrix(), viewBox_), viewLayers_);
+  return views.SeesAny(top->localToWorldMatrix().MultiplyBounds(viewBox_), viewLayers_);
 }
 
 void Animator::Advance(float deltaTime, bool inView) {

@@ -275,6 +275,7 @@ class Animator final : public Behaviour {
   std::vector<KeptRenderer> renderers_;
   std::uint64_t renderersVersion_ = 0;
   std::uint64_t renderersSubtree_ = 0;
+  std::uint64_t renderersActivity_ = 0;  // ObjectActivityVersion() when the list was last found whole
   bool renderersListed_ = false;
   /// The view box in the animator's own space (see InView) and the listed renderers' layers, a bit per layer, taken
   /// with the list.

@@ -1107,7 +1107,7 @@ class PlainView {
       layers_ = 0;
       for (Renderer* r : list) {
         layers_ |= 1u << (r->gameObject()->layer() & 31);
-        const Bounds b = Moved(toRig, r->bounds());
+        const Bounds b = toRig.MultiplyBounds(r->bounds());
         lo = Vector3::Min(lo, b.center - b.extents);
         hi = Vector3::Max(hi, b.center + b.extents);
       }
@@ -1117,20 +1117,10 @@ class PlainView {
       box_.SetMinMax(lo - pad, hi + pad);
       box_.extents = box_.extents * 1.25f;
     }
-    return views.SeesAny(Moved(rig->transform()->localToWorldMatrix(), box_), layers_);
+    return views.SeesAny(rig->transform()->localToWorldMatrix().MultiplyBounds(box_), layers_);
   }
 
  private:
-  static Bounds Moved(const Matrix4x4& m, const Bounds& local) {
-    const Vector3& e = local.extents;
-    Bounds b;
-    b.center = m.MultiplyPoint3x4(local.center);
-    b.extents = Vector3(Mathf::Abs(m.m00) * e.x + Mathf::Abs(m.m01) * e.y + Mathf::Abs(m.m02) * e.z,
-                        Mathf::Abs(m.m10) * e.x + Mathf::Abs(m.m11) * e.y + Mathf::Abs(m.m12) * e.z,
-                        Mathf::Abs(m.m20) * e.x + Mathf::Abs(m.m21) * e.y + Mathf::Abs(m.m22) * e.z);
-    return b;
-  }
-
   std::vector<Ref<Renderer>> listed_;
   Bounds box_;
   std::uint32_t layers_ = 0;

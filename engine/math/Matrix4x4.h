@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cmath>
+
+#include "engine/math/Bounds.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "engine/math/Vector4.h"
@@ -58,7 +61,18 @@ struct Matrix4x4 {
   Vector3 MultiplyPoint3x4(const Vector3& p) const {
     return {m00 * p.x + m01 * p.y + m02 * p.z + m03, m10 * p.x + m11 * p.y + m12 * p.z + m13,
             m20 * p.x + m21 * p.y + m22 * p.z + m23};
+  }  /// The box round `b` moved by this matrix (its rotation, scale and translation): the centre moved as a point, the
+  /// extents multiplied by the matrix's absolute values.
+  Bounds MultiplyBounds(const Bounds& b) const {
+    const Vector3& e = b.extents;
+    Bounds out;
+    out.center = MultiplyPoint3x4(b.center);
+    out.extents = Vector3(std::fabs(m00) * e.x + std::fabs(m01) * e.y + std::fabs(m02) * e.z,
+                          std::fabs(m10) * e.x + std::fabs(m11) * e.y + std::fabs(m12) * e.z,
+                          std::fabs(m20) * e.x + std::fabs(m21) * e.y + std::fabs(m22) * e.z);
+    return out;
   }
+
   // Transforms a direction (no translation).
   Vector3 MultiplyVector(const Vector3& v) const;
 };

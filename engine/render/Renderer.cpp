@@ -10,19 +10,7 @@ namespace engine {
 
 Bounds Renderer::bounds() const { return ToWorld(localBounds()); }
 
-Bounds Renderer::ToWorld(const Bounds& local) const {
-  const Matrix4x4 m = transform()->localToWorldMatrix();
-  const Vector3 c = m.MultiplyPoint3x4(local.center);
-  const Vector3 e = local.extents;
-  // The world extents of a transformed box: the absolute matrix times the extents.
-  Vector3 we(Mathf::Abs(m.m00) * e.x + Mathf::Abs(m.m01) * e.y + Mathf::Abs(m.m02) * e.z,
-             Mathf::Abs(m.m10) * e.x + Mathf::Abs(m.m11) * e.y + Mathf::Abs(m.m12) * e.z,
-             Mathf::Abs(m.m20) * e.x + Mathf::Abs(m.m21) * e.y + Mathf::Abs(m.m22) * e.z);
-  Bounds b;
-  b.center = c;
-  b.extents = we;
-  return b;
-}
+Bounds Renderer::ToWorld(const Bounds& local) const { return transform()->localToWorldMatrix().MultiplyBounds(local); }
 
 std::shared_ptr<Material> Renderer::sharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
 
