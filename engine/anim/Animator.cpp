@@ -633,9 +633,10 @@ bool Animator::InView(const RendererVisibility& views) {
   }
   if (renderers_.empty()) return true;
 
-  // The view box: the box round the listed renderers in the animator's own space, taken when the list comes out
-  // otherwise than before (and the layers they are on) and then carried with the animator's object, as a drawn character's bounds are (its bones moving below do not move
-  // it). It is padded for the limbs and what is held swinging out of the pose it was taken in.
+  // The view box: the box round the listed renderers in the animator's own space, on their layers, taken when the
+  // list comes out otherwise than before and then carried with the animator's object, as a drawn character's bounds
+  // are (its bones moving below do not move it). Its extents are grown for the limbs and what is held swinging out
+  // of the pose it was taken in.
   Transform* top = transform();
   if (!viewBoxKept_) {
     Span box;
