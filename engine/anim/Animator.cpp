@@ -534,14 +534,10 @@ void Animator::RestoreOverriddenBones() {
 namespace {
 
 /// Appends the enabled, live renderers on `go` and the active objects below it, in hierarchy order.
-template <class Out>
-void ListRenderers(const GameObject* go, Out& out) {
+void ListRenderers(const GameObject* go, std::vector<Ref<Renderer>>& out) {
   go->ForEachComponent([&out](Component* c) {
     if (c->IsDestroyed() || !c->enabledFlag()) return;
-    if (auto* r = dynamic_cast<Renderer*>(c)) {
-      auto& kept = out.emplace_back();
-      kept.renderer = r;
-    }
+    if (auto* r = dynamic_cast<Renderer*>(c)) out.emplace_back(r);
   });
   for (const Transform* child : go->transform()->children()) {
     const GameObject* g = child->gameObject();
@@ -613,12 +609,12 @@ bool Animator::InView(const RendererVisibility& views) {
   bool listed = RenderersStillListed();
   const std::uint64_t activity = ObjectActivityVersion();
   if (listed && activity != renderersActivity_) {
-    for (std::size_t i = 0; listed && i < renderers_.size(); ++i) listed = renderers_[i].renderer.get() != nullptr;
+    for (std::size_t i = 0; listed && i < renderers_.size(); ++i) listed = renderers_[i].get() != nullptr;
   }
   renderersActivity_ = activity;
   if (!listed) {
     // Listed again; the view box holds unless the list itself came out otherwise.
-    static std::vector<KeptRenderer> previous;  // main thread only; kept for its capacity
+    static std::vector<Ref<Renderer>> previous;  // main thread only; kept for its capacity
     previous.swap(renderers_);
     renderers_.clear();
     ListRenderers(gameObject(), renderers_);
@@ -626,8 +622,8 @@ bool Animator::InView(const RendererVisibility& views) {
     renderersSubtree_ = transform()->subtreeStamp();
     renderersListed_ = true;
     const bool same = std::equal(previous.begin(), previous.end(), renderers_.begin(), renderers_.end(),
-                                 [](const KeptRenderer& a, const KeptRenderer& b) {
-                                   return a.renderer.get() != nullptr && a.renderer.get() == b.renderer.get();
+                                 [](const Ref<Renderer>& a, const Ref<Renderer>& b) {
+                                   return a.get() != nullptr && a.get() == b.get();
                                  });
     if (!same) viewBoxKept_ = false;
   }
@@ -642,8 +638,8 @@ bool Animator::InView(const RendererVisibility& views) {
     Span box;
     std::uint32_t layers = 0;
     const Matrix4x4 toTop = top->worldToLocalMatrix();
-    for (const KeptRenderer& k : renderers_) {
-      const Renderer* r = k.renderer.get();
+    for (const Ref<Renderer>& k : renderers_) {
+      const Renderer* r = k.get();
       if (!r) continue;
       layers |= 1u << (r->gameObject()->layer() & 31);
       box.Add(toTop.MultiplyBounds(r->bounds()));

@@ -263,16 +263,12 @@ class Animator final : public Behaviour {
     Transform* transform = nullptr;
   };
   mutable std::vector<BoneLookup> boneLookups_;
-  /// One renderer of the animator's list.
-  struct KeptRenderer {
-    Ref<Renderer> renderer;
-  };
   /// True when renderers_ still lists what a walk of the subtree would (see InView).
   bool RenderersStillListed();
   /// The enabled, live renderers on the animator's object and the active objects below it, in hierarchy order, as
   /// listed when ComponentStateVersion() was renderersVersion_ and the animator's transform's subtreeStamp() was
   /// renderersSubtree_.
-  std::vector<KeptRenderer> renderers_;
+  std::vector<Ref<Renderer>> renderers_;
   std::uint64_t renderersVersion_ = 0;
   std::uint64_t renderersSubtree_ = 0;
   std::uint64_t renderersActivity_ = 0;  // ObjectActivityVersion() when the list was last found whole

@@ -6,7 +6,6 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -73,22 +72,11 @@ bool RendererVisibility::Inside(const View& view, const Bounds& box) {
   return true;
 }
 
-bool RendererVisibility::Sees(const Bounds& worldBounds, int layer) const {
-  return SeesAny(worldBounds, 1u << (layer & 31));
-}
-
 bool RendererVisibility::SeesAny(const Bounds& worldBounds, std::uint32_t layerBits) const {
   for (const View& v : views_) {
     if ((static_cast<std::uint32_t>(v.cullingMask) & layerBits) != 0 && Inside(v, worldBounds)) return true;
   }
   return false;
-}
-
-bool RendererVisibility::Sees(const Renderer& renderer) const {
-  if (views_.empty() || renderer.IsDestroyed() || !renderer.enabled()) return false;
-  const GameObject* go = renderer.gameObject();
-  if (!go->activeInHierarchy()) return false;
-  return Sees(renderer.bounds(), go->layer());
 }
 
 }  // namespace engine

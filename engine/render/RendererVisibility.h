@@ -12,7 +12,6 @@
 namespace engine {
 
 class Camera;
-class Renderer;
 
 class RendererVisibility {
  public:
@@ -20,15 +19,10 @@ class RendererVisibility {
   void Capture();
   /// True when the last capture found at least one camera.
   bool anyCamera() const { return !views_.empty(); }
-  /// True when the renderer is enabled, on an active object, and its world bounds lie at least partly inside the
-  /// view volume of a captured camera whose culling mask has the renderer's layer. A box outside the volume but
-  /// across the lines where two of its planes meet counts as inside (each plane is tested on its own).
-  bool Sees(const Renderer& renderer) const;
-  /// True when the box lies at least partly inside the view volume of a captured camera whose culling mask has
-  /// `layer`.
-  bool Sees(const Bounds& worldBounds, int layer) const;
   /// True when the box lies at least partly inside the view volume of a captured camera whose culling mask has one
-  /// of the layers in `layerBits` (a bit per layer). False means that no box inside it on those layers is seen.
+  /// of the layers in `layerBits` (a bit per layer). False means that no box inside it on those layers is seen. A
+  /// box outside the volume but across the lines where two of its planes meet counts as inside (each plane is tested
+  /// on its own).
   bool SeesAny(const Bounds& worldBounds, std::uint32_t layerBits) const;
 
  private:
